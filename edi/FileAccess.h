@@ -1,0 +1,35 @@
+// The seam between the log readers and the files they read: a source of bytes and a way to open
+// one. The real implementation reads regular files; tests put failing sources behind it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace torvix {
+
+// An input/output failure: the file cannot be opened, is not a regular file, or a read failed.
+class IoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `capacity` bytes into `buffer`; returns 0 at the end. Throws IoError.
+    virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+};
+
+class FileOpener {
+public:
+    virtual ~FileOpener() = default;
+    // Opens `path` for reading. Throws IoError when it cannot be opened or is not a regular file.
+    virtual std::unique_ptr<ByteSource> Open(const std::string& path) const = 0;
+};
+
+// Regular files of the local file system, opened without ever blocking on a pipe or a device.
+const FileOpener& SystemFiles();
+
+} // namespace torvix

@@ -1,0 +1,86 @@
+// The QSO table: the kept fields of each QSO line and the count the log declares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edi/FileAccess.h"
+
+namespace torvix {
+
+// The kept fields of one QSO line: 1 date, 2 time, 3 call and 10 received locator.
+struct QsoRecord {
+    std::string_view date;
+    std::string_view time;
+    std::string_view call;
+    std::string_view locator;
+};
+
+// The fields of the QSO lines of the last load, in file order, with the declared count. Entries
+// from the last line the file held up to the declared count are empty records and take no room.
+// The texts live in one buffer that loads reuse, so a load allocates in proportion to its log.
+class QsoTable {
+public:
+    static constexpr std::int32_t kCapacity = 1'000'000;
+
+    std::int32_t DeclaredCount() const { return declaredCount_; }
+    void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
+
+    std::size_t StoredCount() const { return entries_.size(); }
+    QsoRecord Record(std::size_t index) const; // 0-based; empty past the stored lines
+
+    void Clear();
+    void Append(const QsoRecord& record);
+
+private:
+    struct Entry {
+        std::size_t offset; // where the date starts; the other fields follow it directly
+        std::size_t dateSize, timeSize, callSize, locatorSize;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::int32_t declaredCount_ = 0;
+};
+
+// The section line holds a count that is not a 32-bit integer.
+class CountConversionError : public std::runtime_error {
+public:
+    explicit CountConversionError(std::string text)
+        : std::runtime_error("count is not an integer"), text_(std::move(text)) {}
+    const std::string& text() const { return text_; } // the offending bytes, as read
+private:
+    std::string text_;
+};
+
+// The file ends before any line starting with "[QSORecords".
+class NoQsoSectionError : public std::runtime_error {
+public:
+    NoQsoSectionError() : std::runtime_error("no QSO section") {}
+};
+
+// The declared count is above the table's capacity.
+class TooManyQsosError : public std::runtime_error {
+public:
+    explicit TooManyQsosError(std::int32_t count)
+        : std::runtime_error("too many QSOs"), count_(count) {}
+    std::int32_t count() const { return count_; }
+
+private:
+    std::int32_t count_;
+};
+
+// Splits one QSO line into its kept fields. A field is taken only when a ';' follows it.
+QsoRecord SplitQsoLine(std::string_view line);
+
+// Finds the [QSORecords;N] line, stores N as the declared count and reads N QSO lines into the
+// table; when the file has fewer lines the rest are empty records. Throws IoError,
+// CountConversionError, NoQsoSectionError or TooManyQsosError; the table is changed only once
+// the count has converted and is within the capacity.
+void ReadQsoSection(const std::string& path, QsoTable& table,
+                    const FileOpener& files = SystemFiles());
+
+} // namespace torvix

@@ -1,0 +1,89 @@
+#include "load/LoadLog.h"
+
+#include "edi/Text255.h"
+#include "load/DisplayText.h"
+#include "load/ErrorText.h"
+#include "load/SummaryLines.h"
+#include "stats/GeneralFormat.h"
+
+namespace torvix {
+namespace {
+
+void EmptyQsoSection(QsoTable& table) {
+    table.SetDeclaredCount(0);
+    table.Clear();
+}
+
+std::vector<std::string> ToDisplay(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) {
+        out.push_back(DisplayText(line, line.size() == kText255Capacity));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view LoadErrorKindName(LoadErrorKind kind) {
+    switch (kind) {
+    case LoadErrorKind::Io:
+        return "io";
+    case LoadErrorKind::Conversion:
+        return "conversion";
+    case LoadErrorKind::NoSection:
+        return "no-section";
+    case LoadErrorKind::TooMany:
+        return "too-many";
+    }
+    return "io";
+}
+
+LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions& options) {
+    const FileOpener& files = *options.files;
+    LoadResult result;
+    PanelLines& panels = result.panels;
+    panels.info.push_back(DisplayText(path));
+    panels.info.emplace_back();
+
+    ReadHeader(path, data.header, files);
+    try {
+        ReadQsoSection(path, data.qsos, files);
+    } catch (const IoError&) {
+        result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText)};
+        EmptyQsoSection(data.qsos);
+    } catch (const NoQsoSectionError&) {
+        result.error = LoadError{LoadErrorKind::NoSection, NoSectionMessage()};
+        EmptyQsoSection(data.qsos);
+    } catch (const TooManyQsosError& e) {
+        result.error = LoadError{LoadErrorKind::TooMany, TooManyQsosMessage(e.count())};
+        EmptyQsoSection(data.qsos);
+    } catch (const CountConversionError& e) {
+        const std::string message = CountConversionMessage(DisplayText(e.text()));
+        result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
+        return result;
+    }
+
+    const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
+    for (std::string& line : ToDisplay(summary)) {
+        panels.info.push_back(std::move(line));
+    }
+
+    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
+    panels.locators.reserve(stats.locators.size());
+    for (const std::string_view locator : stats.locators) {
+        panels.locators.push_back(DisplayText(locator, locator.size() == kText255Capacity));
+    }
+    panels.squares.reserve(stats.squares.size() + 2);
+    for (const SquareTally& square : stats.squares) {
+        std::string line = FormatGeneral(square.mergedLength, 6, options.decimalSeparator);
+        line.append(" x ");
+        AppendDisplayText(line, square.label, square.labelCut);
+        panels.squares.push_back(std::move(line));
+    }
+    panels.squares.emplace_back();
+    panels.squares.push_back(TotalLine(stats.total));
+    return result;
+}
+
+} // namespace torvix

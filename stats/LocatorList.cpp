@@ -1,0 +1,113 @@
+#include "stats/LocatorList.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "edi/Text255.h"
+
+namespace torvix {
+namespace {
+
+// A text of at most six bytes as one nonzero key: its bytes, its length and a tag bit.
+std::uint64_t ShortKey(std::string_view s) {
+    std::uint64_t key = 0;
+    if (!s.empty()) {
+        std::memcpy(&key, s.data(), s.size());
+    }
+    return key | (static_cast<std::uint64_t>(s.size()) << 48) | (1ULL << 63);
+}
+
+std::uint64_t SortPrefix(std::string_view s) {
+    unsigned char bytes[8] = {};
+    if (!s.empty()) {
+        std::memcpy(bytes, s.data(), std::min<std::size_t>(8, s.size()));
+    }
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes) {
+        prefix = (prefix << 8) | b;
+    }
+    return prefix;
+}
+
+std::size_t Slot(std::uint64_t key, std::size_t mask) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask;
+}
+
+// Inserts key into the set; true when it was not there yet.
+bool Insert(std::vector<std::uint64_t>& set, std::uint64_t key) {
+    const std::size_t mask = set.size() - 1;
+    for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
+        if (set[i] == key) {
+            return false;
+        }
+        if (set[i] == 0) {
+            set[i] = key;
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
+    result_.locators.clear();
+    result_.squares.clear();
+    const std::int32_t count = table.DeclaredCount();
+    if (count <= 0) {
+        result_.total = count;
+        return result_;
+    }
+    const auto n = static_cast<std::size_t>(count);
+
+    // The set holds at most n keys; keep it at most half full.
+    const std::size_t slots =
+        std::bit_ceil(std::max<std::size_t>(16, 2 * std::min(n, table.StoredCount() + 1)));
+    seen_.assign(slots, 0);
+    items_.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view entry = FirstChars(table.Record(k).locator, kText255Capacity);
+        const bool isNew = Insert(seen_, ShortKey(FirstChars(entry, 6)));
+        if (entry.size() > 6 || isNew) {
+            items_.push_back(SortItem{SortPrefix(entry), entry});
+        }
+        if (k >= table.StoredCount()) {
+            break; // the remaining entries are empty too, and the first empty one is taken
+        }
+    }
+    std::sort(items_.begin(), items_.end(), [](const SortItem& a, const SortItem& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
+    });
+
+    result_.locators.reserve(items_.size());
+    for (const SortItem& item : items_) {
+        result_.locators.push_back(item.text);
+    }
+
+    const auto& locators = result_.locators;
+    for (std::size_t i = 0; i < locators.size();) {
+        const std::string_view first = locators[i];
+        std::uint64_t merged = first.size();
+        std::size_t j = i + 1;
+        if (first.size() >= 4) {
+            while (j < locators.size() && locators[j].size() >= 4 &&
+                   locators[j].substr(0, 4) == first.substr(0, 4)) {
+                merged += locators[j].size();
+                ++j;
+            }
+        }
+        result_.squares.push_back(SquareTally{FirstChars(first, 5), first.size() > 5, merged});
+        i = j;
+    }
+    result_.total = static_cast<std::int32_t>(result_.squares.size());
+    return result_;
+}
+
+std::string TotalLine(std::int32_t total) {
+    return "Total : " + std::to_string(total);
+}
+
+} // namespace torvix

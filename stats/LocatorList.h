@@ -1,0 +1,52 @@
+// The locator statistics: the distinct locators worked and the tally of their squares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edi/QsoTable.h"
+
+namespace torvix {
+
+// One line of the square tally, "v x LABEL" with v = mergedLength / 6 in the general format: the
+// locators of one square merged into one text.
+struct SquareTally {
+    std::string_view label;     // the first five bytes of the square's lowest locator
+    bool labelCut = false;      // the locator was longer than its label
+    std::uint64_t mergedLength; // bytes of all the square's locators together
+};
+
+struct LocatorStatistics {
+    // Distinct locators in ascending byte order; views into the QSO table, valid until it changes.
+    std::vector<std::string_view> locators;
+    std::vector<SquareTally> squares;
+    std::int32_t total = 0; // the number of squares, or the declared count when it is 0 or less
+};
+
+// The work list of the statistics, kept between loads so that its storage is reused.
+//
+// A locator is taken cut to 255 bytes. Distinct locators: an entry of six bytes or fewer is
+// dropped when an earlier entry (in file order) has it as its first six bytes; longer entries are
+// all kept. Squares: the sorted entries of four bytes or more that share their first four bytes
+// form one square; a shorter entry is a square of its own. Sorting is by unsigned bytes, a prefix
+// first. Costs O(n log n) in the number of QSOs.
+class LocatorList {
+public:
+    const LocatorStatistics& Compute(const QsoTable& table);
+
+private:
+    struct SortItem {
+        std::uint64_t prefix; // the first eight bytes, big-endian, zero-padded
+        std::string_view text;
+    };
+    std::vector<std::uint64_t> seen_; // open-addressing set of first-six-byte keys
+    std::vector<SortItem> items_;
+    LocatorStatistics result_;
+};
+
+// "Total : N".
+std::string TotalLine(std::int32_t total);
+
+} // namespace torvix
