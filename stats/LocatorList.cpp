@@ -99,7 +99,13 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
                 ++j;
             }
         }
-        result_.squares.push_back(SquareTally{FirstChars(first, 5), first.size() > 5, merged});
+        // The label is cut from the merged text: a four-byte square name takes the first byte of
+        // the locator after it.
+        std::string label(FirstChars(first, 5));
+        if (label.size() < 5 && j > i + 1) {
+            label.append(FirstChars(locators[i + 1], 5 - label.size()));
+        }
+        result_.squares.push_back(SquareTally{std::move(label), merged > 5, merged});
         i = j;
     }
     result_.total = static_cast<std::int32_t>(result_.squares.size());

@@ -13,8 +13,8 @@ namespace torvix {
 // One line of the square tally, "v x LABEL" with v = mergedLength / 6 in the general format: the
 // locators of one square merged into one text.
 struct SquareTally {
-    std::string_view label;     // the first five bytes of the square's lowest locator
-    bool labelCut = false;      // the locator was longer than its label
+    std::string label;          // the first five bytes of the merged text
+    bool labelCut = false;      // the merged text was longer than its label
     std::uint64_t mergedLength; // bytes of all the square's locators together
 };
 

@@ -19,7 +19,9 @@ struct Panels {
 };
 
 // Unsigned byte order, a prefix first.
-inline bool SortsBefore(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
+inline bool SortsBefore(std::string_view a, std::string_view b) {
+    return a.compare(b) < 0;
+}
 
 inline void ExchangeSort(std::vector<std::string>& list, std::int64_t n) {
     for (std::int64_t i = 1; i <= n; ++i) {
@@ -41,7 +43,9 @@ inline void TrimMarkers(const std::vector<std::string>& list, std::int64_t& n) {
     }
 }
 
-inline std::string First(std::string_view s, std::size_t k) { return std::string(s.substr(0, k)); }
+inline std::string First(std::string_view s, std::size_t k) {
+    return std::string(s.substr(0, k));
+}
 
 // Lengths divided by 6 in the general format, through the floating-point value: 15 significant
 // digits, trailing zeros dropped.
