@@ -1,0 +1,271 @@
+// One whole load: the panels after each kind of log and each failure, and how bytes are shown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "load/DisplayText.h"
+#include "load/LoadLog.h"
+#include "support/MemoryFiles.h"
+
+namespace torvix {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::FixturePath;
+using testing::MemoryFiles;
+
+// The summary of the fixtures' shared header, after the file name and its empty line.
+Lines FixtureSummary(const std::string& count, const std::string& place = "Butte de Montmartre",
+                     const std::string& club = "REF-75") {
+    return {"Nom  : IARU R1 VHF",
+            "Date : 06/09/2025 - 07/09/2025",
+            "Call : F6KXX",
+            "Locator : JN18DQ",
+            "Lieu   : " + place + " Paris",
+            "Bande  : 144 MHz",
+            " --------------------------",
+            "Radio Club : " + club,
+            "Operateurs : F4ABC;F5XYZ F1AAA",
+            "Antennes   : 4 x 9 el.",
+            "",
+            " Les Contacts : ",
+            " --------------------------",
+            "Qso Valides : 6",
+            "Points  : 1880",
+            "Locators Contactes : 4",
+            "DXCC Contates : 3",
+            " ---------------------------",
+            "Meilleur DX : G4RFR en IO80WR a 612 Km.",
+            "",
+            " ---------------------------",
+            "Nombre de Contact : " + count};
+}
+
+// The summary of a file whose header gave nothing.
+Lines EmptySummary(const std::string& count) {
+    return {"Nom  : ",
+            "Date : // - //",
+            "Call : ",
+            "Locator : ",
+            "Lieu   :  ",
+            "Bande  : ",
+            " --------------------------",
+            "Radio Club : ",
+            "Operateurs :  ",
+            "Antennes   : ",
+            "",
+            " Les Contacts : ",
+            " --------------------------",
+            "Qso Valides : ",
+            "Points  : ",
+            "Locators Contactes : ",
+            "DXCC Contates : ",
+            " ---------------------------",
+            "Meilleur DX :  en  a  Km.",
+            "",
+            " ---------------------------",
+            "Nombre de Contact : " + count};
+}
+
+Lines WithPath(const std::string& path, const Lines& summary) {
+    Lines out{path, ""};
+    out.insert(out.end(), summary.begin(), summary.end());
+    return out;
+}
+
+const Lines kFixtureLocators{"IO80WR", "JN18AB", "JN18EQ", "JO20XA", "JO30OA"};
+const Lines kFixtureSquares{"1 x IO80W", "2 x JN18A", "1 x JO20X", "1 x JO30O", "", "Total : 4"};
+
+struct FixtureCase {
+    const char* file;
+    Lines summary, locators, squares;
+};
+
+class FixtureLoad : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureLoad, GivesThePanels) {
+    const FixtureCase& c = GetParam();
+    ProgramData data;
+    const std::string path = FixturePath(c.file);
+    const LoadResult r = LoadLog(data, path);
+    EXPECT_FALSE(r.error.has_value());
+    EXPECT_EQ(r.panels.info, WithPath(path, c.summary));
+    EXPECT_EQ(r.panels.locators, c.locators);
+    EXPECT_EQ(r.panels.squares, c.squares);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, FixtureLoad,
+    ::testing::Values(
+        FixtureCase{"log-crlf.edi", FixtureSummary("6"), kFixtureLocators, kFixtureSquares},
+        FixtureCase{"log-lf.edi", FixtureSummary("6"), kFixtureLocators, kFixtureSquares},
+        FixtureCase{"log-cr.edi", FixtureSummary("6"), kFixtureLocators, kFixtureSquares},
+        FixtureCase{"log-bom-utf8.edi", FixtureSummary("6", "Fourvière"), kFixtureLocators,
+                    kFixtureSquares},
+        FixtureCase{"log-cp1252.edi", FixtureSummary("6", "Fourvière €", "Radio-Club de l'Étang"),
+                    kFixtureLocators, kFixtureSquares},
+        // Two QSO lines before the Ctrl-Z; the four declared after it read as empty lines.
+        FixtureCase{"log-ctrlz.edi",
+                    FixtureSummary("6"),
+                    {"", "JN18EQ", "JO30OA"},
+                    {"0 x ", "1 x JN18E", "1 x JO30O", "", "Total : 3"}}),
+    [](const ::testing::TestParamInfo<FixtureCase>& p) {
+        std::string name = p.param.file;
+        name = name.substr(0, name.find('.'));
+        for (char& ch : name) {
+            if (ch == '-') {
+                ch = '_';
+            }
+        }
+        return name;
+    });
+
+// ---- Failures --------------------------------------------------------------------------------
+
+struct FailureCase {
+    const char* what;
+    std::string path;
+    LoadErrorKind kind;
+    std::string message;
+    Lines summary; // after the path and its empty line; empty for the conversion error
+    Lines squares;
+};
+
+class FailedLoad : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failing load comes after a good one: nothing of the earlier log may remain in any panel.
+TEST_P(FailedLoad, ShowsItsBoxAndNothingOfTheEarlierLog) {
+    const FailureCase& c = GetParam();
+    ProgramData data;
+    ASSERT_FALSE(LoadLog(data, FixturePath("log-crlf.edi")).error.has_value());
+
+    const LoadResult r = LoadLog(data, c.path, LoadOptions{","});
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->kind, c.kind);
+    EXPECT_EQ(r.error->message, c.message);
+    EXPECT_EQ(r.panels.info, WithPath(c.path, c.summary));
+    EXPECT_TRUE(r.panels.locators.empty());
+    EXPECT_EQ(r.panels.squares, c.squares);
+}
+
+const Lines kEmptySection{"", "Total : 0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, FailedLoad,
+    ::testing::Values(
+        FailureCase{"missing_file", FixturePath("no-such-log.edi"), LoadErrorKind::Io,
+                    "Erreur d'E-S fichier.", EmptySummary("0"), kEmptySection},
+        FailureCase{"directory", std::string(TORVIX_TEST_DATA), LoadErrorKind::Io,
+                    "Erreur d'E-S fichier.", EmptySummary("0"), kEmptySection},
+        FailureCase{"no_section", FixturePath("error-no-section.edi"), LoadErrorKind::NoSection,
+                    "Section [QSORecords] introuvable : ce fichier n'est pas un journal EDI "
+                    "complet.",
+                    FixtureSummary("0"), kEmptySection},
+        FailureCase{"too_many", FixturePath("error-too-many.edi"), LoadErrorKind::TooMany,
+                    "Le journal déclare 1000001 QSO, au-delà de la limite de 1 000 000 QSO : "
+                    "chargement refusé.",
+                    FixtureSummary("0"), kEmptySection},
+        FailureCase{"conversion",
+                    FixturePath("error-count-blank.edi"),
+                    LoadErrorKind::Conversion,
+                    "'45 ' n'est pas une valeur entière correcte.",
+                    {},
+                    {}}),
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.what); });
+
+TEST(Load, ErrorKindNames) {
+    EXPECT_EQ(LoadErrorKindName(LoadErrorKind::Io), "io");
+    EXPECT_EQ(LoadErrorKindName(LoadErrorKind::Conversion), "conversion");
+    EXPECT_EQ(LoadErrorKindName(LoadErrorKind::NoSection), "no-section");
+    EXPECT_EQ(LoadErrorKindName(LoadErrorKind::TooMany), "too-many");
+}
+
+TEST(Load, ConversionMessageShowsTheCountTextAsText) {
+    MemoryFiles files;
+    files.Add("latin", "[QSORecords;d\xE9j\xE0]\r\n");
+    files.Add("bare", "[QSORecords]\r\n");
+    ProgramData data;
+    LoadOptions options;
+    options.files = &files;
+    EXPECT_EQ(LoadLog(data, "latin", options).error->message,
+              "'déjà' n'est pas une valeur entière correcte.");
+    EXPECT_EQ(LoadLog(data, "bare", options).error->message,
+              "'[QSORecords' n'est pas une valeur entière correcte.");
+}
+
+// ---- Further loads and options ---------------------------------------------------------------
+
+TEST(Load, ASecondSmallerLogReplacesEverything) {
+    MemoryFiles files;
+    files.Add("small", "[REG1TEST;1]\nPCall=F1ZZZ\n[QSORecords;1]\n"
+                       "250906;1402;DL1ABC;1;59;001;59;012;;JN18;1;;N;N;\n");
+    ProgramData data;
+    LoadLog(data, FixturePath("log-crlf.edi"));
+    LoadOptions options{","};
+    options.files = &files;
+    const LoadResult r = LoadLog(data, "small", options);
+    ASSERT_FALSE(r.error.has_value());
+    Lines summary = EmptySummary("1");
+    summary[2] = "Call : F1ZZZ";
+    EXPECT_EQ(r.panels.info, WithPath("small", summary));
+    EXPECT_EQ(r.panels.locators, Lines{"JN18"});
+    EXPECT_EQ(r.panels.squares, (Lines{"0,666666666666667 x JN18", "", "Total : 1"}));
+}
+
+TEST(Load, LinesCutTo255BytesStayUtf8) {
+    // A field of 'a' and two-byte letters: the line's cut at 255 bytes falls inside a letter.
+    std::string name = "a";
+    for (int i = 0; i < 200; ++i) {
+        name += "\xC3\xA9";
+    }
+    MemoryFiles files;
+    files.Add("log", "[REG1TEST;1]\nTName=" + name + "\n[QSORecords;1]\n;;;;;;;;;" + name + ";\n");
+    ProgramData data;
+    LoadOptions options;
+    options.files = &files;
+    const LoadResult r = LoadLog(data, "log", options);
+    std::string expected = "Nom  : a";
+    for (int i = 0; i < 123; ++i) {
+        expected += "é";
+    }
+    EXPECT_EQ(r.panels.info[2], expected); // 7 + 1 + 123 * 2 = 254 bytes: the cut half dropped
+    std::string locator = "a";
+    for (int i = 0; i < 127; ++i) {
+        locator += "é";
+    }
+    EXPECT_EQ(r.panels.locators, Lines{locator});
+    EXPECT_EQ(r.panels.squares.front(), "42.5 x aéé");
+}
+
+TEST(DisplayText, Utf8WhenValidOtherwiseWindows1252) {
+    struct Case {
+        std::string bytes;
+        bool mayBeCut;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"JN18DQ", false, "JN18DQ"},
+        {"", false, ""},
+        {"Fourvi\xC3\xA8re", false, "Fourvière"},
+        {"\xF0\x9F\x93\xBB radio", false, "\xF0\x9F\x93\xBB radio"},
+        {"Fourvi\xE8re", false, "Fourvière"},
+        {"\x80 \x8C \x9F", false, "€ Œ Ÿ"},
+        {"\x81\x8D\x8F\x90\x9D", false, "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"\xC3(", false, "Ã("},                     // a lead byte without its continuation
+        {"\xC0\xAF", false, "À¯"},                  // an overlong form
+        {"\xED\xA0\x80", false, "í\xC2\xA0€"},      // a surrogate
+        {"\xF4\x90\x80\x80", false, "ô\xC2\x90€€"}, // above U+10FFFF
+        {"caf\xC3\xA9\xC3", true, "café"},          // cut inside the last letter
+        {"caf\xC3\xA9\xC3", false, "cafÃ©Ã"},
+        {"caf\xE9", true, "caf"}, // at a cut, a last byte that opens a sequence is taken as cut
+        {"caf\xE2\x82", true, "caf"},
+        {"\xC3(\xC3", true, "Ã(Ã"}, // invalid before the end: Windows-1252 all the same
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayText(c.bytes, c.mayBeCut), c.shown) << c.bytes;
+    }
+}
+
+} // namespace
+} // namespace torvix
