@@ -1,0 +1,148 @@
+// Google Benchmark timings of each step of a load over generated logs of 1,000 to 1,000,000 QSOs,
+// with the complexity each step shows, so that a step turning quadratic stands out.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "bench/LogGenerator.h"
+#include "bench/MemoryFiles.h"
+#include "edi/LogHeaderSummary.h"
+#include "edi/QsoTable.h"
+#include "edi/TextLineReader.h"
+#include "load/LoadLog.h"
+#include "stats/LocatorList.h"
+
+namespace {
+
+using torvix::bench::MemoryFiles;
+
+constexpr char kPath[] = "/bench/log.edi";
+
+// One generated log per size, made on first use and kept for every benchmark that needs it.
+const std::string& Log(std::int64_t qsos) {
+    static std::map<std::int64_t, std::string> logs;
+    auto found = logs.find(qsos);
+    if (found == logs.end()) {
+        torvix::bench::LogSpec spec;
+        spec.qsoCount = static_cast<std::int32_t>(qsos);
+        spec.seed = 42;
+        found = logs.emplace(qsos, torvix::bench::EdiLogText(spec)).first;
+    }
+    return found->second;
+}
+
+MemoryFiles FilesWith(const std::string& log) {
+    MemoryFiles files;
+    files.Put(kPath, log);
+    return files;
+}
+
+void Finish(benchmark::State& state, const std::string& log) {
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+}
+
+void BM_TextLineReader(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const MemoryFiles files = FilesWith(log);
+    for (auto _ : state) {
+        const auto source = files.Open(kPath);
+        torvix::TextLineReader reader(*source);
+        std::string_view line;
+        std::size_t lines = 0;
+        while (reader.NextLine(line)) {
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    Finish(state, log);
+}
+
+void BM_ReadHeader(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const MemoryFiles files = FilesWith(log);
+    torvix::LogHeaderSummary summary;
+    for (auto _ : state) {
+        torvix::ReadHeader(kPath, summary, files);
+        benchmark::DoNotOptimize(summary);
+    }
+    Finish(state, log);
+}
+
+void BM_ReadQsoSection(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const MemoryFiles files = FilesWith(log);
+    torvix::QsoTable table;
+    for (auto _ : state) {
+        torvix::ReadQsoSection(kPath, table, files);
+        benchmark::DoNotOptimize(table);
+    }
+    Finish(state, log);
+}
+
+void BM_LocatorStatistics(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const MemoryFiles files = FilesWith(log);
+    torvix::QsoTable table;
+    torvix::ReadQsoSection(kPath, table, files);
+    torvix::LocatorList list;
+    for (auto _ : state) {
+        const torvix::LocatorStatistics& stats = list.Compute(table);
+        benchmark::DoNotOptimize(stats.total);
+    }
+    Finish(state, log);
+}
+
+// The whole load as the window and the command run it: header, QSO section, the three panels.
+void BM_LoadLog(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    MemoryFiles files = FilesWith(log);
+    torvix::LoadOptions options;
+    options.files = &files;
+    torvix::ProgramData data;
+    for (auto _ : state) {
+        const torvix::LoadResult result = torvix::LoadLog(data, kPath, options);
+        benchmark::DoNotOptimize(result.panels.squares.size());
+    }
+    Finish(state, log);
+}
+
+// The same load from a real file (in the page cache after the first run).
+void BM_LoadLogFromFile(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("torvix-bench-" + std::to_string(::getpid()) + ".edi");
+    std::ofstream(path, std::ios::binary)
+        .write(log.data(), static_cast<std::streamsize>(log.size()));
+    torvix::ProgramData data;
+    for (auto _ : state) {
+        const torvix::LoadResult result = torvix::LoadLog(data, path.string());
+        benchmark::DoNotOptimize(result.panels.squares.size());
+    }
+    std::filesystem::remove(path);
+    Finish(state, log);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : {1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
+        b->Arg(n);
+    }
+    b->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+BENCHMARK(BM_TextLineReader)->Apply(Sizes);
+BENCHMARK(BM_ReadHeader)->Apply(Sizes);
+BENCHMARK(BM_ReadQsoSection)->Apply(Sizes);
+BENCHMARK(BM_LocatorStatistics)->Apply(Sizes);
+BENCHMARK(BM_LoadLog)->Apply(Sizes);
+BENCHMARK(BM_LoadLogFromFile)->Apply(Sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+// torvix-loggen: writes a synthetic EDI contest log of a given number of QSOs.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bench/LogGenerator.h"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: torvix-loggen [options] QSO_COUNT\n"
+    "Writes a synthetic EDI log (REG1TEST;1, CR LF line ends) to standard output.\n"
+    "\n"
+    "  -o FILE          write to FILE instead\n"
+    "  --seed N         random seed (default 1); the same seed gives the same bytes\n"
+    "  --call CALL      the station's call (default F6KXX/P)\n"
+    "  --locator LOC    the station's six-character locator (default JN18DQ)\n"
+    "  --duplicates N   duplicates per million QSOs (default 5000)\n"
+    "  --malformed N    malformed received locators per million QSOs (default 2000)\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "torvix-loggen: %s\n%s", message.c_str(), kHelp.data());
+    return 2;
+}
+
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value) {
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && value <= max;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    torvix::bench::LogSpec spec;
+    std::string output;
+    bool haveCount = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        unsigned long long number = 0;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp.data(), stdout);
+            return 0;
+        } else if (arg == "-o") {
+            const char* v = value();
+            if (v == nullptr) {
+                return Usage("-o needs a file name");
+            }
+            output = v;
+        } else if (arg == "--seed" || arg == "--duplicates" || arg == "--malformed") {
+            const char* v = value();
+            const unsigned long long max = arg == "--seed" ? ~0ULL : 1'000'000ULL;
+            if (v == nullptr || !ParseNumber(v, max, number)) {
+                return Usage(std::string(arg) + " needs a number");
+            }
+            if (arg == "--seed") {
+                spec.seed = number;
+            } else if (arg == "--duplicates") {
+                spec.duplicatePpm = static_cast<std::uint32_t>(number);
+            } else {
+                spec.malformedPpm = static_cast<std::uint32_t>(number);
+            }
+        } else if (arg == "--call" || arg == "--locator") {
+            const char* v = value();
+            if (v == nullptr) {
+                return Usage(std::string(arg) + " needs a value");
+            }
+            (arg == "--call" ? spec.call : spec.locator) = v;
+        } else if (!haveCount && ParseNumber(argv[i], 2'147'483'647ULL, number)) {
+            spec.qsoCount = static_cast<std::int32_t>(number);
+            haveCount = true;
+        } else {
+            return Usage("unexpected argument: " + std::string(arg));
+        }
+    }
+    if (!haveCount) {
+        return Usage("the number of QSOs is missing");
+    }
+
+    std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(("torvix-loggen: " + output).c_str());
+        return 1;
+    }
+    bool ok = true;
+    try {
+        torvix::bench::WriteEdiLog(spec, [&](std::string_view chunk) {
+            ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "torvix-loggen: %s\n", e.what());
+        return 1;
+    }
+    ok = std::fflush(out) == 0 && ok;
+    if (out != stdout) {
+        ok = std::fclose(out) == 0 && ok;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "torvix-loggen: write failed\n");
+        return 1;
+    }
+    return 0;
+}
