@@ -38,6 +38,8 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineModel : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineModel, SplitsAsExpectedWhateverTheReadSizes) {

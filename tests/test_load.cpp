@@ -82,6 +82,8 @@ struct FixtureCase {
     Lines summary, locators, squares;
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+
 class FixtureLoad : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureLoad, GivesThePanels) {
@@ -131,6 +133,8 @@ struct FailureCase {
     Lines summary; // after the path and its empty line; empty for the conversion error
     Lines squares;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
 class FailedLoad : public ::testing::TestWithParam<FailureCase> {};
 
