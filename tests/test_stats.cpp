@@ -10,6 +10,7 @@
 #include "oracle/AllPairsPasses.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
+#include "stats/Maidenhead.h"
 
 namespace torvix {
 namespace {
@@ -239,6 +240,53 @@ TEST(LocatorStatistics, EntriesAtOrAboveTheOldMarkerAreOrdinary) {
         EXPECT_EQ(p.locators, c.expectedLocators) << c.what;
         EXPECT_EQ(p.squares, c.expectedSquares) << c.what;
     }
+}
+
+} // namespace
+} // namespace torvix
+
+namespace torvix {
+namespace {
+
+TEST(Maidenhead, DistanceAndPoints) {
+    struct Case {
+        const char *a, *b;
+        double km;
+        std::int64_t points;
+    };
+    const Case cases[] = {
+        {"JO55WW", "JO65FR", 43.171, 44},
+        {"KN37GR", "KN27FH", 163.160, 164},
+        {"JN18DQ", "JN18DQ", 0.0, 1},    // the same locator
+        {"JN99AX", "JO90AA", 4.633, 5},  // across a field edge
+        {"RJ99XA", "AJ09AA", 9.152, 10}, // across the antimeridian
+        {"JN18DQ", "IO91WM", 359.085, 360},
+        {"jn18dq", "io91wm", 359.085, 360}, // letters in either case
+        {"AA00AA", "RR99XX", 20011.367, 20012},
+    };
+    for (const Case& c : cases) {
+        const auto a = LocatorCentre(c.a);
+        const auto b = LocatorCentre(c.b);
+        ASSERT_TRUE(a && b) << c.a << " " << c.b;
+        const double km = DistanceKm(*a, *b);
+        EXPECT_NEAR(km, c.km, 0.001) << c.a << " " << c.b;
+        EXPECT_NEAR(DistanceKm(*b, *a), km, 1e-9);
+        EXPECT_EQ(QsoPoints(km), c.points) << c.a << " " << c.b;
+    }
+}
+
+TEST(Maidenhead, OnlySixCharacterLocatorsInRangeAreValid) {
+    for (const char* valid : {"JN18DQ", "AA00AA", "RR99XX", "jn18dq", "Jn18Dq"}) {
+        EXPECT_TRUE(IsValidLocator6(valid)) << valid;
+    }
+    for (const char* invalid : {"", "JN18", "JN18D", "JN18DQ1", "JS18AA", "SN18AA", "JN18AY",
+                                "JN1ADQ", "1N18DQ", "JN18D9", "JN 8DQ"}) {
+        EXPECT_FALSE(IsValidLocator6(invalid)) << invalid;
+        EXPECT_FALSE(LocatorCentre(invalid).has_value()) << invalid;
+    }
+    const LatLon centre = *LocatorCentre("JN18DQ");
+    EXPECT_NEAR(centre.lon, 2.0 + 3 * 2.0 / 24 + 1.0 / 24, 1e-12);
+    EXPECT_NEAR(centre.lat, 48.0 + 16.0 / 24 + 1.0 / 48, 1e-12);
 }
 
 } // namespace

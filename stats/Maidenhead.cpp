@@ -1,0 +1,59 @@
+#include "stats/Maidenhead.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace torvix {
+namespace {
+
+// The letter's rank from 'A' in either case, or -1 when outside 'A'..last.
+int LetterRank(char c, char last) {
+    if (c >= 'a' && c <= 'z') {
+        c = static_cast<char>(c - 'a' + 'A');
+    }
+    return c >= 'A' && c <= last ? c - 'A' : -1;
+}
+
+int DigitRank(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+} // namespace
+
+bool IsValidLocator6(std::string_view l) {
+    return l.size() == 6 && LetterRank(l[0], 'R') >= 0 && LetterRank(l[1], 'R') >= 0 &&
+           DigitRank(l[2]) >= 0 && DigitRank(l[3]) >= 0 && LetterRank(l[4], 'X') >= 0 &&
+           LetterRank(l[5], 'X') >= 0;
+}
+
+std::optional<LatLon> LocatorCentre(std::string_view l) {
+    if (!IsValidLocator6(l)) {
+        return std::nullopt;
+    }
+    // Fields are 20 by 10 degrees, squares 2 by 1, subsquares 5 by 2.5 minutes.
+    const double lon = -180.0 + 20.0 * LetterRank(l[0], 'R') + 2.0 * DigitRank(l[2]) +
+                       (2.0 / 24.0) * LetterRank(l[4], 'X') + 1.0 / 24.0;
+    const double lat = -90.0 + 10.0 * LetterRank(l[1], 'R') + 1.0 * DigitRank(l[3]) +
+                       (1.0 / 24.0) * LetterRank(l[5], 'X') + 1.0 / 48.0;
+    return LatLon{lat, lon};
+}
+
+double DistanceKm(LatLon a, LatLon b) {
+    constexpr double kKmPerDegree = 111.2;
+    constexpr double kRad = std::numbers::pi / 180.0;
+    // Haversine: well conditioned for the short distances most QSOs have.
+    const double dLat = (b.lat - a.lat) * kRad;
+    const double dLon = (b.lon - a.lon) * kRad;
+    const double h =
+        std::sin(dLat / 2) * std::sin(dLat / 2) +
+        std::cos(a.lat * kRad) * std::cos(b.lat * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
+    return angle / kRad * kKmPerDegree;
+}
+
+std::int64_t QsoPoints(double km) {
+    return static_cast<std::int64_t>(std::floor(km)) + 1;
+}
+
+} // namespace torvix

@@ -1,0 +1,28 @@
+// Maidenhead locators on the globe: validity, centres, distances and the points of a QSO.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace torvix {
+
+struct LatLon {
+    double lat; // degrees, north positive
+    double lon; // degrees, east positive
+};
+
+// A six-character locator: field letters A to R, square digits, subsquare letters A to X. Letters
+// are taken in either case, as loggers write subsquares both ways.
+bool IsValidLocator6(std::string_view locator);
+
+// The centre of a valid six-character locator.
+std::optional<LatLon> LocatorCentre(std::string_view locator);
+
+// The great-circle distance, at 111.2 km per degree of arc.
+double DistanceKm(LatLon a, LatLon b);
+
+// QSO points: whole kilometres, truncated, plus one.
+std::int64_t QsoPoints(double km);
+
+} // namespace torvix
