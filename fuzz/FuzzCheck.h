@@ -1,0 +1,85 @@
+// What the fuzz targets share: the check that aborts on a broken invariant, and small helpers
+// that state an invariant without going through the code under test.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// Aborts with the failed condition, so libFuzzer keeps the input as a crash.
+#define TORVIX_FUZZ_CHECK(condition)                                                               \
+    ((condition) ? static_cast<void>(0) : ::torvix::fuzz::FailCheck(#condition, __FILE__, __LINE__))
+
+namespace torvix::fuzz {
+
+[[noreturn]] inline void FailCheck(const char* condition, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, condition);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// Well-formed UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, nothing cut.
+inline bool IsValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t length = 1;
+        char32_t c = b;
+        if (b >= 0x80) {
+            if ((b & 0xE0) == 0xC0) {
+                length = 2;
+                c = b & 0x1FU;
+            } else if ((b & 0xF0) == 0xE0) {
+                length = 3;
+                c = b & 0x0FU;
+            } else if ((b & 0xF8) == 0xF0) {
+                length = 4;
+                c = b & 0x07U;
+            } else {
+                return false;
+            }
+            if (s.size() - i < length) {
+                return false;
+            }
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(s[i + k]);
+                if ((next & 0xC0) != 0x80) {
+                    return false;
+                }
+                c = (c << 6) | (next & 0x3FU);
+            }
+            const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The same text with every line end (CR LF, CR alone, LF alone) written as LF alone: the readers
+// must see exactly the same lines in both.
+inline std::string LfLineEnds(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < s.size() && s[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// A read size between 1 and 16 picked from the input, for the short-read variant of a run.
+inline std::size_t ShortReadSize(std::string_view s) {
+    return 1 + s.size() % 16;
+}
+
+} // namespace torvix::fuzz
