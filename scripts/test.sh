@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test.
+# Installs what is missing, builds with warnings as errors, and runs every test; then builds the
+# core and its tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, and
+# runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
-scripts/build.sh ci
+
 # The window's tests need a display: a virtual one unless one is already there.
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset ci --parallel "$(nproc)"
-else
-  ctest --preset ci --parallel "$(nproc)"
-fi
+run_ctest() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest "$@"
+  else
+    ctest "$@"
+  fi
+}
+
+scripts/build.sh ci
+run_ctest --preset ci --parallel "$(nproc)"
+
+scripts/build.sh asan
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \
+UBSAN_OPTIONS="print_stacktrace=1" \
+  run_ctest --preset asan --parallel "$(nproc)"
+
+scripts/fuzz.sh
