@@ -1,62 +1,211 @@
 #include "edi/QsoTable.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
 
 namespace torvix {
 
+namespace {
+
+std::size_t LengthBytes(std::size_t length) {
+    std::size_t bytes = 1;
+    while (length >= 0x80) {
+        length >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+char* PutLength(char* out, std::size_t length) {
+    while (length >= 0x80) {
+        *out++ = static_cast<char>(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    *out++ = static_cast<char>(length);
+    return out;
+}
+
+std::size_t TakeLength(const char*& in) {
+    std::size_t length = 0;
+    unsigned shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(*in++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return length;
+        }
+        shift += 7;
+    }
+}
+
+// Copies the few bytes of a field without a call into the C library.
+void CopyShort(char* out, const char* in, std::size_t n) {
+    if (n > 32) {
+        std::memcpy(out, in, n);
+    } else if (n >= 16) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = in[i];
+        }
+    }
+}
+
+bool Follows(std::string_view first, std::string_view next) {
+    return reinterpret_cast<std::uintptr_t>(first.data()) + first.size() + 1 ==
+           reinterpret_cast<std::uintptr_t>(next.data());
+}
+
+// One bit for each ';' among the bytes [from, from + 64) of s that exist.
+std::uint64_t SemicolonMask(std::string_view s, std::size_t from) {
+    const char* const base = s.data();
+    const std::size_t count = std::min<std::size_t>(64, s.size() - from);
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const auto blockMask = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolon))));
+    };
+    if (s.size() >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            mask |= blockMask(base + from + i) << i;
+        }
+        if (i < count) {
+            // The last sixteen bytes of the range, which overlap the blocks already seen.
+            const std::size_t rest = count - i;
+            mask |= (blockMask(base + from + count - 16) >> (16 - rest)) << i;
+        }
+        return mask;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        mask |= static_cast<std::uint64_t>(base[from + i] == ';') << i;
+    }
+    return mask;
+}
+
+} // namespace
+
 QsoRecord QsoTable::Record(std::size_t index) const {
-    if (index >= entries_.size()) {
+    if (index >= offsets_.size()) {
         return {};
     }
-    const Entry& e = entries_[index];
-    const char* p = text_.data() + e.offset;
+    const char* p = text_.data() + offsets_[index];
     QsoRecord r;
-    r.date = std::string_view(p, e.dateSize);
-    p += e.dateSize;
-    r.time = std::string_view(p, e.timeSize);
-    p += e.timeSize;
-    r.call = std::string_view(p, e.callSize);
-    p += e.callSize;
-    r.locator = std::string_view(p, e.locatorSize);
+    const std::size_t locatorSize = TakeLength(p);
+    r.locator = std::string_view(p, locatorSize);
+    p += locatorSize;
+    const std::size_t dateSize = TakeLength(p);
+    const std::size_t timeSize = TakeLength(p);
+    const std::size_t callSize = TakeLength(p);
+    r.date = std::string_view(p, dateSize);
+    r.time = std::string_view(p + dateSize + 1, timeSize);
+    r.call = std::string_view(p + dateSize + 1 + timeSize + 1, callSize);
     return r;
+}
+
+std::string_view QsoTable::Locator(std::size_t index) const {
+    if (index >= offsets_.size()) {
+        return {};
+    }
+    const char* p = text_.data() + offsets_[index];
+    const std::size_t size = TakeLength(p);
+    return std::string_view(p, size);
 }
 
 void QsoTable::Clear() {
     text_.clear();
-    entries_.clear();
+    offsets_.clear();
 }
 
 void QsoTable::Append(const QsoRecord& record) {
-    entries_.push_back(Entry{text_.size(), record.date.size(), record.time.size(),
-                             record.call.size(), record.locator.size()});
-    text_.append(record.date).append(record.time).append(record.call).append(record.locator);
+    const std::string_view loc = record.locator;
+    const std::string_view date = record.date;
+    const std::string_view time = record.time;
+    const std::string_view call = record.call;
+    const std::size_t spanSize = date.size() + 1 + time.size() + 1 + call.size();
+    const std::size_t size = LengthBytes(loc.size()) + loc.size() + LengthBytes(date.size()) +
+                             LengthBytes(time.size()) + LengthBytes(call.size()) + spanSize;
+    offsets_.push_back(text_.size());
+    char* out = text_.Reserve(size);
+    out = PutLength(out, loc.size());
+    CopyShort(out, loc.data(), loc.size());
+    out += loc.size();
+    out = PutLength(out, date.size());
+    out = PutLength(out, time.size());
+    out = PutLength(out, call.size());
+    if (Follows(date, time) && Follows(time, call)) {
+        // Fields cut from one line: one copy, the separators between them coming along.
+        CopyShort(out, date.data(), spanSize);
+    } else {
+        CopyShort(out, date.data(), date.size());
+        out[date.size()] = ';';
+        CopyShort(out + date.size() + 1, time.data(), time.size());
+        out[date.size() + 1 + time.size()] = ';';
+        CopyShort(out + date.size() + 1 + time.size() + 1, call.data(), call.size());
+    }
+    text_.Commit(size);
 }
 
 QsoRecord SplitQsoLine(std::string_view line) {
+    const char* const base = line.data();
+    const auto view = [base](std::size_t from, std::size_t to) {
+        return std::string_view(base + from, to - from);
+    };
+    if (!line.empty()) {
+        // The usual line: its first ten ';' lie in its first 64 bytes.
+        std::uint64_t mask = SemicolonMask(line, 0);
+        const auto s1 = static_cast<std::size_t>(__builtin_ctzll(mask | (1ULL << 63)));
+        mask &= mask - 1;
+        const auto s2 = static_cast<std::size_t>(__builtin_ctzll(mask | (1ULL << 63)));
+        mask &= mask - 1;
+        const auto s3 = static_cast<std::size_t>(__builtin_ctzll(mask | (1ULL << 63)));
+        for (int skip = 0; skip < 6; ++skip) {
+            mask &= mask - 1;
+        }
+        if (mask != 0) {
+            const auto s9 = static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+            if (mask != 0) {
+                const auto s10 = static_cast<std::size_t>(__builtin_ctzll(mask));
+                return QsoRecord{view(0, s1), view(s1 + 1, s2), view(s2 + 1, s3),
+                                 view(s9 + 1, s10)};
+            }
+        }
+    }
+
     // Positions of the first ten ';': field k lies between separator k-1 and separator k.
     std::size_t separators[10];
     std::size_t found = 0;
-    const char* const base = line.data();
-    const char* p = base;
-    const char* const end = base + line.size();
-    while (found < 10 && p != end) {
-        const void* hit = std::memchr(p, ';', static_cast<std::size_t>(end - p));
-        if (hit == nullptr) {
-            break;
+    for (std::size_t from = 0; found < 10 && from < line.size(); from += 64) {
+        std::uint64_t mask = SemicolonMask(line, from);
+        while (mask != 0 && found < 10) {
+            separators[found++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
         }
-        const char* semi = static_cast<const char*>(hit);
-        separators[found++] = static_cast<std::size_t>(semi - base);
-        p = semi + 1;
     }
     const auto field = [&](std::size_t k) -> std::string_view {
         if (found < k) {
             return {};
         }
-        const std::size_t from = k == 1 ? 0 : separators[k - 2] + 1;
-        return line.substr(from, separators[k - 1] - from);
+        return view(k == 1 ? 0 : separators[k - 2] + 1, separators[k - 1]);
     };
     return QsoRecord{field(1), field(2), field(3), field(10)};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edi/FileAccess.h"
+#include "edi/ReallocBuffer.h"
 
 namespace torvix {
 
@@ -30,19 +31,19 @@ public:
     std::int32_t DeclaredCount() const { return declaredCount_; }
     void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
 
-    std::size_t StoredCount() const { return entries_.size(); }
-    QsoRecord Record(std::size_t index) const; // 0-based; empty past the stored lines
+    std::size_t StoredCount() const { return offsets_.size(); }
+    QsoRecord Record(std::size_t index) const;         // 0-based; empty past the stored lines
+    std::string_view Locator(std::size_t index) const; // Record(index).locator, decoded alone
 
     void Clear();
     void Append(const QsoRecord& record);
 
 private:
-    struct Entry {
-        std::size_t offset; // where the date starts; the other fields follow it directly
-        std::size_t dateSize, timeSize, callSize, locatorSize;
-    };
-    std::string text_;
-    std::vector<Entry> entries_;
+    // Each record: the locator's length and bytes, then the lengths of date, time and call and
+    // their bytes with one byte between them. Lengths are in 7-bit groups, one byte under 128, so
+    // a real QSO takes about 34 bytes in all.
+    ReallocBuffer<char> text_;
+    ReallocBuffer<std::uint64_t> offsets_; // where each record starts in text_
     std::int32_t declaredCount_ = 0;
 };
 

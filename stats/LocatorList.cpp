@@ -1,7 +1,6 @@
 #include "stats/LocatorList.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "edi/Text255.h"
@@ -37,8 +36,27 @@ std::size_t Slot(std::uint64_t key, std::size_t mask) {
     return static_cast<std::size_t>(key) & mask;
 }
 
-// Inserts key into the set; true when it was not there yet.
-bool Insert(std::vector<std::uint64_t>& set, std::uint64_t key) {
+void Place(std::vector<std::uint64_t>& set, std::uint64_t key) {
+    const std::size_t mask = set.size() - 1;
+    std::size_t i = Slot(key, mask);
+    while (set[i] != 0) {
+        i = (i + 1) & mask;
+    }
+    set[i] = key;
+}
+
+// Inserts key into the set; true when it was not there yet. The set doubles when half full, so
+// it stays the size of the distinct keys and small enough to live in the cache.
+bool Insert(std::vector<std::uint64_t>& set, std::size_t& used, std::uint64_t key) {
+    if (2 * (used + 1) > set.size()) {
+        std::vector<std::uint64_t> bigger(set.size() * 2, 0);
+        for (const std::uint64_t old : set) {
+            if (old != 0) {
+                Place(bigger, old);
+            }
+        }
+        set.swap(bigger);
+    }
     const std::size_t mask = set.size() - 1;
     for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
         if (set[i] == key) {
@@ -46,6 +64,7 @@ bool Insert(std::vector<std::uint64_t>& set, std::uint64_t key) {
         }
         if (set[i] == 0) {
             set[i] = key;
+            ++used;
             return true;
         }
     }
@@ -63,14 +82,12 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     }
     const auto n = static_cast<std::size_t>(count);
 
-    // The set holds at most n keys; keep it at most half full.
-    const std::size_t slots =
-        std::bit_ceil(std::max<std::size_t>(16, 2 * std::min(n, table.StoredCount() + 1)));
-    seen_.assign(slots, 0);
+    seen_.assign(1024, 0);
+    std::size_t seenCount = 0;
     items_.clear();
     for (std::size_t k = 0; k < n; ++k) {
-        const std::string_view entry = FirstChars(table.Record(k).locator, kText255Capacity);
-        const bool isNew = Insert(seen_, ShortKey(FirstChars(entry, 6)));
+        const std::string_view entry = FirstChars(table.Locator(k), kText255Capacity);
+        const bool isNew = Insert(seen_, seenCount, ShortKey(FirstChars(entry, 6)));
         if (entry.size() > 6 || isNew) {
             items_.push_back(SortItem{SortPrefix(entry), entry});
         }
