@@ -1,0 +1,16 @@
+#include "app/ScreenDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace torvix {
+
+bool TScreenDialogs::RunFileDialog(QFileDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TScreenDialogs::RunMessageBox(QMessageBox& box) {
+    box.exec();
+}
+
+} // namespace torvix

@@ -1,0 +1,117 @@
+#include "app/StartUp.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QStringList>
+
+#include "app/Application.h"
+#include "app/MessageBoxes.h"
+#include "app/UnitZero.h"
+#include "load/ErrorText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace torvix {
+namespace {
+
+QString DemangledName(const char* name) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return QString::fromUtf8(status == 0 && readable ? readable.get() : name);
+}
+
+QString ErrorClassName(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return DemangledName(typeid(e).name());
+    } catch (...) {
+        return u"(inconnue)"_s;
+    }
+}
+
+} // namespace
+
+void PrepareProcess(unsigned effectiveUserId) {
+    if (effectiveUserId == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    } else {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    }
+
+    // GL drivers keep compiled shaders under the user's cache folder unless told not to
+    // (Mesa, NVIDIA); the browser view and its in-process GPU thread both draw with GL.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    qputenv("__GL_SHADER_DISK_CACHE", "0");
+    // Qt Quick, inside the browser view, keeps a shader cache of its own.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    // Qt's file dialog saves its history and layout in the user's QtProject.conf when it closes.
+    // User-scope settings are pointed below /dev/null, where no folder can ever be made, so that
+    // the program reads and writes no settings file at all.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
+    }
+
+    // Qt WebEngine reports its set-up on every start.
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
+}
+
+void CheckBrowserComponent() {
+    // The places Qt WebEngine looks for its helper process, in its order.
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!fromEnvironment.isEmpty()) {
+        candidates << fromEnvironment;
+    } else {
+        candidates << QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
+                          u"/QtWebEngineProcess"_s
+                   << QCoreApplication::applicationDirPath() + u"/QtWebEngineProcess"_s;
+    }
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable()) {
+            return;
+        }
+    }
+    throw BrowserUnavailable("Le processus du navigateur intégré est introuvable : " +
+                             candidates.join(u", "_s).toStdString());
+}
+
+QString ApplicationErrorText(const std::exception_ptr& error, const QString& module) {
+    const std::string message = StandardErrorBoxText(ErrorMessage(error));
+    return u"Exception %1 dans le module %2.\n%3"_s.arg(ErrorClassName(error), module,
+                                                        QString::fromStdString(message));
+}
+
+int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
+               const std::function<void(TFormZero&)>& started) {
+    std::unique_ptr<TFormZero> form;
+    try {
+        checkBrowser();
+        form = std::make_unique<TFormZero>(app.Dialogs());
+    } catch (...) {
+        const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        ShowStopBox(app.Dialogs(), QString::fromUtf16(kApplicationErrorCaption),
+                    ApplicationErrorText(std::current_exception(), module));
+        return 1;
+    }
+    form->show();
+    if (started) {
+        started(*form);
+    }
+    return TApplication::exec();
+}
+
+} // namespace torvix

@@ -1,0 +1,42 @@
+// The program's start-up: the process settings that must come before Qt starts, the check that
+// the browser component can be created, and the main window made before the event loop runs.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+#include <QString>
+
+namespace torvix {
+
+class TApplication;
+class TFormZero;
+
+// The browser component cannot be created.
+class BrowserUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Call before the application object exists. Chromium's sandbox stays on unless the process runs
+// as root (`effectiveUserId` 0), where it cannot run. Nothing the libraries would keep on disk
+// (shader caches, the file dialog's history) is written or read.
+void PrepareProcess(unsigned effectiveUserId);
+
+// Throws BrowserUnavailable when Qt WebEngine's helper process is missing, which would otherwise
+// abort the program inside Qt.
+void CheckBrowserComponent();
+
+// The text of the "Erreur d'application" box for an error that ended the start-up: the error's
+// class, the module and the message.
+QString ApplicationErrorText(const std::exception_ptr& error, const QString& module);
+
+// Creates the main window, shows it and runs the event loop; returns the program's exit code.
+// When `checkBrowser` or the window's creation fails, no window shows: the "Erreur d'application"
+// box names the error and the result is 1. `started` (for tests and tools) runs once the window
+// is shown, before the event loop.
+int RunProgram(TApplication& app, const std::function<void()>& checkBrowser = CheckBrowserComponent,
+               const std::function<void(TFormZero&)>& started = {});
+
+} // namespace torvix

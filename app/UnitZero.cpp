@@ -1,0 +1,228 @@
+#include "app/UnitZero.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "app/Application.h"
+#include "app/MapAddress.h"
+#include "app/MessageBoxes.h"
+#include "app/OpenDialog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace torvix {
+namespace {
+
+// A load error that the load command does not report itself: it escapes to the application's
+// standard error box, as any error escaping an event handler does.
+class LoadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The mouse shows a wait cursor while a load runs, and its usual cursor again however it ends.
+class WaitCursor {
+public:
+    WaitCursor() {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // Let the new cursor and the repaint of what the dialog covered reach the screen before
+        // the load holds the thread; the user's clicks and keys wait until the load ends.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The lines as one text, so that a panel is replaced in one go however many lines it has.
+QString JoinedLines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) {
+        size += line.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            text.push_back('\n');
+        }
+        text += lines[i];
+    }
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The address as the browser will load it; an address that does not parse is refused.
+QUrl MapUrl(const QString& address) {
+    const QUrl url = QUrl::fromUserInput(address);
+    if (address.trimmed().isEmpty() || !url.isValid()) {
+        throw std::invalid_argument("not an address");
+    }
+    return url;
+}
+
+template <class Widget>
+Widget* Placed(Widget* widget, const QString& name, const QRect& rectangle) {
+    widget->setObjectName(name);
+    widget->setGeometry(rectangle);
+    return widget;
+}
+
+} // namespace
+
+ProgramData& UnitZeroData() {
+    static ProgramData data;
+    return data;
+}
+
+TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      dialogs_(dialogs), files_(files) {
+    setObjectName(u"FormZero"_s);
+    setWindowTitle(u"Torvix Statistiques"_s);
+    setWindowIcon(QIcon(u":/torvix/torvix-statistiques.png"_s));
+    // The client area is fixed: the window can be neither resized nor maximised.
+    setFixedSize(914, 530);
+    move(196, 168);
+
+    QFont formFont(u"MS Sans Serif"_s);
+    formFont.setStyleHint(QFont::SansSerif); // the platform's fallback where it is missing
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    QFont titleFont = formFont;
+    titleFont.setBold(true);
+    titleFont.setPixelSize(13);
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    LOCATORS = Placed(new QLabel(u"LOCATORS"_s, this), u"LOCATORS"_s, {712, 0, 82, 16});
+    Label2 = Placed(new QLabel(u"WWL "_s, this), u"Label2"_s, {832, 0, 41, 16});
+    for (QLabel* label : {LOCATORS, Label2}) {
+        label->setFont(titleFont);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    Image1 = Placed(new QLabel(this), u"Image1"_s, {24, 16, 225, 129});
+    Image1->setPixmap(QPixmap(u":/torvix/logo.png"_s));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setScaledContents(false);
+
+    Button1 =
+        Placed(new QPushButton(u"Charger fichier EDI"_s, this), u"Button1"_s, {8, 496, 241, 33});
+
+    const auto memo = [this](const QString& name, const QRect& rectangle) {
+        auto* panel = Placed(new QPlainTextEdit(this), name, rectangle);
+        panel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        panel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        panel->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Tab moves to the next control, as in every other field of the window.
+        panel->setTabChangesFocus(true);
+        return panel;
+    };
+    MemoInfo = memo(u"MemoInfo"_s, {8, 152, 249, 337});
+    MemoLocators = memo(u"MemoLocators"_s, {712, 16, 89, 505});
+    MemoWWL = memo(u"MemoWWL"_s, {816, 16, 89, 505});
+
+    // No storage name: an off-the-record profile, whose cache, cookies and history stay in memory.
+    profile_ = new QWebEngineProfile(this);
+    WebBrowser1 = Placed(new QWebEngineView(profile_, this), u"WebBrowser1"_s, {264, 16, 441, 505});
+
+    // The address box and its button lie over the browser, so they come after it.
+    ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});
+    ComboBoxURL->setEditable(true);
+    ComboBoxURL->setMaxVisibleItems(8);
+    // Only the navigate action adds to the list; Enter in the box adds nothing.
+    ComboBoxURL->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxURL->setDuplicatesEnabled(true);
+    ComboBoxURL->setEditText(QString::fromUtf8(kDefaultMapAddress));
+
+    Button3 = Placed(new QPushButton(u"Validation"_s, this), u"Button3"_s, {576, 440, 121, 33});
+
+    OpenDialogEDI = new TOpenDialog(u"Fichiers .EDI (*.EDI)"_s, u"Edi"_s, this);
+    OpenDialogEDI->setObjectName(u"OpenDialogEDI"_s);
+
+    setTabOrder(Button1, MemoInfo);
+    setTabOrder(MemoInfo, MemoLocators);
+    setTabOrder(MemoLocators, MemoWWL);
+    setTabOrder(MemoWWL, ComboBoxURL);
+    setTabOrder(ComboBoxURL, Button3);
+    setTabOrder(Button3, WebBrowser1);
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { TApplication::Instance().RunHandler([this] { Button1Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { TApplication::Instance().RunHandler([this] { Button3Click(); }); });
+
+    FormCreate();
+}
+
+TFormZero::~TFormZero() {
+    // The view and its page go before the profile they use.
+    delete WebBrowser1;
+}
+
+void TFormZero::FormCreate() {
+    Button3Click();
+}
+
+void TFormZero::Button1Click() {
+    if (loading_ || !OpenDialogEDI->Execute(this, dialogs_)) {
+        return;
+    }
+    LoadResult result;
+    {
+        const QScopedValueRollback busy(loading_, true);
+        const WaitCursor wait;
+        LoadOptions options;
+        options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+        options.files = &files_;
+        result = LoadLog(UnitZeroData(), QFile::encodeName(OpenDialogEDI->FileName()).toStdString(),
+                         options);
+        ShowPanels(result.panels);
+    }
+
+    if (!result.error) {
+        return;
+    }
+    if (result.error->kind == LoadErrorKind::Conversion) {
+        throw LoadFailure(result.error->message);
+    }
+    ShowStopBox(dialogs_, QString::fromUtf16(kErrorBoxCaption),
+                QString::fromStdString(result.error->message));
+}
+
+void TFormZero::ShowPanels(const PanelLines& panels) {
+    MemoInfo->setPlainText(JoinedLines(panels.info));
+    MemoLocators->setPlainText(JoinedLines(panels.locators));
+    MemoWWL->setPlainText(JoinedLines(panels.squares));
+}
+
+void TFormZero::Button3Click() {
+    try {
+        const QString address = ComboBoxURL->currentText();
+        WebBrowser1->load(MapUrl(address));
+        ComboBoxURL->addItem(address);
+    } catch (...) {
+        // The navigate action reports nothing; a refused address is simply not listed.
+    }
+}
+
+} // namespace torvix

@@ -1,0 +1,65 @@
+// The unit UnitZero: the main window TFormZero with its load command and its map pane, and the
+// program-wide data areas that every load reuses.
+#pragma once
+
+#include <QWidget>
+
+#include "load/LoadLog.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace torvix {
+
+class TDialogs;
+class TOpenDialog;
+
+// The header summary, the QSO table and the locator list: one of each for the whole program,
+// from its first use to the program's exit.
+ProgramData& UnitZeroData();
+
+class TFormZero : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window and its controls without showing them, then runs the create event (the
+    // map pane goes to its default address). `dialogs` runs the file choice and the boxes;
+    // `files` opens the logs. Both must outlive the window.
+    explicit TFormZero(TDialogs& dialogs, const FileOpener& files = SystemFiles());
+    ~TFormZero() override;
+
+    // The controls, under their designed names, which are also their object names.
+    QLabel* LOCATORS;
+    QLabel* Label2;
+    QLabel* Image1;
+    QPushButton* Button1;
+    QPlainTextEdit* MemoInfo;
+    QPlainTextEdit* MemoLocators;
+    QPlainTextEdit* MemoWWL;
+    QComboBox* ComboBoxURL;
+    QPushButton* Button3;
+    QWebEngineView* WebBrowser1;
+    TOpenDialog* OpenDialogEDI;
+
+    // The load command: one log from the file choice to the three filled panels. A count that
+    // does not convert escapes as an error, for the application's standard error box.
+    void Button1Click();
+    // The navigate action: the map pane goes to the address in ComboBoxURL, which is then added
+    // to its list. A refused address is neither loaded nor listed; no error is ever reported.
+    void Button3Click();
+
+private:
+    void FormCreate();
+    void ShowPanels(const PanelLines& panels);
+
+    TDialogs& dialogs_;
+    const FileOpener& files_;
+    QWebEngineProfile* profile_;
+    bool loading_ = false;
+};
+
+} // namespace torvix

@@ -1,0 +1,132 @@
+// torvix_window_probe: the program's real start-up in a process of its own, with a script in
+// place of the user. The tests run it where the environment must be set before Qt starts, and
+// scripts/screenshot.sh makes the README's picture with it.
+//
+//   torvix_window_probe [--log FILE] [--print-squares] [--navigate URL --title TITLE]
+//                       [--screenshot PNG]
+//
+// It prints "shown" once the window is on screen, "box<TAB>caption<TAB>text" for each message
+// box, "square<TAB>line" for each line of the square panel, "title<TAB>title" when the page's
+// title arrives, then closes the window. Its exit code is the program's (3 on a time-out).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "ScriptedDialogs.h"
+#include "app/Application.h"
+#include "app/StartUp.h"
+#include "app/UnitZero.h"
+
+namespace {
+
+struct Script {
+    QString log;
+    bool printSquares = false;
+    QString navigate;
+    QString title;
+    QString screenshot;
+};
+
+void Print(const QString& kind, const QString& text = {}) {
+    QString line = kind;
+    if (!text.isNull()) {
+        line += u'\t' + QString(text).replace(u'\n', QStringLiteral("\\n"));
+    }
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void Finish(torvix::TFormZero& form) {
+    form.close();
+}
+
+void Drive(torvix::TFormZero& form, const Script& script) {
+    if (!script.log.isEmpty()) {
+        form.Button1->click();
+        if (script.printSquares) {
+            for (const QString& line : form.MemoWWL->toPlainText().split(u'\n')) {
+                Print(QStringLiteral("square"), line);
+            }
+        }
+    }
+    if (!script.navigate.isEmpty()) {
+        QObject::connect(form.WebBrowser1, &QWebEngineView::titleChanged, &form,
+                         [&form, script](const QString& title) {
+                             if (title == script.title) {
+                                 Print(QStringLiteral("title"), title);
+                                 Finish(form);
+                             }
+                         });
+        form.ComboBoxURL->setEditText(script.navigate);
+        form.Button3->click();
+    } else if (!script.screenshot.isEmpty()) {
+        // The window as a user sees it once the map pane has shown whatever it got.
+        QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, &form, [&form, script] {
+            QTimer::singleShot(1500, &form, [&form, script] {
+                const QPixmap shot = form.screen()->grabWindow(form.winId());
+                if (!shot.save(script.screenshot, "PNG")) {
+                    Print(QStringLiteral("error"),
+                          QStringLiteral("cannot write ") + script.screenshot);
+                }
+                Finish(form);
+            });
+        });
+    } else {
+        Finish(form);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Script script;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const auto value = [&]() {
+            return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString();
+        };
+        if (option == "--log") {
+            script.log = value();
+        } else if (option == "--print-squares") {
+            script.printSquares = true;
+        } else if (option == "--navigate") {
+            script.navigate = value();
+        } else if (option == "--title") {
+            script.title = value();
+        } else if (option == "--screenshot") {
+            script.screenshot = value();
+        } else {
+            std::fprintf(stderr, "torvix_window_probe: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+
+    torvix::PrepareProcess(geteuid());
+    torvix::test::TScriptedDialogs dialogs;
+    dialogs.inspectBox = [](QMessageBox& box) {
+        Print(QStringLiteral("box"), box.windowTitle() + u'\t' + box.text());
+    };
+    if (!script.log.isEmpty()) {
+        dialogs.Choose(script.log);
+    }
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    torvix::TApplication app(qtArgc, qtArgv, dialogs);
+    QTimer::singleShot(120'000, &app, [] {
+        Print(QStringLiteral("timeout"));
+        QCoreApplication::exit(3);
+    });
+    return torvix::RunProgram(app, torvix::CheckBrowserComponent, [&](torvix::TFormZero& form) {
+        Print(QStringLiteral("shown"));
+        QTimer::singleShot(0, &form, [&form, script] { Drive(form, script); });
+    });
+}

@@ -1,0 +1,73 @@
+#include "WindowTest.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/Application.h"
+#include "app/StartUp.h"
+
+namespace torvix::test {
+
+TScriptedDialogs& SharedDialogs() {
+    static TScriptedDialogs dialogs;
+    return dialogs;
+}
+
+QString FixturePath(const char* name) {
+    return QDir::cleanPath(QStringLiteral(TORVIX_TEST_DATA "/") + QString::fromUtf8(name));
+}
+
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators) {
+    QByteArray log = "[REG1TEST;1]\r\n"
+                     "TName=Essai du panneau\r\n"
+                     "TDate=20250906;20250907\r\n"
+                     "PCall=F6KXX\r\n"
+                     "PWWLo=JN18DQ\r\n"
+                     "CQSOs=2;1\r\n"
+                     "CODXC=G4RFR;IO80WR;612\r\n"
+                     "[QSORecords;" +
+                     countText + "]\r\n";
+    int serial = 1;
+    for (const QByteArray& locator : locators) {
+        log += "250906;1412;F1ABC;1;59;" + QByteArray::number(serial) + ";59;" +
+               QByteArray::number(serial) + ";;" + locator + ";100;;N;N;;\r\n";
+        ++serial;
+    }
+    return log;
+}
+
+QStringList LinesOf(const QPlainTextEdit* panel) {
+    const QString text = panel->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+QStringList AsQt(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& line : lines) {
+        out << QString::fromStdString(line);
+    }
+    return out;
+}
+
+int RunWindowTest(int argc, char** argv,
+                  const std::function<std::unique_ptr<QObject>()>& makeTest) {
+    PrepareProcess(geteuid());
+    TApplication app(argc, argv, SharedDialogs());
+    const std::unique_ptr<QObject> test = makeTest();
+    return QTest::qExec(test.get(), argc, argv);
+}
+
+} // namespace torvix::test

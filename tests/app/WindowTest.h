@@ -1,0 +1,50 @@
+// What the window's test programs share: their main (the process set up as the program's own,
+// with boxes going to one scripted TDialogs), the fixtures, logs made on the fly, and the panels'
+// lines as the tests compare them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "ScriptedDialogs.h"
+
+class QPlainTextEdit;
+
+namespace torvix::test {
+
+// The dialogs of the test program's application.
+TScriptedDialogs& SharedDialogs();
+
+// A fixture of tests/data.
+QString FixturePath(const char* name);
+
+// Writes `bytes` into `folder` under `name` and returns the file's path.
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes);
+
+// A small EDI log with CR LF line ends: the header of the fixtures' station, the QSO count line
+// "[QSORecords;<countText>]", then one QSO line per locator.
+QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators);
+
+// A panel's lines, and lines from the load layer in the same form. An empty panel has none.
+QStringList LinesOf(const QPlainTextEdit* panel);
+QStringList AsQt(const std::vector<std::string>& lines);
+
+// Sets up the process as the program does, creates the application with SharedDialogs(), then
+// makes the Qt Test object and runs it.
+int RunWindowTest(int argc, char** argv, const std::function<std::unique_ptr<QObject>()>& makeTest);
+
+} // namespace torvix::test
+
+#define TORVIX_WINDOW_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char** argv) {                                                              \
+        return torvix::test::RunWindowTest(argc, argv,                                             \
+                                           [] { return std::make_unique<TestClass>(); });          \
+    }
