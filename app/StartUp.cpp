@@ -42,12 +42,16 @@ QString ErrorClassName(const std::exception_ptr& error) {
 
 } // namespace
 
-void PrepareProcess(unsigned effectiveUserId) {
+void ChooseSandbox(unsigned effectiveUserId) {
     if (effectiveUserId == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     } else {
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     }
+}
+
+void PrepareProcess(unsigned effectiveUserId) {
+    ChooseSandbox(effectiveUserId);
 
     // GL drivers keep compiled shaders under the user's cache folder unless told not to
     // (Mesa, NVIDIA); the browser view and its in-process GPU thread both draw with GL.

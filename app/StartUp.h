@@ -19,10 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Call before the application object exists. Chromium's sandbox stays on unless the process runs
-// as root (`effectiveUserId` 0), where it cannot run. Nothing the libraries would keep on disk
-// (shader caches, the file dialog's history) is written or read.
+// Call before the application object exists: the sandbox as ChooseSandbox says, and nothing the
+// libraries would keep on disk (shader caches, the file dialog's history) is written or read.
 void PrepareProcess(unsigned effectiveUserId);
+
+// Chromium's sandbox stays on for every user but root (`effectiveUserId` 0), where it cannot run;
+// a variable left in the environment to switch it off is dropped. Takes effect when the browser
+// first starts.
+void ChooseSandbox(unsigned effectiveUserId);
 
 // Throws BrowserUnavailable when Qt WebEngine's helper process is missing, which would otherwise
 // abort the program inside Qt.

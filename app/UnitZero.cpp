@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -64,13 +65,29 @@ QString JoinedLines(const std::vector<std::string>& lines) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The address as the browser will load it; an address that does not parse is refused.
+// The address as the browser will load it. A full address must parse strictly; a bare host name
+// ("qso-map.example/carte") or an absolute local path gets the usual completion of a browser's
+// address bar. Anything else is refused.
 QUrl MapUrl(const QString& address) {
-    const QUrl url = QUrl::fromUserInput(address);
-    if (address.trimmed().isEmpty() || !url.isValid()) {
-        throw std::invalid_argument("not an address");
+    const QString text = address.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (url.isValid() && !url.isRelative()) {
+        const QString scheme = url.scheme();
+        const bool needsHost = scheme == u"http"_s || scheme == u"https"_s || scheme == u"ftp"_s ||
+                               scheme == u"ws"_s || scheme == u"wss"_s;
+        if (needsHost && url.host().isEmpty()) {
+            throw std::invalid_argument("no host");
+        }
+        return url;
     }
-    return url;
+    if (!text.isEmpty() && !text.contains(u"://"_s)) {
+        const QUrl completed = QUrl::fromUserInput(text);
+        if (completed.isValid() &&
+            (completed.isLocalFile() ? QDir::isAbsolutePath(text) : !completed.host().isEmpty())) {
+            return completed;
+        }
+    }
+    throw std::invalid_argument("not an address");
 }
 
 template <class Widget>
