@@ -5,9 +5,10 @@
 //   torvix_window_probe [--log FILE] [--print-squares] [--navigate URL --title TITLE]
 //                       [--screenshot PNG]
 //
-// It prints "shown" once the window is on screen, "box<TAB>caption<TAB>text" for each message
-// box, "square<TAB>line" for each line of the square panel, "title<TAB>title" when the page's
-// title arrives, then closes the window. Its exit code is the program's (3 on a time-out).
+// It prints "shown" once the window is on screen, "dialog<TAB>label" with the accept button's
+// label of each file dialog, "box<TAB>caption<TAB>text" for each message box, "square<TAB>line" for
+// each line of the square panel, "title<TAB>title" when the page's title arrives, then closes the
+// window. Its exit code is the program's (3 on a time-out).
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
 
     torvix::PrepareProcess(geteuid());
     torvix::test::TScriptedDialogs dialogs;
+    dialogs.inspectFileDialog = [](QFileDialog& dialog) {
+        Print(QStringLiteral("dialog"), dialog.labelText(QFileDialog::Accept));
+    };
     dialogs.inspectBox = [](QMessageBox& box) {
         Print(QStringLiteral("box"), box.windowTitle() + u'\t' + box.text());
     };
