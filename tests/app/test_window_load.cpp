@@ -294,22 +294,27 @@ private Q_SLOTS:
         for (const char* name : {"a.edi", "b.EDI", "c.Edi", "d.txt", "e.edi.bak", "f"}) {
             WriteFile(logs, QString::fromUtf8(name), "[REG1TEST;1]\r\n");
         }
-        QStringList shown;
+        bool inspected = false;
         dialogs_.inspectFileDialog = [&](QFileDialog& dialog) {
             dialog.setDirectory(logs.path());
             auto* model = dialog.findChild<QFileSystemModel*>();
             QVERIFY(model != nullptr);
             const QModelIndex root = model->index(logs.path());
-            QTRY_VERIFY(!model->canFetchMore(root) && model->rowCount(root) > 0);
-            QTest::qWait(200);
-            for (int row = 0; row < model->rowCount(root); ++row) {
-                shown << model->index(row, 0, root).data().toString();
-            }
+            // The folder is read in the background; the list settles on the matching files.
+            const auto shown = [&] {
+                QStringList names;
+                for (int row = 0; row < model->rowCount(root); ++row) {
+                    names << model->index(row, 0, root).data().toString();
+                }
+                names.sort();
+                return names;
+            };
+            QTRY_COMPARE(shown(), (QStringList{u"a.edi"_s, u"b.EDI"_s, u"c.Edi"_s}));
+            inspected = true;
         };
         dialogs_.Cancel();
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        shown.sort();
-        QCOMPARE(shown, (QStringList{u"a.edi"_s, u"b.EDI"_s, u"c.Edi"_s}));
+        QVERIFY(inspected);
     }
 
     // A name typed without extension gets ".Edi"; a name that does not exist is still taken,

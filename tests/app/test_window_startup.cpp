@@ -243,7 +243,12 @@ private Q_SLOTS:
         QVERIFY(finished.wait(120'000));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         QCOMPARE(probe.exitCode(), 0);
-        QCOMPARE(out, u"shown\ntitle\t"_s + QString::fromUtf16(server.kTitle) + u'\n');
+        // The window showed, the file dialog ran, no box came up, the page arrived.
+        const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], u"shown"_s);
+        QVERIFY2(lines[1].startsWith(u"dialog\t"_s), qPrintable(out));
+        QCOMPARE(lines[2], u"title\t"_s + QString::fromUtf16(server.kTitle));
         QCOMPARE(
             QDir(home.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
