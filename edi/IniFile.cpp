@@ -67,7 +67,10 @@ void IniFile::LoadSection(std::string_view section) const {
         std::string_view line;
         bool first = true;
         bool inSection = false;
-        while (reader.NextLine(line)) {
+        // Outside the section only a section line can matter, so the reader passes over the
+        // rest without splitting it: most of a log is its QSO lines.
+        while (first || inSection ? reader.NextLine(line)
+                                  : reader.NextLineStartingWith('[', line)) {
             if (first && line.starts_with(kUtf8Bom)) {
                 line.remove_prefix(kUtf8Bom.size());
             }

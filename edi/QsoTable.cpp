@@ -71,7 +71,7 @@ bool Follows(std::string_view first, std::string_view next) {
 }
 
 // One bit for each ';' among the bytes [from, from + 64) of s that exist.
-std::uint64_t SemicolonMask(std::string_view s, std::size_t from) {
+inline std::uint64_t SemicolonMask(std::string_view s, std::size_t from) {
     const char* const base = s.data();
     const std::size_t count = std::min<std::size_t>(64, s.size() - from);
     std::uint64_t mask = 0;
@@ -144,6 +144,21 @@ void QsoTable::Append(const QsoRecord& record) {
     const std::size_t size = LengthBytes(loc.size()) + loc.size() + LengthBytes(date.size()) +
                              LengthBytes(time.size()) + LengthBytes(call.size()) + spanSize;
     offsets_.push_back(text_.size());
+    if ((loc.size() | date.size() | time.size() | call.size()) < 0x80 && Follows(date, time) &&
+        Follows(time, call)) {
+        // The usual record, fields cut from one line: one-byte lengths and two copies, the
+        // separators between date, time and call coming along.
+        char* out = text_.Reserve(size);
+        out[0] = static_cast<char>(loc.size());
+        CopyShort(out + 1, loc.data(), loc.size());
+        out += 1 + loc.size();
+        out[0] = static_cast<char>(date.size());
+        out[1] = static_cast<char>(time.size());
+        out[2] = static_cast<char>(call.size());
+        CopyShort(out + 3, date.data(), spanSize);
+        text_.Commit(size);
+        return;
+    }
     char* out = text_.Reserve(size);
     out = PutLength(out, loc.size());
     CopyShort(out, loc.data(), loc.size());
@@ -151,16 +166,11 @@ void QsoTable::Append(const QsoRecord& record) {
     out = PutLength(out, date.size());
     out = PutLength(out, time.size());
     out = PutLength(out, call.size());
-    if (Follows(date, time) && Follows(time, call)) {
-        // Fields cut from one line: one copy, the separators between them coming along.
-        CopyShort(out, date.data(), spanSize);
-    } else {
-        CopyShort(out, date.data(), date.size());
-        out[date.size()] = ';';
-        CopyShort(out + date.size() + 1, time.data(), time.size());
-        out[date.size() + 1 + time.size()] = ';';
-        CopyShort(out + date.size() + 1 + time.size() + 1, call.data(), call.size());
-    }
+    CopyShort(out, date.data(), date.size());
+    out[date.size()] = ';';
+    CopyShort(out + date.size() + 1, time.data(), time.size());
+    out[date.size() + 1 + time.size()] = ';';
+    CopyShort(out + date.size() + 1 + time.size() + 1, call.data(), call.size());
     text_.Commit(size);
 }
 

@@ -1,6 +1,8 @@
 // Buffered line splitting; the scan for line ends is the hot loop of a load.
 #include "edi/TextLineReader.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,27 +12,59 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n' || c == kCtrlZ;
+}
+
 // The first CR, LF or Ctrl-Z in [first, last), or last.
 const char* FindLineBreak(const char* first, const char* last) {
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i eof = _mm_set1_epi8(kCtrlZ);
+    // Every byte from 0 to 26 is a candidate (two instructions a block); the rare ones that are
+    // not line ends, such as a tab, are passed over.
+    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
     while (last - first >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                         _mm_cmpeq_epi8(v, eof));
-        const int mask = _mm_movemask_epi8(hit);
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, ctrlZ), v)));
+        while (mask != 0) {
+            const char* hit = first + __builtin_ctz(mask);
+            if (IsLineEnd(*hit)) {
+                return hit;
+            }
+            mask &= mask - 1;
+        }
+        first += 16;
+    }
+#endif
+    while (first != last && !IsLineEnd(*first)) {
+        ++first;
+    }
+    return first;
+}
+
+// The first `wanted` byte or Ctrl-Z in [first, last), or last.
+const char* FindByteOrEnd(const char* first, const char* last, char wanted) {
+#if defined(__SSE2__)
+    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+    const __m128i byte = _mm_set1_epi8(wanted);
+    while (last - first >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, byte), _mm_cmpeq_epi8(v, ctrlZ)));
         if (mask != 0) {
             return first + __builtin_ctz(static_cast<unsigned>(mask));
         }
         first += 16;
     }
 #endif
-    while (first != last && *first != '\r' && *first != '\n' && *first != kCtrlZ) {
+    while (first != last && *first != wanted && *first != kCtrlZ) {
         ++first;
     }
     return first;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
 }
 
 } // namespace
@@ -52,6 +86,52 @@ bool TextLineReader::Fill(std::size_t& scanFrom) {
     const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
     end_ += got;
     return got > 0;
+}
+
+bool TextLineReader::NextLineStartingWith(char first, std::string_view& line) {
+    std::size_t scanFrom = begin_;
+    while (!ended_) {
+        if (skipLf_ && begin_ < end_) {
+            skipLf_ = false;
+            if (buffer_[begin_] == '\n') {
+                ++begin_;
+            }
+            scanFrom = std::max(scanFrom, begin_);
+        }
+        const char* base = buffer_.data();
+        const char* hit = FindByteOrEnd(base + scanFrom, base + end_, first);
+        if (hit != base + end_) {
+            if (*hit == kCtrlZ) {
+                ended_ = true; // no line before it starts with `first`
+                return false;
+            }
+            // Blanks alone between the line's start (or begin_, a line start) and the hit.
+            const char* start = hit;
+            while (start != base + begin_ && IsBlank(start[-1])) {
+                --start;
+            }
+            if (start == base + begin_ || start[-1] == '\r' || start[-1] == '\n') {
+                begin_ = static_cast<std::size_t>(start - base);
+                return NextLine(line);
+            }
+            scanFrom = static_cast<std::size_t>(hit - base) + 1;
+            continue;
+        }
+        // Nothing here: drop the whole lines scanned, keep the one in progress.
+        std::size_t lastEnd = end_;
+        while (lastEnd > begin_ && buffer_[lastEnd - 1] != '\r' && buffer_[lastEnd - 1] != '\n') {
+            --lastEnd;
+        }
+        if (lastEnd > begin_) {
+            skipLf_ = buffer_[lastEnd - 1] == '\r';
+            begin_ = lastEnd;
+        }
+        scanFrom = end_;
+        if (!Fill(scanFrom)) {
+            ended_ = true;
+        }
+    }
+    return false;
 }
 
 bool TextLineReader::NextLine(std::string_view& line) {

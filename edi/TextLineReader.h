@@ -19,6 +19,11 @@ public:
     // The next line, or false once the file has ended. The view is valid until the next call.
     bool NextLine(std::string_view& line);
 
+    // The next line whose first byte after blanks (spaces, tabs) is `first`, passing over the
+    // lines before it; false once the file has ended. As NextLine called until such a line comes,
+    // but without splitting the lines passed over.
+    bool NextLineStartingWith(char first, std::string_view& line);
+
 private:
     // Reads more bytes after the kept ones, moving them to the front first; false at the end.
     bool Fill(std::size_t& scanFrom);

@@ -1,6 +1,7 @@
 #include "stats/LocatorList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "edi/Text255.h"
@@ -8,25 +9,37 @@
 namespace torvix {
 namespace {
 
-// A text of at most six bytes as one nonzero key: its bytes, its length and a tag bit.
-std::uint64_t ShortKey(std::string_view s) {
-    std::uint64_t key = 0;
-    if (!s.empty()) {
-        std::memcpy(&key, s.data(), s.size());
+static_assert(std::endian::native == std::endian::little,
+              "the keys are built from little-endian loads");
+
+// The first min(8, size) bytes of s as a little-endian number, zero above them; two overlapping
+// loads instead of a byte loop, as locators are short.
+std::uint64_t LoadLittle(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = std::min<std::size_t>(8, s.size());
+    if (n >= 4) {
+        std::uint32_t low = 0;
+        std::uint32_t high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | (static_cast<std::uint64_t>(high) << ((n - 4) * 8));
     }
-    return key | (static_cast<std::uint64_t>(s.size()) << 48) | (1ULL << 63);
+    if (n == 0) {
+        return 0;
+    }
+    return p[0] | (static_cast<std::uint64_t>(p[n / 2]) << (n / 2 * 8)) |
+           (static_cast<std::uint64_t>(p[n - 1]) << ((n - 1) * 8));
 }
 
+// A text of at most six bytes as one nonzero key: its bytes, its length and a tag bit.
+std::uint64_t ShortKey(std::string_view s) {
+    return LoadLittle(s) | (static_cast<std::uint64_t>(s.size()) << 48) | (1ULL << 63);
+}
+
+// The first eight bytes, big-endian and zero-padded: comparing two prefixes compares the texts'
+// first eight bytes in byte order, a shorter text first.
 std::uint64_t SortPrefix(std::string_view s) {
-    unsigned char bytes[8] = {};
-    if (!s.empty()) {
-        std::memcpy(bytes, s.data(), std::min<std::size_t>(8, s.size()));
-    }
-    std::uint64_t prefix = 0;
-    for (unsigned char b : bytes) {
-        prefix = (prefix << 8) | b;
-    }
-    return prefix;
+    return __builtin_bswap64(LoadLittle(s));
 }
 
 std::size_t Slot(std::uint64_t key, std::size_t mask) {
@@ -70,6 +83,54 @@ bool Insert(std::vector<std::uint64_t>& set, std::size_t& used, std::uint64_t ke
     }
 }
 
+bool ItemBefore(const LocatorList::SortItem& a, const LocatorList::SortItem& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
+}
+
+// Byte order of the texts: a stable radix sort on the prefixes, one pass per byte that differs
+// among them, then the runs of equal prefixes (texts that share eight bytes) by their text.
+void SortItems(std::vector<LocatorList::SortItem>& items,
+               std::vector<LocatorList::SortItem>& scratch) {
+    if (items.size() < 256) {
+        std::sort(items.begin(), items.end(), ItemBefore);
+        return;
+    }
+    std::size_t counts[8][256] = {};
+    for (const LocatorList::SortItem& item : items) {
+        for (unsigned byte = 0; byte < 8; ++byte) {
+            ++counts[byte][(item.prefix >> (8 * byte)) & 0xFF];
+        }
+    }
+    scratch.resize(items.size());
+    for (unsigned byte = 0; byte < 8; ++byte) {
+        std::size_t* count = counts[byte];
+        if (count[(items.front().prefix >> (8 * byte)) & 0xFF] == items.size()) {
+            continue; // the same byte everywhere: nothing to order
+        }
+        std::size_t next = 0;
+        for (std::size_t digit = 0; digit < 256; ++digit) {
+            const std::size_t c = count[digit];
+            count[digit] = next;
+            next += c;
+        }
+        for (const LocatorList::SortItem& item : items) {
+            scratch[count[(item.prefix >> (8 * byte)) & 0xFF]++] = item;
+        }
+        items.swap(scratch);
+    }
+    for (std::size_t i = 0; i < items.size();) {
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].prefix == items[i].prefix) {
+            ++j;
+        }
+        if (j - i > 1) {
+            std::sort(items.begin() + static_cast<std::ptrdiff_t>(i),
+                      items.begin() + static_cast<std::ptrdiff_t>(j), ItemBefore);
+        }
+        i = j;
+    }
+}
+
 } // namespace
 
 const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
@@ -95,9 +156,7 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
             break; // the remaining entries are empty too, and the first empty one is taken
         }
     }
-    std::sort(items_.begin(), items_.end(), [](const SortItem& a, const SortItem& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
-    });
+    SortItems(items_, scratch_);
 
     result_.locators.reserve(items_.size());
     for (const SortItem& item : items_) {

@@ -36,13 +36,15 @@ class LocatorList {
 public:
     const LocatorStatistics& Compute(const QsoTable& table);
 
-private:
     struct SortItem {
         std::uint64_t prefix; // the first eight bytes, big-endian, zero-padded
         std::string_view text;
     };
+
+private:
     std::vector<std::uint64_t> seen_; // open-addressing set of first-six-byte keys
     std::vector<SortItem> items_;
+    std::vector<SortItem> scratch_; // the radix sort's second buffer
     LocatorStatistics result_;
 };
 
