@@ -43,7 +43,9 @@ TApplication::TApplication(int& argc, char** argv, TDialogs& dialogs)
 
 TApplication& TApplication::Instance() {
     auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
-    Q_ASSERT_X(app != nullptr, "TApplication::Instance", "the window needs a TApplication");
+    if (app == nullptr) {
+        qFatal("TApplication::Instance: the window needs a TApplication");
+    }
     return *app;
 }
 

@@ -13,7 +13,7 @@ if [ -z "$build" ]; then
 fi
 mkdir -p docs
 # French settings, as the program's users have them: decimal comma, French texts of Qt's parts.
-LANG=fr_FR.UTF-8 LC_ALL= xvfb-run -a -s "-screen 0 1280x1024x24" \
+env -u LC_ALL -u LC_NUMERIC -u LANGUAGE LANG=fr_FR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/tests/app/torvix_window_probe" --log "$PWD/samples/exemple.edi" \
   --screenshot docs/screenshot.png >/dev/null
 echo "screenshot: docs/screenshot.png"
