@@ -5,9 +5,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -218,6 +223,69 @@ private Q_SLOTS:
         if (after) {
             QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), *after);
         }
+    }
+
+    // For an ordinary user the browser runs inside Chromium's sandbox. As root (CI), the probe
+    // runs as the user nobody, on the same display.
+    void browserRunsSandboxedForAnOrdinaryUser() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString home = folder.filePath(u"home"_s);
+        QVERIFY(QDir().mkdir(home));
+        QVERIFY(chmod(QFile::encodeName(home).constData(), 0700) ==
+                0); // as a runtime folder must be
+        QStringList command = {QStringLiteral(TORVIX_WINDOW_PROBE)};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+            if (setpriv.isEmpty()) {
+                QSKIP("setpriv is missing: no way to run the probe as an ordinary user");
+            }
+            constexpr unsigned kNobody = 65534;
+            QVERIFY(chmod(QFile::encodeName(folder.path()).constData(), 0711) == 0);
+            QVERIFY(chown(QFile::encodeName(home).constData(), kNobody, kNobody) == 0);
+            if (const QString cookie = qEnvironmentVariable("XAUTHORITY"); !cookie.isEmpty()) {
+                const QString copy = folder.filePath(u"Xauthority"_s);
+                QVERIFY(QFile::copy(cookie, copy));
+                QVERIFY(chown(QFile::encodeName(copy).constData(), kNobody, kNobody) == 0);
+                environment.insert(u"XAUTHORITY"_s, copy);
+            }
+            command = QStringList{setpriv, u"--reuid=65534"_s, u"--regid=65534"_s,
+                                  u"--clear-groups"_s, u"--"_s} +
+                      command;
+            QProcess reach;
+            reach.start(setpriv,
+                        command.mid(1, 4) + QStringList{u"test"_s, u"-x"_s, command.last()});
+            QVERIFY(reach.waitForFinished(30'000));
+            if (reach.exitCode() != 0) {
+                QSKIP("the build folder is closed to other users");
+            }
+        }
+        for (const QString& name :
+             {u"HOME"_s, u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s,
+              u"XDG_STATE_HOME"_s, u"XDG_RUNTIME_DIR"_s}) {
+            environment.insert(name, home);
+        }
+        environment.remove(u"QTWEBENGINE_CHROMIUM_FLAGS"_s);
+
+        TPageServer server;
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        QSignalSpy finished(&probe, &QProcess::finished);
+        probe.start(command.front(),
+                    command.mid(1) + QStringList{u"--navigate"_s, server.Url().toString(),
+                                                 u"--title"_s, QString::fromUtf16(server.kTitle)});
+        QVERIFY(finished.wait(120'000));
+        const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(probe.readAllStandardError());
+        if (probe.exitCode() != 0 && errors.contains(u"No usable sandbox"_s)) {
+            QSKIP("this machine gives ordinary users no sandbox (user namespaces are off)");
+        }
+        QVERIFY2(probe.exitCode() == 0, qPrintable(errors));
+        QVERIFY2(out.contains(u"title\t"_s + QString::fromUtf16(server.kTitle)), qPrintable(out));
+        QVERIFY2(!errors.contains(u"Sandboxing disabled"_s), qPrintable(errors));
+        QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // With HOME, the XDG folders and the working folder all in one empty folder, a whole run
