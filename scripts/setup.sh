@@ -11,13 +11,33 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
-[ "${#missing[@]}" -eq 0 ] && exit 0
+# Node.js and npm build the map page; any installation of them will do.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
+install_web() {
+  # The map page's npm packages, exactly as locked.
+  local web="$here/../web"
+  if [ -f "$web/package-lock.json" ] && \
+     ! cmp -s "$web/package-lock.json" "$web/node_modules/.installed-lock" 2>/dev/null; then
+    echo "setup: installing the map page's npm packages"
+    npm ci --prefix "$web" --no-audit --no-fund --loglevel=error </dev/null
+    cp "$web/package-lock.json" "$web/node_modules/.installed-lock"
+  fi
+}
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  install_web
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+  install_web
 else
   echo "setup: these Debian packages are missing; install them with:" >&2
   echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2

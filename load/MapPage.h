@@ -1,0 +1,36 @@
+// What the map page shows of the last load, as the JSON document the page reads.
+#pragma once
+
+#include <string>
+
+#include "load/LoadLog.h"
+
+namespace torvix {
+
+// The page's data after the last load of `data`, as one JSON object (UTF-8):
+//
+// Before any load:  {"loaded": false}
+// After a load:
+// {
+//   "loaded": true,
+//   "file": "/path/of/the/log.edi",
+//   "call": "F6KXX",                                   // PCall
+//   "station": {"locator": "JN18DQ", "lat": 48.69, "lon": 2.31},  // lat/lon null when invalid
+//   "squares": [                                       // the square tally, in its order, for the
+//     {"name": "JN18", "count": 3,                     // squares with a valid four-character
+//      "locators": ["JN18AB", "JN18DQ", "JN18EQ"]}    // name; count is the tally's number
+//   ],
+//   "qsos": [                                          // every QSO line whose locator is a valid
+//     {"line": 41, "call": "G4ABC", "locator": "IO91WM",  // six-character one, in file order;
+//      "lat": 51.52, "lon": -0.96, "km": 641.83,       // km and points null when the station's
+//      "points": 642, "duplicate": false}              // locator is not valid
+//   ],
+//   "farthest": 12,                                    // index in "qsos" of the farthest QSO
+//                                                      // not flagged duplicate, or null
+//   "check": { ... }                                   // AppendClaimCheckJson's object
+// }
+//
+// A load that ended on a count that does not convert shows no QSO and no square.
+std::string MapPageJson(const ProgramData& data);
+
+} // namespace torvix
