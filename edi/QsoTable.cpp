@@ -101,13 +101,30 @@ inline std::uint64_t SemicolonMask(std::string_view s, std::size_t from) {
     return mask;
 }
 
+// Past the lengths and bytes of date, time and call.
+const char* SkipDateTimeCall(const char* p) {
+    const std::size_t dateSize = TakeLength(p);
+    const std::size_t timeSize = TakeLength(p);
+    const std::size_t callSize = TakeLength(p);
+    return p + dateSize + 1 + timeSize + 1 + callSize;
+}
+
+// Past one stored record.
+const char* SkipRecord(const char* p) {
+    const std::size_t locatorSize = TakeLength(p);
+    return SkipDateTimeCall(p + locatorSize);
+}
+
 } // namespace
 
 QsoRecord QsoTable::Record(std::size_t index) const {
-    if (index >= offsets_.size()) {
+    if (index >= count_) {
         return {};
     }
-    const char* p = text_.data() + offsets_[index];
+    const char* p = text_.data() + checkpoints_[index / kCheckpointEvery];
+    for (std::size_t skip = index % kCheckpointEvery; skip > 0; --skip) {
+        p = SkipRecord(p);
+    }
     QsoRecord r;
     const std::size_t locatorSize = TakeLength(p);
     r.locator = std::string_view(p, locatorSize);
@@ -121,18 +138,17 @@ QsoRecord QsoTable::Record(std::size_t index) const {
     return r;
 }
 
-std::string_view QsoTable::Locator(std::size_t index) const {
-    if (index >= offsets_.size()) {
-        return {};
-    }
-    const char* p = text_.data() + offsets_[index];
-    const std::size_t size = TakeLength(p);
-    return std::string_view(p, size);
+std::string_view QsoTable::LocatorCursor::Next() {
+    const std::size_t size = TakeLength(at_);
+    const std::string_view locator(at_, size);
+    at_ = SkipDateTimeCall(at_ + size);
+    return locator;
 }
 
 void QsoTable::Clear() {
     text_.clear();
-    offsets_.clear();
+    checkpoints_.clear();
+    count_ = 0;
 }
 
 void QsoTable::Append(const QsoRecord& record) {
@@ -143,7 +159,10 @@ void QsoTable::Append(const QsoRecord& record) {
     const std::size_t spanSize = date.size() + 1 + time.size() + 1 + call.size();
     const std::size_t size = LengthBytes(loc.size()) + loc.size() + LengthBytes(date.size()) +
                              LengthBytes(time.size()) + LengthBytes(call.size()) + spanSize;
-    offsets_.push_back(text_.size());
+    if (count_ % kCheckpointEvery == 0) {
+        checkpoints_.push_back(text_.size());
+    }
+    ++count_;
     if ((loc.size() | date.size() | time.size() | call.size()) < 0x80 && Follows(date, time) &&
         Follows(time, call)) {
         // The usual record, fields cut from one line: one-byte lengths and two copies, the

@@ -31,19 +31,34 @@ public:
     std::int32_t DeclaredCount() const { return declaredCount_; }
     void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
 
-    std::size_t StoredCount() const { return offsets_.size(); }
-    QsoRecord Record(std::size_t index) const;         // 0-based; empty past the stored lines
-    std::string_view Locator(std::size_t index) const; // Record(index).locator, decoded alone
+    std::size_t StoredCount() const { return count_; }
+    QsoRecord Record(std::size_t index) const; // 0-based; empty past the stored lines
+
+    // The stored records' locators in table order, one after the other: what the statistics
+    // read, and cheaper than Record for each index.
+    class LocatorCursor {
+    public:
+        std::string_view Next(); // at most StoredCount() times
+
+    private:
+        friend class QsoTable;
+        explicit LocatorCursor(const char* at) : at_(at) {}
+        const char* at_;
+    };
+    LocatorCursor Locators() const { return LocatorCursor(text_.data()); }
 
     void Clear();
     void Append(const QsoRecord& record);
 
 private:
+    static constexpr std::size_t kCheckpointEvery = 16;
+
     // Each record: the locator's length and bytes, then the lengths of date, time and call and
     // their bytes with one byte between them. Lengths are in 7-bit groups, one byte under 128, so
-    // a real QSO takes about 34 bytes in all.
+    // a real QSO takes about 30 bytes. Only every 16th record's place is kept.
     ReallocBuffer<char> text_;
-    ReallocBuffer<std::uint64_t> offsets_; // where each record starts in text_
+    ReallocBuffer<std::uint64_t> checkpoints_; // where records 0, 16, 32... start in text_
+    std::size_t count_ = 0;
     std::int32_t declaredCount_ = 0;
 };
 

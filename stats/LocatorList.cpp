@@ -58,10 +58,10 @@ void Place(std::vector<std::uint64_t>& set, std::uint64_t key) {
     set[i] = key;
 }
 
-// Inserts key into the set; true when it was not there yet. The set doubles when half full, so
-// it stays the size of the distinct keys and small enough to live in the cache.
+// Inserts key into the set; true when it was not there yet. The set doubles when three quarters
+// full, so it stays the size of the distinct keys and as much of it as can stays in the cache.
 bool Insert(std::vector<std::uint64_t>& set, std::size_t& used, std::uint64_t key) {
-    if (2 * (used + 1) > set.size()) {
+    if (4 * (used + 1) > 3 * set.size()) {
         std::vector<std::uint64_t> bigger(set.size() * 2, 0);
         for (const std::uint64_t old : set) {
             if (old != 0) {
@@ -146,8 +146,11 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     seen_.assign(1024, 0);
     std::size_t seenCount = 0;
     items_.clear();
+    QsoTable::LocatorCursor cursor = table.Locators();
     for (std::size_t k = 0; k < n; ++k) {
-        const std::string_view entry = FirstChars(table.Locator(k), kText255Capacity);
+        const std::string_view locator =
+            k < table.StoredCount() ? cursor.Next() : std::string_view{};
+        const std::string_view entry = FirstChars(locator, kText255Capacity);
         const bool isNew = Insert(seen_, seenCount, ShortKey(FirstChars(entry, 6)));
         if (entry.size() > 6 || isNew) {
             items_.push_back(SortItem{SortPrefix(entry), entry});
@@ -158,9 +161,26 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     }
     SortItems(items_, scratch_);
 
+    // The sorted locators go into one buffer of the list's own, so that the steps after this one
+    // read them in order instead of all over the QSO table; up to eight bytes come straight from
+    // the sort prefix.
+    std::size_t textSize = 0;
+    for (const SortItem& item : items_) {
+        textSize += item.text.size();
+    }
+    sortedText_.resize(textSize + 8); // room for an eight-byte store at the end
+    char* out = sortedText_.data();
     result_.locators.reserve(items_.size());
     for (const SortItem& item : items_) {
-        result_.locators.push_back(item.text);
+        const std::size_t size = item.text.size();
+        if (size <= 8) {
+            const std::uint64_t bytes = __builtin_bswap64(item.prefix);
+            std::memcpy(out, &bytes, 8);
+        } else {
+            std::memcpy(out, item.text.data(), size);
+        }
+        result_.locators.emplace_back(out, size);
+        out += size;
     }
 
     const auto& locators = result_.locators;

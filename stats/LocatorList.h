@@ -19,7 +19,7 @@ struct SquareTally {
 };
 
 struct LocatorStatistics {
-    // Distinct locators in ascending byte order; views into the QSO table, valid until it changes.
+    // Distinct locators in ascending byte order; views into the list, valid until its next Compute.
     std::vector<std::string_view> locators;
     std::vector<SquareTally> squares;
     std::int32_t total = 0; // the number of squares, or the declared count when it is 0 or less
@@ -45,6 +45,7 @@ private:
     std::vector<std::uint64_t> seen_; // open-addressing set of first-six-byte keys
     std::vector<SortItem> items_;
     std::vector<SortItem> scratch_; // the radix sort's second buffer
+    std::string sortedText_;        // the distinct locators' bytes, in order
     LocatorStatistics result_;
 };
 
