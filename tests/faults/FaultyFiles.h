@@ -29,6 +29,13 @@ public:
         beforeOpen_ = std::move(action);
     }
 
+    // Forgets the faults and counts the opens from 1 again.
+    void Reset() {
+        failOffset_.reset();
+        beforeOpen_ = nullptr;
+        opens_ = 0;
+    }
+
     int OpenCount() const { return opens_; }
 
     std::unique_ptr<ByteSource> Open(const std::string& path) const override;

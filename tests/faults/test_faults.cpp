@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "faults/ChildRun.h"
+#include "faults/FaultLogs.h"
 #include "faults/FaultyFiles.h"
 #include "faults/TempDir.h"
 #include "fuzz/FuzzCheck.h"
@@ -27,26 +28,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using testing::FaultyFiles;
+using testing::MakeLog;
+using testing::QsoLineStart;
 using testing::RunInChild;
 using testing::TempDir;
 
 constexpr auto kGuard = std::chrono::seconds(30); // only there to stop a load that hangs
-
-// A log with `qsos` QSO lines whose locators cycle through a few squares.
-std::string MakeLog(std::string_view call, int qsos, std::string_view extraHeader = {}) {
-    static const char* const kLocators[] = {"JN18AB", "JN18DQ", "JO20XA", "JN18AB", "IO80WR"};
-    std::string log = "[REG1TEST;1]\r\nTName=Coupe de test\r\nTDate=20260606;20260607\r\n";
-    log.append("PCall=").append(call).append("\r\nPWWLo=JN18DQ\r\n").append(extraHeader);
-    log.append("CQSOs=").append(std::to_string(qsos)).append(";1\r\n[Remarks]\r\n");
-    log.append("[QSORecords;").append(std::to_string(qsos)).append("]\r\n");
-    for (int k = 0; k < qsos; ++k) {
-        char line[128];
-        std::snprintf(line, sizeof line, "260606;%04d;F%dABC;1;59;%03d;59;001;;%s;100;;N;N;\r\n",
-                      k % 2400, k % 10, k % 1000, kLocators[k % 5]);
-        log.append(line);
-    }
-    return log;
-}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -153,14 +140,6 @@ TEST_P(FailingRead, EndsWithTheIoBoxAndAnEmptySection) {
     const LoadResult next = Load(earlierPath_);
     EXPECT_FALSE(next.error.has_value());
     EXPECT_EQ(next.panels.locators, kEarlierLocators);
-}
-
-std::size_t QsoLineStart(const std::string& log, int index) {
-    std::size_t at = log.find("[QSORecords");
-    for (int k = 0; k <= index; ++k) {
-        at = log.find('\n', at) + 1;
-    }
-    return at;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "faults/FaultLogs.h"
 #include "faults/TempDir.h"
 #include "load/LoadLog.h"
 
@@ -49,22 +50,6 @@ std::size_t HeldBytes() {
 #endif
 }
 
-std::string Log(int qsos, std::uint32_t seed, const std::string& locatorTail = {}) {
-    std::mt19937 random(seed);
-    std::string log = "[REG1TEST;1]\r\nTName=Endurance\r\nPCall=F6SOAK\r\nPAdr1=Lieu n" +
-                      std::to_string(seed) + "\r\n[QSORecords;" + std::to_string(qsos) + "]\r\n";
-    for (int k = 0; k < qsos; ++k) {
-        const auto pick = [&](char from, int span) {
-            return static_cast<char>(from +
-                                     static_cast<int>(random() % static_cast<unsigned>(span)));
-        };
-        const std::string locator{pick('I', 4),  pick('M', 3),  pick('0', 10),
-                                  pick('0', 10), pick('A', 24), pick('A', 24)};
-        log += "260606;1200;F1ABC;1;59;001;59;001;;" + locator + locatorTail + ";10;;N;N;\r\n";
-    }
-    return log;
-}
-
 TEST(Soak, ThousandLoadsKeepMemoryFlat) {
     testing::TempDir dir;
     std::vector<std::string> paths;
@@ -72,18 +57,18 @@ TEST(Soak, ThousandLoadsKeepMemoryFlat) {
         paths.push_back(dir.File(name));
         std::ofstream(paths.back(), std::ios::binary) << bytes;
     };
-    add("vide.edi", Log(0, 1));
-    add("petit.edi", Log(12, 2));
-    add("moyen.edi", Log(800, 3));
-    add("grand.edi", Log(20000, 4));
-    add("longs-locators.edi", Log(300, 5, std::string(400, 'x')));
+    add("vide.edi", testing::MakeRandomLog(0, 1));
+    add("petit.edi", testing::MakeRandomLog(12, 2));
+    add("moyen.edi", testing::MakeRandomLog(800, 3));
+    add("grand.edi", testing::MakeRandomLog(20000, 4));
+    add("longs-locators.edi", testing::MakeRandomLog(300, 5, std::string(400, 'x')));
     add("cr-seul.edi", [] {
-        std::string log = Log(500, 6);
+        std::string log = testing::MakeRandomLog(500, 6);
         std::erase(log, '\n');
         return log;
     }());
     add("moins-de-lignes.edi", [] {
-        std::string log = Log(50, 7);
+        std::string log = testing::MakeRandomLog(50, 7);
         return log.replace(log.find("[QSORecords;50]"), 15, "[QSORecords;9000]");
     }());
     add("conversion.edi", "[REG1TEST;1]\r\nPCall=F1BAD\r\n[QSORecords;12 ]\r\n");
