@@ -1,5 +1,7 @@
 #include "cli/PanelOutput.h"
 
+#include "load/Json.h"
+
 namespace torvix {
 namespace {
 
@@ -9,54 +11,44 @@ void AppendLines(std::string& out, const std::vector<std::string>& lines) {
     }
 }
 
-void AppendJsonArray(std::string& out, const std::vector<std::string>& lines) {
-    out.push_back('[');
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            out.push_back(',');
-        }
-        AppendJsonString(out, lines[i]);
-    }
-    out.push_back(']');
+std::string Computed(const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("non calculable");
+}
+
+void AppendFigureText(std::string& out, const char* name, const ClaimedFigure& figure) {
+    out.append(name).append(" : ").append(figure.claimed).append(" / ");
+    out.append(Computed(figure.computed));
+    out.append(figure.differs ? " (écart)\n" : "\n");
 }
 
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
-        }
-        out.append(text.substr(plainFrom, i - plainFrom));
-        plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        default:
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+void AppendCheckText(std::string& out, const ClaimCheck& check) {
+    out.append("=== Contrôle (déclaré / calculé) ===\n");
+    out.append("Station : ").append(check.station);
+    out.append(check.stationValid ? "\n" : " (locator invalide)\n");
+    AppendFigureText(out, "QSO", check.qsos);
+    AppendFigureText(out, "Carrés", check.squares);
+    AppendFigureText(out, "Points", check.points);
+    out.append("Meilleur DX : ").append(check.claimedDxCall).append(" ");
+    out.append(check.claimedDxLocator).append(" ").append(check.claimedDxKm).append(" km / ");
+    if (check.farthest) {
+        out.append(check.farthest->call).append(" ").append(check.farthest->locator).append(" ");
+        out.append(std::to_string(static_cast<std::int64_t>(check.farthest->km))).append(" km");
+    } else {
+        out.append("non calculable");
+    }
+    out.append(check.dxDiffers ? " (écart)\n" : "\n");
+    for (const CheckedLine& line : check.lines) {
+        out.append("Ligne ").append(std::to_string(line.line)).append(" : ");
+        out.append(line.call).append(" ").append(line.locator).append(" : ");
+        if (line.badLocator) {
+            out.append("locator invalide\n");
+        } else {
+            out.append("points ").append(line.claimedPoints).append(" déclarés, ");
+            out.append(Computed(line.computedPoints)).append(" calculés\n");
         }
     }
-    out.append(text.substr(plainFrom));
-    out.push_back('"');
 }
 
 void AppendPanelsText(std::string& out, const PanelLines& panels) {
@@ -68,13 +60,13 @@ void AppendPanelsText(std::string& out, const PanelLines& panels) {
     AppendLines(out, panels.squares);
 }
 
-void AppendPanelsJson(std::string& out, const LoadResult& result) {
+void AppendPanelsJson(std::string& out, const LoadResult& result, const ClaimCheck& check) {
     out.append("{\"info\":");
-    AppendJsonArray(out, result.panels.info);
+    AppendJsonStrings(out, result.panels.info);
     out.append(",\"locators\":");
-    AppendJsonArray(out, result.panels.locators);
+    AppendJsonStrings(out, result.panels.locators);
     out.append(",\"squares\":");
-    AppendJsonArray(out, result.panels.squares);
+    AppendJsonStrings(out, result.panels.squares);
     out.append(",\"error\":");
     if (result.error) {
         out.append("{\"kind\":");
@@ -85,6 +77,8 @@ void AppendPanelsJson(std::string& out, const LoadResult& result) {
     } else {
         out.append("null");
     }
+    out.append(",\"check\":");
+    AppendClaimCheckJson(out, check);
     out.append("}\n");
 }
 

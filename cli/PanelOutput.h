@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "load/ClaimCheck.h"
 #include "load/LoadLog.h"
 
 namespace torvix {
@@ -11,11 +12,11 @@ namespace torvix {
 // The three panels, each under its heading, one line per panel line.
 void AppendPanelsText(std::string& out, const PanelLines& panels);
 
-// {"info": [...], "locators": [...], "squares": [...], "error": null or {"kind", "message"}},
-// on one line.
-void AppendPanelsJson(std::string& out, const LoadResult& result);
+// The claims check: claimed against computed figures, then the QSO lines to look at.
+void AppendCheckText(std::string& out, const ClaimCheck& check);
 
-// `text` (valid UTF-8) as a JSON string literal.
-void AppendJsonString(std::string& out, std::string_view text);
+// {"info": [...], "locators": [...], "squares": [...], "error": null or {"kind", "message"},
+//  "check": {...}}, on one line.
+void AppendPanelsJson(std::string& out, const LoadResult& result, const ClaimCheck& check);
 
 } // namespace torvix

@@ -17,10 +17,12 @@ namespace {
 constexpr std::string_view kHelp =
     "Usage : torvix-stats [--json] FICHIER...\n"
     "Affiche, pour chaque journal EDI, les trois panneaux de Torvix Statistiques :\n"
-    "le résumé, les locators distincts et le décompte des carrés WWL.\n"
+    "le résumé, les locators distincts et le décompte des carrés WWL, puis le contrôle\n"
+    "du score déclaré (QSO, carrés, points, meilleur DX) d'après les lignes de QSO.\n"
     "\n"
     "  --json      un objet JSON par fichier et par ligne :\n"
-    "              {\"info\": [...], \"locators\": [...], \"squares\": [...], \"error\": ...}\n"
+    "              {\"info\": [...], \"locators\": [...], \"squares\": [...], \"error\": ...,\n"
+    "              \"check\": {...}}\n"
     "  -h, --help  affiche cette aide\n"
     "  --version   affiche la version\n"
     "\n"
@@ -78,13 +80,15 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string path = AbsolutePath(files[i]);
             const torvix::LoadResult result = torvix::LoadLog(data, path, options);
+            const torvix::ClaimCheck check = torvix::CheckClaims(data);
             if (json) {
-                torvix::AppendPanelsJson(out, result);
+                torvix::AppendPanelsJson(out, result, check);
             } else {
                 if (i > 0) {
                     out.push_back('\n');
                 }
                 torvix::AppendPanelsText(out, result.panels);
+                torvix::AppendCheckText(out, check);
             }
             if (result.error) {
                 anyError = true;

@@ -38,7 +38,8 @@ std::string ShapeBestDx(std::string_view codxc) {
     return out;
 }
 
-void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOpener& files) {
+void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOpener& files,
+                HeaderClaims* claims) {
     const IniFile ini(path, files);
     const auto read = [&ini](std::string_view key) { return ini.ReadString(kHeaderSection, key); };
 
@@ -74,6 +75,11 @@ void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOp
     summary.dxccClaimed = TakeField(cdxcs);
     summary.totalPoints = ctosc;
     summary.bestDx = ShapeBestDx(codxc);
+
+    if (claims != nullptr) {
+        claims->qsoPoints = read("CQSOP"); // the section is already in memory: no further pass
+        claims->bestDx = codxc;
+    }
 }
 
 } // namespace torvix

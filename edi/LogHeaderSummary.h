@@ -26,10 +26,16 @@ struct LogHeaderSummary {
     Text255 bestDx;          // CODXC, as "CALL en LOCATOR a DISTANCE Km."
 };
 
-// Overwrites every field of `summary` from the header of the file at `path`. Reports no error:
-// a missing file, section or key gives empty texts.
+// Raw header texts that the claims check compares with the QSO lines.
+struct HeaderClaims {
+    std::string qsoPoints; // CQSOP
+    std::string bestDx;    // CODXC, unshaped: CALL;LOCATOR;DISTANCE
+};
+
+// Overwrites every field of `summary` (and of `claims`, when given) from the header of the file
+// at `path`. Reports no error: a missing file, section or key gives empty texts.
 void ReadHeader(const std::string& path, LogHeaderSummary& summary,
-                const FileOpener& files = SystemFiles());
+                const FileOpener& files = SystemFiles(), HeaderClaims* claims = nullptr);
 
 // "YYYYMMDD;YYYYMMDD" to "DD/MM/YYYY - DD/MM/YYYY", piece by piece, without checking dates.
 std::string ShapeContestDates(std::string_view tdate);

@@ -101,12 +101,35 @@ inline std::uint64_t SemicolonMask(std::string_view s, std::size_t from) {
     return mask;
 }
 
-// Past the lengths and bytes of date, time and call.
+// Past the lengths and bytes of date, time and call, points and flag.
 const char* SkipDateTimeCall(const char* p) {
     const std::size_t dateSize = TakeLength(p);
     const std::size_t timeSize = TakeLength(p);
     const std::size_t callSize = TakeLength(p);
-    return p + dateSize + 1 + timeSize + 1 + callSize;
+    p += dateSize + 1 + timeSize + 1 + callSize;
+    const std::size_t pointsSize = TakeLength(p);
+    const std::size_t flagSize = TakeLength(p);
+    return p + pointsSize + flagSize;
+}
+
+// Fields 11 and 15 of a line whose tenth ';' is at `tenth`.
+void TrailingFields(std::string_view line, std::size_t tenth, QsoRecord& r) {
+    const auto next = [&line](std::size_t from) {
+        return from > line.size() ? std::string_view::npos : line.find(';', from);
+    };
+    const std::size_t eleventh = next(tenth + 1);
+    if (eleventh == std::string_view::npos) {
+        return;
+    }
+    r.points = line.substr(tenth + 1, eleventh - tenth - 1);
+    std::size_t at = eleventh;
+    for (int field = 12; field <= 14 && at != std::string_view::npos; ++field) {
+        at = next(at + 1);
+    }
+    if (at != std::string_view::npos) {
+        const std::size_t end = next(at + 1);
+        r.duplicate = line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1);
+    }
 }
 
 // Past one stored record.
@@ -135,6 +158,11 @@ QsoRecord QsoTable::Record(std::size_t index) const {
     r.date = std::string_view(p, dateSize);
     r.time = std::string_view(p + dateSize + 1, timeSize);
     r.call = std::string_view(p + dateSize + 1 + timeSize + 1, callSize);
+    p += dateSize + 1 + timeSize + 1 + callSize;
+    const std::size_t pointsSize = TakeLength(p);
+    const std::size_t flagSize = TakeLength(p);
+    r.points = std::string_view(p, pointsSize);
+    r.duplicate = std::string_view(p + pointsSize, flagSize);
     return r;
 }
 
@@ -156,15 +184,20 @@ void QsoTable::Append(const QsoRecord& record) {
     const std::string_view date = record.date;
     const std::string_view time = record.time;
     const std::string_view call = record.call;
+    const std::string_view points = record.points;
+    const std::string_view flag = record.duplicate;
     const std::size_t spanSize = date.size() + 1 + time.size() + 1 + call.size();
     const std::size_t size = LengthBytes(loc.size()) + loc.size() + LengthBytes(date.size()) +
-                             LengthBytes(time.size()) + LengthBytes(call.size()) + spanSize;
+                             LengthBytes(time.size()) + LengthBytes(call.size()) + spanSize +
+                             LengthBytes(points.size()) + LengthBytes(flag.size()) + points.size() +
+                             flag.size();
     if (count_ % kCheckpointEvery == 0) {
         checkpoints_.push_back(text_.size());
     }
     ++count_;
-    if ((loc.size() | date.size() | time.size() | call.size()) < 0x80 && Follows(date, time) &&
-        Follows(time, call)) {
+    if ((loc.size() | date.size() | time.size() | call.size() | points.size() | flag.size()) <
+            0x80 &&
+        Follows(date, time) && Follows(time, call)) {
         // The usual record, fields cut from one line: one-byte lengths and two copies, the
         // separators between date, time and call coming along.
         char* out = text_.Reserve(size);
@@ -175,6 +208,11 @@ void QsoTable::Append(const QsoRecord& record) {
         out[1] = static_cast<char>(time.size());
         out[2] = static_cast<char>(call.size());
         CopyShort(out + 3, date.data(), spanSize);
+        out += 3 + spanSize;
+        out[0] = static_cast<char>(points.size());
+        out[1] = static_cast<char>(flag.size());
+        CopyShort(out + 2, points.data(), points.size());
+        CopyShort(out + 2 + points.size(), flag.data(), flag.size());
         text_.Commit(size);
         return;
     }
@@ -190,6 +228,11 @@ void QsoTable::Append(const QsoRecord& record) {
     CopyShort(out + date.size() + 1, time.data(), time.size());
     out[date.size() + 1 + time.size()] = ';';
     CopyShort(out + date.size() + 1 + time.size() + 1, call.data(), call.size());
+    out += spanSize;
+    out = PutLength(out, points.size());
+    out = PutLength(out, flag.size());
+    CopyShort(out, points.data(), points.size());
+    CopyShort(out + points.size(), flag.data(), flag.size());
     text_.Commit(size);
 }
 
@@ -214,8 +257,10 @@ QsoRecord SplitQsoLine(std::string_view line) {
             mask &= mask - 1;
             if (mask != 0) {
                 const auto s10 = static_cast<std::size_t>(__builtin_ctzll(mask));
-                return QsoRecord{view(0, s1), view(s1 + 1, s2), view(s2 + 1, s3),
-                                 view(s9 + 1, s10)};
+                QsoRecord r{view(0, s1), view(s1 + 1, s2), view(s2 + 1, s3), view(s9 + 1, s10), {},
+                            {}};
+                TrailingFields(line, s10, r);
+                return r;
             }
         }
     }
@@ -236,7 +281,11 @@ QsoRecord SplitQsoLine(std::string_view line) {
         }
         return view(k == 1 ? 0 : separators[k - 2] + 1, separators[k - 1]);
     };
-    return QsoRecord{field(1), field(2), field(3), field(10)};
+    QsoRecord r{field(1), field(2), field(3), field(10), {}, {}};
+    if (found == 10) {
+        TrailingFields(line, separators[9], r);
+    }
+    return r;
 }
 
 void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& files) {
@@ -245,10 +294,12 @@ void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& 
     const auto source = files.Open(path);
     TextLineReader reader(*source);
     std::string_view line;
+    std::size_t lineNumber = 0;
     do {
         if (!reader.NextLine(line)) {
             throw NoQsoSectionError();
         }
+        ++lineNumber;
     } while (!line.starts_with(kSectionStart));
 
     // "[QSORecords;N]": drop through the first ';', then remove the first ']' that remains.
@@ -267,6 +318,7 @@ void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& 
 
     table.SetDeclaredCount(*count);
     table.Clear();
+    table.SetFirstQsoLineNumber(lineNumber + 1);
     if (*count <= 0) {
         return;
     }

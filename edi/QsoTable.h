@@ -13,12 +13,15 @@
 
 namespace torvix {
 
-// The kept fields of one QSO line: 1 date, 2 time, 3 call and 10 received locator.
+// The kept fields of one QSO line: 1 date, 2 time, 3 call and 10 received locator, and for the
+// claims check 11 QSO points and 15 the duplicate flag.
 struct QsoRecord {
     std::string_view date;
     std::string_view time;
     std::string_view call;
     std::string_view locator;
+    std::string_view points;
+    std::string_view duplicate;
 };
 
 // The fields of the QSO lines of the last load, in file order, with the declared count. Entries
@@ -32,6 +35,9 @@ public:
     void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
 
     std::size_t StoredCount() const { return count_; }
+    // The file's line number (from 1) of the first QSO line; the others follow it.
+    std::size_t FirstQsoLineNumber() const { return firstLine_; }
+    void SetFirstQsoLineNumber(std::size_t line) { firstLine_ = line; }
     QsoRecord Record(std::size_t index) const; // 0-based; empty past the stored lines
 
     // The stored records' locators in table order, one after the other: what the statistics
@@ -54,11 +60,13 @@ private:
     static constexpr std::size_t kCheckpointEvery = 16;
 
     // Each record: the locator's length and bytes, then the lengths of date, time and call and
-    // their bytes with one byte between them. Lengths are in 7-bit groups, one byte under 128, so
-    // a real QSO takes about 30 bytes. Only every 16th record's place is kept.
+    // their bytes with one byte between them, then the lengths of points and flag and their
+    // bytes. Lengths are in 7-bit groups, one byte under 128, so a real QSO takes about 36
+    // bytes. Only every 16th record's place is kept.
     ReallocBuffer<char> text_;
     ReallocBuffer<std::uint64_t> checkpoints_; // where records 0, 16, 32... start in text_
     std::size_t count_ = 0;
+    std::size_t firstLine_ = 0;
     std::int32_t declaredCount_ = 0;
 };
 
@@ -89,7 +97,8 @@ private:
     std::int32_t count_;
 };
 
-// Splits one QSO line into its kept fields. A field is taken only when a ';' follows it.
+// Splits one QSO line into its kept fields. Fields 1 to 11 are taken only when a ';' follows
+// them; field 15, the last of a QSO line, runs to the next ';' or to the end of the line.
 QsoRecord SplitQsoLine(std::string_view line);
 
 // Finds the [QSORecords;N] line, stores N as the declared count and reads N QSO lines into the

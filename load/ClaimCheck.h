@@ -11,15 +11,15 @@
 namespace torvix {
 
 struct ClaimedFigure {
-    std::string claimed;                   // the header's text, as display text
-    std::optional<std::int64_t> computed;  // null when it cannot be computed
-    bool differs = false;                  // claimed is not the computed whole number
+    std::string claimed;                  // the header's text, as display text
+    std::optional<std::int64_t> computed; // null when it cannot be computed
+    bool differs = false;                 // claimed is not the computed whole number
 };
 
 struct DxQso {
     std::string call, locator;
-    double km = 0;             // great-circle distance from the station
-    std::int64_t points = 0;   // whole kilometres plus one
+    double km = 0;           // great-circle distance from the station
+    std::int64_t points = 0; // whole kilometres plus one
 };
 
 struct CheckedLine {
@@ -32,16 +32,22 @@ struct CheckedLine {
 };
 
 struct ClaimCheck {
-    std::string station;        // PWWLo
+    std::string station; // PWWLo
     bool stationValid = false;
-    ClaimedFigure qsos;         // CQSOs against the QSO lines not flagged duplicate ("D")
-    ClaimedFigure squares;      // CWWLs against the distinct squares of valid locators
-    ClaimedFigure points;       // CQSOP against the sum of the computed QSO points
+    ClaimedFigure qsos;    // CQSOs against the QSO lines not flagged duplicate ("D")
+    ClaimedFigure squares; // CWWLs against the distinct squares of valid locators
+    ClaimedFigure points;  // CQSOP against the sum of the computed QSO points
     std::string claimedDxCall, claimedDxLocator, claimedDxKm; // CODXC
     std::optional<DxQso> farthest; // the farthest QSO not flagged duplicate
     bool dxDiffers = false;
     std::vector<CheckedLine> lines; // lines with a bad locator or bad points, in file order
 };
+
+// The QSO lines the last load read into the table (none when it stopped before the statistics).
+std::size_t LoadedQsoLines(const ProgramData& data);
+
+// Field 15 of a QSO line says the QSO is a duplicate.
+bool IsDuplicateFlag(std::string_view flag);
 
 // The check of the last load of `data`. QSO lines flagged duplicate count for nothing.
 ClaimCheck CheckClaims(const ProgramData& data);

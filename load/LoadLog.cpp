@@ -46,7 +46,10 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     panels.info.push_back(DisplayText(path));
     panels.info.emplace_back();
 
-    ReadHeader(path, data.header, files);
+    data.loaded = true;
+    data.path = panels.info.front();
+    data.qsosShown = false;
+    ReadHeader(path, data.header, files, &data.claims);
     try {
         ReadQsoSection(path, data.qsos, files);
     } catch (const IoError&) {
@@ -70,6 +73,7 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     }
 
     const LocatorStatistics& stats = data.locators.Compute(data.qsos);
+    data.qsosShown = true;
     panels.locators.reserve(stats.locators.size());
     for (const std::string_view locator : stats.locators) {
         panels.locators.push_back(DisplayText(locator, locator.size() == kText255Capacity));

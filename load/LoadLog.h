@@ -46,6 +46,12 @@ struct ProgramData {
     LogHeaderSummary header;
     QsoTable qsos;
     LocatorList locators;
+
+    // What the map page and the claims check need to know of the last load.
+    HeaderClaims claims;
+    bool loaded = false;    // a load has run
+    std::string path;       // its file, as display text
+    bool qsosShown = false; // it reached the statistics: the table and the list are its own
 };
 
 struct LoadOptions {

@@ -201,7 +201,7 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
         if (label.size() < 5 && j > i + 1) {
             label.append(FirstChars(locators[i + 1], 5 - label.size()));
         }
-        result_.squares.push_back(SquareTally{std::move(label), merged > 5, merged});
+        result_.squares.push_back(SquareTally{std::move(label), merged > 5, merged, i, j - i});
         i = j;
     }
     result_.total = static_cast<std::int32_t>(result_.squares.size());

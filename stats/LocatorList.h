@@ -16,6 +16,8 @@ struct SquareTally {
     std::string label;          // the first five bytes of the merged text
     bool labelCut = false;      // the merged text was longer than its label
     std::uint64_t mergedLength; // bytes of all the square's locators together
+    std::size_t first = 0;      // the square's locators in LocatorStatistics::locators
+    std::size_t count = 0;
 };
 
 struct LocatorStatistics {
@@ -35,6 +37,7 @@ struct LocatorStatistics {
 class LocatorList {
 public:
     const LocatorStatistics& Compute(const QsoTable& table);
+    const LocatorStatistics& Result() const { return result_; } // of the last Compute
 
     struct SortItem {
         std::uint64_t prefix; // the first eight bytes, big-endian, zero-padded

@@ -38,7 +38,9 @@ struct LineCase {
     std::vector<std::string> lines;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LineModel : public ::testing::TestWithParam<LineCase> {};
 
@@ -295,16 +297,24 @@ TEST(QsoSection, FewerLinesThanDeclaredGiveEmptyRecords) {
 
 TEST(QsoSection, FieldsAreTakenOnlyWhenASeparatorFollows) {
     struct Case {
-        std::string_view line, date, time, call, locator;
+        std::string line;
+        std::string_view date, time, call, locator, points, duplicate;
     };
+    const std::string exchange(70, 'x'); // pushes the tenth ';' past the first 64 bytes
     const Case cases[] = {
-        {"d;t;c;4;5;6;7;8;9;LOC;11", "d", "t", "c", "LOC"},
-        {"d;t;c;4;5;6;7;8;9;LOC", "d", "t", "c", ""}, // nine ';': the tenth field is not taken
-        {"d;t;c", "d", "t", "", ""},
-        {"no separator", "", "", "", ""},
-        {"", "", "", "", ""},
-        {";;;;;;;;;;", "", "", "", ""},
-        {"a;b;c;d;e;f;g;h;i;j;k;l", "a", "b", "c", "j"},
+        {"d;t;c;4;5;6;7;8;9;LOC;11", "d", "t", "c", "LOC", "", ""},
+        {"d;t;c;4;5;6;7;8;9;LOC", "d", "t", "c", "", "", ""}, // nine ';': no tenth field
+        {"d;t;c", "d", "t", "", "", "", ""},
+        {"no separator", "", "", "", "", "", ""},
+        {"", "", "", "", "", "", ""},
+        {";;;;;;;;;;", "", "", "", "", "", ""},
+        {"a;b;c;d;e;f;g;h;i;j;k;l", "a", "b", "c", "j", "k", ""},
+        // Field 15, the last, runs to the end of the line or to a ';' after it.
+        {"d;t;c;4;5;6;7;8;9;LOC;412;;N;N;D", "d", "t", "c", "LOC", "412", "D"},
+        {"d;t;c;4;5;6;7;8;9;LOC;412;;N;N;", "d", "t", "c", "LOC", "412", ""},
+        {"d;t;c;4;5;6;7;8;9;LOC;412;;N;N;D;extra", "d", "t", "c", "LOC", "412", "D"},
+        {"d;t;c;4;5;6;7;8;9;LOC;412;;N", "d", "t", "c", "LOC", "412", ""},
+        {"d;t;c;4;5;6;7;8;" + exchange + ";LOC;9;;N;N;D", "d", "t", "c", "LOC", "9", "D"},
     };
     for (const Case& c : cases) {
         const QsoRecord r = SplitQsoLine(c.line);
@@ -312,7 +322,45 @@ TEST(QsoSection, FieldsAreTakenOnlyWhenASeparatorFollows) {
         EXPECT_EQ(r.time, c.time) << c.line;
         EXPECT_EQ(r.call, c.call) << c.line;
         EXPECT_EQ(r.locator, c.locator) << c.line;
+        EXPECT_EQ(r.points, c.points) << c.line;
+        EXPECT_EQ(r.duplicate, c.duplicate) << c.line;
     }
+}
+
+TEST(QsoSection, RecordsComeBackAsStoredWhateverTheirSizes) {
+    // Short fields, fields of 128 bytes and more, and fields that do not follow one another.
+    const std::string longCall(200, 'C');
+    const std::string longLocator(300, 'L');
+    const std::vector<QsoRecord> records = {
+        {"250906", "1402", "DL1ABC", "JO30OA", "412", "D"},
+        {"", "", "", "", "", ""},
+        {"d", "t", longCall, longLocator, std::string_view("p"), "flag"},
+        {"250906", "1405", "F1AAA", "JN18EQ", "12", ""},
+    };
+    QsoTable table;
+    for (int round = 0; round < 10; ++round) { // past the places the table keeps
+        for (const QsoRecord& r : records) {
+            table.Append(r);
+        }
+    }
+    ASSERT_EQ(table.StoredCount(), 40U);
+    for (std::size_t k = 0; k < table.StoredCount(); ++k) {
+        const QsoRecord got = table.Record(k);
+        const QsoRecord& want = records[k % records.size()];
+        EXPECT_EQ(got.date, want.date) << k;
+        EXPECT_EQ(got.time, want.time) << k;
+        EXPECT_EQ(got.call, want.call) << k;
+        EXPECT_EQ(got.locator, want.locator) << k;
+        EXPECT_EQ(got.points, want.points) << k;
+        EXPECT_EQ(got.duplicate, want.duplicate) << k;
+    }
+}
+
+TEST(QsoSection, KnowsTheLineNumberOfTheFirstQsoLine) {
+    // Line ends of every kind before the section line: it is line 5 here.
+    const QsoTable t =
+        ReadSection("[REG1TEST;1]\r\nTName=x\nPCall=y\r\r\n[QSORecords;1]\r\nq;;;\r\n");
+    EXPECT_EQ(t.FirstQsoLineNumber(), 6U);
 }
 
 TEST(QsoSection, SectionLineConversion) {

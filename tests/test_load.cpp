@@ -1,11 +1,16 @@
-// One whole load: the panels after each kind of log and each failure, and how bytes are shown.
+// One whole load: the panels after each kind of log and each failure, how bytes are shown, and
+// the claims check and map page data drawn from it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "load/ClaimCheck.h"
 #include "load/DisplayText.h"
 #include "load/LoadLog.h"
+#include "load/MapPage.h"
 #include "support/MemoryFiles.h"
 
 namespace torvix {
@@ -82,7 +87,9 @@ struct FixtureCase {
     Lines summary, locators, squares;
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class FixtureLoad : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -134,7 +141,9 @@ struct FailureCase {
     Lines squares;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FailedLoad : public ::testing::TestWithParam<FailureCase> {};
 
@@ -269,6 +278,103 @@ TEST(DisplayText, Utf8WhenValidOtherwiseWindows1252) {
     for (const Case& c : cases) {
         EXPECT_EQ(DisplayText(c.bytes, c.mayBeCut), c.shown) << c.bytes;
     }
+}
+
+// ---- Claims check and map page data ----------------------------------------------------------
+
+// tests/data/log-check.edi, worked out by hand from the station JN18DQ: JO30OA 385.7 km (386
+// points), JN18EQ 6.1 km (7), IO80WR 390.3 km (391), JN18EQ again flagged duplicate, JN18 not a
+// six-character locator, JO20XA 304.1 km (305, claimed 280).
+TEST(ClaimCheck, ClaimsAgainstTheQsoLines) {
+    ProgramData data;
+    ASSERT_FALSE(LoadLog(data, FixturePath("log-check.edi")).error);
+    const ClaimCheck c = CheckClaims(data);
+    EXPECT_EQ(c.station, "JN18DQ");
+    EXPECT_TRUE(c.stationValid);
+    EXPECT_EQ(c.qsos.claimed, "5");
+    EXPECT_EQ(c.qsos.computed, 5); // the duplicate does not count
+    EXPECT_FALSE(c.qsos.differs);
+    EXPECT_EQ(c.squares.claimed, "3");
+    EXPECT_EQ(c.squares.computed, 4); // JO30, JN18, IO80, JO20
+    EXPECT_TRUE(c.squares.differs);
+    EXPECT_EQ(c.points.computed, 386 + 7 + 391 + 305);
+    EXPECT_FALSE(c.points.differs);
+    ASSERT_TRUE(c.farthest.has_value());
+    EXPECT_EQ(c.farthest->call, "G4RFR");
+    EXPECT_EQ(c.farthest->locator, "IO80WR");
+    EXPECT_NEAR(c.farthest->km, 390.299, 0.001);
+    EXPECT_EQ(c.farthest->points, 391);
+    EXPECT_FALSE(c.dxDiffers); // claimed 390 km: the whole kilometres
+    ASSERT_EQ(c.lines.size(), 2U);
+    EXPECT_EQ(c.lines[0].line, 13U);
+    EXPECT_TRUE(c.lines[0].badLocator);
+    EXPECT_EQ(c.lines[0].locator, "JN18");
+    EXPECT_EQ(c.lines[1].line, 14U);
+    EXPECT_TRUE(c.lines[1].badPoints);
+    EXPECT_EQ(c.lines[1].claimedPoints, "280");
+    EXPECT_EQ(c.lines[1].computedPoints, 305);
+}
+
+TEST(ClaimCheck, WithoutAUsableStationOrQsos) {
+    MemoryFiles files;
+    files.Add("nostation", "[REG1TEST;1]\nPWWLo=JN18\nCQSOs=2;1\nCQSOP=10\nCODXC=X;JO20XA;5\n"
+                           "[QSORecords;2]\n;;A;;;;;;;JO20XA;5;;;;\n;;B;;;;;;;JN18EQ;7;;;;\n");
+    files.Add("badcount", "[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;x]\n");
+    LoadOptions options;
+    options.files = &files;
+    ProgramData data;
+    LoadLog(data, "nostation", options);
+    const ClaimCheck c = CheckClaims(data);
+    EXPECT_FALSE(c.stationValid);
+    EXPECT_EQ(c.qsos.computed, 2);
+    EXPECT_FALSE(c.qsos.differs);
+    EXPECT_FALSE(c.points.computed.has_value());
+    EXPECT_TRUE(c.points.differs);
+    EXPECT_FALSE(c.farthest.has_value());
+    EXPECT_TRUE(c.dxDiffers);
+    EXPECT_TRUE(c.lines.empty()); // points cannot be checked without the station
+
+    // A count that does not convert leaves the earlier log's QSOs in the table: none is used.
+    LoadLog(data, "badcount", options);
+    const ClaimCheck after = CheckClaims(data);
+    EXPECT_EQ(after.qsos.computed, 0);
+    EXPECT_EQ(after.squares.computed, 0);
+}
+
+TEST(MapPage, DataOfTheLastLoad) {
+    ProgramData data;
+    EXPECT_EQ(nlohmann::json::parse(MapPageJson(data)),
+              nlohmann::json::parse(R"({"loaded":false})"));
+
+    LoadLog(data, FixturePath("log-check.edi"));
+    const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+    EXPECT_TRUE(page["loaded"].get<bool>());
+    EXPECT_EQ(page["file"], FixturePath("log-check.edi"));
+    EXPECT_EQ(page["call"], "F6KXX");
+    EXPECT_EQ(page["station"]["locator"], "JN18DQ");
+    EXPECT_NEAR(page["station"]["lat"].get<double>(), 48.6875, 1e-9);
+    EXPECT_NEAR(page["station"]["lon"].get<double>(), 2.2916667, 1e-6);
+
+    // The square tally's squares: JN18 holds the square name JN18 and JN18EQ (10 bytes / 6).
+    std::vector<std::string> names;
+    for (const auto& square : page["squares"]) {
+        names.push_back(square["name"]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"IO80", "JN18", "JO20", "JO30"}));
+    EXPECT_NEAR(page["squares"][1]["count"].get<double>(), 10.0 / 6, 1e-12);
+    EXPECT_EQ(page["squares"][1]["locators"], (nlohmann::json{"JN18", "JN18EQ"}));
+
+    // Every line with a valid locator, the duplicate flagged; the farthest is IO80WR.
+    const auto& qsos = page["qsos"];
+    ASSERT_EQ(qsos.size(), 5U);
+    EXPECT_EQ(qsos[3]["line"], 12);
+    EXPECT_TRUE(qsos[3]["duplicate"].get<bool>());
+    EXPECT_EQ(qsos[4]["locator"], "JO20XA");
+    EXPECT_EQ(qsos[4]["points"], 305);
+    EXPECT_EQ(page["farthest"], 2);
+    EXPECT_EQ(qsos[2]["call"], "G4RFR");
+    EXPECT_EQ(page["check"]["squares"]["computed"], 4);
+    EXPECT_EQ(page["check"]["lines"].size(), 2U);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ QsoTable TableOf(const std::vector<std::string>& locators, std::int32_t declared
     QsoTable table;
     table.SetDeclaredCount(declared);
     for (const std::string& locator : locators) {
-        table.Append(QsoRecord{"", "", "", locator});
+        table.Append(QsoRecord{"", "", "", locator, {}, {}});
     }
     return table;
 }

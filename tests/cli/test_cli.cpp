@@ -60,8 +60,9 @@ TEST(TorvixStats, JsonOfAGoodLog) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty());
     const QJsonObject o = ParseOne(run.out);
-    EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("error"), QStringLiteral("info"),
-                                     QStringLiteral("locators"), QStringLiteral("squares")}));
+    EXPECT_EQ(o.keys(),
+              (QStringList{QStringLiteral("check"), QStringLiteral("error"), QStringLiteral("info"),
+                           QStringLiteral("locators"), QStringLiteral("squares")}));
     const QStringList info = Strings(o[QStringLiteral("info")]);
     ASSERT_EQ(info.size(), 24);
     EXPECT_EQ(info[0], path);
@@ -72,6 +73,24 @@ TEST(TorvixStats, JsonOfAGoodLog) {
     EXPECT_EQ(Strings(o[QStringLiteral("squares")]).join(u'|'),
               QStringLiteral("1 x IO80W|2 x JN18A|1 x JO20X|1 x JO30O||Total : 4"));
     EXPECT_TRUE(o[QStringLiteral("error")].isNull());
+}
+
+TEST(TorvixStats, ClaimsCheckInJsonAndText) {
+    const Outcome json = RunStats({QStringLiteral("--json"), Fixture("log-check.edi")});
+    const QJsonObject check = ParseOne(json.out)[QStringLiteral("check")].toObject();
+    EXPECT_EQ(check[QStringLiteral("squares")][QStringLiteral("computed")].toInt(), 4);
+    EXPECT_TRUE(check[QStringLiteral("squares")][QStringLiteral("differs")].toBool());
+    EXPECT_EQ(check[QStringLiteral("points")][QStringLiteral("computed")].toInt(), 1089);
+    EXPECT_EQ(check[QStringLiteral("lines")].toArray().size(), 2);
+
+    const Outcome text = RunStats({Fixture("log-check.edi")});
+    const QStringList lines = QString::fromUtf8(text.out).split(u'\n');
+    const qsizetype at = lines.indexOf(QStringLiteral("=== Contrôle (déclaré / calculé) ==="));
+    ASSERT_GE(at, 0);
+    EXPECT_GT(at, lines.indexOf(QStringLiteral("=== WWL ===")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Carrés : 3 / 4 (écart)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Points : 1089 / 1089")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Ligne 13 : F5BAD JN18 : locator invalide")));
 }
 
 TEST(TorvixStats, ErrorsInJson) {

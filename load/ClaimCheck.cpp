@@ -1,0 +1,217 @@
+#include "load/ClaimCheck.h"
+
+#include <charconv>
+#include <set>
+
+#include "edi/Fields.h"
+#include "load/DisplayText.h"
+#include "load/Json.h"
+#include "stats/Maidenhead.h"
+
+namespace torvix {
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// A whole decimal number with nothing around it but blanks.
+std::optional<std::int64_t> WholeNumber(std::string_view text) {
+    text = TrimBlanks(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    a = TrimBlanks(a);
+    b = TrimBlanks(b);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto fold = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        };
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ClaimedFigure Figure(std::string_view claimed, std::optional<std::int64_t> computed) {
+    const auto number = WholeNumber(claimed);
+    return ClaimedFigure{DisplayText(claimed), computed, !computed || number != computed};
+}
+
+std::string SquareName(std::string_view locator) {
+    std::string name(locator.substr(0, 4));
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 32);
+        }
+    }
+    return name;
+}
+
+void AppendFigure(std::string& out, const char* name, const ClaimedFigure& figure) {
+    out.append(",\"").append(name).append("\":{\"claimed\":");
+    AppendJsonString(out, figure.claimed);
+    out.append(",\"computed\":");
+    AppendJsonInteger(out, figure.computed);
+    out.append(figure.differs ? ",\"differs\":true}" : ",\"differs\":false}");
+}
+
+} // namespace
+
+bool IsDuplicateFlag(std::string_view flag) {
+    return SameText(flag, "D");
+}
+
+std::size_t LoadedQsoLines(const ProgramData& data) {
+    const QsoTable& table = data.qsos;
+    if (!data.qsosShown || table.DeclaredCount() <= 0) {
+        return 0;
+    }
+    return std::min<std::size_t>(static_cast<std::size_t>(table.DeclaredCount()),
+                                 table.StoredCount());
+}
+
+ClaimCheck CheckClaims(const ProgramData& data) {
+    ClaimCheck check;
+    check.station = DisplayText(data.header.ownLocator.view());
+    const std::optional<LatLon> station = LocatorCentre(data.header.ownLocator.view());
+    check.stationValid = station.has_value();
+
+    const QsoTable& table = data.qsos;
+    const std::size_t lines = LoadedQsoLines(data);
+    std::int64_t counted = 0;
+    std::int64_t points = 0;
+    std::set<std::string> squares;
+    for (std::size_t k = 0; k < lines; ++k) {
+        const QsoRecord r = table.Record(k);
+        if (IsDuplicateFlag(r.duplicate)) {
+            continue;
+        }
+        ++counted;
+        CheckedLine line;
+        line.line = table.FirstQsoLineNumber() + k;
+        line.claimedPoints = DisplayText(r.points);
+        const std::optional<LatLon> where = LocatorCentre(r.locator);
+        if (!where) {
+            line.badLocator = true;
+        } else {
+            squares.insert(SquareName(r.locator));
+            if (station) {
+                const double km = DistanceKm(*station, *where);
+                const std::int64_t p = QsoPoints(km);
+                points += p;
+                line.computedPoints = p;
+                line.badPoints = WholeNumber(r.points) != p;
+                if (!check.farthest || km > check.farthest->km) {
+                    check.farthest = DxQso{DisplayText(r.call), DisplayText(r.locator), km, p};
+                }
+            }
+        }
+        if (line.badLocator || line.badPoints) {
+            line.call = DisplayText(r.call);
+            line.locator = DisplayText(r.locator);
+            check.lines.push_back(std::move(line));
+        }
+    }
+
+    check.qsos = Figure(data.header.validQsos.view(), counted);
+    check.squares =
+        Figure(data.header.locatorsClaimed.view(), static_cast<std::int64_t>(squares.size()));
+    const std::string_view claimedPoints = data.claims.qsoPoints;
+    check.points =
+        Figure(claimedPoints.find(';') == std::string_view::npos ? claimedPoints
+                                                                 : TakeField(claimedPoints),
+               station ? std::optional<std::int64_t>(points) : std::nullopt);
+
+    // CODXC is CALL;LOCATOR;DISTANCE. The distance is taken as written, whole kilometres or the
+    // QSO's points: loggers write either.
+    std::string_view dx = data.claims.bestDx;
+    const std::string_view dxCall = dx.substr(0, dx.find(';'));
+    dx = dx.find(';') == std::string_view::npos ? std::string_view{} : dx.substr(dx.find(';') + 1);
+    const std::string_view dxLocator = dx.substr(0, dx.find(';'));
+    dx = dx.find(';') == std::string_view::npos ? std::string_view{} : dx.substr(dx.find(';') + 1);
+    check.claimedDxCall = DisplayText(TrimBlanks(dxCall));
+    check.claimedDxLocator = DisplayText(TrimBlanks(dxLocator));
+    check.claimedDxKm = DisplayText(TrimBlanks(dx));
+    if (check.farthest) {
+        const auto km = WholeNumber(dx);
+        const auto wholeKm = static_cast<std::int64_t>(check.farthest->km);
+        check.dxDiffers = !SameText(dxCall, check.farthest->call) ||
+                          !SameText(dxLocator, check.farthest->locator) ||
+                          (km != wholeKm && km != check.farthest->points);
+    } else {
+        check.dxDiffers = !TrimBlanks(data.claims.bestDx).empty();
+    }
+    return check;
+}
+
+void AppendClaimCheckJson(std::string& out, const ClaimCheck& check) {
+    out.append("{\"station\":");
+    AppendJsonString(out, check.station);
+    out.append(check.stationValid ? ",\"stationValid\":true" : ",\"stationValid\":false");
+    AppendFigure(out, "qsos", check.qsos);
+    AppendFigure(out, "squares", check.squares);
+    AppendFigure(out, "points", check.points);
+    out.append(",\"bestDx\":{\"claimed\":{\"call\":");
+    AppendJsonString(out, check.claimedDxCall);
+    out.append(",\"locator\":");
+    AppendJsonString(out, check.claimedDxLocator);
+    out.append(",\"km\":");
+    AppendJsonString(out, check.claimedDxKm);
+    out.append("},\"computed\":");
+    if (check.farthest) {
+        out.append("{\"call\":");
+        AppendJsonString(out, check.farthest->call);
+        out.append(",\"locator\":");
+        AppendJsonString(out, check.farthest->locator);
+        out.append(",\"km\":");
+        AppendJsonNumber(out, check.farthest->km);
+        out.append(",\"points\":");
+        AppendJsonInteger(out, check.farthest->points);
+        out.push_back('}');
+    } else {
+        out.append("null");
+    }
+    out.append(check.dxDiffers ? ",\"differs\":true}" : ",\"differs\":false}");
+    out.append(",\"lines\":[");
+    for (std::size_t i = 0; i < check.lines.size(); ++i) {
+        const CheckedLine& l = check.lines[i];
+        out.append(i > 0 ? ",{\"line\":" : "{\"line\":");
+        out.append(std::to_string(l.line));
+        out.append(",\"call\":");
+        AppendJsonString(out, l.call);
+        out.append(",\"locator\":");
+        AppendJsonString(out, l.locator);
+        out.append(",\"problems\":[");
+        out.append(l.badLocator ? "\"locator\"" : "");
+        out.append(l.badLocator && l.badPoints ? "," : "");
+        out.append(l.badPoints ? "\"points\"" : "");
+        out.append("],\"claimedPoints\":");
+        AppendJsonString(out, l.claimedPoints);
+        out.append(",\"computedPoints\":");
+        AppendJsonInteger(out, l.computedPoints);
+        out.push_back('}');
+    }
+    out.append("]}");
+}
+
+} // namespace torvix
