@@ -1,5 +1,6 @@
 #include "cli/PanelOutput.h"
 
+#include "load/DisplayText.h"
 #include "load/Json.h"
 
 namespace torvix {
@@ -41,11 +42,16 @@ void AppendCheckText(std::string& out, const ClaimCheck& check) {
     out.append(check.dxDiffers ? " (écart)\n" : "\n");
     for (const CheckedLine& line : check.lines) {
         out.append("Ligne ").append(std::to_string(line.line)).append(" : ");
-        out.append(line.call).append(" ").append(line.locator).append(" : ");
+        AppendDisplayText(out, line.call);
+        out.push_back(' ');
+        AppendDisplayText(out, line.locator);
+        out.append(" : ");
         if (line.badLocator) {
             out.append("locator invalide\n");
         } else {
-            out.append("points ").append(line.claimedPoints).append(" déclarés, ");
+            out.append("points ");
+            AppendDisplayText(out, line.claimedPoints);
+            out.append(" déclarés, ");
             out.append(Computed(line.computedPoints)).append(" calculés\n");
         }
     }

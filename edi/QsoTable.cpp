@@ -148,6 +148,10 @@ QsoRecord QsoTable::Record(std::size_t index) const {
     for (std::size_t skip = index % kCheckpointEvery; skip > 0; --skip) {
         p = SkipRecord(p);
     }
+    return ReadRecord(p);
+}
+
+QsoRecord QsoTable::ReadRecord(const char*& p) {
     QsoRecord r;
     const std::size_t locatorSize = TakeLength(p);
     r.locator = std::string_view(p, locatorSize);
@@ -163,7 +167,12 @@ QsoRecord QsoTable::Record(std::size_t index) const {
     const std::size_t flagSize = TakeLength(p);
     r.points = std::string_view(p, pointsSize);
     r.duplicate = std::string_view(p + pointsSize, flagSize);
+    p += pointsSize + flagSize;
     return r;
+}
+
+QsoRecord QsoTable::RecordCursor::Next() {
+    return ReadRecord(at_);
 }
 
 std::string_view QsoTable::LocatorCursor::Next() {

@@ -53,11 +53,26 @@ public:
     };
     LocatorCursor Locators() const { return LocatorCursor(text_.data()); }
 
+    // The stored records in table order: Record for each index, without finding each one anew.
+    class RecordCursor {
+    public:
+        QsoRecord Next(); // at most StoredCount() times
+
+    private:
+        friend class QsoTable;
+        explicit RecordCursor(const char* at) : at_(at) {}
+        const char* at_;
+    };
+    RecordCursor Records() const { return RecordCursor(text_.data()); }
+
     void Clear();
     void Append(const QsoRecord& record);
 
 private:
     static constexpr std::size_t kCheckpointEvery = 16;
+
+    // The record at p, leaving p at the next one.
+    static QsoRecord ReadRecord(const char*& p);
 
     // Each record: the locator's length and bytes, then the lengths of date, time and call and
     // their bytes with one byte between them, then the lengths of points and flag and their

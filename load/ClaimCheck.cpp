@@ -1,7 +1,8 @@
 #include "load/ClaimCheck.h"
 
 #include <charconv>
-#include <set>
+#include <cstring>
+#include <unordered_map>
 
 #include "edi/Fields.h"
 #include "load/DisplayText.h"
@@ -57,14 +58,12 @@ ClaimedFigure Figure(std::string_view claimed, std::optional<std::int64_t> compu
     return ClaimedFigure{DisplayText(claimed), computed, !computed || number != computed};
 }
 
-std::string SquareName(std::string_view locator) {
-    std::string name(locator.substr(0, 4));
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 32);
-        }
-    }
-    return name;
+// The square of a valid locator as one of the grid's 18 x 18 x 10 x 10 squares.
+std::size_t SquareIndex(std::string_view locator) {
+    const auto letter = [](char c) { return static_cast<std::size_t>((c | 0x20) - 'a'); };
+    const auto digit = [](char c) { return static_cast<std::size_t>(c - '0'); };
+    return ((letter(locator[0]) * 18 + letter(locator[1])) * 10 + digit(locator[2])) * 10 +
+           digit(locator[3]);
 }
 
 void AppendFigure(std::string& out, const char* name, const ClaimedFigure& figure) {
@@ -74,6 +73,28 @@ void AppendFigure(std::string& out, const char* name, const ClaimedFigure& figur
     AppendJsonInteger(out, figure.computed);
     out.append(figure.differs ? ",\"differs\":true}" : ",\"differs\":false}");
 }
+
+// Distance and points from the station, worked out once for each distinct locator: a log repeats
+// its locators many times over.
+class DistanceCache {
+public:
+    explicit DistanceCache(LatLon station) : station_(station) {}
+
+    std::pair<double, std::int64_t> From(std::string_view locator, LatLon where) {
+        std::uint64_t key = 0;
+        std::memcpy(&key, locator.data(), 6);
+        const auto [it, isNew] = known_.try_emplace(key);
+        if (isNew) {
+            const double km = DistanceKm(station_, where);
+            it->second = {km, QsoPoints(km)};
+        }
+        return it->second;
+    }
+
+private:
+    LatLon station_;
+    std::unordered_map<std::uint64_t, std::pair<double, std::int64_t>> known_;
+};
 
 } // namespace
 
@@ -100,24 +121,27 @@ ClaimCheck CheckClaims(const ProgramData& data) {
     const std::size_t lines = LoadedQsoLines(data);
     std::int64_t counted = 0;
     std::int64_t points = 0;
-    std::set<std::string> squares;
+    std::vector<bool> worked(18 * 18 * 10 * 10);
+    std::int64_t squares = 0;
+    DistanceCache distances(station.value_or(LatLon{0, 0}));
+    QsoTable::RecordCursor records = table.Records();
     for (std::size_t k = 0; k < lines; ++k) {
-        const QsoRecord r = table.Record(k);
+        const QsoRecord r = records.Next();
         if (IsDuplicateFlag(r.duplicate)) {
             continue;
         }
         ++counted;
-        CheckedLine line;
-        line.line = table.FirstQsoLineNumber() + k;
-        line.claimedPoints = DisplayText(r.points);
+        CheckedLine line{
+            table.FirstQsoLineNumber() + k, r.call, r.locator, r.points, {}, false, false};
         const std::optional<LatLon> where = LocatorCentre(r.locator);
         if (!where) {
             line.badLocator = true;
         } else {
-            squares.insert(SquareName(r.locator));
+            const std::size_t square = SquareIndex(r.locator);
+            squares += worked[square] ? 0 : 1;
+            worked[square] = true;
             if (station) {
-                const double km = DistanceKm(*station, *where);
-                const std::int64_t p = QsoPoints(km);
+                const auto [km, p] = distances.From(r.locator, *where);
                 points += p;
                 line.computedPoints = p;
                 line.badPoints = WholeNumber(r.points) != p;
@@ -127,15 +151,12 @@ ClaimCheck CheckClaims(const ProgramData& data) {
             }
         }
         if (line.badLocator || line.badPoints) {
-            line.call = DisplayText(r.call);
-            line.locator = DisplayText(r.locator);
-            check.lines.push_back(std::move(line));
+            check.lines.push_back(line);
         }
     }
 
     check.qsos = Figure(data.header.validQsos.view(), counted);
-    check.squares =
-        Figure(data.header.locatorsClaimed.view(), static_cast<std::int64_t>(squares.size()));
+    check.squares = Figure(data.header.locatorsClaimed.view(), squares);
     const std::string_view claimedPoints = data.claims.qsoPoints;
     check.points =
         Figure(claimedPoints.find(';') == std::string_view::npos ? claimedPoints
@@ -198,15 +219,15 @@ void AppendClaimCheckJson(std::string& out, const ClaimCheck& check) {
         out.append(i > 0 ? ",{\"line\":" : "{\"line\":");
         out.append(std::to_string(l.line));
         out.append(",\"call\":");
-        AppendJsonString(out, l.call);
+        AppendJsonString(out, DisplayText(l.call));
         out.append(",\"locator\":");
-        AppendJsonString(out, l.locator);
+        AppendJsonString(out, DisplayText(l.locator));
         out.append(",\"problems\":[");
         out.append(l.badLocator ? "\"locator\"" : "");
         out.append(l.badLocator && l.badPoints ? "," : "");
         out.append(l.badPoints ? "\"points\"" : "");
         out.append("],\"claimedPoints\":");
-        AppendJsonString(out, l.claimedPoints);
+        AppendJsonString(out, DisplayText(l.claimedPoints));
         out.append(",\"computedPoints\":");
         AppendJsonInteger(out, l.computedPoints);
         out.push_back('}');

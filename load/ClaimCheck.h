@@ -22,13 +22,15 @@ struct DxQso {
     std::int64_t points = 0; // whole kilometres plus one
 };
 
+// A QSO line to look at. The texts are the line's bytes in the QSO table, valid until the next
+// load; DisplayText shows them.
 struct CheckedLine {
-    std::size_t line = 0;      // 1-based line number in the file
-    std::string call, locator; // display text
-    bool badLocator = false;   // not a valid six-character locator
-    bool badPoints = false;    // claimed points (field 11) differ from the computed ones
-    std::string claimedPoints;
+    std::size_t line = 0; // 1-based line number in the file
+    std::string_view call, locator;
+    std::string_view claimedPoints; // field 11
     std::optional<std::int64_t> computedPoints;
+    bool badLocator = false; // not a valid six-character locator
+    bool badPoints = false;  // claimed points differ from the computed ones
 };
 
 struct ClaimCheck {

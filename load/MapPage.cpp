@@ -75,8 +75,9 @@ std::string MapPageJson(const ProgramData& data) {
     std::size_t shown = 0;
     const QsoTable& table = data.qsos;
     const std::size_t lines = LoadedQsoLines(data);
+    QsoTable::RecordCursor records = table.Records();
     for (std::size_t k = 0; k < lines; ++k) {
-        const QsoRecord r = table.Record(k);
+        const QsoRecord r = records.Next();
         const std::optional<LatLon> where = LocatorCentre(r.locator);
         if (!where) {
             continue;
