@@ -62,7 +62,16 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         result.error = LoadError{LoadErrorKind::TooMany, TooManyQsosMessage(e.count())};
         EmptyQsoSection(data.qsos);
     } catch (const CountConversionError& e) {
-        const std::string message = CountConversionMessage(DisplayText(e.text()));
+        // The box shows the offending text as every shown text is kept, its first 255 bytes, and
+        // marks a cut: a section line followed by megabytes without a line end would otherwise
+        // hold the window for minutes while its box is laid out.
+        const std::string_view text = e.text();
+        const bool cut = text.size() > kText255Capacity;
+        std::string shown = DisplayText(FirstChars(text, kText255Capacity), cut);
+        if (cut) {
+            shown.append("…");
+        }
+        const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         return result;
     }

@@ -2,6 +2,7 @@
 // panels of an empty QSO section, and nothing of the log loaded before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -172,6 +173,49 @@ TEST_F(FaultTest, FileRemovedBetweenHeaderAndQsoSection) {
     ASSERT_EQ(r.panels.info.size(), 24U);
     EXPECT_EQ(r.panels.info[4], "Call : F6ABC");
 }
+
+// A count that does not convert shows in the application's standard error box with its text; a
+// text longer than 255 bytes shows cut, or a section line followed by megabytes without a line
+// end would give a box that takes minutes to lay out.
+struct CountText {
+    const char* name;
+    std::size_t tail; // bytes after "[QSORecords;1]", on the same line
+    std::string shown;
+};
+
+void PrintTo(const CountText& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongCountText : public FaultTest, public ::testing::WithParamInterface<CountText> {};
+
+TEST_P(LongCountText, ShowsAtMost255BytesOfIt) {
+    const CountText& c = GetParam();
+    const std::string path = dir_.File("compte.edi");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[REG1TEST;1]\r\nPCall=F6ABC\r\n[QSORecords;1]";
+        const std::string chunk(1 << 20, 'A');
+        for (std::size_t left = c.tail; left > 0; left -= std::min(left, chunk.size())) {
+            out.write(chunk.data(), static_cast<std::streamsize>(std::min(left, chunk.size())));
+        }
+    }
+    const LoadResult r = Load(path);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->kind, LoadErrorKind::Conversion);
+    EXPECT_EQ(r.error->message, "'" + c.shown + "' n'est pas une valeur entière correcte.");
+    EXPECT_EQ(r.panels.info, (Lines{path, ""}));
+    EXPECT_EQ(r.panels.locators, Lines{});
+    EXPECT_EQ(r.panels.squares, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LongCountText,
+    ::testing::Values(CountText{"Of255Bytes", 254, "1" + std::string(254, 'A')},
+                      CountText{"Of256Bytes", 255, "1" + std::string(254, 'A') + "…"},
+                      CountText{"OfAHundredMegabytes", 100U << 20,
+                                "1" + std::string(254, 'A') + "…"}),
+    [](const ::testing::TestParamInfo<CountText>& p) { return std::string(p.param.name); });
 
 // ---- Files that are not logs, and logs with odd bytes -------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -227,6 +228,35 @@ private Q_SLOTS:
         Load(earlier_);
         QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
         QCOMPARE(Panels(), good);
+    }
+
+    // A section line followed by 100 MB without a line end: the standard error box gets the
+    // first 255 bytes of the count text, and opens at once instead of laying out 100 MB.
+    void longCountTextGivesABoxThatOpens() {
+        const std::string path = dir_->File("compte.edi");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "[REG1TEST;1]\r\n[QSORecords;1]";
+            const std::string chunk(1 << 20, 'A');
+            for (int k = 0; k < 100; ++k) {
+                out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            }
+        }
+        bool exposed = false;
+        dialogs_.inspectBox = [&exposed](QMessageBox& box) {
+            box.show();
+            exposed = QTest::qWaitForWindowExposed(&box);
+            box.close();
+        };
+        {
+            const testing::Watchdog guard(kGuard, "the load and the box of " + path);
+            Load(path);
+        }
+        QVERIFY(exposed);
+        QCOMPARE(dialogs_.boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_.boxes.front().text,
+                 u"'1"_s + QString(254, u'A') + u"…' n'est pas une valeur entière correcte."_s);
+        QCOMPARE(LinesOf(form_->MemoInfo), (QStringList{Q(path), QString()}));
     }
 
     // 1,000 loads through the window, logs of every size and kind: each log shows the same panels
