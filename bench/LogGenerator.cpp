@@ -46,17 +46,27 @@ struct LatLon {
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kRadian = std::numbers::pi / 180.0;
 
-bool IsLocator(std::string_view s) {
-    return s.size() == 6 && s[0] >= 'A' && s[0] <= 'R' && s[1] >= 'A' && s[1] <= 'R' &&
-           s[2] >= '0' && s[2] <= '9' && s[3] >= '0' && s[3] <= '9' && s[4] >= 'A' && s[4] <= 'X' &&
-           s[5] >= 'A' && s[5] <= 'X';
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A six-character locator, its letters in either case as loggers accept them.
+bool IsLocator(std::string_view s) {
+    if (s.size() != 6) {
+        return false;
+    }
+    const auto in = [](char c, char low, char high) { return c >= low && c <= high; };
+    return in(Upper(s[0]), 'A', 'R') && in(Upper(s[1]), 'A', 'R') && in(s[2], '0', '9') &&
+           in(s[3], '0', '9') && in(Upper(s[4]), 'A', 'X') && in(Upper(s[5]), 'A', 'X');
+}
+
+// The centre of a locator's subsquare (fields 20 x 10 degrees, squares 2 x 1, subsquares 5 x 2.5
+// minutes), written the way the contest's scoring tools compute it.
 LatLon LocatorCentre(std::string_view loc) {
-    const double lon = (loc[0] - 'A') * 20.0 - 180.0 + (loc[2] - '0') * 2.0 +
-                       (loc[4] - 'A') * (5.0 / 60.0) + 2.5 / 60.0;
-    const double lat = (loc[1] - 'A') * 10.0 - 90.0 + (loc[3] - '0') * 1.0 +
-                       (loc[5] - 'A') * (2.5 / 60.0) + 1.25 / 60.0;
+    const double lon = -180.0 + 20.0 * (Upper(loc[0]) - 'A') + 2.0 * (loc[2] - '0') +
+                       (2.0 / 24.0) * (Upper(loc[4]) - 'A') + 1.0 / 24.0;
+    const double lat = -90.0 + 10.0 * (Upper(loc[1]) - 'A') + 1.0 * (loc[3] - '0') +
+                       (1.0 / 24.0) * (Upper(loc[5]) - 'A') + 1.0 / 48.0;
     return {lat, lon};
 }
 
@@ -77,13 +87,16 @@ std::string ToLocator(LatLon p) {
     return loc;
 }
 
+// Great-circle distance at 111.2 km per degree of arc, as contest scoring counts it.
 double DistanceKm(LatLon a, LatLon b) {
+    constexpr double kKmPerDegree = 111.2;
     const double dLat = (b.lat - a.lat) * kRadian;
     const double dLon = (b.lon - a.lon) * kRadian;
     const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
                      std::cos(a.lat * kRadian) * std::cos(b.lat * kRadian) * std::sin(dLon / 2) *
                          std::sin(dLon / 2);
-    return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
+    const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
+    return angle / kRadian * kKmPerDegree;
 }
 
 LatLon Destination(LatLon from, double bearing, double km) {
@@ -166,8 +179,9 @@ struct Qso {
     std::uint8_t mode;   // 1 SSB, 2 CW, 6 FM
     std::uint32_t receivedNumber;
     std::string_view sentReport, receivedReport;
-    std::uint32_t points;
-    bool newLocator, newCountry, duplicate;
+    std::uint32_t points; // whole kilometres plus one; none for a duplicate or a bad locator
+    double km;            // the distance, when the locator is valid
+    bool newSquare, newCountry, duplicate;
 };
 
 // The QSOs of one log in order; two generators made from the same spec give the same stream.
@@ -218,17 +232,22 @@ public:
         }
         q.receivedNumber = 1 + rng_.Below(20 + static_cast<std::uint32_t>(index) / 2);
 
-        const bool malformed = !q.duplicate && rng_.Chance(spec_.malformedPpm);
-        if (malformed) {
+        if (!q.duplicate && rng_.Chance(spec_.malformedPpm)) {
             q.locator = Malform(q.locator);
         }
-        const bool valid = !q.duplicate && !malformed;
+        // A duplicate counts for nothing; a locator the logger cannot place gives no points.
+        const bool valid = !q.duplicate && IsLocator(q.locator);
         q.points = 0;
+        q.km = 0;
         if (valid) {
-            const double km = DistanceKm(home_, LocatorCentre(q.locator));
-            q.points = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(km)));
+            q.km = DistanceKm(home_, LocatorCentre(q.locator));
+            q.points = static_cast<std::uint32_t>(std::floor(q.km)) + 1;
         }
-        q.newLocator = valid && seenLocators_.insert(q.locator).second;
+        std::string square = q.locator.substr(0, 4);
+        for (char& c : square) {
+            c = Upper(c);
+        }
+        q.newSquare = valid && seenSquares_.insert(square).second;
         q.newCountry = valid && !seenCountries_[q.country];
         if (valid) {
             seenCountries_[q.country] = true;
@@ -293,18 +312,18 @@ private:
     Rng rng_;
     LatLon home_;
     std::vector<std::string> hotspots_;
-    std::vector<Qso> recent_; // the last QSOs, which a duplicate repeats
-    std::unordered_set<std::string> seenLocators_;
+    std::vector<Qso> recent_;                     // the last QSOs, which a duplicate repeats
+    std::unordered_set<std::string> seenSquares_; // the WWL multiplier: four-character squares
     std::array<bool, kCountries.size()> seenCountries_{};
 };
 
 struct Claimed {
-    std::uint64_t validQsos = 0;
+    std::uint64_t qsos = 0; // not flagged duplicate
     std::uint64_t points = 0;
-    std::uint64_t locators = 0;
+    std::uint64_t squares = 0;
     std::uint64_t countries = 0;
     std::string bestCall, bestLocator;
-    std::uint32_t bestKm = 0;
+    double bestKm = -1;
 };
 
 Claimed ClaimedFigures(const LogSpec& spec) {
@@ -312,15 +331,15 @@ Claimed ClaimedFigures(const LogSpec& spec) {
     QsoStream stream(spec);
     for (std::int32_t i = 0; i < spec.qsoCount; ++i) {
         const Qso q = stream.Next(i);
-        if (q.points == 0) {
+        if (q.duplicate) {
             continue;
         }
-        ++c.validQsos;
+        ++c.qsos;
         c.points += q.points;
-        c.locators += q.newLocator ? 1 : 0;
+        c.squares += q.newSquare ? 1 : 0;
         c.countries += q.newCountry ? 1 : 0;
-        if (q.points > c.bestKm) {
-            c.bestKm = q.points;
+        if (q.points > 0 && q.km > c.bestKm) {
+            c.bestKm = q.km;
             c.bestCall = q.call;
             c.bestLocator = q.locator;
         }
@@ -435,16 +454,17 @@ void WriteHeader(const LogSpec& spec, const Claimed& c, ChunkWriter& out) {
     line("SRXEq", "IC-9700, preampli en tete de mat");
     line("SAnte", "4 x 9 el. Tonna");
     line("SAntH", "15;120");
-    line("CQSOs", figures(c.validQsos, ";1"));
+    line("CQSOs", figures(c.qsos, ";1"));
     line("CQSOP", figures(c.points, ""));
-    line("CWWLs", figures(c.locators, ";0;1"));
+    line("CWWLs", figures(c.squares, ";0;1"));
     line("CWWLB", "0");
     line("CExcs", "0;0;1");
     line("CExcB", "0");
     line("CDXCs", figures(c.countries, ";0;1"));
     line("CDXCB", "0");
     line("CToSc", figures(c.points, ""));
-    line("CODXC", c.bestCall + ";" + c.bestLocator + ";" + figures(c.bestKm, ""));
+    const auto bestKm = static_cast<std::uint64_t>(std::max(0.0, c.bestKm));
+    line("CODXC", c.bestCall + ";" + c.bestLocator + ";" + figures(bestKm, ""));
     out.Line("[Remarks]");
     out.Line("Journal genere pour les mesures de performance.");
     std::string& b = out.Buffer();
@@ -493,7 +513,7 @@ void WriteEdiLog(const LogSpec& spec, const ChunkSink& sink) {
         b.append(q.locator).push_back(';');
         AppendNumber(b, q.points);
         b.append(";;");
-        b.append(q.newLocator ? "N;" : ";");
+        b.append(q.newSquare ? "N;" : ";");
         b.append(q.newCountry ? "N;" : ";");
         b.append(q.duplicate ? "D" : "");
         out.EndLine();

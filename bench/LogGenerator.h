@@ -25,7 +25,8 @@ struct LogSpec {
 using ChunkSink = std::function<void(std::string_view)>;
 
 // Writes the whole log, CR LF line ends. The same spec always gives the same bytes. The header's
-// claimed figures (QSOs, points, locators, countries, best DX) are those of the QSO lines.
+// claims are those of the QSO lines, counted as a contest counts them: QSOs not flagged duplicate,
+// points of a kilometre each plus one, distinct four-character squares, countries, best DX.
 void WriteEdiLog(const LogSpec& spec, const ChunkSink& sink);
 
 // The whole log in one string.
