@@ -268,7 +268,27 @@ QsoRecord SplitQsoLine(std::string_view line) {
                 const auto s10 = static_cast<std::size_t>(__builtin_ctzll(mask));
                 QsoRecord r{view(0, s1), view(s1 + 1, s2), view(s2 + 1, s3), view(s9 + 1, s10), {},
                             {}};
-                TrailingFields(line, s10, r);
+                if (line.size() > 64) {
+                    TrailingFields(line, s10, r);
+                    return r;
+                }
+                // The mask holds every ';' of the line: fields 11 and 15 come from it too.
+                mask &= mask - 1;
+                if (mask != 0) {
+                    const auto s11 = static_cast<std::size_t>(__builtin_ctzll(mask));
+                    r.points = view(s10 + 1, s11);
+                    for (int skip = 0; skip < 3; ++skip) {
+                        mask &= mask - 1;
+                    }
+                    if (mask != 0) {
+                        const auto s14 = static_cast<std::size_t>(__builtin_ctzll(mask));
+                        mask &= mask - 1;
+                        const std::size_t end =
+                            mask != 0 ? static_cast<std::size_t>(__builtin_ctzll(mask))
+                                      : line.size();
+                        r.duplicate = view(s14 + 1, end);
+                    }
+                }
                 return r;
             }
         }
