@@ -2,7 +2,8 @@
 
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "edi/Fields.h"
 #include "load/DisplayText.h"
@@ -74,26 +75,73 @@ void AppendFigure(std::string& out, const char* name, const ClaimedFigure& figur
     out.append(figure.differs ? ",\"differs\":true}" : ",\"differs\":false}");
 }
 
-// Distance and points from the station, worked out once for each distinct locator: a log repeats
-// its locators many times over.
-class DistanceCache {
+// What the check needs of each distinct six-byte locator, worked out once: whether it is valid
+// and its distance from the station. A log repeats its locators many times over. The locators'
+// bytes key an open-addressing table that doubles when three quarters full, so that most lookups
+// touch memory once.
+class LocatorCache {
 public:
-    explicit DistanceCache(LatLon station) : station_(station) {}
+    struct Facts {
+        bool valid = false;
+        double km = 0;
+    };
 
-    std::pair<double, std::int64_t> From(std::string_view locator, LatLon where) {
+    explicit LocatorCache(LatLon station) : station_(station), slots_(1024) {}
+
+    // For six-byte texts only.
+    Facts Of(std::string_view locator) {
         std::uint64_t key = 0;
         std::memcpy(&key, locator.data(), 6);
-        const auto [it, isNew] = known_.try_emplace(key);
-        if (isNew) {
-            const double km = DistanceKm(station_, where);
-            it->second = {km, QsoPoints(km)};
+        key |= kUsed;
+        if (4 * (used_ + 1) > 3 * slots_.size()) {
+            Grow();
         }
-        return it->second;
+        Entry& entry = Find(slots_, key);
+        if (entry.key == 0) {
+            const std::optional<LatLon> where = LocatorCentre(locator);
+            entry.key = key | (where ? kValid : 0);
+            entry.km = where ? DistanceKm(station_, *where) : 0.0;
+            ++used_;
+        }
+        return Facts{(entry.key & kValid) != 0, entry.km};
     }
 
 private:
+    static constexpr std::uint64_t kUsed = 1ULL << 63; // 0 marks a free slot
+    static constexpr std::uint64_t kValid = 1ULL << 62;
+
+    struct Entry {
+        std::uint64_t key = 0; // the six bytes, kUsed, and kValid for a valid locator
+        double km = 0;
+    };
+
+    // The entry of `key` (without kValid), or the free slot where it goes.
+    static Entry& Find(std::vector<Entry>& slots, std::uint64_t key) {
+        const std::size_t mask = slots.size() - 1;
+        std::uint64_t h = key;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        for (auto i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            if (slots[i].key == 0 || (slots[i].key & ~kValid) == key) {
+                return slots[i];
+            }
+        }
+    }
+
+    void Grow() {
+        std::vector<Entry> bigger(slots_.size() * 2);
+        for (const Entry& entry : slots_) {
+            if (entry.key != 0) {
+                Find(bigger, entry.key & ~kValid) = entry;
+            }
+        }
+        slots_.swap(bigger);
+    }
+
     LatLon station_;
-    std::unordered_map<std::uint64_t, std::pair<double, std::int64_t>> known_;
+    std::vector<Entry> slots_;
+    std::size_t used_ = 0;
 };
 
 } // namespace
@@ -123,7 +171,7 @@ ClaimCheck CheckClaims(const ProgramData& data) {
     std::int64_t points = 0;
     std::vector<bool> worked(18 * 18 * 10 * 10);
     std::int64_t squares = 0;
-    DistanceCache distances(station.value_or(LatLon{0, 0}));
+    LocatorCache locators(station.value_or(LatLon{0, 0}));
     QsoTable::RecordCursor records = table.Records();
     for (std::size_t k = 0; k < lines; ++k) {
         const QsoRecord r = records.Next();
@@ -133,15 +181,17 @@ ClaimCheck CheckClaims(const ProgramData& data) {
         ++counted;
         CheckedLine line{
             table.FirstQsoLineNumber() + k, r.call, r.locator, r.points, {}, false, false};
-        const std::optional<LatLon> where = LocatorCentre(r.locator);
-        if (!where) {
+        const LocatorCache::Facts facts =
+            r.locator.size() == 6 ? locators.Of(r.locator) : LocatorCache::Facts{};
+        if (!facts.valid) {
             line.badLocator = true;
         } else {
             const std::size_t square = SquareIndex(r.locator);
             squares += worked[square] ? 0 : 1;
             worked[square] = true;
             if (station) {
-                const auto [km, p] = distances.From(r.locator, *where);
+                const double km = facts.km;
+                const std::int64_t p = QsoPoints(km);
                 points += p;
                 line.computedPoints = p;
                 line.badPoints = WholeNumber(r.points) != p;
