@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "app/Application.h"
+#include "app/MapSite.h"
 #include "app/MessageBoxes.h"
 #include "app/UnitZero.h"
 #include "load/ErrorText.h"
@@ -67,6 +68,9 @@ void PrepareProcess(unsigned effectiveUserId) {
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
     }
+
+    // The scheme of the map page that the program serves itself.
+    TMapSite::RegisterScheme();
 
     // Qt WebEngine reports its set-up on every start.
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);

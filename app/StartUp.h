@@ -19,8 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Call before the application object exists: the sandbox as ChooseSandbox says, and nothing the
-// libraries would keep on disk (shader caches, the file dialog's history) is written or read.
+// Call before the application object exists: the sandbox as ChooseSandbox says, nothing the
+// libraries would keep on disk (shader caches, the file dialog's history) is written or read, and
+// the map page's URL scheme is registered.
 void PrepareProcess(unsigned effectiveUserId);
 
 // Chromium's sandbox stays on for every user but root (`effectiveUserId` 0), where it cannot run;

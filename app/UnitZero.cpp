@@ -19,8 +19,10 @@
 
 #include "app/Application.h"
 #include "app/MapAddress.h"
+#include "app/MapSite.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
+#include "load/MapPage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -104,7 +106,11 @@ ProgramData& UnitZeroData() {
     return data;
 }
 
-TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files)
+QString DefaultMapAddress() {
+    return QString::fromUtf8(kDefaultMapAddress);
+}
+
+TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& mapAddress)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
@@ -159,6 +165,10 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files)
 
     // No storage name: an off-the-record profile, whose cache, cookies and history stay in memory.
     profile_ = new QWebEngineProfile(this);
+    // The map page's data is made from the last load only when the page asks for it.
+    mapSite_ = new TMapSite(
+        QUrl(mapAddress.trimmed(), QUrl::StrictMode), profile_,
+        [] { return MapPageJson(UnitZeroData()); }, this);
     WebBrowser1 = Placed(new QWebEngineView(profile_, this), u"WebBrowser1"_s, {264, 16, 441, 505});
 
     // The address box and its button lie over the browser, so they come after it.
@@ -168,7 +178,7 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files)
     // Only the navigate action adds to the list; Enter in the box adds nothing.
     ComboBoxURL->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxURL->setDuplicatesEnabled(true);
-    ComboBoxURL->setEditText(QString::fromUtf8(kDefaultMapAddress));
+    ComboBoxURL->setEditText(mapAddress);
 
     Button3 = Placed(new QPushButton(u"Validation"_s, this), u"Button3"_s, {576, 440, 121, 33});
 
@@ -214,6 +224,8 @@ void TFormZero::Button1Click() {
         result = LoadLog(UnitZeroData(), QFile::encodeName(OpenDialogEDI->FileName()).toStdString(),
                          options);
         ShowPanels(result.panels);
+        // A view showing the map page shows the new log.
+        mapSite_->Refresh(*WebBrowser1->page());
     }
 
     if (!result.error) {

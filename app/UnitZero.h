@@ -2,6 +2,7 @@
 // program-wide data areas that every load reuses.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include "load/LoadLog.h"
@@ -16,11 +17,15 @@ class QWebEngineView;
 namespace torvix {
 
 class TDialogs;
+class TMapSite;
 class TOpenDialog;
 
 // The header summary, the QSO table and the locator list: one of each for the whole program,
 // from its first use to the program's exit.
 ProgramData& UnitZeroData();
+
+// The address the map pane opens at start-up, a build setting (TORVIX_DEFAULT_MAP_ADDRESS).
+QString DefaultMapAddress();
 
 class TFormZero : public QWidget {
     Q_OBJECT
@@ -28,8 +33,10 @@ class TFormZero : public QWidget {
 public:
     // Builds the window and its controls without showing them, then runs the create event (the
     // map pane goes to its default address). `dialogs` runs the file choice and the boxes;
-    // `files` opens the logs. Both must outlive the window.
-    explicit TFormZero(TDialogs& dialogs, const FileOpener& files = SystemFiles());
+    // `files` opens the logs. Both must outlive the window. The program answers the view's
+    // requests for the host of `mapAddress` itself, with the map page of the last load.
+    explicit TFormZero(TDialogs& dialogs, const FileOpener& files = SystemFiles(),
+                       const QString& mapAddress = DefaultMapAddress());
     ~TFormZero() override;
 
     // The controls, under their designed names, which are also their object names.
@@ -52,6 +59,9 @@ public:
     // to its list. A refused address is neither loaded nor listed; no error is ever reported.
     void Button3Click();
 
+    // The map page the view gets from the program.
+    TMapSite& MapSite() const { return *mapSite_; }
+
 private:
     void FormCreate();
     void ShowPanels(const PanelLines& panels);
@@ -59,6 +69,7 @@ private:
     TDialogs& dialogs_;
     const FileOpener& files_;
     QWebEngineProfile* profile_;
+    TMapSite* mapSite_;
     bool loading_ = false;
 };
 

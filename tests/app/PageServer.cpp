@@ -1,10 +1,13 @@
 #include "PageServer.h"
 
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace torvix::test {
 
 TPageServer::TPageServer() {
+    // It listens itself, whatever proxy a test gives the application.
+    server_.setProxy(QNetworkProxy::NoProxy);
     server_.listen(QHostAddress::LocalHost);
     connect(&server_, &QTcpServer::newConnection, this, &TPageServer::Answer);
 }
@@ -15,6 +18,7 @@ QUrl TPageServer::Url() const {
 
 void TPageServer::Answer() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             // Answer once the request's header has arrived whole.

@@ -1,4 +1,5 @@
-// A web server on 127.0.0.1 that answers every request with one small page titled kTitle.
+// A web server on 127.0.0.1 that answers every request with one small page titled kTitle, and
+// counts the connections it gets.
 #pragma once
 
 #include <QObject>
@@ -14,13 +15,16 @@ public:
     TPageServer();
 
     QUrl Url() const;
+    quint16 Port() const { return server_.serverPort(); }
     int Requests() const { return requests_; }
+    int Connections() const { return connections_; }
 
 private:
     void Answer();
 
     QTcpServer server_;
     int requests_ = 0;
+    int connections_ = 0;
 };
 
 } // namespace torvix::test

@@ -1,0 +1,63 @@
+// The map page served inside the program: a browser profile's requests for the map address's host
+// go to a URL scheme of the program's own, answered from the page's resources and the last load.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace torvix {
+
+class TMapSite : public QObject {
+    Q_OBJECT
+
+public:
+    // The scheme the program answers itself; no request for it ever reaches the network.
+    static constexpr char kScheme[] = "torvix-map";
+    // The page's data document, next to the page.
+    static constexpr char16_t kDataFile[] = u"donnees.json";
+
+    // Makes the scheme known to the browser; must run before the application object exists.
+    static void RegisterScheme();
+
+    // Serves `address`'s host for the views of `profile`: the page at the address's path, its
+    // files beside it, and the data document, which `data` makes when the page asks for it. An
+    // address without a host serves nothing. `profile` must not be given another interceptor.
+    TMapSite(const QUrl& address, QWebEngineProfile* profile, std::function<std::string()> data,
+             QObject* parent = nullptr);
+    ~TMapSite() override;
+
+    // Whether `url` is on the site, as a view sees it once its request was sent to the scheme.
+    bool Serves(const QUrl& url) const;
+
+    // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
+    void Refresh(QWebEnginePage& page) const;
+
+Q_SIGNALS:
+    // Every request of the profile's views, whether or not it is for the site, and whether it was
+    // sent to the program's scheme.
+    void RequestSeen(const QUrl& url, bool redirected);
+    // Every request the program answered itself, with whether it had what was asked.
+    void RequestAnswered(const QUrl& url, bool found);
+
+private:
+    class Interceptor;
+    class Handler;
+
+    QString host_;
+    QString pagePath_;
+    QString folder_;
+    std::function<std::string()> data_;
+    QPointer<QWebEngineProfile> profile_;
+    std::unique_ptr<Interceptor> interceptor_;
+    std::unique_ptr<Handler> handler_;
+};
+
+} // namespace torvix
