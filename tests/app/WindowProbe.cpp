@@ -50,7 +50,35 @@ void Finish(torvix::TFormZero& form) {
     form.close();
 }
 
+// The map page tells in its body's state when it has drawn the log (or the empty map); any other
+// page is taken as it is once loaded.
+void ShootWhenDrawn(torvix::TFormZero& form, const QString& path) {
+    form.WebBrowser1->page()->runJavaScript(
+        QStringLiteral("document.body && document.body.dataset.state || ''"),
+        [&form, path](const QVariant& state) {
+            if (state.toString() == QStringLiteral("loading")) {
+                QTimer::singleShot(200, &form, [&form, path] { ShootWhenDrawn(form, path); });
+                return;
+            }
+            QTimer::singleShot(500, &form, [&form, path] {
+                const QPixmap shot = form.screen()->grabWindow(form.winId());
+                if (!shot.save(path, "PNG")) {
+                    Print(QStringLiteral("error"), QStringLiteral("cannot write ") + path);
+                }
+                Finish(form);
+            });
+        });
+}
+
 void Drive(torvix::TFormZero& form, const Script& script) {
+    const bool shoot = script.navigate.isEmpty() && !script.screenshot.isEmpty();
+    if (shoot) {
+        // The window as a user sees it once the map pane has shown whatever it got. Connected
+        // before the load, which lets the page's own events through while it runs.
+        QObject::connect(
+            form.WebBrowser1, &QWebEngineView::loadFinished, &form,
+            [&form, script] { ShootWhenDrawn(form, script.screenshot); }, Qt::SingleShotConnection);
+    }
     if (!script.log.isEmpty()) {
         form.Button1->click();
         if (script.printSquares) {
@@ -69,19 +97,7 @@ void Drive(torvix::TFormZero& form, const Script& script) {
                          });
         form.ComboBoxURL->setEditText(script.navigate);
         form.Button3->click();
-    } else if (!script.screenshot.isEmpty()) {
-        // The window as a user sees it once the map pane has shown whatever it got.
-        QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, &form, [&form, script] {
-            QTimer::singleShot(1500, &form, [&form, script] {
-                const QPixmap shot = form.screen()->grabWindow(form.winId());
-                if (!shot.save(script.screenshot, "PNG")) {
-                    Print(QStringLiteral("error"),
-                          QStringLiteral("cannot write ") + script.screenshot);
-                }
-                Finish(form);
-            });
-        });
-    } else {
+    } else if (!shoot) {
         Finish(form);
     }
 }
