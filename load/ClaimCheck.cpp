@@ -25,6 +25,17 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // A whole decimal number with nothing around it but blanks.
 std::optional<std::int64_t> WholeNumber(std::string_view text) {
+    // The usual QSO points: digits alone, too few to overflow.
+    if (!text.empty() && text.size() <= 18) {
+        std::int64_t value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value = value * 10 + (text[i] - '0');
+        }
+        if (i == text.size()) {
+            return value;
+        }
+    }
     text = TrimBlanks(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
