@@ -1,9 +1,11 @@
 #include "app/MapSite.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
-#include <QBuffer>
 #include <QFile>
+#include <QIODevice>
 #include <QStringView>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -32,6 +34,29 @@ constexpr SiteFile kFiles[] = {
     {u"land-50m.json", u":/torvix/carte/land-50m.json", "application/json"},
     {u"licence-world-atlas.txt", u":/torvix/carte/licence-world-atlas.txt", "text/plain"},
     {u"licence-topojson-client.txt", u":/torvix/carte/licence-topojson-client.txt", "text/plain"},
+};
+
+// Hands a text to the browser without a second copy of it: the data of a large log runs to tens
+// of megabytes.
+class TextDevice : public QIODevice {
+public:
+    TextDevice(std::string text, QObject* parent) : QIODevice(parent), text_(std::move(text)) {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return static_cast<qint64>(text_.size()); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const auto at = static_cast<std::size_t>(pos());
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(maxSize), text_.size() - std::min(at, text_.size()));
+        std::memcpy(data, text_.data() + at, count);
+        return static_cast<qint64>(count);
+    }
+    qint64 writeData(const char* /*data*/, qint64 /*maxSize*/) override { return -1; }
+
+private:
+    std::string text_;
 };
 
 QString SchemeName() {
@@ -106,10 +131,7 @@ private:
                 job.fail(QWebEngineUrlRequestJob::RequestDenied);
                 return false;
             }
-            auto* body = new QBuffer(&job);
-            body->setData(QByteArray::fromStdString(site_.data_()));
-            body->open(QIODevice::ReadOnly);
-            job.reply("application/json", body);
+            job.reply("application/json", new TextDevice(site_.data_(), &job));
             return true;
         }
         for (const SiteFile& file : kFiles) {

@@ -320,7 +320,8 @@
             swatch.className = 'legend-swatch';
             swatch.style.background = shade(count, most);
             const label = document.createElement('span');
-            label.textContent = formatCount(count);
+            label.textContent = formatCount(Number.isInteger(count) ? count
+                                                                    : Math.round(count * 100) / 100);
             scale.append(swatch, label);
         }
         $('legend').hidden = false;
