@@ -3,16 +3,18 @@
 // scripts/screenshot.sh makes the README's picture with it.
 //
 //   torvix_window_probe [--log FILE] [--print-squares] [--navigate URL --title TITLE]
-//                       [--screenshot PNG]
+//                       [--screenshot PNG] [--print-map]
 //
 // It prints "shown" once the window is on screen, "dialog<TAB>label" with the accept button's
 // label of each file dialog, "box<TAB>caption<TAB>text" for each message box, "square<TAB>line" for
-// each line of the square panel, "title<TAB>title" when the page's title arrives, then closes the
-// window. Its exit code is the program's (3 on a time-out).
+// each line of the square panel, "title<TAB>title" when the page's title arrives, with --print-map
+// "map<TAB>state|station" once the map page has drawn, then closes the window. Its exit code is
+// the program's (3 on a time-out).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <QComboBox>
@@ -35,6 +37,7 @@ struct Script {
     QString navigate;
     QString title;
     QString screenshot;
+    bool printMap = false;
 };
 
 void Print(const QString& kind, const QString& text = {}) {
@@ -50,34 +53,58 @@ void Finish(torvix::TFormZero& form) {
     form.close();
 }
 
-// The map page tells in its body's state when it has drawn the log (or the empty map); any other
-// page is taken as it is once loaded.
-void ShootWhenDrawn(torvix::TFormZero& form, const QString& path) {
+// Runs `then` once the map pane has drawn what it got: the map page tells so in its body's
+// state; any other page is taken as it is once loaded.
+void WhenDrawn(torvix::TFormZero& form, const std::function<void()>& then) {
     form.WebBrowser1->page()->runJavaScript(
         QStringLiteral("document.body && document.body.dataset.state || ''"),
-        [&form, path](const QVariant& state) {
+        [&form, then](const QVariant& state) {
             if (state.toString() == QStringLiteral("loading")) {
-                QTimer::singleShot(200, &form, [&form, path] { ShootWhenDrawn(form, path); });
+                QTimer::singleShot(200, &form, [&form, then] { WhenDrawn(form, then); });
                 return;
             }
-            QTimer::singleShot(500, &form, [&form, path] {
-                const QPixmap shot = form.screen()->grabWindow(form.winId());
-                if (!shot.save(path, "PNG")) {
-                    Print(QStringLiteral("error"), QStringLiteral("cannot write ") + path);
-                }
-                Finish(form);
-            });
+            QTimer::singleShot(500, &form, then);
+        });
+}
+
+void Screenshot(torvix::TFormZero& form, const QString& path) {
+    const QPixmap shot = form.screen()->grabWindow(form.winId());
+    if (!shot.save(path, "PNG")) {
+        Print(QStringLiteral("error"), QStringLiteral("cannot write ") + path);
+    }
+}
+
+void PrintMap(torvix::TFormZero& form) {
+    form.WebBrowser1->page()->runJavaScript(
+        QStringLiteral("document.body.dataset.state + '|' + "
+                       "document.getElementById('station').dataset.locator"),
+        [&form](const QVariant& shown) {
+            Print(QStringLiteral("map"), shown.toString());
+            Finish(form);
         });
 }
 
 void Drive(torvix::TFormZero& form, const Script& script) {
-    const bool shoot = script.navigate.isEmpty() && !script.screenshot.isEmpty();
-    if (shoot) {
-        // The window as a user sees it once the map pane has shown whatever it got. Connected
-        // before the load, which lets the page's own events through while it runs.
+    const bool waitForMap =
+        script.navigate.isEmpty() && (script.printMap || !script.screenshot.isEmpty());
+    if (waitForMap) {
+        // Connected before the load, which lets the page's own events through while it runs.
         QObject::connect(
             form.WebBrowser1, &QWebEngineView::loadFinished, &form,
-            [&form, script] { ShootWhenDrawn(form, script.screenshot); }, Qt::SingleShotConnection);
+            [&form, script] {
+                WhenDrawn(form, [&form, script] {
+                    if (!script.screenshot.isEmpty()) {
+                        // The window as a user sees it once the map pane has shown its page.
+                        Screenshot(form, script.screenshot);
+                    }
+                    if (script.printMap) {
+                        PrintMap(form);
+                    } else {
+                        Finish(form);
+                    }
+                });
+            },
+            Qt::SingleShotConnection);
     }
     if (!script.log.isEmpty()) {
         form.Button1->click();
@@ -97,7 +124,7 @@ void Drive(torvix::TFormZero& form, const Script& script) {
                          });
         form.ComboBoxURL->setEditText(script.navigate);
         form.Button3->click();
-    } else if (!shoot) {
+    } else if (!waitForMap) {
         Finish(form);
     }
 }
@@ -121,6 +148,8 @@ int main(int argc, char** argv) {
             script.title = value();
         } else if (option == "--screenshot") {
             script.screenshot = value();
+        } else if (option == "--print-map") {
+            script.printMap = true;
         } else {
             std::fprintf(stderr, "torvix_window_probe: unknown option %s\n", argv[i]);
             return 2;

@@ -289,8 +289,15 @@ private Q_SLOTS:
     }
 
     // With HOME, the XDG folders and the working folder all in one empty folder, a whole run
-    // (start, load a log through the real file dialog, navigate to a page, close) leaves it empty.
+    // (start, load a log through the real file dialog, then navigate to a page or let the map
+    // page show the log, close) leaves it empty.
+    void aWholeRunWritesNothing_data() {
+        QTest::addColumn<bool>("showsMapPage");
+        QTest::newRow("navigating to a page") << false;
+        QTest::newRow("the map page of the log") << true;
+    }
     void aWholeRunWritesNothing() {
+        QFETCH(bool, showsMapPage);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         TPageServer server;
@@ -304,9 +311,12 @@ private Q_SLOTS:
         probe.setProcessEnvironment(environment);
         probe.setWorkingDirectory(home.path());
         QSignalSpy finished(&probe, &QProcess::finished);
+        const QString title = QString::fromUtf16(server.kTitle);
         probe.start(QStringLiteral(TORVIX_WINDOW_PROBE),
-                    {u"--log"_s, FixturePath("log-crlf.edi"), u"--navigate"_s,
-                     server.Url().toString(), u"--title"_s, QString::fromUtf16(server.kTitle)});
+                    showsMapPage
+                        ? QStringList{u"--log"_s, FixturePath("map-check.edi"), u"--print-map"_s}
+                        : QStringList{u"--log"_s, FixturePath("log-crlf.edi"), u"--navigate"_s,
+                                      server.Url().toString(), u"--title"_s, title});
         // The server answers while the test waits.
         QVERIFY(finished.wait(120'000));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
@@ -316,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], u"shown"_s);
         QVERIFY2(lines[1].startsWith(u"dialog\t"_s), qPrintable(out));
-        QCOMPARE(lines[2], u"title\t"_s + QString::fromUtf16(server.kTitle));
+        QCOMPARE(lines[2], showsMapPage ? u"map\tshown|JO55WW"_s : u"title\t"_s + title);
         QCOMPARE(
             QDir(home.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
