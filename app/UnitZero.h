@@ -32,9 +32,10 @@ class TFormZero : public QWidget {
 
 public:
     // Builds the window and its controls without showing them, then runs the create event (the
-    // map pane goes to its default address). `dialogs` runs the file choice and the boxes;
-    // `files` opens the logs. Both must outlive the window. The program answers the view's
-    // requests for the host of `mapAddress` itself, with the map page of the last load.
+    // map pane goes to `mapAddress`, the default address unless a test gives another one).
+    // `dialogs` runs the file choice and the boxes; `files` opens the logs. Both must outlive the
+    // window. The program answers the view's requests for the host of `mapAddress` itself, with
+    // the map page of the last load.
     explicit TFormZero(TDialogs& dialogs, const FileOpener& files = SystemFiles(),
                        const QString& mapAddress = DefaultMapAddress());
     ~TFormZero() override;
