@@ -28,10 +28,10 @@ const std::string& Log(std::int64_t qsos) {
     static std::map<std::int64_t, std::string> logs;
     auto found = logs.find(qsos);
     if (found == logs.end()) {
-        torvix::bench::LogSpec spec;
-        spec.qsoCount = static_cast<std::int32_t>(qsos);
-        spec.seed = 42;
-        found = logs.emplace(qsos, torvix::bench::EdiLogText(spec)).first;
+        torvix::bench::LogParameters params;
+        params.qsoCount = static_cast<std::int32_t>(qsos);
+        params.seed = 42;
+        found = logs.emplace(qsos, torvix::bench::EdiLogText(params)).first;
     }
     return found->second;
 }

@@ -34,7 +34,7 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& v
 } // namespace
 
 int main(int argc, char** argv) {
-    torvix::bench::LogSpec spec;
+    torvix::bench::LogParameters params;
     std::string output;
     bool haveCount = false;
     for (int i = 1; i < argc; ++i) {
@@ -57,20 +57,20 @@ int main(int argc, char** argv) {
                 return Usage(std::string(arg) + " needs a number");
             }
             if (arg == "--seed") {
-                spec.seed = number;
+                params.seed = number;
             } else if (arg == "--duplicates") {
-                spec.duplicatePpm = static_cast<std::uint32_t>(number);
+                params.duplicatePpm = static_cast<std::uint32_t>(number);
             } else {
-                spec.malformedPpm = static_cast<std::uint32_t>(number);
+                params.malformedPpm = static_cast<std::uint32_t>(number);
             }
         } else if (arg == "--call" || arg == "--locator") {
             const char* v = value();
             if (v == nullptr) {
                 return Usage(std::string(arg) + " needs a value");
             }
-            (arg == "--call" ? spec.call : spec.locator) = v;
+            (arg == "--call" ? params.call : params.locator) = v;
         } else if (!haveCount && ParseNumber(argv[i], 2'147'483'647ULL, number)) {
-            spec.qsoCount = static_cast<std::int32_t>(number);
+            params.qsoCount = static_cast<std::int32_t>(number);
             haveCount = true;
         } else {
             return Usage("unexpected argument: " + std::string(arg));
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     try {
-        torvix::bench::WriteEdiLog(spec, [&](std::string_view chunk) {
+        torvix::bench::WriteEdiLog(params, [&](std::string_view chunk) {
             ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
         });
     } catch (const std::exception& e) {

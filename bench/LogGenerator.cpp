@@ -184,15 +184,15 @@ struct Qso {
     bool newSquare, newCountry, duplicate;
 };
 
-// The QSOs of one log in order; two generators made from the same spec give the same stream.
+// The QSOs of one log in order; two generators made from the same parameters give the same stream.
 class QsoStream {
 public:
-    explicit QsoStream(const LogSpec& spec)
-        : spec_(spec), rng_(spec.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL),
-          home_(IsLocator(spec.locator) ? LocatorCentre(spec.locator) : LatLon{48.7, 2.3}) {
+    explicit QsoStream(const LogParameters& params)
+        : params_(params), rng_(params.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL),
+          home_(IsLocator(params.locator) ? LocatorCentre(params.locator) : LatLon{48.7, 2.3}) {
         // Popular spots (towns, hill tops): a share of the stations sit in one of them, the
         // first ones most often, so locators repeat the way they do in a real log.
-        const std::size_t hotspots = 64 + static_cast<std::size_t>(spec.qsoCount) / 20;
+        const std::size_t hotspots = 64 + static_cast<std::size_t>(params.qsoCount) / 20;
         hotspots_.reserve(hotspots);
         for (std::size_t i = 0; i < hotspots; ++i) {
             hotspots_.push_back(RandomPlace());
@@ -202,7 +202,7 @@ public:
 
     Qso Next(std::int32_t index) {
         Qso q;
-        if (index > 0 && rng_.Chance(spec_.duplicatePpm) && !recent_.empty()) {
+        if (index > 0 && rng_.Chance(params_.duplicatePpm) && !recent_.empty()) {
             const Qso& earlier = recent_[rng_.Below(static_cast<std::uint32_t>(recent_.size()))];
             q.call = earlier.call;
             q.locator = earlier.locator;
@@ -232,7 +232,7 @@ public:
         }
         q.receivedNumber = 1 + rng_.Below(20 + static_cast<std::uint32_t>(index) / 2);
 
-        if (!q.duplicate && rng_.Chance(spec_.malformedPpm)) {
+        if (!q.duplicate && rng_.Chance(params_.malformedPpm)) {
             q.locator = Malform(q.locator);
         }
         // A duplicate counts for nothing; a locator the logger cannot place gives no points.
@@ -308,7 +308,7 @@ private:
         }
     }
 
-    const LogSpec& spec_;
+    const LogParameters& params_;
     Rng rng_;
     LatLon home_;
     std::vector<std::string> hotspots_;
@@ -326,10 +326,10 @@ struct Claimed {
     double bestKm = -1;
 };
 
-Claimed ClaimedFigures(const LogSpec& spec) {
+Claimed ClaimedFigures(const LogParameters& params) {
     Claimed c;
-    QsoStream stream(spec);
-    for (std::int32_t i = 0; i < spec.qsoCount; ++i) {
+    QsoStream stream(params);
+    for (std::int32_t i = 0; i < params.qsoCount; ++i) {
         const Qso q = stream.Next(i);
         if (q.duplicate) {
             continue;
@@ -413,9 +413,9 @@ private:
     std::string buffer_;
 };
 
-void WriteHeader(const LogSpec& spec, const Claimed& c, ChunkWriter& out) {
-    const std::string secondDay = NextDay(spec.firstDay);
-    const std::string bareCall = spec.call.substr(0, spec.call.find('/'));
+void WriteHeader(const LogParameters& params, const Claimed& c, ChunkWriter& out) {
+    const std::string secondDay = NextDay(params.firstDay);
+    const std::string bareCall = params.call.substr(0, params.call.find('/'));
     const auto line = [&out](std::string_view key, std::string_view value) {
         std::string& b = out.Buffer();
         b.append(key).push_back('=');
@@ -429,14 +429,14 @@ void WriteHeader(const LogSpec& spec, const Claimed& c, ChunkWriter& out) {
     };
     out.Line("[REG1TEST;1]");
     line("TName", "Championnat de France THF");
-    line("TDate", spec.firstDay + ";" + secondDay);
-    line("PCall", spec.call);
-    line("PWWLo", spec.locator);
+    line("TDate", params.firstDay + ";" + secondDay);
+    line("PCall", params.call);
+    line("PWWLo", params.locator);
     line("PExch", "");
     line("PAdr1", "Butte de Montmartre");
     line("PAdr2", "75018 Paris");
     line("PSect", "MULTI");
-    line("PBand", spec.band);
+    line("PBand", params.band);
     line("PClub", "REF-75");
     line("RName", "Jeanne Martin");
     line("RCall", bareCall);
@@ -469,29 +469,29 @@ void WriteHeader(const LogSpec& spec, const Claimed& c, ChunkWriter& out) {
     out.Line("Journal genere pour les mesures de performance.");
     std::string& b = out.Buffer();
     b.append("[QSORecords;");
-    AppendNumber(b, static_cast<std::uint64_t>(std::max(0, spec.qsoCount)));
+    AppendNumber(b, static_cast<std::uint64_t>(std::max(0, params.qsoCount)));
     b.push_back(']');
     out.EndLine();
 }
 
 } // namespace
 
-void WriteEdiLog(const LogSpec& spec, const ChunkSink& sink) {
-    if (!IsLocator(spec.locator)) {
+void WriteEdiLog(const LogParameters& params, const ChunkSink& sink) {
+    if (!IsLocator(params.locator)) {
         throw std::invalid_argument("the station's locator must have six characters, as JN18DQ");
     }
-    const Claimed claimed = ClaimedFigures(spec);
+    const Claimed claimed = ClaimedFigures(params);
     ChunkWriter out(sink);
-    WriteHeader(spec, claimed, out);
+    WriteHeader(params, claimed, out);
 
-    const std::string day1 = spec.firstDay.substr(2);
-    const std::string day2 = NextDay(spec.firstDay).substr(2);
-    const std::uint64_t n = static_cast<std::uint64_t>(std::max(1, spec.qsoCount));
+    const std::string day1 = params.firstDay.substr(2);
+    const std::string day2 = NextDay(params.firstDay).substr(2);
+    const std::uint64_t n = static_cast<std::uint64_t>(std::max(1, params.qsoCount));
     constexpr std::uint64_t kStart = 14 * 3600;
     constexpr std::uint64_t kSpan = 24 * 3600;
-    QsoStream stream(spec);
-    Rng clock(spec.seed ^ 0xC10C4ULL);
-    for (std::int32_t i = 0; i < spec.qsoCount; ++i) {
+    QsoStream stream(params);
+    Rng clock(params.seed ^ 0xC10C4ULL);
+    for (std::int32_t i = 0; i < params.qsoCount; ++i) {
         const Qso q = stream.Next(i);
         // Evenly spread over the 24 hours, jittered inside each QSO's share of them.
         const std::uint64_t second =
@@ -520,10 +520,10 @@ void WriteEdiLog(const LogSpec& spec, const ChunkSink& sink) {
     }
 }
 
-std::string EdiLogText(const LogSpec& spec) {
+std::string EdiLogText(const LogParameters& params) {
     std::string text;
-    text.reserve(static_cast<std::size_t>(std::max(0, spec.qsoCount)) * 64 + 2048);
-    WriteEdiLog(spec, [&text](std::string_view chunk) { text.append(chunk); });
+    text.reserve(static_cast<std::size_t>(std::max(0, params.qsoCount)) * 64 + 2048);
+    WriteEdiLog(params, [&text](std::string_view chunk) { text.append(chunk); });
     return text;
 }
 

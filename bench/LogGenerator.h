@@ -9,7 +9,7 @@
 
 namespace torvix::bench {
 
-struct LogSpec {
+struct LogParameters {
     std::int32_t qsoCount = 1000;
     std::uint64_t seed = 1;
     std::string call = "F6KXX/P";
@@ -24,12 +24,13 @@ struct LogSpec {
 // Receives the log in chunks of a few tens of kilobytes, in order.
 using ChunkSink = std::function<void(std::string_view)>;
 
-// Writes the whole log, CR LF line ends. The same spec always gives the same bytes. The header's
-// claims are those of the QSO lines, counted as a contest counts them: QSOs not flagged duplicate,
-// points of a kilometre each plus one, distinct four-character squares, countries, best DX.
-void WriteEdiLog(const LogSpec& spec, const ChunkSink& sink);
+// Writes the whole log, CR LF line ends. The same parameters always give the same bytes. The
+// header's claims are those of the QSO lines, counted as a contest counts them: QSOs not flagged
+// duplicate, points of a kilometre each plus one, distinct four-character squares, countries, best
+// DX.
+void WriteEdiLog(const LogParameters& params, const ChunkSink& sink);
 
 // The whole log in one string.
-std::string EdiLogText(const LogSpec& spec);
+std::string EdiLogText(const LogParameters& params);
 
 } // namespace torvix::bench
