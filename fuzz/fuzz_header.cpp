@@ -7,13 +7,13 @@
 
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
+#include "edi/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/MemoryFiles.h"
 
 namespace {
 
-using torvix::fuzz::MemoryFiles;
+using torvix::MemoryFiles;
 
 constexpr std::string_view kPath = "/fuzz/log.edi";
 constexpr std::string_view kSection = "REG1TEST;1";
@@ -50,7 +50,7 @@ std::string InputKey(std::string_view bytes) {
 Values LookUp(std::string_view bytes, std::string_view inputKey, std::size_t maxRead,
               bool upperCase) {
     MemoryFiles files(maxRead);
-    files.Put(std::string(kPath), bytes);
+    files.Add(std::string(kPath), std::string(bytes));
     const torvix::IniFile ini(std::string(kPath), files);
     const std::string section = ChangeCase(kSection, !upperCase);
     Values values;
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ReadHeader overwrites every field: a summary that held another log's fields ends equal to
     // a fresh one.
     MemoryFiles files;
-    files.Put(std::string(kPath), bytes);
+    files.Add(std::string(kPath), std::string(bytes));
     static torvix::LogHeaderSummary reused;
     torvix::LogHeaderSummary fresh;
     torvix::ReadHeader(std::string(kPath), reused, files);

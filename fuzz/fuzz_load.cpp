@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "edi/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/MemoryFiles.h"
 #include "load/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/LoadLog.h"
@@ -27,8 +27,8 @@ constexpr std::string_view kSeparator = ",";
 constexpr std::int32_t kOracleLimit = 300; // the all-pairs passes are quadratic
 
 LoadResult Load(ProgramData& data, std::string_view bytes) {
-    torvix::fuzz::MemoryFiles files;
-    files.Put(std::string(kPath), bytes);
+    torvix::MemoryFiles files;
+    files.Add(std::string(kPath), std::string(bytes));
     torvix::LoadOptions options;
     options.decimalSeparator = std::string(kSeparator);
     options.files = &files;

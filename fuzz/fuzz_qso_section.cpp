@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "edi/Fields.h"
+#include "edi/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/MemoryFiles.h"
 
 namespace {
 
+using torvix::MemoryFiles;
 using torvix::QsoRecord;
 using torvix::QsoTable;
-using torvix::fuzz::MemoryFiles;
 
 constexpr std::string_view kPath = "/fuzz/log.edi";
 
@@ -77,7 +77,7 @@ bool SameTable(const QsoTable& a, const QsoTable& b) {
 
 Outcome Read(std::string_view bytes, std::size_t maxRead, QsoTable& table) {
     MemoryFiles files(maxRead);
-    files.Put(std::string(kPath), bytes);
+    files.Add(std::string(kPath), std::string(bytes));
     try {
         torvix::ReadQsoSection(std::string(kPath), table, files);
         return Outcome::Read;

@@ -9,15 +9,14 @@
 #include "edi/Fields.h"
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
+#include "edi/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
-#include "support/MemoryFiles.h"
+#include "support/Fixtures.h"
 
 namespace torvix {
 namespace {
-
-using testing::MemoryFiles;
 
 TEST(Fields, TakeAndDropStopAtTheFirstSeparator) {
     struct Case {

@@ -7,18 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "edi/MemoryFiles.h"
 #include "load/ClaimCheck.h"
 #include "load/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
-#include "support/MemoryFiles.h"
+#include "support/Fixtures.h"
 
 namespace torvix {
 namespace {
 
 using Lines = std::vector<std::string>;
 using testing::FixturePath;
-using testing::MemoryFiles;
 
 // The summary of the fixtures' shared header, after the file name and its empty line.
 Lines FixtureSummary(const std::string& count, const std::string& place = "Butte de Montmartre",
