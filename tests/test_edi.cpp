@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,59 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NulIsOrdinary", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
         LineCase{"LongLine", std::string(100000, 'x') + "\ny", {std::string(100000, 'x'), "y"}}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+
+// Passing over lines to the next one that starts with a byte must find exactly the lines that
+// splitting every line would, on hand-made and on random inputs, across buffer and read sizes.
+TEST(LineModel, NextLineStartingWithAgreesWithNextLine) {
+    std::vector<std::string> inputs = {
+        "a[b\n[c\n  [d\r\n\t[e\rx\n[",
+        "[first\r\nq\x1a[after",
+        "ab\r\n[cd\r\n",
+        std::string(70000, 'x') + "\n [long\n" + std::string(70000, '[') + "\r",
+        "  \n[\r\n[\r\r\n[",
+        "",
+        "no bracket at all\n",
+    };
+    std::mt19937 rng(7);
+    const std::string alphabet = "[ \t\r\na\x1a";
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes(static_cast<std::size_t>(rng() % 40), ' ');
+        for (char& c : bytes) {
+            c = alphabet[rng() % (i % 10 == 0 ? alphabet.size() : alphabet.size() - 1)];
+        }
+        inputs.push_back(std::move(bytes));
+    }
+    for (const std::string& bytes : inputs) {
+        for (const std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+            if (step == 1 && bytes.size() > 1000) {
+                continue; // the long lines cross every buffer size with larger reads too
+            }
+            MemoryFiles files(step);
+            files.Add("f", bytes);
+            std::vector<std::string> expected;
+            {
+                const auto source = files.Open("f");
+                TextLineReader reader(*source, 8);
+                std::string_view line;
+                while (reader.NextLine(line)) {
+                    const auto at = line.find_first_not_of(" \t");
+                    if (at != std::string_view::npos && line[at] == '[') {
+                        expected.emplace_back(line);
+                    }
+                }
+            }
+            const auto source = files.Open("f");
+            TextLineReader reader(*source, 8);
+            std::vector<std::string> got;
+            std::string_view line;
+            while (reader.NextLineStartingWith('[', line)) {
+                got.emplace_back(line);
+            }
+            ASSERT_EQ(got, expected)
+                << "step " << step << " input " << ::testing::PrintToString(bytes);
+        }
+    }
+}
 
 // ---- Key lookup ------------------------------------------------------------------------------
 
