@@ -171,6 +171,17 @@ QsoRecord QsoTable::ReadRecord(const char*& p) {
     return r;
 }
 
+QsoTable::RecordCursor QsoTable::Records(std::size_t from) const {
+    if (from >= count_) {
+        return RecordCursor(text_.data() + text_.size()); // nothing left to read
+    }
+    const char* p = text_.data() + checkpoints_[from / kCheckpointEvery];
+    for (std::size_t skip = from % kCheckpointEvery; skip > 0; --skip) {
+        p = SkipRecord(p);
+    }
+    return RecordCursor(p);
+}
+
 QsoRecord QsoTable::RecordCursor::Next() {
     return ReadRecord(at_);
 }

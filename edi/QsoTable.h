@@ -64,6 +64,8 @@ public:
         const char* at_;
     };
     RecordCursor Records() const { return RecordCursor(text_.data()); }
+    // From the record at `from` on; a cursor with nothing to read past the stored records.
+    RecordCursor Records(std::size_t from) const;
 
     void Clear();
     void Append(const QsoRecord& record);

@@ -1,8 +1,10 @@
 #include "load/ClaimCheck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "edi/Fields.h"
@@ -170,6 +172,62 @@ std::size_t LoadedQsoLines(const ProgramData& data) {
                                  table.StoredCount());
 }
 
+namespace {
+
+// What one stretch of the QSO lines gives; stretches are checked side by side and then joined.
+struct Stretch {
+    std::int64_t counted = 0;
+    std::int64_t points = 0;
+    std::vector<bool> worked = std::vector<bool>(18 * 18 * 10 * 10);
+    std::optional<std::size_t> farthest; // index of the farthest QSO, the first of equals
+    double farthestKm = 0;
+    std::vector<CheckedLine> lines;
+};
+
+void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
+                  const std::optional<LatLon>& station, Stretch& out) {
+    LocatorCache locators(station.value_or(LatLon{0, 0}));
+    QsoTable::RecordCursor records = table.Records(from);
+    for (std::size_t k = from; k < to; ++k) {
+        const QsoRecord r = records.Next();
+        if (IsDuplicateFlag(r.duplicate)) {
+            continue;
+        }
+        ++out.counted;
+        CheckedLine line{
+            table.FirstQsoLineNumber() + k, r.call, r.locator, r.points, {}, false, false};
+        const LocatorCache::Facts facts =
+            r.locator.size() == 6 ? locators.Of(r.locator) : LocatorCache::Facts{};
+        if (!facts.valid) {
+            line.badLocator = true;
+        } else {
+            out.worked[SquareIndex(r.locator)] = true;
+            if (station) {
+                const std::int64_t p = QsoPoints(facts.km);
+                out.points += p;
+                line.computedPoints = p;
+                line.badPoints = WholeNumber(r.points) != p;
+                if (!out.farthest || facts.km > out.farthestKm) {
+                    out.farthest = k;
+                    out.farthestKm = facts.km;
+                }
+            }
+        }
+        if (line.badLocator || line.badPoints) {
+            out.lines.push_back(line);
+        }
+    }
+}
+
+// Large logs are checked in stretches on several threads; a log of a real contest in one.
+std::size_t StretchCount(std::size_t lines) {
+    constexpr std::size_t kLinesPerThread = 1U << 17;
+    const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(lines / kLinesPerThread, 1, std::min<std::size_t>(threads, 8));
+}
+
+} // namespace
+
 ClaimCheck CheckClaims(const ProgramData& data) {
     ClaimCheck check;
     check.station = DisplayText(data.header.ownLocator.view());
@@ -178,42 +236,39 @@ ClaimCheck CheckClaims(const ProgramData& data) {
 
     const QsoTable& table = data.qsos;
     const std::size_t lines = LoadedQsoLines(data);
+    std::vector<Stretch> stretches(StretchCount(lines));
+    const auto bound = [&](std::size_t i) { return lines * i / stretches.size(); };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < stretches.size(); ++i) {
+            helpers.emplace_back(
+                [&, i] { CheckStretch(table, bound(i), bound(i + 1), station, stretches[i]); });
+        }
+        CheckStretch(table, bound(0), bound(1), station, stretches[0]);
+    }
+
     std::int64_t counted = 0;
     std::int64_t points = 0;
     std::vector<bool> worked(18 * 18 * 10 * 10);
-    std::int64_t squares = 0;
-    LocatorCache locators(station.value_or(LatLon{0, 0}));
-    QsoTable::RecordCursor records = table.Records();
-    for (std::size_t k = 0; k < lines; ++k) {
-        const QsoRecord r = records.Next();
-        if (IsDuplicateFlag(r.duplicate)) {
-            continue;
+    std::optional<std::size_t> farthest;
+    double farthestKm = 0;
+    for (Stretch& part : stretches) {
+        counted += part.counted;
+        points += part.points;
+        for (std::size_t square = 0; square < worked.size(); ++square) {
+            worked[square] = worked[square] || part.worked[square];
         }
-        ++counted;
-        CheckedLine line{
-            table.FirstQsoLineNumber() + k, r.call, r.locator, r.points, {}, false, false};
-        const LocatorCache::Facts facts =
-            r.locator.size() == 6 ? locators.Of(r.locator) : LocatorCache::Facts{};
-        if (!facts.valid) {
-            line.badLocator = true;
-        } else {
-            const std::size_t square = SquareIndex(r.locator);
-            squares += worked[square] ? 0 : 1;
-            worked[square] = true;
-            if (station) {
-                const double km = facts.km;
-                const std::int64_t p = QsoPoints(km);
-                points += p;
-                line.computedPoints = p;
-                line.badPoints = WholeNumber(r.points) != p;
-                if (!check.farthest || km > check.farthest->km) {
-                    check.farthest = DxQso{DisplayText(r.call), DisplayText(r.locator), km, p};
-                }
-            }
+        if (part.farthest && (!farthest || part.farthestKm > farthestKm)) {
+            farthest = part.farthest;
+            farthestKm = part.farthestKm;
         }
-        if (line.badLocator || line.badPoints) {
-            check.lines.push_back(line);
-        }
+        check.lines.insert(check.lines.end(), part.lines.begin(), part.lines.end());
+    }
+    const auto squares = static_cast<std::int64_t>(std::count(worked.begin(), worked.end(), true));
+    if (farthest) {
+        const QsoRecord r = table.Record(*farthest);
+        check.farthest =
+            DxQso{DisplayText(r.call), DisplayText(r.locator), farthestKm, QsoPoints(farthestKm)};
     }
 
     check.qsos = Figure(data.header.validQsos.view(), counted);

@@ -341,6 +341,59 @@ TEST(ClaimCheck, WithoutAUsableStationOrQsos) {
     EXPECT_EQ(after.squares.computed, 0);
 }
 
+// A log large enough to be checked in stretches side by side: the joined figures must be those
+// of one pass in file order.
+TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
+    constexpr std::size_t kLines = 600'000;
+    std::string log = "[REG1TEST;1]\nPWWLo=JN18DQ\nCODXC=FAR;IO80WR;390\n[QSORecords;600000]\n";
+    log.reserve(kLines * 40);
+    for (std::size_t k = 0; k < kLines; ++k) {
+        const char* locator = k % 7 == 0 ? "JO20XA" : "JN18EQ"; // 305 and 7 points
+        const char* points = k % 7 == 0 ? "305" : "7";
+        const bool duplicate = k % 1000 == 999;
+        if (k == 449'998 || k == 450'000) {
+            locator = "IO80WR"; // the farthest, twice, across stretches: the first one counts
+            points = "391";
+        } else if (k == 123'456) {
+            locator = "JN18"; // not a valid six-character locator
+        } else if (k == 500'000) {
+            points = "8"; // wrong points
+        }
+        log += ";;C" + std::to_string(k) + ";;;;;;;" + locator + ";" + points + ";;;;" +
+               (duplicate ? "D" : "") + "\n";
+    }
+    MemoryFiles files;
+    files.Add("big", std::move(log));
+    LoadOptions options;
+    options.files = &files;
+    ProgramData data;
+    ASSERT_FALSE(LoadLog(data, "big", options).error);
+    const ClaimCheck c = CheckClaims(data);
+
+    std::int64_t counted = 0, points = 0;
+    for (std::size_t k = 0; k < kLines; ++k) {
+        if (k % 1000 == 999) {
+            continue;
+        }
+        ++counted;
+        if (k == 123'456) {
+            continue;
+        }
+        points += (k == 449'998 || k == 450'000) ? 391 : (k % 7 == 0 ? 305 : 7);
+    }
+    EXPECT_EQ(c.qsos.computed, counted);
+    EXPECT_EQ(c.points.computed, points);
+    EXPECT_EQ(c.squares.computed, 3); // JO20, JN18, IO80
+    ASSERT_TRUE(c.farthest.has_value());
+    EXPECT_EQ(c.farthest->call, "C449998");
+    EXPECT_TRUE(c.dxDiffers); // the claimed call is another
+    ASSERT_EQ(c.lines.size(), 2U);
+    EXPECT_EQ(c.lines[0].line, 5U + 123'456);
+    EXPECT_TRUE(c.lines[0].badLocator);
+    EXPECT_EQ(c.lines[1].line, 5U + 500'000);
+    EXPECT_TRUE(c.lines[1].badPoints);
+}
+
 TEST(MapPage, DataOfTheLastLoad) {
     ProgramData data;
     EXPECT_EQ(nlohmann::json::parse(MapPageJson(data)),
