@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "bench/LogGenerator.h"
-#include "bench/MemoryFiles.h"
+#include "edi/MemoryFiles.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using torvix::bench::MemoryFiles;
+using torvix::MemoryFiles;
 
 constexpr char kPath[] = "/bench/log.edi";
 
@@ -38,7 +38,7 @@ const std::string& Log(std::int64_t qsos) {
 
 MemoryFiles FilesWith(const std::string& log) {
     MemoryFiles files;
-    files.Put(kPath, log);
+    files.Add(kPath, log);
     return files;
 }
 
