@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "bench/LogGenerator.h"
-#include "edi/MemoryFiles.h"
 #include "edi/LogHeaderSummary.h"
+#include "edi/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
 #include "load/LoadLog.h"
