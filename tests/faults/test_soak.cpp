@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "faults/FaultLogs.h"
+#include "faults/ResidentMemory.h"
 #include "faults/TempDir.h"
 #include "load/LoadLog.h"
 
@@ -31,14 +32,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace torvix {
 namespace {
 
-// Resident memory of this process, from /proc/self/statm.
-std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using torvix::testing::ResidentBytes;
 
 // Under AddressSanitizer freed blocks wait in a quarantine of a few hundred megabytes, so the
 // resident size grows for a while by design; the bytes the program still holds are what matter.

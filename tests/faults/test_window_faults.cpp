@@ -26,6 +26,7 @@
 #include "app/UnitZero.h"
 #include "faults/FaultLogs.h"
 #include "faults/FaultyFiles.h"
+#include "faults/ResidentMemory.h"
 #include "faults/TempDir.h"
 #include "faults/Watchdog.h"
 #include "load/ErrorText.h"
@@ -66,14 +67,7 @@ void Write(const std::string& path, std::string_view bytes) {
     }
 }
 
-// Resident memory of this process, from /proc/self/statm.
-std::size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using torvix::testing::ResidentBytes;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
