@@ -11,7 +11,7 @@
 
 #include "bench/LogGenerator.h"
 #include "edi/LogHeaderSummary.h"
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
 #include "load/LoadLog.h"

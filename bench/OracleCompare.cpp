@@ -11,7 +11,7 @@
 #include "edi/QsoTable.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
-#include "tests/oracle/AllPairsPasses.h"
+#include "support/AllPairsPasses.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
 #include "load/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/LoadLog.h"
 #include "stats/GeneralFormat.h"
-#include "tests/oracle/AllPairsPasses.h"
+#include "support/AllPairsPasses.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edi/Fields.h"
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "fuzz/FuzzCheck.h"

@@ -10,7 +10,7 @@
 #include "edi/Fields.h"
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"

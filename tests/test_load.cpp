@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 #include "load/ClaimCheck.h"
 #include "load/DisplayText.h"
 #include "load/LoadLog.h"

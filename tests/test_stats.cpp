@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edi/QsoTable.h"
-#include "oracle/AllPairsPasses.h"
+#include "support/AllPairsPasses.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
 #include "stats/Maidenhead.h"

@@ -1,4 +1,4 @@
-#include "edi/MemoryFiles.h"
+#include "support/MemoryFiles.h"
 
 #include <algorithm>
 #include <cstring>
