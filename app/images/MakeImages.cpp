@@ -1,15 +1,19 @@
 // Draws the program's pictures, the 216 x 121 logo of the window and the desktop icon, and writes
-// them as PNG files. Run at build time, so the pictures come from this source and nowhere else.
+// them as PNG files with QImage. Run at build time, so the pictures come from this source and
+// nowhere else.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QImage>
+#include <QString>
 
 namespace {
 
@@ -364,80 +368,22 @@ Canvas DrawIcon() {
     return c;
 }
 
-// PNG output, with the image data in stored (uncompressed) deflate blocks: no library needed.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
-              const std::vector<std::uint8_t>& data) {
-    PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    std::vector<std::uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    PutBigEndian(out, Crc32(body.data(), body.size()));
-}
-
-std::vector<std::uint8_t> Png(const Canvas& canvas, bool withAlpha) {
+// The picture as a QImage: 24-bit RGB, or RGBA (not premultiplied) with its alpha channel, so
+// that the PNG holds the very bytes Canvas::Pixels gives.
+QImage ToImage(const Canvas& canvas, bool withAlpha) {
     const std::vector<std::uint8_t> pixels = canvas.Pixels(withAlpha);
     const std::size_t rowBytes = static_cast<std::size_t>(canvas.Width()) * (withAlpha ? 4 : 3);
-    std::vector<std::uint8_t> raw;
-    for (std::size_t row = 0; row < static_cast<std::size_t>(canvas.Height()); ++row) {
-        raw.push_back(0); // no filter
-        raw.insert(raw.end(), pixels.begin() + static_cast<std::ptrdiff_t>(row * rowBytes),
-                   pixels.begin() + static_cast<std::ptrdiff_t>((row + 1) * rowBytes));
+    QImage image(canvas.Width(), canvas.Height(),
+                 withAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    for (int row = 0; row < canvas.Height(); ++row) {
+        std::memcpy(image.scanLine(row), pixels.data() + static_cast<std::size_t>(row) * rowBytes,
+                    rowBytes);
     }
-
-    std::vector<std::uint8_t> zlib = {0x78, 0x01};
-    for (std::size_t at = 0; at < raw.size();) {
-        const std::size_t size = std::min<std::size_t>(65535, raw.size() - at);
-        const bool last = at + size == raw.size();
-        zlib.push_back(last ? 1 : 0);
-        zlib.push_back(static_cast<std::uint8_t>(size & 0xFF));
-        zlib.push_back(static_cast<std::uint8_t>(size >> 8));
-        zlib.push_back(static_cast<std::uint8_t>(~size & 0xFF));
-        zlib.push_back(static_cast<std::uint8_t>((~size >> 8) & 0xFF));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                    raw.begin() + static_cast<std::ptrdiff_t>(at + size));
-        at += size;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    PutBigEndian(zlib, (b << 16) | a);
-
-    std::vector<std::uint8_t> header;
-    PutBigEndian(header, static_cast<std::uint32_t>(canvas.Width()));
-    PutBigEndian(header, static_cast<std::uint32_t>(canvas.Height()));
-    header.insert(header.end(), {8, static_cast<std::uint8_t>(withAlpha ? 6 : 2), 0, 0, 0});
-
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", zlib);
-    PutChunk(png, "IEND", {});
-    return png;
+    return image;
 }
 
-bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+bool Write(const std::string& path, const QImage& image) {
+    return image.save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace
@@ -449,8 +395,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     // The logo is 24-bit colour (RGB, no alpha); the icon has transparent corners.
-    if (!Write(folder + "/logo.png", Png(DrawLogo(), false)) ||
-        !Write(folder + "/torvix-statistiques.png", Png(DrawIcon(), true))) {
+    if (!Write(folder + "/logo.png", ToImage(DrawLogo(), false)) ||
+        !Write(folder + "/torvix-statistiques.png", ToImage(DrawIcon(), true))) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
         return 1;
     }
