@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,16 @@ constexpr std::string_view kHelp =
     "Usage: torvix-loggen [options] QSO_COUNT\n"
     "Writes a synthetic EDI log (REG1TEST;1, CR LF line ends) to standard output.\n"
     "\n"
+    "  --mode MODE      realistic (default): a pool of stations around the log's own, claims\n"
+    "                   by the distance rule, a few duplicates and bad locators;\n"
+    "                   worst: every locator distinct, every claimed point wrong\n"
     "  -o FILE          write to FILE instead\n"
     "  --seed N         random seed (default 1); the same seed gives the same bytes\n"
     "  --call CALL      the station's call (default F6KXX/P)\n"
     "  --locator LOC    the station's six-character locator (default JN18DQ)\n"
-    "  --duplicates N   duplicates per million QSOs (default 5000)\n"
-    "  --malformed N    malformed received locators per million QSOs (default 2000)\n";
+    "  --stations N     the pool of stations worked, 1 to 100000 (default 40000)\n"
+    "  --duplicates N   realistic: duplicates per million QSOs (default 5000)\n"
+    "  --malformed N    realistic: malformed received locators per million QSOs (default 2000)\n";
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "torvix-loggen: %s\n%s", message.c_str(), kHelp.data());
@@ -50,14 +55,26 @@ int main(int argc, char** argv) {
                 return Usage("-o needs a file name");
             }
             output = v;
-        } else if (arg == "--seed" || arg == "--duplicates" || arg == "--malformed") {
+        } else if (arg == "--mode") {
             const char* v = value();
-            const unsigned long long max = arg == "--seed" ? ~0ULL : 1'000'000ULL;
+            const auto mode = v == nullptr ? std::nullopt : torvix::bench::ParseLogMode(v);
+            if (!mode) {
+                return Usage("--mode needs realistic or worst");
+            }
+            params.mode = *mode;
+        } else if (arg == "--seed" || arg == "--duplicates" || arg == "--malformed" ||
+                   arg == "--stations") {
+            const char* v = value();
+            const unsigned long long max = arg == "--seed"       ? ~0ULL
+                                           : arg == "--stations" ? torvix::bench::kMaxStations
+                                                                 : 1'000'000ULL;
             if (v == nullptr || !ParseNumber(v, max, number)) {
                 return Usage(std::string(arg) + " needs a number");
             }
             if (arg == "--seed") {
                 params.seed = number;
+            } else if (arg == "--stations") {
+                params.stationCount = static_cast<std::int32_t>(number);
             } else if (arg == "--duplicates") {
                 params.duplicatePpm = static_cast<std::uint32_t>(number);
             } else {

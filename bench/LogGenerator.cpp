@@ -1,5 +1,5 @@
 // The log generator: a seeded random stream of QSOs, read twice, once for the header's claimed
-// figures and once to write the lines, so a log of any size is written without holding it.
+// figures and once to write the lines, so that a log of any size is written without holding it.
 #include "bench/LogGenerator.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <numeric>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -26,12 +27,14 @@ public:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         return z ^ (z >> 31);
     }
-    // Uniform in [0, bound).
+    // Uniform in [0, bound): the top 32 bits scaled, without a division.
     std::uint32_t Below(std::uint32_t bound) {
         return static_cast<std::uint32_t>(((Next() >> 32) * bound) >> 32);
     }
-    // Uniform in [0, 1).
+    // Uniform in [0, 1): the top 53 bits, as many as a double holds.
     double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+    // Uniform in (0, 1], for logarithms.
+    double OpenUnit() { return 1.0 - Unit(); }
     bool Chance(std::uint32_t ppm) { return Below(1'000'000) < ppm; }
 
 private:
@@ -50,7 +53,7 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// A six-character locator, its letters in either case as loggers accept them.
+// A six-character locator, its letters in either case, as the checker takes them.
 bool IsLocator(std::string_view s) {
     if (s.size() != 6) {
         return false;
@@ -61,7 +64,8 @@ bool IsLocator(std::string_view s) {
 }
 
 // The centre of a locator's subsquare (fields 20 x 10 degrees, squares 2 x 1, subsquares 5 x 2.5
-// minutes), written the way the contest's scoring tools compute it.
+// minutes), in the same steps as the program's own scoring, so that the points agree to the
+// kilometre.
 LatLon LocatorCentre(std::string_view loc) {
     const double lon = -180.0 + 20.0 * (Upper(loc[0]) - 'A') + 2.0 * (loc[2] - '0') +
                        (2.0 / 24.0) * (Upper(loc[4]) - 'A') + 1.0 / 24.0;
@@ -87,6 +91,33 @@ std::string ToLocator(LatLon p) {
     return loc;
 }
 
+// The grid has 18 x 18 fields of 10 x 10 squares of 24 x 24 subsquares.
+constexpr std::uint32_t kSquares = 18 * 18 * 10 * 10;
+constexpr std::uint32_t kSubsquares = kSquares * 24 * 24;
+
+// The square of a valid locator, 0 to kSquares - 1.
+std::uint32_t SquareIndex(std::string_view loc) {
+    const auto letter = [](char c) { return static_cast<std::uint32_t>(Upper(c) - 'A'); };
+    const auto digit = [](char c) { return static_cast<std::uint32_t>(c - '0'); };
+    return ((letter(loc[0]) * 18 + letter(loc[1])) * 10 + digit(loc[2])) * 10 + digit(loc[3]);
+}
+
+// The locator of subsquare `index`, 0 to kSubsquares - 1: longitude steps first, then latitude.
+std::string SubsquareLocator(std::uint32_t index) {
+    std::string loc(6, ' ');
+    loc[4] = static_cast<char>('A' + index % 24);
+    index /= 24;
+    loc[5] = static_cast<char>('A' + index % 24);
+    index /= 24;
+    loc[2] = static_cast<char>('0' + index % 10);
+    index /= 10;
+    loc[3] = static_cast<char>('0' + index % 10);
+    index /= 10;
+    loc[0] = static_cast<char>('A' + index % 18);
+    loc[1] = static_cast<char>('A' + index / 18);
+    return loc;
+}
+
 // Great-circle distance at 111.2 km per degree of arc, as contest scoring counts it.
 double DistanceKm(LatLon a, LatLon b) {
     constexpr double kKmPerDegree = 111.2;
@@ -97,6 +128,10 @@ double DistanceKm(LatLon a, LatLon b) {
                          std::sin(dLon / 2);
     const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
     return angle / kRadian * kKmPerDegree;
+}
+
+std::uint32_t Points(double km) {
+    return static_cast<std::uint32_t>(std::floor(km)) + 1;
 }
 
 LatLon Destination(LatLon from, double bearing, double km) {
@@ -110,32 +145,62 @@ LatLon Destination(LatLon from, double bearing, double km) {
     return {lat2 / kRadian, lon2 / kRadian};
 }
 
-// A country of the region, as a box on the map and the prefixes its stations use.
+// What a station of a country sends as its exchange, when it sends one.
+enum class Exchange : std::uint8_t { None, Department, Dok };
+
+// A country of the region (a DXCC entity), as a box on the map, the prefixes its stations use
+// (each ends with the call's digit) and the prefix a visitor puts before a home call.
 struct Country {
-    std::string_view name;
     double latMin, latMax, lonMin, lonMax;
-    std::array<std::string_view, 6> prefixes; // each ends with the call's digit
+    std::array<std::string_view, 6> prefixes;
+    std::string_view visitor;
+    Exchange exchange = Exchange::None;
 };
 
-// Smaller countries first: the first box that holds a point wins.
-constexpr std::array<Country, 15> kCountries{{
-    {"LX", 49.4, 50.2, 5.7, 6.5, {"LX1", "LX2", "LX1", "LX2", "LX1", "LX2"}},
-    {"HB", 45.8, 47.8, 6.0, 10.5, {"HB9", "HB9", "HB3", "HB9", "HB9", "HB9"}},
-    {"ON", 49.5, 51.5, 2.5, 6.4, {"ON4", "ON5", "ON7", "ON4", "ON6", "OO8"}},
-    {"PA", 51.3, 53.6, 3.3, 7.2, {"PA0", "PA3", "PE1", "PD0", "PA2", "PE2"}},
-    {"OZ", 54.5, 57.8, 8.0, 12.7, {"OZ1", "OZ5", "OZ7", "OZ2", "OZ9", "OU2"}},
-    {"OE", 46.4, 49.0, 9.5, 17.0, {"OE1", "OE3", "OE5", "OE6", "OE8", "OE2"}},
-    {"OK", 48.6, 51.0, 12.0, 18.8, {"OK1", "OK2", "OL5", "OK1", "OK2", "OK1"}},
-    {"CT", 37.0, 42.0, -9.5, -6.2, {"CT1", "CT2", "CS7", "CT1", "CT7", "CT1"}},
-    {"EI", 51.4, 55.4, -10.5, -6.0, {"EI2", "EI3", "EI5", "EI7", "EI9", "EI4"}},
-    {"G", 49.9, 58.7, -8.0, 1.8, {"G4", "G0", "G8", "M0", "2E0", "G3"}},
-    {"DL", 47.3, 55.0, 6.0, 15.0, {"DL1", "DK2", "DJ9", "DF7", "DG4", "DB6"}},
-    {"SP", 49.0, 54.8, 14.1, 24.0, {"SP1", "SP3", "SP6", "SQ9", "SP9", "SQ5"}},
-    {"I", 36.6, 47.0, 6.6, 18.5, {"I1", "IK2", "IZ5", "IW3", "I4", "IK1"}},
-    {"EA", 36.0, 43.8, -9.3, 3.3, {"EA1", "EA2", "EA3", "EB5", "EA4", "EC2"}},
-    {"F", 42.3, 51.1, -4.8, 7.6, {"F1", "F4", "F5", "F6", "F8", "F0"}},
+constexpr std::array<Country, 37> kCountries{{
+    {35.8, 36.1, 14.2, 14.6, {"9H1", "9H1", "9H5", "9H1", "9H4", "9H1"}, "9H/"},
+    {49.4, 50.2, 5.7, 6.5, {"LX1", "LX2", "LX1", "LX2", "LX1", "LX2"}, "LX/"},
+    {54.0, 55.3, -8.2, -5.4, {"GI4", "GI0", "MI0", "GI6", "GI8", "2I0"}, "GI/"},
+    {45.4, 46.9, 13.4, 16.6, {"S51", "S52", "S53", "S56", "S57", "S59"}, "S5/"},
+    {51.4, 53.4, -5.3, -2.7, {"GW4", "GW8", "MW0", "GW0", "GW3", "2W0"}, "GW/"},
+    {45.8, 47.8, 6.0, 10.5, {"HB9", "HB9", "HB3", "HB9", "HB9", "HB9"}, "HB9/"},
+    {49.5, 51.5, 2.5, 6.4, {"ON4", "ON5", "ON7", "ON4", "ON6", "OO8"}, "ON/"},
+    {42.6, 45.3, 15.7, 19.6, {"E71", "E73", "E74", "E77", "E70", "E75"}, "E7/"},
+    {57.5, 59.7, 21.8, 28.2, {"ES1", "ES2", "ES5", "ES6", "ES8", "ES4"}, "ES/"},
+    {51.3, 53.6, 3.3, 7.2, {"PA0", "PA3", "PE1", "PD0", "PA2", "PH0"}, "PA/"},
+    {54.5, 57.8, 8.0, 12.7, {"OZ1", "OZ5", "OZ7", "OZ2", "OZ9", "OU2"}, "OZ/"},
+    {47.7, 49.6, 16.8, 22.6, {"OM3", "OM5", "OM1", "OM7", "OM2", "OM8"}, "OM/"},
+    {53.9, 56.4, 21.0, 26.8, {"LY1", "LY2", "LY3", "LY4", "LY5", "LY2"}, "LY/"},
+    {55.7, 58.1, 21.0, 28.2, {"YL2", "YL3", "YL2", "YL3", "YL2", "YL2"}, "YL/"},
+    {46.4, 49.0, 9.5, 17.0, {"OE1", "OE3", "OE5", "OE6", "OE8", "OE2"}, "OE/"},
+    {54.6, 58.7, -7.5, -1.8, {"GM4", "GM8", "MM0", "GM3", "GM0", "2M0"}, "GM/"},
+    {42.2, 46.2, 18.8, 23.0, {"YU1", "YT1", "YU7", "YU2", "YT2", "YU1"}, "YU/"},
+    {42.4, 46.5, 13.5, 19.4, {"9A1", "9A2", "9A3", "9A4", "9A5", "9A7"}, "9A/"},
+    {48.6, 51.0, 12.0, 18.8, {"OK1", "OK2", "OL5", "OK1", "OK2", "OK1"}, "OK/"},
+    {45.7, 48.6, 16.1, 22.9, {"HA1", "HA5", "HA8", "HG1", "HA3", "HA6"}, "HA/"},
+    {41.2, 44.2, 22.4, 28.6, {"LZ1", "LZ2", "LZ3", "LZ4", "LZ5", "LZ2"}, "LZ/"},
+    {51.4, 55.4, -10.5, -6.0, {"EI2", "EI3", "EI5", "EI7", "EI9", "EI4"}, "EI/"},
+    {37.0, 42.0, -9.5, -6.2, {"CT1", "CT2", "CS7", "CT1", "CT7", "CT1"}, "CT/"},
+    {49.9, 55.8, -5.8, 1.8, {"G4", "G0", "G8", "M0", "2E0", "G3"}, "G/"},
+    {51.3, 56.2, 23.2, 32.8, {"EU1", "EW1", "EU6", "EW8", "EU4", "EW6"}, "EU/"},
+    {35.0, 41.7, 19.4, 28.2, {"SV1", "SV2", "SV3", "SV5", "SV8", "SZ1"}, "SV/"},
+    {43.6, 48.3, 20.3, 29.7, {"YO2", "YO3", "YO5", "YO6", "YO8", "YO9"}, "YO/"},
+    {49.0, 54.8, 14.1, 24.0, {"SP1", "SP3", "SP6", "SQ9", "SP9", "SQ5"}, "SP/"},
+    {47.3, 55.0, 6.0, 15.0, {"DL1", "DK2", "DJ9", "DF7", "DG4", "DB6"}, "DL/", Exchange::Dok},
+    {42.3, 51.1, -4.8, 7.6, {"F1", "F4", "F5", "F6", "F8", "F0"}, "F/", Exchange::Department},
+    {36.0, 43.8, -9.3, 3.3, {"EA1", "EA2", "EA3", "EB5", "EA4", "EC2"}, "EA/"},
+    {36.6, 47.0, 6.6, 18.5, {"I1", "IK2", "IZ5", "IW3", "I4", "IK1"}, "I/"},
+    {63.3, 66.6, -24.5, -13.5, {"TF1", "TF3", "TF8", "TF2", "TF3", "TF1"}, "TF/"},
+    {44.4, 52.4, 22.1, 40.2, {"UR5", "UT1", "US0", "UR3", "UT7", "UX1"}, "UR/"},
+    {55.3, 69.0, 11.0, 24.0, {"SM0", "SM5", "SM6", "SA2", "SM7", "SM3"}, "SM/"},
+    {59.8, 70.0, 20.5, 31.5, {"OH1", "OH2", "OH3", "OH6", "OH8", "OH5"}, "OH/"},
+    {58.0, 71.0, 4.5, 31.0, {"LA1", "LA3", "LA6", "LA9", "LB2", "LA8"}, "LA/"},
 }};
 
+constexpr std::size_t kNoCountry = kCountries.size();
+
+// The country whose box holds a point, smaller boxes first (the table's order), or kNoCountry at
+// sea and far away.
 std::size_t CountryAt(LatLon p) {
     for (std::size_t i = 0; i < kCountries.size(); ++i) {
         const Country& c = kCountries[i];
@@ -143,7 +208,11 @@ std::size_t CountryAt(LatLon p) {
             return i;
         }
     }
-    // Off every box (at sea, or far away): the country whose box centre is nearest.
+    return kNoCountry;
+}
+
+// The country whose box centre is nearest.
+std::size_t NearestCountry(LatLon p) {
     std::size_t best = 0;
     double bestKm = 1e9;
     for (std::size_t i = 0; i < kCountries.size(); ++i) {
@@ -157,99 +226,260 @@ std::size_t CountryAt(LatLon p) {
     return best;
 }
 
-// Mostly short paths, a long tail: what a 144 MHz contest weekend gives from a good site.
-double ContactDistanceKm(Rng& rng) {
-    const double u = 1.0 - rng.Unit(); // (0, 1]
+// A station's distance from the log's: most within 300 km, a tail to 1,500 km, a few beyond, as a
+// 144 MHz contest weekend gives from a good site. Each band is an exponential cut at its end.
+double StationDistanceKm(Rng& rng) {
+    const auto cut = [&rng](double from, double to, double mean) {
+        return from - mean * std::log(1.0 - rng.Unit() * (1.0 - std::exp(-(to - from) / mean)));
+    };
     const double r = rng.Unit();
-    double km;
-    if (r < 0.80) {
-        km = 5.0 - 140.0 * std::log(u);
-    } else if (r < 0.99) {
-        km = 200.0 - 300.0 * std::log(u);
-    } else {
-        km = 700.0 + 1100.0 * u; // tropospheric ducting
+    if (r < 0.78) {
+        return cut(0.0, 300.0, 110.0);
     }
-    return std::min(km, 2000.0);
+    if (r < 0.985) {
+        return cut(300.0, 1500.0, 320.0);
+    }
+    return 1500.0 + 1300.0 * rng.Unit(); // tropospheric ducting, sporadic E on 50 MHz
 }
 
-struct Qso {
+struct Station {
     std::string call;
+    std::string locator;
+    std::string exchange;
+    std::uint32_t country;
+    std::uint32_t square;
+    std::uint32_t points;  // by the rule, from the log's station
+    std::uint32_t serials; // about how many QSOs it logs over the contest, for its serial numbers
+    double km;
+    double weight; // how often it is worked, Zipf-like in its rank
+};
+
+// The stations of one log's contest, each with its fixed call, locator and exchange.
+class StationPool {
+public:
+    StationPool(const LogParameters& params, LatLon home)
+        : rng_(params.seed * 0xD1B54A32D192ED03ULL + 0x5EED) {
+        const auto count = static_cast<std::size_t>(params.stationCount);
+        stations_.reserve(count);
+        std::unordered_set<std::string> calls{params.call};
+        calls.reserve(count * 2);
+        for (std::size_t rank = 0; rank < count; ++rank) {
+            Station s;
+            LatLon place{};
+            std::size_t country = kNoCountry;
+            // Stations are on land: a place off every country's box is drawn again.
+            for (int attempt = 0; attempt < 8 && country == kNoCountry; ++attempt) {
+                const double bearing = rng_.Unit() * 2 * std::numbers::pi;
+                place = Destination(home, bearing, StationDistanceKm(rng_));
+                country = CountryAt(place);
+            }
+            if (country == kNoCountry) {
+                country = NearestCountry(place);
+            }
+            s.locator = ToLocator(place);
+            s.country = static_cast<std::uint32_t>(country);
+            s.square = SquareIndex(s.locator);
+            s.km = DistanceKm(home, LocatorCentre(s.locator));
+            s.points = Points(s.km);
+            for (std::uint32_t attempt = 0;; ++attempt) {
+                s.call = RandomCall(country, attempt);
+                if (calls.insert(s.call).second) {
+                    break;
+                }
+            }
+            s.exchange = RandomExchange(kCountries[country].exchange);
+            // Zipf-Mandelbrot weights, 1 / (rank + 3): the first few stations are worked in nearly
+            // every log, the last ones in few. Ranks are in the order of drawing, which is random.
+            s.weight = 1.0 / (static_cast<double>(rank) + 3.0);
+            s.serials =
+                30 + static_cast<std::uint32_t>(1500.0 / (1.0 + static_cast<double>(rank) / 40.0));
+            stations_.push_back(std::move(s));
+        }
+    }
+
+    std::size_t Size() const { return stations_.size(); }
+    const Station& operator[](std::size_t i) const { return stations_[i]; }
+
+private:
+    std::string Letters(std::uint32_t count) {
+        std::string letters;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            letters.push_back(static_cast<char>('A' + rng_.Below(26)));
+        }
+        return letters;
+    }
+
+    // Two or three letters after the prefix; four once a crowded country's calls keep colliding.
+    std::string HomeCall(std::size_t country, std::uint32_t attempt) {
+        const Country& c = kCountries[country];
+        std::string call(c.prefixes[rng_.Below(static_cast<std::uint32_t>(c.prefixes.size()))]);
+        return call + Letters(attempt >= 32 ? 4 : rng_.Below(10) < 7 ? 3 : 2);
+    }
+
+    // Calls as a log holds them: mostly home calls, some portable (/P) or mobile (/M), a few
+    // visitors from another country with the prefix of the one they are in (OE/DL1ABC).
+    std::string RandomCall(std::size_t country, std::uint32_t attempt) {
+        const std::uint32_t kind = rng_.Below(1000);
+        if (kind < 12) {
+            std::size_t home = rng_.Below(static_cast<std::uint32_t>(kCountries.size() - 1));
+            home += home >= country ? 1 : 0;
+            std::string call = std::string(kCountries[country].visitor) + HomeCall(home, attempt);
+            return kind < 6 ? call + "/P" : call;
+        }
+        std::string call = HomeCall(country, attempt);
+        if (kind < 122) {
+            call += "/P";
+        } else if (kind < 137) {
+            call += "/M";
+        }
+        return call;
+    }
+
+    std::string RandomExchange(Exchange kind) {
+        switch (kind) {
+        case Exchange::Department: { // the French departments, 01 to 95, sent by most
+            if (rng_.Below(10) < 2) {
+                return {};
+            }
+            const std::uint32_t department = 1 + rng_.Below(95);
+            return (department < 10 ? "0" : "") + std::to_string(department);
+        }
+        case Exchange::Dok: // a German DOK, sent by some
+            if (rng_.Below(10) < 6) {
+                return {};
+            }
+            return Letters(1) + std::to_string(10 + rng_.Below(90));
+        case Exchange::None:
+            break;
+        }
+        return {};
+    }
+
+    Rng rng_;
+    std::vector<Station> stations_;
+};
+
+// The pool's stations in the order one log works them: each pass over the pool is a random order
+// drawn with the stations' weights (heavier first, more likely), so that a log shorter than the
+// pool works each station at most once and a longer one works the pool again.
+class WorkingOrder {
+public:
+    WorkingOrder(const StationPool& pool, std::uint64_t seed) : pool_(pool), rng_(seed) {
+        order_.resize(pool.Size());
+        keys_.resize(pool.Size());
+        at_ = order_.size(); // the first call draws the first pass
+    }
+
+    const Station& Next() {
+        if (at_ == order_.size()) {
+            NewPass();
+        }
+        return pool_[order_[at_++]];
+    }
+
+private:
+    // Each station's key is an exponential variable of rate its weight; sorting by key draws
+    // without replacement with the weights.
+    void NewPass() {
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            keys_[i] = -std::log(rng_.OpenUnit()) / pool_[i].weight;
+        }
+        std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+        std::sort(order_.begin(), order_.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return keys_[a] < keys_[b]; });
+        at_ = 0;
+    }
+
+    const StationPool& pool_;
+    Rng rng_;
+    std::vector<std::uint32_t> order_;
+    std::vector<double> keys_;
+    std::size_t at_ = 0;
+};
+
+struct Qso {
+    std::string_view call;
+    std::string_view exchange;
     std::string locator; // as received, possibly malformed
-    std::size_t country; // index in kCountries
-    std::uint8_t mode;   // 1 SSB, 2 CW, 6 FM
+    std::uint32_t country;
+    std::uint8_t mode; // 1 SSB, 2 CW, 6 FM
     std::uint32_t receivedNumber;
-    std::string_view sentReport, receivedReport;
-    std::uint32_t points; // whole kilometres plus one; none for a duplicate or a bad locator
-    double km;            // the distance, when the locator is valid
+    std::uint32_t claimedPoints; // field 11
+    std::uint32_t rulePoints;    // what the rule gives; 0 for a duplicate or an invalid locator
+    double km;                   // the distance, when the locator is valid
+    bool valid;                  // a six-character locator in either case, not a duplicate
     bool newSquare, newCountry, duplicate;
 };
 
-// The QSOs of one log in order; two generators made from the same parameters give the same stream.
+// The QSOs of one log in order; two streams made from the same parameters give the same QSOs.
 class QsoStream {
 public:
-    explicit QsoStream(const LogParameters& params)
-        : params_(params), rng_(params.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL),
-          home_(IsLocator(params.locator) ? LocatorCentre(params.locator) : LatLon{48.7, 2.3}) {
-        // Popular spots (towns, hill tops): a share of the stations sit in one of them, the
-        // first ones most often, so locators repeat the way they do in a real log.
-        const std::size_t hotspots = 64 + static_cast<std::size_t>(params.qsoCount) / 20;
-        hotspots_.reserve(hotspots);
-        for (std::size_t i = 0; i < hotspots; ++i) {
-            hotspots_.push_back(RandomPlace());
-        }
+    QsoStream(const LogParameters& params, const StationPool& pool, LatLon home)
+        : params_(params), home_(home), order_(pool, params.seed ^ 0x0DE5ULL),
+          rng_(params.seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E5ULL),
+          subsquareStep_(SubsquareStep(params.seed)),
+          subsquareAt_(static_cast<std::uint32_t>(params.seed % kSubsquares)),
+          seenSquares_(kSquares) {
         recent_.reserve(kRecent);
     }
 
     Qso Next(std::int32_t index) {
-        Qso q;
-        if (index > 0 && rng_.Chance(params_.duplicatePpm) && !recent_.empty()) {
-            const Qso& earlier = recent_[rng_.Below(static_cast<std::uint32_t>(recent_.size()))];
-            q.call = earlier.call;
+        Qso q{};
+        const double progress = static_cast<double>(index) / std::max(1, params_.qsoCount);
+        const bool realistic = params_.mode == LogMode::Realistic;
+        if (realistic && index > 0 && !recent_.empty() && rng_.Chance(params_.duplicatePpm)) {
+            const Recent& earlier = recent_[rng_.Below(static_cast<std::uint32_t>(recent_.size()))];
+            q.call = earlier.station->call;
+            q.exchange = earlier.station->exchange;
             q.locator = earlier.locator;
-            q.country = earlier.country;
+            q.country = earlier.station->country;
             q.duplicate = true;
+            q.receivedNumber = earlier.receivedNumber;
         } else {
-            const std::string place = rng_.Below(100) < 55 ? PickHotspot() : RandomPlace();
-            q.country = CountryAt(LocatorCentre(place));
-            q.call = RandomCall(q.country);
-            q.locator = place;
-            q.duplicate = false;
-            if (recent_.size() < kRecent) {
-                recent_.push_back(q);
+            const Station& s = order_.Next();
+            q.call = s.call;
+            q.exchange = s.exchange;
+            q.country = s.country;
+            const double share = progress * static_cast<double>(s.serials);
+            q.receivedNumber = std::min<std::uint32_t>(
+                9999, 1 + static_cast<std::uint32_t>(share * (0.9 + 0.2 * rng_.Unit())));
+            if (realistic) {
+                q.locator = s.locator;
+                const bool malformed = rng_.Chance(params_.malformedPpm);
+                if (malformed) {
+                    q.locator = Malform(q.locator);
+                }
+                q.valid = IsLocator(q.locator);
+                q.km = q.valid ? (malformed ? DistanceKm(home_, LocatorCentre(q.locator)) : s.km)
+                               : 0.0;
+                q.rulePoints = q.valid ? Points(q.km) : 0;
+                // The logger could not place a locator typed wrong: it gives it no points.
+                q.claimedPoints = malformed ? 0 : q.rulePoints;
             } else {
-                recent_[static_cast<std::size_t>(index) % kRecent] = q;
+                q.locator = SubsquareLocator(subsquareAt_);
+                subsquareAt_ = static_cast<std::uint32_t>(
+                    (std::uint64_t{subsquareAt_} + subsquareStep_) % kSubsquares);
+                q.valid = true;
+                q.km = DistanceKm(home_, LocatorCentre(q.locator));
+                q.rulePoints = Points(q.km);
+                q.claimedPoints = q.rulePoints + 1; // rounded up before the one is added
+            }
+            const Recent earlier{&s, q.locator, q.receivedNumber};
+            if (recent_.size() < kRecent) {
+                recent_.push_back(earlier);
+            } else {
+                recent_[static_cast<std::size_t>(index) % kRecent] = earlier;
             }
         }
         const std::uint32_t modeDraw = rng_.Below(100);
         q.mode = modeDraw < 78 ? 1 : modeDraw < 98 ? 2 : 6;
-        const std::uint32_t reportDraw = rng_.Below(100);
-        if (q.mode == 2) {
-            q.sentReport = "599";
-            q.receivedReport = reportDraw < 85 ? "599" : reportDraw < 95 ? "579" : "559";
-        } else {
-            q.sentReport = "59";
-            q.receivedReport = reportDraw < 85 ? "59" : reportDraw < 95 ? "57" : "55";
-        }
-        q.receivedNumber = 1 + rng_.Below(20 + static_cast<std::uint32_t>(index) / 2);
-
-        if (!q.duplicate && rng_.Chance(params_.malformedPpm)) {
-            q.locator = Malform(q.locator);
-        }
-        // A duplicate counts for nothing; a locator the logger cannot place gives no points.
-        const bool valid = !q.duplicate && IsLocator(q.locator);
-        q.points = 0;
-        q.km = 0;
-        if (valid) {
-            q.km = DistanceKm(home_, LocatorCentre(q.locator));
-            q.points = static_cast<std::uint32_t>(std::floor(q.km)) + 1;
-        }
-        std::string square = q.locator.substr(0, 4);
-        for (char& c : square) {
-            c = Upper(c);
-        }
-        q.newSquare = valid && seenSquares_.insert(square).second;
-        q.newCountry = valid && !seenCountries_[q.country];
-        if (valid) {
+        if (!q.duplicate) {
+            if (q.valid) {
+                const std::uint32_t square = SquareIndex(q.locator);
+                q.newSquare = !seenSquares_[square];
+                seenSquares_[square] = true;
+            }
+            q.newCountry = !seenCountries_[q.country];
             seenCountries_[q.country] = true;
         }
         return q;
@@ -258,35 +488,35 @@ public:
 private:
     static constexpr std::size_t kRecent = 64;
 
-    std::string RandomPlace() {
-        const double bearing = rng_.Unit() * 2 * std::numbers::pi;
-        return ToLocator(Destination(home_, bearing, ContactDistanceKm(rng_)));
-    }
+    struct Recent {
+        const Station* station;
+        std::string locator;
+        std::uint32_t receivedNumber;
+    };
 
-    std::string PickHotspot() {
-        const double u = rng_.Unit();
-        return hotspots_[static_cast<std::size_t>(u * u * static_cast<double>(hotspots_.size()))];
-    }
-
-    std::string RandomCall(std::size_t country) {
-        const Country& c = kCountries[country];
-        std::string call(c.prefixes[rng_.Below(static_cast<std::uint32_t>(c.prefixes.size()))]);
-        const std::uint32_t letters = rng_.Below(10) < 7 ? 3 : 2;
-        for (std::uint32_t i = 0; i < letters; ++i) {
-            call.push_back(static_cast<char>('A' + rng_.Below(26)));
+    // A step prime to the number of subsquares (2^10 x 3^6 x 5^2), so that stepping from any
+    // start visits every subsquare once before it comes back.
+    static std::uint32_t SubsquareStep(std::uint64_t seed) {
+        std::uint32_t step = 7'368'787 + static_cast<std::uint32_t>(seed % 1'000'000) * 2;
+        while (std::gcd(step, kSubsquares) != 1) {
+            step += 2;
         }
-        if (rng_.Below(100) < 12) {
-            call.append("/P");
-        }
-        return call;
+        return step;
     }
 
-    // The ways a locator gets typed wrong in a log.
+    // The ways a locator gets typed wrong in a log: letters and digits swapped, a subsquare
+    // letter past X, cut to four or five characters, lower case.
     std::string Malform(const std::string& loc) {
-        switch (rng_.Below(7)) {
+        switch (rng_.Below(5)) {
         case 0:
-            return {};
-        case 1: {
+            return loc.substr(0, 2) + loc.substr(4, 2) + loc.substr(2, 2);
+        case 1:
+            return loc.substr(0, 5) + static_cast<char>('Y' + rng_.Below(2));
+        case 2:
+            return loc.substr(0, 4);
+        case 3:
+            return loc.substr(0, 5);
+        default: {
             std::string lower = loc;
             for (char& ch : lower) {
                 if (ch >= 'A' && ch <= 'Z') {
@@ -295,25 +525,17 @@ private:
             }
             return lower;
         }
-        case 2:
-            return loc.substr(0, 4);
-        case 3:
-            return loc.substr(0, 5);
-        case 4:
-            return loc + std::to_string(10 + rng_.Below(90)); // an eight-character locator
-        case 5:
-            return loc.substr(0, 2) + loc.substr(4, 2) + loc.substr(2, 2);
-        default:
-            return loc + " ";
         }
     }
 
     const LogParameters& params_;
-    Rng rng_;
     LatLon home_;
-    std::vector<std::string> hotspots_;
-    std::vector<Qso> recent_;                     // the last QSOs, which a duplicate repeats
-    std::unordered_set<std::string> seenSquares_; // the WWL multiplier: four-character squares
+    WorkingOrder order_;
+    Rng rng_;
+    std::uint32_t subsquareStep_;
+    std::uint32_t subsquareAt_;
+    std::vector<Recent> recent_; // the last QSOs, which a duplicate repeats
+    std::vector<bool> seenSquares_;
     std::array<bool, kCountries.size()> seenCountries_{};
 };
 
@@ -323,25 +545,30 @@ struct Claimed {
     std::uint64_t squares = 0;
     std::uint64_t countries = 0;
     std::string bestCall, bestLocator;
+    std::uint64_t bestKmOrPoints = 0; // as CODXC writes it
     double bestKm = -1;
 };
 
-Claimed ClaimedFigures(const LogParameters& params) {
+// The header's figures. Realistic: by the rule, what a checker computes. Worst: the sums of what
+// the lines claim, so that the points claimed and the best DX's distance are wrong too.
+Claimed ClaimedFigures(const LogParameters& params, const StationPool& pool, LatLon home) {
     Claimed c;
-    QsoStream stream(params);
+    QsoStream stream(params, pool, home);
+    const bool realistic = params.mode == LogMode::Realistic;
     for (std::int32_t i = 0; i < params.qsoCount; ++i) {
         const Qso q = stream.Next(i);
         if (q.duplicate) {
             continue;
         }
         ++c.qsos;
-        c.points += q.points;
+        c.points += realistic ? q.rulePoints : q.claimedPoints;
         c.squares += q.newSquare ? 1 : 0;
         c.countries += q.newCountry ? 1 : 0;
-        if (q.points > 0 && q.km > c.bestKm) {
+        if (q.valid && q.km > c.bestKm) {
             c.bestKm = q.km;
             c.bestCall = q.call;
             c.bestLocator = q.locator;
+            c.bestKmOrPoints = realistic ? static_cast<std::uint64_t>(q.km) : q.claimedPoints;
         }
     }
     return c;
@@ -353,12 +580,16 @@ bool IsLeap(int year) {
 
 // YYYYMMDD of the next day.
 std::string NextDay(std::string_view day) {
-    if (day.size() != 8) {
+    if (day.size() != 8 ||
+        !std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         throw std::invalid_argument("the first day must be YYYYMMDD");
     }
     int year = std::stoi(std::string(day.substr(0, 4)));
     int month = std::stoi(std::string(day.substr(4, 2)));
     int date = std::stoi(std::string(day.substr(6, 2)));
+    if (month < 1 || month > 12 || date < 1 || date > 31) {
+        throw std::invalid_argument("the first day must be YYYYMMDD");
+    }
     constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int monthDays = kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && IsLeap(year));
     if (++date > monthDays) {
@@ -463,8 +694,7 @@ void WriteHeader(const LogParameters& params, const Claimed& c, ChunkWriter& out
     line("CDXCs", figures(c.countries, ";0;1"));
     line("CDXCB", "0");
     line("CToSc", figures(c.points, ""));
-    const auto bestKm = static_cast<std::uint64_t>(std::max(0.0, c.bestKm));
-    line("CODXC", c.bestCall + ";" + c.bestLocator + ";" + figures(bestKm, ""));
+    line("CODXC", c.bestCall + ";" + c.bestLocator + ";" + figures(c.bestKmOrPoints, ""));
     out.Line("[Remarks]");
     out.Line("Journal genere pour les mesures de performance.");
     std::string& b = out.Buffer();
@@ -476,11 +706,29 @@ void WriteHeader(const LogParameters& params, const Claimed& c, ChunkWriter& out
 
 } // namespace
 
+std::optional<LogMode> ParseLogMode(std::string_view name) {
+    if (name == "realistic") {
+        return LogMode::Realistic;
+    }
+    if (name == "worst") {
+        return LogMode::Worst;
+    }
+    return std::nullopt;
+}
+
 void WriteEdiLog(const LogParameters& params, const ChunkSink& sink) {
     if (!IsLocator(params.locator)) {
         throw std::invalid_argument("the station's locator must have six characters, as JN18DQ");
     }
-    const Claimed claimed = ClaimedFigures(params);
+    if (params.stationCount < 1 || params.stationCount > kMaxStations) {
+        throw std::invalid_argument("the pool of stations must hold 1 to 100000 stations");
+    }
+    if (params.mode == LogMode::Worst && params.qsoCount > static_cast<std::int64_t>(kSubsquares)) {
+        throw std::invalid_argument("the worst log cannot have more QSOs than there are locators");
+    }
+    const LatLon home = LocatorCentre(params.locator);
+    const StationPool pool(params, home);
+    const Claimed claimed = ClaimedFigures(params, pool, home);
     ChunkWriter out(sink);
     WriteHeader(params, claimed, out);
 
@@ -489,11 +737,12 @@ void WriteEdiLog(const LogParameters& params, const ChunkSink& sink) {
     const std::uint64_t n = static_cast<std::uint64_t>(std::max(1, params.qsoCount));
     constexpr std::uint64_t kStart = 14 * 3600;
     constexpr std::uint64_t kSpan = 24 * 3600;
-    QsoStream stream(params);
+    QsoStream stream(params, pool, home);
     Rng clock(params.seed ^ 0xC10C4ULL);
     for (std::int32_t i = 0; i < params.qsoCount; ++i) {
         const Qso q = stream.Next(i);
-        // Evenly spread over the 24 hours, jittered inside each QSO's share of them.
+        // Evenly spread over the 24 hours, jittered inside each QSO's share of them, so that the
+        // times never go back.
         const std::uint64_t second =
             kStart + (static_cast<std::uint64_t>(i) * kSpan + clock.Below(kSpan)) / n;
         std::string& b = out.Buffer();
@@ -503,15 +752,15 @@ void WriteEdiLog(const LogParameters& params, const ChunkSink& sink) {
         b.push_back(';');
         b.append(q.call).push_back(';');
         AppendNumber(b, q.mode);
-        b.push_back(';');
-        b.append(q.sentReport).push_back(';');
-        AppendNumber(b, static_cast<std::uint64_t>(i) + 1, 3);
-        b.push_back(';');
-        b.append(q.receivedReport).push_back(';');
+        b.append(q.mode == 2 ? ";599;" : ";59;");
+        // The sent number fits the field's four digits: past 9999 the numbering starts again.
+        AppendNumber(b, static_cast<std::uint64_t>(i) % 9999 + 1, 3);
+        b.append(q.mode == 2 ? ";599;" : ";59;");
         AppendNumber(b, q.receivedNumber, 3);
-        b.append(";;");
+        b.push_back(';');
+        b.append(q.exchange).push_back(';');
         b.append(q.locator).push_back(';');
-        AppendNumber(b, q.points);
+        AppendNumber(b, q.claimedPoints);
         b.append(";;");
         b.append(q.newSquare ? "N;" : ";");
         b.append(q.newCountry ? "N;" : ";");

@@ -1,0 +1,287 @@
+// The log generator against the scoring rule of the program's own geometry: the realistic logs
+// claim what their lines give and hold only a few bad lines; the worst logs have every locator
+// distinct and every claimed point wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/LogGenerator.h"
+#include "stats/Maidenhead.h"
+
+namespace {
+
+using torvix::bench::LogMode;
+using torvix::bench::LogParameters;
+
+struct ParsedLog {
+    std::map<std::string, std::string, std::less<>> header;
+    std::vector<std::string> lines;               // the QSO lines, without their CR LF
+    std::vector<std::vector<std::string>> fields; // each QSO line's fields
+};
+
+std::vector<std::string> Split(std::string_view text, std::string_view separator) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find(separator, at);
+        parts.emplace_back(text.substr(at, end - at));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        at = end + separator.size();
+    }
+}
+
+ParsedLog Parse(const std::string& text) {
+    ParsedLog log;
+    std::vector<std::string> lines = Split(text, "\r\n");
+    EXPECT_EQ(lines.back(), "") << "the last line ends with CR LF";
+    lines.pop_back();
+    bool inQsos = false;
+    for (const std::string& line : lines) {
+        if (inQsos) {
+            log.lines.push_back(line);
+            log.fields.push_back(Split(line, ";"));
+        } else if (line.starts_with("[QSORecords;")) {
+            inQsos = true;
+        } else if (const auto eq = line.find('='); eq != std::string::npos) {
+            log.header[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return log;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return s;
+}
+
+// What the checker computes of one QSO line: points by the rule when its locator is valid.
+struct Scored {
+    bool duplicate;
+    std::optional<double> km;
+    std::optional<std::int64_t> points;
+};
+
+Scored Score(const std::vector<std::string>& f, torvix::LatLon station) {
+    Scored s{f[14] == "D", std::nullopt, std::nullopt};
+    if (const auto where = torvix::LocatorCentre(f[9])) {
+        s.km = torvix::DistanceKm(station, *where);
+        s.points = torvix::QsoPoints(*s.km);
+    }
+    return s;
+}
+
+struct RealisticCase {
+    std::int32_t qsos;
+    std::uint64_t seed;
+    std::int32_t stations;
+    const char* locator;
+};
+
+std::ostream& operator<<(std::ostream& out, const RealisticCase& c) {
+    return out << c.qsos << " QSOs, seed " << c.seed << ", " << c.stations << " stations around "
+               << c.locator;
+}
+
+class RealisticLog : public testing::TestWithParam<RealisticCase> {
+protected:
+    void SetUp() override {
+        params_.qsoCount = GetParam().qsos;
+        params_.seed = GetParam().seed;
+        params_.stationCount = GetParam().stations;
+        params_.locator = GetParam().locator;
+        log_ = Parse(torvix::bench::EdiLogText(params_));
+        station_ = *torvix::LocatorCentre(params_.locator);
+        ASSERT_EQ(log_.lines.size(), static_cast<std::size_t>(params_.qsoCount));
+        for (const auto& f : log_.fields) {
+            ASSERT_EQ(f.size(), 15U);
+        }
+    }
+
+    LogParameters params_;
+    ParsedLog log_;
+    torvix::LatLon station_{};
+};
+
+TEST_P(RealisticLog, ClaimsAreWhatTheLinesGiveByTheRuleAndFewLinesAreBad) {
+    std::int64_t counted = 0, points = 0, countries = 0, bad = 0;
+    std::set<std::string> squares;
+    std::optional<std::size_t> farthest;
+    double farthestKm = 0;
+    std::set<std::string> callsSoFar;
+    for (std::size_t k = 0; k < log_.fields.size(); ++k) {
+        const auto& f = log_.fields[k];
+        const Scored s = Score(f, station_);
+        if (s.duplicate) {
+            EXPECT_EQ(f[10], "0") << log_.lines[k];
+            EXPECT_EQ(f[12] + f[13], "") << log_.lines[k];
+            EXPECT_TRUE(callsSoFar.count(f[2])) << "a duplicate repeats an earlier call: " << f[2];
+            continue;
+        }
+        callsSoFar.insert(f[2]);
+        ++counted;
+        countries += f[13] == "N" ? 1 : 0;
+        if (!s.points) {
+            ++bad;
+            continue;
+        }
+        points += *s.points;
+        bad += f[10] != std::to_string(*s.points) ? 1 : 0;
+        const bool newSquare = squares.insert(Upper(f[9].substr(0, 4))).second;
+        EXPECT_EQ(f[12], newSquare ? "N" : "") << "line " << k << ": " << log_.lines[k];
+        if (!farthest || *s.km > farthestKm) {
+            farthest = k;
+            farthestKm = *s.km;
+        }
+    }
+    EXPECT_EQ(log_.header["CQSOs"], std::to_string(counted) + ";1");
+    EXPECT_EQ(log_.header["CQSOP"], std::to_string(points));
+    EXPECT_EQ(log_.header["CToSc"], std::to_string(points));
+    EXPECT_EQ(log_.header["CWWLs"], std::to_string(squares.size()) + ";0;1");
+    EXPECT_EQ(log_.header["CDXCs"], std::to_string(countries) + ";0;1");
+    ASSERT_TRUE(farthest);
+    const auto& dx = log_.fields[*farthest];
+    EXPECT_EQ(log_.header["CODXC"],
+              dx[2] + ";" + dx[9] + ";" + std::to_string(static_cast<std::int64_t>(farthestKm)));
+    // The malformed locators (0.2 % by default) are the only lines a checker lists.
+    EXPECT_GT(bad, 0);
+    EXPECT_LT(bad, counted / 200);
+    EXPECT_GT(counted, params_.qsoCount * 99 / 100) << "duplicates are a few";
+}
+
+TEST_P(RealisticLog, LinesAreWellFormedAndInTimeOrder) {
+    const std::vector<std::string> days = Split(log_.header["TDate"], ";");
+    ASSERT_EQ(days.size(), 2U);
+    std::string previous;
+    for (std::size_t k = 0; k < log_.fields.size(); ++k) {
+        const auto& f = log_.fields[k];
+        const std::string& line = log_.lines[k];
+        EXPECT_LE(line.size(), 75U) << line;
+        EXPECT_TRUE(f[0] == days[0].substr(2) || f[0] == days[1].substr(2)) << line;
+        ASSERT_EQ(f[1].size(), 4U) << line;
+        EXPECT_LT(std::stoi(f[1].substr(0, 2)), 24) << line;
+        EXPECT_LT(std::stoi(f[1].substr(2)), 60) << line;
+        const std::string when = f[0] + f[1];
+        EXPECT_GE(when, previous) << "times go back at " << line;
+        previous = when;
+        EXPECT_GE(f[2].size(), 3U) << line;
+        EXPECT_LE(f[2].size(), 14U) << line;
+        EXPECT_TRUE(f[3] == "1" || f[3] == "2" || f[3] == "6") << line;
+        EXPECT_EQ(f[4], f[3] == "2" ? "599" : "59") << line;
+        EXPECT_EQ(f[6], f[4]) << line;
+        for (const int n : {5, 7}) {
+            const std::string& serial = f[static_cast<std::size_t>(n)];
+            EXPECT_TRUE(serial.size() == 3 || serial.size() == 4) << line;
+            EXPECT_TRUE(std::all_of(serial.begin(), serial.end(), IsDigit)) << line;
+        }
+        EXPECT_LE(f[8].size(), 6U) << line;
+        EXPECT_TRUE(!f[10].empty() && f[10].size() <= 6 &&
+                    std::all_of(f[10].begin(), f[10].end(), IsDigit))
+            << line;
+        EXPECT_EQ(f[11], "") << line;
+    }
+}
+
+TEST_P(RealisticLog, StationsComeFromThePoolAroundTheLogsOwn) {
+    std::map<std::string, std::set<std::string>> locatorsOfCall;
+    std::int64_t worked = 0, within300 = 0, beyond1500 = 0;
+    for (const auto& f : log_.fields) {
+        if (f[14] == "D") {
+            continue;
+        }
+        ++worked;
+        const Scored s = Score(f, station_);
+        if (!s.km || f[9] != Upper(f[9])) {
+            continue; // a malformed locator
+        }
+        locatorsOfCall[f[2]].insert(f[9]);
+        within300 += *s.km <= 300 ? 1 : 0;
+        beyond1500 += *s.km > 1500 ? 1 : 0;
+    }
+    for (const auto& [call, locators] : locatorsOfCall) {
+        EXPECT_EQ(locators.size(), 1U) << call << " keeps its locator";
+    }
+    const auto calls = static_cast<std::int64_t>(locatorsOfCall.size());
+    if (params_.qsoCount <= params_.stationCount) {
+        EXPECT_GT(calls, worked * 99 / 100)
+            << "a log shorter than the pool works each station once";
+    } else {
+        EXPECT_EQ(calls, params_.stationCount) << "a longer log works the whole pool";
+    }
+    EXPECT_GT(within300, worked * 70 / 100);
+    EXPECT_GT(beyond1500, 0);
+    EXPECT_LT(beyond1500, worked * 5 / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RealisticLog,
+                         testing::Values(RealisticCase{4000, 1, 40'000, "JN18DQ"},
+                                         RealisticCase{30'000, 7, 40'000, "JO62QM"},
+                                         RealisticCase{50'000, 3, 2000, "IN78VB"}));
+
+TEST(WorstLog, EveryLocatorDistinctAndValidAndEveryClaimedPointWrong) {
+    LogParameters params;
+    params.mode = LogMode::Worst;
+    params.qsoCount = 40'000;
+    params.seed = 5;
+    ParsedLog log = Parse(torvix::bench::EdiLogText(params));
+    ASSERT_EQ(log.lines.size(), 40'000U);
+    const torvix::LatLon station = *torvix::LocatorCentre(params.locator);
+    std::set<std::string> locators;
+    std::int64_t rulePoints = 0;
+    for (const auto& f : log.fields) {
+        ASSERT_EQ(f.size(), 15U);
+        const Scored s = Score(f, station);
+        ASSERT_TRUE(s.points) << f[9];
+        EXPECT_FALSE(s.duplicate);
+        EXPECT_NE(f[10], std::to_string(*s.points));
+        locators.insert(Upper(f[9]));
+        rulePoints += *s.points;
+    }
+    EXPECT_EQ(locators.size(), 40'000U);
+    EXPECT_EQ(log.header["CQSOs"], "40000;1");
+    EXPECT_NE(log.header["CQSOP"], std::to_string(rulePoints));
+}
+
+TEST(LogGenerator, SameParametersGiveTheSameBytesAndAnotherSeedOthers) {
+    for (const LogMode mode : {LogMode::Realistic, LogMode::Worst}) {
+        LogParameters params;
+        params.mode = mode;
+        params.qsoCount = 3000;
+        const std::string first = torvix::bench::EdiLogText(params);
+        EXPECT_EQ(torvix::bench::EdiLogText(params), first);
+        params.seed = 2;
+        EXPECT_NE(torvix::bench::EdiLogText(params), first);
+    }
+}
+
+TEST(LogGenerator, RejectsParametersOutOfRange) {
+    const auto rejects = [](auto change) {
+        LogParameters params;
+        change(params);
+        EXPECT_THROW(torvix::bench::EdiLogText(params), std::invalid_argument);
+    };
+    rejects([](LogParameters& p) { p.locator = "JN18"; });
+    rejects([](LogParameters& p) { p.stationCount = 0; });
+    rejects([](LogParameters& p) { p.firstDay = "2026066"; });
+    rejects([](LogParameters& p) {
+        p.mode = LogMode::Worst;
+        p.qsoCount = 18'662'401; // one more than there are six-character locators
+    });
+}
+
+} // namespace
