@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         torvix::ReadQsoSection(argv[1], table);
         std::vector<std::string> locators;
         for (std::size_t k = 0; k < table.StoredCount(); ++k) {
-            locators.emplace_back(table.Record(k).locator);
+            locators.emplace_back(table.Record(k).locator());
         }
 
         torvix::LocatorList list;

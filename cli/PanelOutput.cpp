@@ -1,14 +1,15 @@
 #include "cli/PanelOutput.h"
 
+#include "load/ClaimCheckJson.h"
 #include "load/DisplayText.h"
-#include "load/Json.h"
 
 namespace torvix {
 namespace {
 
-void AppendLines(std::string& out, const std::vector<std::string>& lines) {
+void WriteLines(OutputBuffer& out, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        out.append(line).push_back('\n');
+        out.Text().append(line).push_back('\n');
+        out.FlushIfFull();
     }
 }
 
@@ -16,7 +17,7 @@ std::string Computed(const std::optional<std::int64_t>& value) {
     return value ? std::to_string(*value) : std::string("non calculable");
 }
 
-void AppendFigureText(std::string& out, const char* name, const ClaimedFigure& figure) {
+void WriteFigureText(std::string& out, const char* name, const ClaimedFigure& figure) {
     out.append(name).append(" : ").append(figure.claimed).append(" / ");
     out.append(Computed(figure.computed));
     out.append(figure.differs ? " (écart)\n" : "\n");
@@ -24,13 +25,14 @@ void AppendFigureText(std::string& out, const char* name, const ClaimedFigure& f
 
 } // namespace
 
-void AppendCheckText(std::string& out, const ClaimCheck& check) {
+void WriteCheckText(OutputBuffer& buffer, const ClaimCheck& check) {
+    std::string& out = buffer.Text();
     out.append("=== Contrôle (déclaré / calculé) ===\n");
     out.append("Station : ").append(check.station);
     out.append(check.stationValid ? "\n" : " (locator invalide)\n");
-    AppendFigureText(out, "QSO", check.qsos);
-    AppendFigureText(out, "Carrés", check.squares);
-    AppendFigureText(out, "Points", check.points);
+    WriteFigureText(out, "QSO", check.qsos);
+    WriteFigureText(out, "Carrés", check.squares);
+    WriteFigureText(out, "Points", check.points);
     out.append("Meilleur DX : ").append(check.claimedDxCall).append(" ");
     out.append(check.claimedDxLocator).append(" ").append(check.claimedDxKm).append(" km / ");
     if (check.farthest) {
@@ -54,38 +56,38 @@ void AppendCheckText(std::string& out, const ClaimCheck& check) {
             out.append(" déclarés, ");
             out.append(Computed(line.computedPoints)).append(" calculés\n");
         }
+        buffer.FlushIfFull();
     }
 }
 
-void AppendPanelsText(std::string& out, const PanelLines& panels) {
-    out.append("=== Résumé ===\n");
-    AppendLines(out, panels.info);
-    out.append("=== LOCATORS ===\n");
-    AppendLines(out, panels.locators);
-    out.append("=== WWL ===\n");
-    AppendLines(out, panels.squares);
+void WritePanelsText(OutputBuffer& out, const PanelLines& panels) {
+    out.Append("=== Résumé ===\n");
+    WriteLines(out, panels.info);
+    out.Append("=== LOCATORS ===\n");
+    WriteLines(out, panels.locators);
+    out.Append("=== WWL ===\n");
+    WriteLines(out, panels.squares);
 }
 
-void AppendPanelsJson(std::string& out, const LoadResult& result, const ClaimCheck& check) {
-    out.append("{\"info\":");
-    AppendJsonStrings(out, result.panels.info);
-    out.append(",\"locators\":");
-    AppendJsonStrings(out, result.panels.locators);
-    out.append(",\"squares\":");
-    AppendJsonStrings(out, result.panels.squares);
-    out.append(",\"error\":");
+void WritePanelsJson(OutputBuffer& out, const LoadResult& result, const ClaimCheck& check) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("info").Strings(result.panels.info);
+    json.Key("locators").Strings(result.panels.locators);
+    json.Key("squares").Strings(result.panels.squares);
+    json.Key("error");
     if (result.error) {
-        out.append("{\"kind\":");
-        AppendJsonString(out, LoadErrorKindName(result.error->kind));
-        out.append(",\"message\":");
-        AppendJsonString(out, result.error->message);
-        out.push_back('}');
+        json.BeginObject();
+        json.Key("kind").String(LoadErrorKindName(result.error->kind));
+        json.Key("message").String(result.error->message);
+        json.EndObject();
     } else {
-        out.append("null");
+        json.Null();
     }
-    out.append(",\"check\":");
-    AppendClaimCheckJson(out, check);
-    out.append("}\n");
+    json.Key("check");
+    WriteClaimCheck(json, check);
+    json.EndObject();
+    out.Append("\n");
 }
 
 } // namespace torvix

@@ -2,12 +2,15 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QCommandLineParser>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include "cli/PanelOutput.h"
 #include "load/LoadLog.h"
@@ -30,8 +33,17 @@ constexpr std::string_view kHelp =
     "Code de sortie : 0 sans erreur, 1 si un chargement signale une erreur, 2 pour une erreur\n"
     "d'usage.\n";
 
-bool WriteAll(const std::string& text) {
+bool WriteAll(std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// Thrown by the output's sink when standard output takes no more.
+struct OutputFailed {};
+
+void WriteOrThrow(std::string_view chunk) {
+    if (!WriteAll(chunk)) {
+        throw OutputFailed{};
+    }
 }
 
 int UsageError(const std::string& message) {
@@ -45,67 +57,101 @@ std::string AbsolutePath(const std::string& arg) {
     return error ? arg : absolute.lexically_normal().string();
 }
 
+// What the command line asks for.
+struct Request {
+    bool json = false;
+    std::vector<std::string> files;
+};
+
+// The command's options through QCommandLineParser. Its own messages are English and its help
+// layout is not ours, so the help text and the usage errors stay the command's own. Returns the
+// exit status when the command line is answered without loading anything.
+std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({json, help, version});
+
+    if (!parser.parse(arguments)) {
+        // Names the option as it was typed: the first that is none of ours.
+        for (int i = 1; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (arg == "--") {
+                break;
+            }
+            if (arg.size() > 1 && arg.starts_with('-') && arg != "--json" && arg != "-h" &&
+                arg != "--help" && arg != "--version") {
+                return UsageError("option inconnue : " + std::string(arg));
+            }
+        }
+        return UsageError(parser.errorText().toStdString());
+    }
+    if (parser.isSet(help)) {
+        return WriteAll(kHelp) ? 0 : 1;
+    }
+    if (parser.isSet(version)) {
+        return WriteAll("torvix-stats " TORVIX_VERSION "\n") ? 0 : 1;
+    }
+    request.json = parser.isSet(json);
+    for (const QString& file : parser.positionalArguments()) {
+        request.files.push_back(file.toLocal8Bit().toStdString());
+    }
+    if (request.files.empty()) {
+        return UsageError("aucun fichier indiqué");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool json = false;
-    bool optionsEnded = false;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "-h" || arg == "--help") {
-            return WriteAll(std::string(kHelp)) ? 0 : 1;
-        } else if (arg == "--version") {
-            return WriteAll("torvix-stats " TORVIX_VERSION "\n") ? 0 : 1;
-        } else {
-            return UsageError("option inconnue : " + arg);
-        }
+    Request request;
+    if (const std::optional<int> answered = ParseArguments(argc, argv, request)) {
+        return *answered;
     }
-    if (files.empty()) {
-        return UsageError("aucun fichier indiqué");
-    }
+    const bool json = request.json;
+    const std::vector<std::string>& files = request.files;
 
     try {
         torvix::LoadOptions options;
         options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
         torvix::ProgramData data;
         bool anyError = false;
-        std::string out;
+        torvix::OutputBuffer out(WriteOrThrow);
         for (std::size_t i = 0; i < files.size(); ++i) {
             const std::string path = AbsolutePath(files[i]);
             const torvix::LoadResult result = torvix::LoadLog(data, path, options);
             const torvix::ClaimCheck check = torvix::CheckClaims(data);
             if (json) {
-                torvix::AppendPanelsJson(out, result, check);
+                torvix::WritePanelsJson(out, result, check);
             } else {
                 if (i > 0) {
-                    out.push_back('\n');
+                    out.Append("\n");
                 }
-                torvix::AppendPanelsText(out, result.panels);
-                torvix::AppendCheckText(out, check);
+                torvix::WritePanelsText(out, result.panels);
+                torvix::WriteCheckText(out, check);
             }
+            out.Flush();
             if (result.error) {
                 anyError = true;
                 std::fprintf(stderr, "torvix-stats: %s : %s\n", result.panels.info.front().c_str(),
                              result.error->message.c_str());
             }
-            if (!WriteAll(out)) {
-                std::fprintf(stderr, "torvix-stats: écriture impossible sur la sortie standard\n");
-                return 1;
-            }
-            out.clear();
         }
         if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "torvix-stats: écriture impossible sur la sortie standard\n");
             return 1;
         }
         return anyError ? 1 : 0;
+    } catch (const OutputFailed&) {
+        std::fprintf(stderr, "torvix-stats: écriture impossible sur la sortie standard\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvix-stats: %s\n", e.what());
         return 1;

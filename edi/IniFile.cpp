@@ -1,6 +1,7 @@
 // One pass over the file collects the keys of the asked section.
 #include "edi/IniFile.h"
 
+#include "edi/Ascii.h"
 #include "edi/TextLineReader.h"
 
 namespace torvix {
@@ -8,32 +9,16 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::string LowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = ToLowerAscii(c);
     }
     return out;
 }
 
 std::string_view ShapeValue(std::string_view raw) {
-    std::string_view value = Trim(raw);
+    std::string_view value = TrimBlanks(raw);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
@@ -50,12 +35,12 @@ IniFile::IniFile(std::string path, const FileOpener& files)
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     LoadSection(section);
-    const auto found = values_.find(LowerAscii(Trim(key)));
+    const auto found = values_.find(LowerAscii(TrimBlanks(key)));
     return found == values_.end() ? std::string(defaultValue) : found->second;
 }
 
 void IniFile::LoadSection(std::string_view section) const {
-    std::string wanted = LowerAscii(Trim(section));
+    std::string wanted = LowerAscii(TrimBlanks(section));
     if (loadedSection_ == wanted) {
         return;
     }
@@ -75,14 +60,14 @@ void IniFile::LoadSection(std::string_view section) const {
                 line.remove_prefix(kUtf8Bom.size());
             }
             first = false;
-            const std::string_view text = Trim(line);
+            const std::string_view text = TrimBlanks(line);
             if (text.empty() || text.front() == ';') {
                 continue;
             }
             if (text.front() == '[') {
                 const auto close = text.find(']');
                 if (close != std::string_view::npos) {
-                    inSection = LowerAscii(Trim(text.substr(1, close - 1))) == wanted;
+                    inSection = LowerAscii(TrimBlanks(text.substr(1, close - 1))) == wanted;
                 }
                 continue;
             }
@@ -93,7 +78,7 @@ void IniFile::LoadSection(std::string_view section) const {
             if (equals == std::string_view::npos) {
                 continue;
             }
-            std::string name = LowerAscii(Trim(text.substr(0, equals)));
+            std::string name = LowerAscii(TrimBlanks(text.substr(0, equals)));
             if (!name.empty()) {
                 values_.try_emplace(std::move(name), ShapeValue(text.substr(equals + 1)));
             }

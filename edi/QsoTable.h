@@ -1,32 +1,46 @@
-// The QSO table: the kept fields of each QSO line and the count the log declares.
+// The QSO table: every QSO line of the last load as the log's own bytes, split into its fields on
+// demand, with the count the log declares.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "edi/FileAccess.h"
 #include "edi/ReallocBuffer.h"
 
 namespace torvix {
 
-// The kept fields of one QSO line: 1 date, 2 time, 3 call and 10 received locator, and for the
-// claims check 11 QSO points and 15 the duplicate flag.
+// The fields of a QSO line, in the format's order.
+inline constexpr std::size_t kQsoFieldCount = 15;
+
+// One QSO line and its ';'-separated fields, as views into the table's bytes. Field k (1 to 14)
+// is the text before the k-th ';' and is taken only when that ';' is there; field 15, the last of
+// a QSO line, runs to the next ';' or to the end of the line. Missing fields are empty.
 struct QsoRecord {
-    std::string_view date;
-    std::string_view time;
-    std::string_view call;
-    std::string_view locator;
-    std::string_view points;
-    std::string_view duplicate;
+    std::string_view line;    // the whole line, without its line end
+    std::size_t lineNumber{}; // in the file, from 1
+    std::array<std::string_view, kQsoFieldCount> fields{};
+
+    std::string_view Field(std::size_t k) const { return fields[k - 1]; } // k from 1
+    std::string_view date() const { return fields[0]; }
+    std::string_view time() const { return fields[1]; }
+    std::string_view call() const { return fields[2]; }
+    std::string_view mode() const { return fields[3]; }
+    std::string_view locator() const { return fields[9]; }
+    std::string_view points() const { return fields[10]; }
+    std::string_view duplicate() const { return fields[14]; }
 };
 
-// The fields of the QSO lines of the last load, in file order, with the declared count. Entries
-// from the last line the file held up to the declared count are empty records and take no room.
-// The texts live in one buffer that loads reuse, so a load allocates in proportion to its log.
+// Splits one QSO line into its fields.
+std::array<std::string_view, kQsoFieldCount> SplitQsoLine(std::string_view line);
+
+// The QSO lines of the last load, in file order, with the declared count. The lines that the
+// file did not hold up to the declared count are not stored: they read as empty lines. The bytes
+// live in one buffer that loads reuse, so a load allocates in proportion to its log.
 class QsoTable {
 public:
     static constexpr std::int32_t kCapacity = 1'000'000;
@@ -34,55 +48,32 @@ public:
     std::int32_t DeclaredCount() const { return declaredCount_; }
     void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
 
-    std::size_t StoredCount() const { return count_; }
+    // The lines stored: the declared count, or fewer when the file ended first.
+    std::size_t StoredCount() const { return ends_.size(); }
     // The file's line number (from 1) of the first QSO line; the others follow it.
     std::size_t FirstQsoLineNumber() const { return firstLine_; }
-    void SetFirstQsoLineNumber(std::size_t line) { firstLine_ = line; }
-    QsoRecord Record(std::size_t index) const; // 0-based; empty past the stored lines
 
-    // The stored records' locators in table order, one after the other: what the statistics
-    // read, and cheaper than Record for each index.
-    class LocatorCursor {
-    public:
-        std::string_view Next(); // at most StoredCount() times
+    std::string_view Line(std::size_t index) const; // 0-based; empty past the stored lines
+    QsoRecord Record(std::size_t index) const;      // Line(index) split into its fields
 
-    private:
-        friend class QsoTable;
-        explicit LocatorCursor(const char* at) : at_(at) {}
-        const char* at_;
-    };
-    LocatorCursor Locators() const { return LocatorCursor(text_.data()); }
+    // Forgets the lines; the next lines read are numbered from `firstLine`.
+    void Clear(std::size_t firstLine = 0);
 
-    // The stored records in table order: Record for each index, without finding each one anew.
-    class RecordCursor {
-    public:
-        QsoRecord Next(); // at most StoredCount() times
+    // Stores one more line, its bytes copied; it must hold no line end.
+    void AppendLine(std::string_view line);
 
-    private:
-        friend class QsoTable;
-        explicit RecordCursor(const char* at) : at_(at) {}
-        const char* at_;
-    };
-    RecordCursor Records() const { return RecordCursor(text_.data()); }
-    // From the record at `from` on; a cursor with nothing to read past the stored records.
-    RecordCursor Records(std::size_t from) const;
-
-    void Clear();
-    void Append(const QsoRecord& record);
+    // Reads QSO lines after the ones stored until `count` are stored or the source ends (its end
+    // or a Ctrl-Z byte). `buffered` are bytes already read from the source; `skipLf` says that
+    // the line before them ended with CR, so an LF right after it belongs to that line end.
+    void ReadLines(std::string_view buffered, bool skipLf, ByteSource& source, std::size_t count);
 
 private:
-    static constexpr std::size_t kCheckpointEvery = 16;
+    // Where the line after the one ending at `end` begins: past CR, LF or CR LF.
+    std::size_t NextLineStart(std::size_t end) const;
 
-    // The record at p, leaving p at the next one.
-    static QsoRecord ReadRecord(const char*& p);
-
-    // Each record: the locator's length and bytes, then the lengths of date, time and call and
-    // their bytes with one byte between them, then the lengths of points and flag and their
-    // bytes. Lengths are in 7-bit groups, one byte under 128, so a real QSO takes about 36
-    // bytes. Only every 16th record's place is kept.
-    ReallocBuffer<char> text_;
-    ReallocBuffer<std::uint64_t> checkpoints_; // where records 0, 16, 32... start in text_
-    std::size_t count_ = 0;
+    ReallocBuffer<char> bytes_;         // the QSO section's bytes, from its first line on
+    ReallocBuffer<std::uint64_t> ends_; // where each line ends in bytes_
+    std::size_t firstStart_ = 0;        // where the first line begins in bytes_
     std::size_t firstLine_ = 0;
     std::int32_t declaredCount_ = 0;
 };
@@ -114,12 +105,8 @@ private:
     std::int32_t count_;
 };
 
-// Splits one QSO line into its kept fields. Fields 1 to 11 are taken only when a ';' follows
-// them; field 15, the last of a QSO line, runs to the next ';' or to the end of the line.
-QsoRecord SplitQsoLine(std::string_view line);
-
 // Finds the [QSORecords;N] line, stores N as the declared count and reads N QSO lines into the
-// table; when the file has fewer lines the rest are empty records. Throws IoError,
+// table; when the file has fewer lines the rest read as empty lines. Throws IoError,
 // CountConversionError, NoQsoSectionError or TooManyQsosError; the table is changed only once
 // the count has converted and is within the capacity.
 void ReadQsoSection(const std::string& path, QsoTable& table,

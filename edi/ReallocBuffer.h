@@ -31,12 +31,14 @@ public:
     ~ReallocBuffer() { std::free(data_); }
 
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     T* data() { return data_; }
     const T* data() const { return data_; }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
 
     void clear() { size_ = 0; } // keeps the storage for the next load
+    void Shrink(std::size_t size) { size_ = size < size_ ? size : size_; }
 
     // Makes room for `count` more values past the end and returns where they go; the caller
     // writes them and then calls Commit. Up to `slack` values beyond them may be written too.

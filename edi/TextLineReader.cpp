@@ -3,71 +3,10 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "edi/Ascii.h"
+#include "edi/ByteScan.h"
 
 namespace torvix {
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-bool IsLineEnd(char c) {
-    return c == '\r' || c == '\n' || c == kCtrlZ;
-}
-
-// The first CR, LF or Ctrl-Z in [first, last), or last.
-const char* FindLineBreak(const char* first, const char* last) {
-#if defined(__SSE2__)
-    // Every byte from 0 to 26 is a candidate (two instructions a block); the rare ones that are
-    // not line ends, such as a tab, are passed over.
-    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-    while (last - first >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-        auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, ctrlZ), v)));
-        while (mask != 0) {
-            const char* hit = first + __builtin_ctz(mask);
-            if (IsLineEnd(*hit)) {
-                return hit;
-            }
-            mask &= mask - 1;
-        }
-        first += 16;
-    }
-#endif
-    while (first != last && !IsLineEnd(*first)) {
-        ++first;
-    }
-    return first;
-}
-
-// The first `wanted` byte or Ctrl-Z in [first, last), or last.
-const char* FindByteOrEnd(const char* first, const char* last, char wanted) {
-#if defined(__SSE2__)
-    const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-    const __m128i byte = _mm_set1_epi8(wanted);
-    while (last - first >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, byte), _mm_cmpeq_epi8(v, ctrlZ)));
-        if (mask != 0) {
-            return first + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-        first += 16;
-    }
-#endif
-    while (first != last && *first != wanted && *first != kCtrlZ) {
-        ++first;
-    }
-    return first;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-} // namespace
 
 TextLineReader::TextLineReader(ByteSource& source, std::size_t chunkSize)
     : source_(source), buffer_(chunkSize == 0 ? 1 : chunkSize) {}
@@ -99,7 +38,7 @@ bool TextLineReader::NextLineStartingWith(char first, std::string_view& line) {
             scanFrom = std::max(scanFrom, begin_);
         }
         const char* base = buffer_.data();
-        const char* hit = FindByteOrEnd(base + scanFrom, base + end_, first);
+        const char* hit = scan::FindByteOrCtrlZ(base + scanFrom, base + end_, first);
         if (hit != base + end_) {
             if (*hit == kCtrlZ) {
                 ended_ = true; // no line before it starts with `first`
@@ -134,6 +73,17 @@ bool TextLineReader::NextLineStartingWith(char first, std::string_view& line) {
     return false;
 }
 
+bool TextLineReader::TakeRest(std::string_view& rest, bool& skipLf) {
+    if (ended_) {
+        return false;
+    }
+    rest = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    skipLf = skipLf_;
+    ended_ = true;
+    begin_ = end_;
+    return true;
+}
+
 bool TextLineReader::NextLine(std::string_view& line) {
     if (ended_) {
         return false;
@@ -148,7 +98,7 @@ bool TextLineReader::NextLine(std::string_view& line) {
             scanFrom = begin_;
         }
         const char* base = buffer_.data();
-        const char* hit = FindLineBreak(base + scanFrom, base + end_);
+        const char* hit = scan::FindLineEnd(base + scanFrom, base + end_);
         if (hit != base + end_) {
             const auto at = static_cast<std::size_t>(hit - base);
             line = std::string_view(base + begin_, at - begin_);

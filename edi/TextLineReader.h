@@ -24,6 +24,12 @@ public:
     // but without splitting the lines passed over.
     bool NextLineStartingWith(char first, std::string_view& line);
 
+    // The bytes read from the source but not given as lines yet, for a reader that takes the rest
+    // of the file itself; skipLf says that an LF at their start belongs to the last line's end.
+    // False once the file has ended (its end or a Ctrl-Z): nothing more is to be read then. The
+    // reader gives no line afterwards; the view is valid as long as the reader.
+    bool TakeRest(std::string_view& rest, bool& skipLf);
+
 private:
     // Reads more bytes after the kept ones, moving them to the front first; false at the end.
     bool Fill(std::size_t& scanFrom);

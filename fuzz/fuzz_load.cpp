@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
 #include "load/DisplayText.h"
@@ -15,6 +14,7 @@
 #include "load/LoadLog.h"
 #include "stats/GeneralFormat.h"
 #include "support/AllPairsPasses.h"
+#include "support/MemoryFiles.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ std::vector<std::string_view> DistinctByRule(const torvix::QsoTable& table) {
     // Entries past the stored lines are all empty: the first of them is the one that matters.
     const std::size_t last = std::min(count, table.StoredCount() + 1);
     for (std::size_t k = 0; k < last; ++k) {
-        const std::string_view entry = torvix::FirstChars(table.Record(k).locator, 255);
+        const std::string_view entry = torvix::FirstChars(table.Record(k).locator(), 255);
         const bool isNew = firstSix.insert(torvix::FirstChars(entry, 6)).second;
         if (entry.size() > 6 || isNew) {
             kept.push_back(entry);
@@ -153,7 +153,7 @@ void CheckStatistics(ProgramData& data, const torvix::PanelLines& panels) {
     std::vector<std::string> fields;
     bool belowMarker = true;
     for (std::size_t k = 0; k < table.StoredCount(); ++k) {
-        fields.emplace_back(table.Record(k).locator);
+        fields.emplace_back(table.Record(k).locator());
         belowMarker = belowMarker && torvix::FirstChars(fields.back(), 255) < "zzzz";
     }
     if (!belowMarker) {

@@ -1,5 +1,6 @@
 // Fuzz target for the QSO section reader: any bytes as a log, read into a table that outlives
 // the inputs (as the program's does), checked against a plain reading of the line model.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,10 +8,10 @@
 #include <vector>
 
 #include "edi/Fields.h"
-#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/MemoryFiles.h"
 
 namespace {
 
@@ -43,24 +44,24 @@ std::vector<std::string_view> PlainLines(std::string_view s) {
     return lines;
 }
 
-// A QSO line's kept fields through the field helpers, one field at a time.
+// A QSO line's fields through the field helpers, one field at a time: fields 1 to 14 are taken
+// only when a ';' follows them, the last runs to the next ';' or to the end of the line.
 QsoRecord PlainSplit(std::string_view line) {
     QsoRecord r;
-    r.date = torvix::TakeField(line);
-    line = torvix::DropField(line);
-    r.time = torvix::TakeField(line);
-    line = torvix::DropField(line);
-    r.call = torvix::TakeField(line);
-    line = torvix::DropField(line);
-    for (int k = 0; k < 6; ++k) {
+    r.line = line;
+    const auto separators = std::count(line.begin(), line.end(), ';');
+    for (std::size_t k = 0; k + 1 < torvix::kQsoFieldCount; ++k) {
+        r.fields[k] = torvix::TakeField(line);
         line = torvix::DropField(line);
     }
-    r.locator = torvix::TakeField(line);
+    if (separators >= static_cast<std::ptrdiff_t>(torvix::kQsoFieldCount - 1)) {
+        r.fields[torvix::kQsoFieldCount - 1] = line.substr(0, line.find(';'));
+    }
     return r;
 }
 
 bool SameRecord(const QsoRecord& a, const QsoRecord& b) {
-    return a.date == b.date && a.time == b.time && a.call == b.call && a.locator == b.locator;
+    return a.line == b.line && a.fields == b.fields;
 }
 
 bool SameTable(const QsoTable& a, const QsoTable& b) {

@@ -46,9 +46,8 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     panels.info.push_back(DisplayText(path));
     panels.info.emplace_back();
 
-    data.loaded = true;
-    data.path = panels.info.front();
-    data.qsosShown = false;
+    // Until the load reaches the statistics, the table and the list are not its own.
+    data.lastLoad = LoadFacts{panels.info.front(), false};
     ReadHeader(path, data.header, files, &data.claims);
     try {
         ReadQsoSection(path, data.qsos, files);
@@ -82,7 +81,7 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     }
 
     const LocatorStatistics& stats = data.locators.Compute(data.qsos);
-    data.qsosShown = true;
+    data.lastLoad->tableIsItsOwn = true;
     panels.locators.reserve(stats.locators.size());
     for (const std::string_view locator : stats.locators) {
         panels.locators.push_back(DisplayText(locator, locator.size() == kText255Capacity));

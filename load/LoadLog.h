@@ -41,17 +41,20 @@ struct LoadResult {
     std::optional<LoadError> error;
 };
 
+// What is known of the last load once it has ended.
+struct LoadFacts {
+    std::string path;           // its file, as display text
+    bool tableIsItsOwn = false; // it reached the statistics: the table and the list are its own
+};
+
 // The data areas that live for the whole program and that every load reuses.
 struct ProgramData {
     LogHeaderSummary header;
     QsoTable qsos;
     LocatorList locators;
 
-    // What the map page and the claims check need to know of the last load.
-    HeaderClaims claims;
-    bool loaded = false;    // a load has run
-    std::string path;       // its file, as display text
-    bool qsosShown = false; // it reached the statistics: the table and the list are its own
+    HeaderClaims claims;               // the header's claims that the summary does not show
+    std::optional<LoadFacts> lastLoad; // none before the first load
 };
 
 struct LoadOptions {

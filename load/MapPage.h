@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "load/JsonWriter.h"
 #include "load/LoadLog.h"
 
 namespace torvix {
@@ -27,10 +28,13 @@ namespace torvix {
 //   ],
 //   "farthest": 12,                                    // index in "qsos" of the farthest QSO
 //                                                      // not flagged duplicate, or null
-//   "check": { ... }                                   // AppendClaimCheckJson's object
+//   "check": { ... }                                   // WriteClaimCheck's object
 // }
 //
 // A load that ended on a count that does not convert shows no QSO and no square.
+void WriteMapPage(JsonWriter& json, const ProgramData& data);
+
+// The same document in one string, for the page's requests to share.
 std::string MapPageJson(const ProgramData& data);
 
 } // namespace torvix

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "edi/Bits.h"
+#include "edi/Parallel.h"
 #include "edi/Text255.h"
 
 namespace torvix {
@@ -31,56 +33,17 @@ std::uint64_t LoadLittle(std::string_view s) {
            (static_cast<std::uint64_t>(p[n - 1]) << ((n - 1) * 8));
 }
 
-// A text of at most six bytes as one nonzero key: its bytes, its length and a tag bit.
+// A text of at most six bytes as one nonzero key: its bytes in bits 0 to 47, its length in bits
+// 48 to 55, and bit 63 set so that even the empty text has a key that is not zero.
 std::uint64_t ShortKey(std::string_view s) {
-    return LoadLittle(s) | (static_cast<std::uint64_t>(s.size()) << 48) | (1ULL << 63);
+    constexpr std::uint64_t kNonzero = 1ULL << 63;
+    return LoadLittle(s) | (static_cast<std::uint64_t>(s.size()) << 48) | kNonzero;
 }
 
 // The first eight bytes, big-endian and zero-padded: comparing two prefixes compares the texts'
 // first eight bytes in byte order, a shorter text first.
 std::uint64_t SortPrefix(std::string_view s) {
-    return __builtin_bswap64(LoadLittle(s));
-}
-
-std::size_t Slot(std::uint64_t key, std::size_t mask) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & mask;
-}
-
-void Place(std::vector<std::uint64_t>& set, std::uint64_t key) {
-    const std::size_t mask = set.size() - 1;
-    std::size_t i = Slot(key, mask);
-    while (set[i] != 0) {
-        i = (i + 1) & mask;
-    }
-    set[i] = key;
-}
-
-// Inserts key into the set; true when it was not there yet. The set doubles when three quarters
-// full, so it stays the size of the distinct keys and as much of it as can stays in the cache.
-bool Insert(std::vector<std::uint64_t>& set, std::size_t& used, std::uint64_t key) {
-    if (4 * (used + 1) > 3 * set.size()) {
-        std::vector<std::uint64_t> bigger(set.size() * 2, 0);
-        for (const std::uint64_t old : set) {
-            if (old != 0) {
-                Place(bigger, old);
-            }
-        }
-        set.swap(bigger);
-    }
-    const std::size_t mask = set.size() - 1;
-    for (std::size_t i = Slot(key, mask);; i = (i + 1) & mask) {
-        if (set[i] == key) {
-            return false;
-        }
-        if (set[i] == 0) {
-            set[i] = key;
-            ++used;
-            return true;
-        }
-    }
+    return ReverseBytes(LoadLittle(s));
 }
 
 bool ItemBefore(const LocatorList::SortItem& a, const LocatorList::SortItem& b) {
@@ -143,20 +106,35 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     }
     const auto n = static_cast<std::size_t>(count);
 
-    seen_.assign(1024, 0);
-    std::size_t seenCount = 0;
-    items_.clear();
-    QsoTable::LocatorCursor cursor = table.Locators();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::string_view locator =
-            k < table.StoredCount() ? cursor.Next() : std::string_view{};
-        const std::string_view entry = FirstChars(locator, kText255Capacity);
-        const bool isNew = Insert(seen_, seenCount, ShortKey(FirstChars(entry, 6)));
-        if (entry.size() > 6 || isNew) {
-            items_.push_back(SortItem{SortPrefix(entry), entry});
+    // Each stretch of the table keeps the entries that are new to it, in file order; joining the
+    // stretches in order then drops those an earlier stretch had, as one pass in file order would.
+    const std::size_t stored = std::min(n, table.StoredCount());
+    const std::size_t stretches = StretchCount(stored);
+    events_.resize(stretches);
+    ForEachStretch(stored, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        std::vector<Entry>& events = events_[i];
+        events.clear();
+        U64HashSet seen;
+        for (std::size_t k = from; k < to; ++k) {
+            const std::string_view entry = FirstChars(table.Record(k).locator(), kText255Capacity);
+            const std::uint64_t key = ShortKey(FirstChars(entry, 6));
+            if (seen.Insert(key).second || entry.size() > 6) {
+                events.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
+            }
         }
-        if (k >= table.StoredCount()) {
-            break; // the remaining entries are empty too, and the first empty one is taken
+    });
+    if (stored < n) {
+        // The entries past the stored lines are all empty; the first of them is taken.
+        events_.resize(stretches + 1);
+        events_.back().assign(1, Entry{ShortKey({}), SortItem{0, {}}});
+    }
+    seen_.Clear();
+    items_.clear();
+    for (const std::vector<Entry>& events : events_) {
+        for (const Entry& event : events) {
+            if (seen_.Insert(event.key).second || event.item.text.size() > 6) {
+                items_.push_back(event.item);
+            }
         }
     }
     SortItems(items_, scratch_);
@@ -174,7 +152,7 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     for (const SortItem& item : items_) {
         const std::size_t size = item.text.size();
         if (size <= 8) {
-            const std::uint64_t bytes = __builtin_bswap64(item.prefix);
+            const std::uint64_t bytes = ReverseBytes(item.prefix);
             std::memcpy(out, &bytes, 8);
         } else {
             std::memcpy(out, item.text.data(), size);

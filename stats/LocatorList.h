@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "edi/QsoTable.h"
+#include "edi/U64HashMap.h"
 
 namespace torvix {
 
@@ -45,7 +46,13 @@ public:
     };
 
 private:
-    std::vector<std::uint64_t> seen_; // open-addressing set of first-six-byte keys
+    struct Entry {
+        std::uint64_t key; // the entry's first six bytes and their length
+        SortItem item;
+    };
+
+    std::vector<std::vector<Entry>> events_; // per stretch: the entries new to it, in order
+    U64HashSet seen_;                        // the first-six-byte keys met so far
     std::vector<SortItem> items_;
     std::vector<SortItem> scratch_; // the radix sort's second buffer
     std::string sortedText_;        // the distinct locators' bytes, in order

@@ -10,11 +10,11 @@
 #include "edi/Fields.h"
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
-#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
 #include "support/Fixtures.h"
+#include "support/MemoryFiles.h"
 
 namespace torvix {
 namespace {
@@ -331,20 +331,21 @@ TEST(QsoSection, ReadsTheDeclaredNumberOfLines) {
                                    "250906;1412;EXTRA;1;59;004;59;045;;JN18AA;12;;N;N;\r\n");
     EXPECT_EQ(t.DeclaredCount(), 3);
     ASSERT_EQ(t.StoredCount(), 3U);
-    EXPECT_EQ(t.Record(0).date, "250906");
-    EXPECT_EQ(t.Record(0).time, "1402");
-    EXPECT_EQ(t.Record(0).call, "DL1ABC");
-    EXPECT_EQ(t.Record(0).locator, "JO30OA");
-    EXPECT_EQ(t.Record(2).locator, "IO80WR");
+    EXPECT_EQ(t.Record(0).date(), "250906");
+    EXPECT_EQ(t.Record(0).time(), "1402");
+    EXPECT_EQ(t.Record(0).call(), "DL1ABC");
+    EXPECT_EQ(t.Record(0).locator(), "JO30OA");
+    EXPECT_EQ(t.Record(2).locator(), "IO80WR");
 }
 
 TEST(QsoSection, FewerLinesThanDeclaredGiveEmptyRecords) {
     const QsoTable t = ReadSection("[QSORecords;5]\na;b;c;;;;;;;JN18AA;\nd;e;f;;;;;;;JN18AB;\n");
     EXPECT_EQ(t.DeclaredCount(), 5);
-    EXPECT_EQ(t.Record(1).locator, "JN18AB");
+    EXPECT_EQ(t.Record(1).locator(), "JN18AB");
     for (std::size_t k = 2; k < 5; ++k) {
         const QsoRecord r = t.Record(k);
-        EXPECT_TRUE(r.date.empty() && r.time.empty() && r.call.empty() && r.locator.empty());
+        EXPECT_TRUE(r.date().empty() && r.time().empty() && r.call().empty() &&
+                    r.locator().empty());
     }
 }
 
@@ -370,43 +371,46 @@ TEST(QsoSection, FieldsAreTakenOnlyWhenASeparatorFollows) {
         {"d;t;c;4;5;6;7;8;" + exchange + ";LOC;9;;N;N;D", "d", "t", "c", "LOC", "9", "D"},
     };
     for (const Case& c : cases) {
-        const QsoRecord r = SplitQsoLine(c.line);
-        EXPECT_EQ(r.date, c.date) << c.line;
-        EXPECT_EQ(r.time, c.time) << c.line;
-        EXPECT_EQ(r.call, c.call) << c.line;
-        EXPECT_EQ(r.locator, c.locator) << c.line;
-        EXPECT_EQ(r.points, c.points) << c.line;
-        EXPECT_EQ(r.duplicate, c.duplicate) << c.line;
+        QsoRecord r;
+        r.fields = SplitQsoLine(c.line);
+        EXPECT_EQ(r.date(), c.date) << c.line;
+        EXPECT_EQ(r.time(), c.time) << c.line;
+        EXPECT_EQ(r.call(), c.call) << c.line;
+        EXPECT_EQ(r.locator(), c.locator) << c.line;
+        EXPECT_EQ(r.points(), c.points) << c.line;
+        EXPECT_EQ(r.duplicate(), c.duplicate) << c.line;
     }
 }
 
-TEST(QsoSection, RecordsComeBackAsStoredWhateverTheirSizes) {
-    // Short fields, fields of 128 bytes and more, and fields that do not follow one another.
+TEST(QsoSection, LinesComeBackAsStoredWhateverTheirSizes) {
+    // Short lines, an empty one, and fields of 128 bytes and more that push the separators past
+    // the first 64 bytes of the line.
     const std::string longCall(200, 'C');
     const std::string longLocator(300, 'L');
-    const std::vector<QsoRecord> records = {
-        {"250906", "1402", "DL1ABC", "JO30OA", "412", "D"},
-        {"", "", "", "", "", ""},
-        {"d", "t", longCall, longLocator, std::string_view("p"), "flag"},
-        {"250906", "1405", "F1AAA", "JN18EQ", "12", ""},
+    const std::vector<std::string> lines = {
+        "250906;1402;DL1ABC;1;59;001;59;012;;JO30OA;412;;N;N;D",
+        "",
+        "d;t;" + longCall + ";;;;;;;" + longLocator + ";p;;;;flag",
+        "250906;1405;F1AAA;1;59;002;59;044;;JN18EQ;12;;N;N;",
     };
     QsoTable table;
-    for (int round = 0; round < 10; ++round) { // past the places the table keeps
-        for (const QsoRecord& r : records) {
-            table.Append(r);
+    table.Clear(7);
+    for (int round = 0; round < 10; ++round) {
+        for (const std::string& line : lines) {
+            table.AppendLine(line);
         }
     }
     ASSERT_EQ(table.StoredCount(), 40U);
     for (std::size_t k = 0; k < table.StoredCount(); ++k) {
         const QsoRecord got = table.Record(k);
-        const QsoRecord& want = records[k % records.size()];
-        EXPECT_EQ(got.date, want.date) << k;
-        EXPECT_EQ(got.time, want.time) << k;
-        EXPECT_EQ(got.call, want.call) << k;
-        EXPECT_EQ(got.locator, want.locator) << k;
-        EXPECT_EQ(got.points, want.points) << k;
-        EXPECT_EQ(got.duplicate, want.duplicate) << k;
+        EXPECT_EQ(got.line, lines[k % lines.size()]) << k;
+        EXPECT_EQ(got.lineNumber, 7 + k);
+        EXPECT_EQ(got.fields, SplitQsoLine(lines[k % lines.size()])) << k;
     }
+    EXPECT_EQ(table.Record(2).call(), longCall);
+    EXPECT_EQ(table.Record(2).locator(), longLocator);
+    EXPECT_EQ(table.Record(2).duplicate(), "flag");
+    EXPECT_TRUE(table.Record(40).line.empty());
 }
 
 TEST(QsoSection, KnowsTheLineNumberOfTheFirstQsoLine) {
@@ -473,12 +477,12 @@ TEST(QsoSection, TooManyIsRefusedBeforeTheTableChanges) {
         EXPECT_EQ(e.count(), 1000001);
     }
     EXPECT_EQ(table.DeclaredCount(), 1);
-    EXPECT_EQ(table.Record(0).locator, "JN18AA");
+    EXPECT_EQ(table.Record(0).locator(), "JN18AA");
 
     ReadQsoSection("limit", table, files);
     EXPECT_EQ(table.DeclaredCount(), 1000000);
     EXPECT_EQ(table.StoredCount(), 1U); // the missing lines take no room
-    EXPECT_EQ(table.Record(999999).locator, "");
+    EXPECT_EQ(table.Record(999999).locator(), "");
 }
 
 TEST(QsoSection, ASecondSmallerLogReplacesTheFirst) {
@@ -489,7 +493,7 @@ TEST(QsoSection, ASecondSmallerLogReplacesTheFirst) {
     ReadQsoSection("big", table, files);
     ReadQsoSection("small", table, files);
     EXPECT_EQ(table.DeclaredCount(), 1);
-    EXPECT_EQ(table.Record(0).locator, "L4");
+    EXPECT_EQ(table.Record(0).locator(), "L4");
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "edi/QsoTable.h"
-#include "support/AllPairsPasses.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
 #include "stats/Maidenhead.h"
+#include "support/AllPairsPasses.h"
 
 namespace torvix {
 namespace {
@@ -52,7 +52,7 @@ QsoTable TableOf(const std::vector<std::string>& locators, std::int32_t declared
     QsoTable table;
     table.SetDeclaredCount(declared);
     for (const std::string& locator : locators) {
-        table.Append(QsoRecord{"", "", "", locator, {}, {}});
+        table.AppendLine(";;;;;;;;;" + locator + ";");
     }
     return table;
 }
@@ -168,7 +168,8 @@ TEST(LocatorStatistics, LocatorsAreCutTo255Bytes) {
 // Random small logs in the shapes real logs have and worse: letters of both cases, digits,
 // empty, four-character, long and repeated locators, prefixes of one another, all below "zzzz".
 std::vector<std::string> RandomLocators(std::mt19937& rng) {
-    const std::string alphabet = "ABJKNOabjknoz0189 ;-_yx";
+    // No ';': a field of a QSO line cannot hold one.
+    const std::string alphabet = "ABJKNOabjknoz0189 -_yx";
     std::uniform_int_distribution<int> count(0, 40), kind(0, 9), pick(0, 1 << 20);
     std::vector<std::string> out;
     const int n = count(rng);

@@ -1,0 +1,47 @@
+// A JSON writer that places the commas and escapes the text itself, writing through an output
+// buffer: the document is never whole in memory, however large.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "load/OutputBuffer.h"
+
+namespace torvix {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(OutputBuffer& out) : out_(out), buffer_(out.Text()) {}
+
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(std::string_view name); // inside an object, before each value
+
+    JsonWriter& String(std::string_view utf8);
+    JsonWriter& Integer(std::int64_t value);
+    JsonWriter& Integer(std::optional<std::int64_t> value); // null when empty
+    JsonWriter& Number(std::optional<double> value); // up to 15 significant digits; null when
+                                                     // empty or not finite
+    JsonWriter& Bool(bool value);
+    JsonWriter& Null();
+    JsonWriter& Strings(const std::vector<std::string>& values); // an array of strings
+
+    // Bytes written as one value, as given: a number formatted already, or the line end that
+    // follows a whole document.
+    JsonWriter& Verbatim(std::string_view bytes);
+
+private:
+    void BeforeValue();
+
+    OutputBuffer& out_;
+    std::string& buffer_;       // out_'s own, appended to in place
+    std::vector<bool> hasItem_; // per open container: a value was written in it already
+    bool afterKey_ = false;
+};
+
+} // namespace torvix
