@@ -17,7 +17,7 @@ std::string ErrnoText(const std::string& what, int error) {
 
 class PosixFile final : public ByteSource {
 public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    PosixFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
     ~PosixFile() override { ::close(fd_); }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -34,8 +34,11 @@ public:
         }
     }
 
+    std::size_t SizeHint() const override { return size_; }
+
 private:
     int fd_;
+    std::size_t size_;
 };
 
 class PosixFileOpener final : public FileOpener {
@@ -57,7 +60,7 @@ public:
             ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         }
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd, static_cast<std::size_t>(info.st_size));
     }
 };
 

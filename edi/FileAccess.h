@@ -20,6 +20,9 @@ public:
     virtual ~ByteSource() = default;
     // Reads up to `capacity` bytes into `buffer`; returns 0 at the end. Throws IoError.
     virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+    // How many bytes the whole source holds, when known (0 otherwise): lets a reader that keeps
+    // everything allocate once.
+    virtual std::size_t SizeHint() const { return 0; }
 };
 
 class FileOpener {

@@ -11,27 +11,26 @@
 namespace torvix {
 
 std::array<std::string_view, kQsoFieldCount> SplitQsoLine(std::string_view line) {
-    // Where the first fifteen ';' lie: field k ends at separator k. A usual line has them all in
-    // its first 64 bytes, one mask.
-    std::size_t separators[kQsoFieldCount];
-    std::size_t found = 0;
-    for (std::size_t from = 0; found < kQsoFieldCount && from < line.size(); from += 64) {
-        const std::size_t count = std::min<std::size_t>(64, line.size() - from);
-        for (std::uint64_t mask = scan::MatchMask(line.data() + from, count, ';');
-             mask != 0 && found < kQsoFieldCount; mask = ClearLowestSetBit(mask)) {
-            separators[found++] = from + LowestSetBit(mask);
-        }
-    }
     std::array<std::string_view, kQsoFieldCount> fields{};
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    // Field k ends at the k-th ';'. A usual line has its separators in its first 64 bytes: one
+    // mask of them, walked bit by bit.
     std::size_t begin = 0;
-    for (std::size_t k = 0; k < std::min(found, kQsoFieldCount - 1); ++k) {
-        fields[k] = line.substr(begin, separators[k] - begin);
-        begin = separators[k] + 1;
-    }
-    if (found >= kQsoFieldCount - 1) {
-        const std::size_t end =
-            found == kQsoFieldCount ? separators[kQsoFieldCount - 1] : line.size();
-        fields[kQsoFieldCount - 1] = line.substr(begin, end - begin);
+    std::size_t k = 0;
+    for (std::size_t from = 0; from < size; from += 64) {
+        std::uint64_t mask = scan::MatchMask(p + from, std::min<std::size_t>(64, size - from), ';');
+        for (; mask != 0; mask = ClearLowestSetBit(mask)) {
+            const std::size_t separator = from + LowestSetBit(mask);
+            fields[k] = std::string_view(p + begin, separator - begin);
+            begin = separator + 1;
+            if (++k == kQsoFieldCount - 1) {
+                // The last field runs to the next ';' or to the end of the line.
+                const std::string_view rest(p + begin, size - begin);
+                fields[k] = rest.substr(0, rest.find(';'));
+                return fields;
+            }
+        }
     }
     return fields;
 }
@@ -87,6 +86,9 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
     if (ends_.empty()) {
         firstStart_ = lineStart;
     }
+    // Room for the whole file at once when its size is known, so that growing never copies.
+    bytes_.Reserve(std::max(buffered.size(), source.SizeHint()));
+    ends_.Reserve(count - ends_.size());
     bytes_.Append(buffered.data(), buffered.size());
     std::size_t chunk = std::size_t{1} << 20;
     for (;;) {
@@ -121,8 +123,12 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
         if (ends_.size() >= count) {
             return;
         }
-        char* into = bytes_.Reserve(chunk);
-        const std::size_t got = source.Read(into, chunk);
+        // Into the room there is, or a new chunk; the chunks grow so that a file of unknown size
+        // takes few reads.
+        const std::size_t room = bytes_.capacity() - bytes_.size();
+        const std::size_t wanted = room >= 4096 ? room : chunk;
+        char* into = bytes_.Reserve(wanted);
+        const std::size_t got = source.Read(into, wanted);
         if (got == 0) {
             if (lineStart < bytes_.size()) {
                 ends_.push_back(bytes_.size()); // a last line without a line end
