@@ -1,5 +1,6 @@
 // torvix-measure: runs one command several times with its output sent to /dev/null and prints
-// the median wall time and the peak resident memory, as the kernel counted them for the child.
+// the median wall time, the median processor time (user and system, every thread and every
+// process it waited for) and the peak resident memory, as the kernel counted them for the child.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,8 +18,19 @@ namespace {
 
 struct Run {
     double seconds;
+    double cpuSeconds;
     long peakKib; // the largest process of the run (for a pipeline under sh, its largest stage)
 };
+
+double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 bool RunOnce(char** command, Run& run) {
     const auto start = std::chrono::steady_clock::now();
@@ -44,6 +56,7 @@ bool RunOnce(char** command, Run& run) {
         return false;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.peakKib = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "torvix-measure: %s failed (status %d)\n", command[0], status);
@@ -83,18 +96,19 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     long peakKib = 0;
     for (int i = 0; i < runs; ++i) {
         if (!RunOnce(command, run)) {
             return 1;
         }
         times.push_back(run.seconds);
+        cpuTimes.push_back(run.cpuSeconds);
         peakKib = std::max(peakKib, run.peakKib);
     }
-    std::sort(times.begin(), times.end());
-    const std::size_t mid = times.size() / 2;
-    const double median = times.size() % 2 == 1 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-    std::printf("median_seconds=%.6f min_seconds=%.6f max_seconds=%.6f peak_rss_kib=%ld runs=%d\n",
-                median, times.front(), times.back(), peakKib, runs);
+    const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
+    std::printf("median_seconds=%.6f min_seconds=%.6f max_seconds=%.6f cpu_seconds=%.6f "
+                "peak_rss_kib=%ld runs=%d\n",
+                Median(times), *fastest, *slowest, Median(cpuTimes), peakKib, runs);
     return 0;
 }

@@ -1,142 +1,341 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and measures on generated logs: torvix-stats against wc -l and
-# the cut | sort pipeline on 1,000,000 QSOs, the statistics against the all-pairs reference on
-# 20,000, the complexity of each step, and the window's load. Prints a Markdown report.
-# TORVIX_BENCH_RUNS (default 7) sets the runs per command; the medians are reported.
+# the cut | sort pipeline on a realistic and a worst log of 1,000,000 QSOs, on every CPU and again
+# pinned to two, the statistics against the all-pairs reference on 20,000, the complexity of each
+# step, the window's load, and where torvix-stats spends its instructions. Prints one Markdown
+# report, the goals' verdicts computed from the figures measured.
+#   TORVIX_BENCH_RUNS=N     runs per command (default 7; 3 when quick); the medians are reported
+#   TORVIX_BENCH_QUICK=1    a smoke run: logs of 100,000 QSOs, short benchmarks; the goals, set
+#                           for 1,000,000 QSOs, are then only indicative
+#   TORVIX_BENCH_BUILD=DIR  an already configured build folder to build and use instead of the
+#                           default preset (no set-up step)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/setup.sh >&2
-scripts/build.sh default >&2
 
-bin=build/default
-runs="${TORVIX_BENCH_RUNS:-7}"
+if [ "${TORVIX_BENCH_QUICK:-0}" = 1 ]; then
+    quick=1 qsos=100000 runs="${TORVIX_BENCH_RUNS:-3}"
+    windowSizes=(10000 100000) minTime=0.01 oracleRuns=(5 1)
+else
+    quick=0 qsos=1000000 runs="${TORVIX_BENCH_RUNS:-7}"
+    windowSizes=(10000 100000 1000000) minTime=0.2 oracleRuns=(21 3)
+fi
+if [ -n "${TORVIX_BENCH_BUILD:-}" ]; then
+    bin="$TORVIX_BENCH_BUILD"
+    cmake --build "$bin" >&2
+else
+    scripts/setup.sh >&2
+    scripts/build.sh default >&2
+    bin=build/default
+fi
+for tool in valgrind callgrind_annotate taskset; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "bench.sh: $tool is missing; scripts/setup.sh installs it" >&2
+        exit 1
+    fi
+done
+loadBefore="$(cut -d' ' -f1-3 /proc/loadavg)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-log="$work/log-1000000.edi"
-small="$work/log-20000.edi"
-"$bin/bench/torvix-loggen" --seed 1 1000000 -o "$log"
-"$bin/bench/torvix-loggen" --seed 1 20000 -o "$small"
-fileBytes="$(stat -c %s "$log")"
+calc() { awk "BEGIN {printf \"$1\", $2}"; }
+thousands() { sed -E ':a; s/([0-9])([0-9]{3})($|[^0-9])/\1,\2\3/; ta' <<<"$1"; }
+verdict() { awk "BEGIN {print ($1) ? \"met\" : \"**missed**\"}"; }
+median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+value() { sed -E "s/.*(^| )$1=([^ ]+).*/\2/" <<<"$2"; }
+occurrences() { { grep -o -- "$1" || true; } | wc -l; } # of a text in standard input
 
-# The commands compared, by name; each runs once with its output sent to /dev/null and prints
-# its wall time and peak resident memory.
-names=(stats wc pipeline)
-declare -A label
-label[stats]='`torvix-stats --json FILE`'
-label[wc]='`wc -l FILE`'
-label[pipeline]="\`cut -d';' -f10 FILE \\| LC_ALL=C sort -u\`"
-measureOnce() {
-    local measure=("$bin/bench/torvix-measure" --runs 1 --warmups 0 --)
-    case "$1" in
-    stats) "${measure[@]}" "$bin/cli/torvix-stats" --json "$log" ;;
-    wc) "${measure[@]}" wc -l "$log" ;;
-    pipeline) "${measure[@]}" sh -c "cut -d';' -f10 \"\$1\" | LC_ALL=C sort -u" sh "$log" ;;
+modes=(realistic worst)
+declare -A log bytes
+for mode in "${modes[@]}"; do
+    log[$mode]="$work/$mode-$qsos.edi"
+    "$bin/bench/torvix-loggen" --seed 1 --mode "$mode" "$qsos" -o "${log[$mode]}"
+    bytes[$mode]="$(stat -c %s "${log[$mode]}")"
+done
+
+# The command's own check of each log: the realistic one should claim what its lines give and
+# list a few lines, the worst one list every line and hold as many locators as QSOs.
+declare -A differs listed locators output
+for mode in "${modes[@]}"; do
+    json="$work/$mode.json"
+    "$bin/cli/torvix-stats" --json "${log[$mode]}" >"$json"
+    differs[$mode]="$(occurrences '"differs":true' <"$json")"
+    listed[$mode]="$(occurrences '"problems":' <"$json")"
+    array="$(grep -o '"locators":\[[^]]*\]' "$json")"
+    locators[$mode]="$(($(occurrences '","' <<<"$array") + (${#array} > 13)))"
+    output[$mode]="$(stat -c %s "$json")"
+    rm "$json"
+done
+
+# The commands compared, on every CPU and pinned to the first two. Each run sends the output to
+# /dev/null and prints its wall time, processor time and peak resident memory.
+cpuSets=(all)
+[ "$(nproc)" -gt 2 ] && cpuSets+=(two)
+declare -A cpuCount=([all]="$(nproc)" [two]=2)
+commands=(stats wc pipeline)
+declare -A label=(
+    [stats]='`torvix-stats --json FILE`'
+    [wc]='`wc -l FILE`'
+    [pipeline]="\`cut -d';' -f10 FILE \\| LC_ALL=C sort -u\`"
+)
+measureOnce() { # mode, CPU set, command
+    local pin=()
+    [ "$2" = two ] && pin=(taskset -c 0,1)
+    local measure=("${pin[@]}" "$bin/bench/torvix-measure" --runs 1 --warmups 0 --)
+    local file="${log[$1]}"
+    case "$3" in
+    stats) "${measure[@]}" "$bin/cli/torvix-stats" --json "$file" ;;
+    wc) "${measure[@]}" wc -l "$file" ;;
+    pipeline) "${measure[@]}" sh -c "cut -d';' -f10 \"\$1\" | LC_ALL=C sort -u" sh "$file" ;;
     esac
 }
 
-# Rounds interleave the commands so that a change in the machine's load touches them alike.
-declare -A times peak
-for name in "${names[@]}"; do
-    times[$name]=""
-    peak[$name]=0
+# Rounds interleave every command on every log and CPU set, so that a change in the machine's
+# load touches them alike; the first round warms the page cache and is not counted.
+declare -A times cpuTimes peak
+keys=()
+for mode in "${modes[@]}"; do
+    for cpus in "${cpuSets[@]}"; do
+        for name in "${commands[@]}"; do
+            keys+=("$mode $cpus $name")
+            times["$mode $cpus $name"]="" cpuTimes["$mode $cpus $name"]="" peak["$mode $cpus $name"]=0
+        done
+    done
 done
 for round in $(seq 0 "$runs"); do
-    for name in "${names[@]}"; do
-        out="$(measureOnce "$name")"
-        [ "$round" -eq 0 ] && continue # the first round warms the page cache
-        seconds="$(sed -E 's/.*median_seconds=([0-9.]+).*/\1/' <<<"$out")"
-        kib="$(sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/' <<<"$out")"
-        times[$name]+="$seconds "
-        [ "$kib" -gt "${peak[$name]}" ] && peak[$name]="$kib"
+    for key in "${keys[@]}"; do
+        read -r mode cpus name <<<"$key"
+        out="$(measureOnce "$mode" "$cpus" "$name")"
+        [ "$round" -eq 0 ] && continue
+        times[$key]+="$(value median_seconds "$out") "
+        cpuTimes[$key]+="$(value cpu_seconds "$out") "
+        kib="$(value peak_rss_kib "$out")"
+        [ "$kib" -gt "${peak[$key]}" ] && peak[$key]="$kib"
     done
 done
-median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-declare -A med
-for name in "${names[@]}"; do
-    med[$name]="$(median "${times[$name]}")"
+declare -A med cpuMed
+for key in "${keys[@]}"; do
+    med[$key]="$(median "${times[$key]}")"
+    cpuMed[$key]="$(median "${cpuTimes[$key]}")"
 done
-calc() { awk "BEGIN {printf \"$1\", $2}"; }
-thousands() { sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"$1"; }
-verdict() { awk "BEGIN {print ($1) ? \"met\" : \"**missed**\"}"; }
+# torvix-stats against the others, and its memory against the file: mode, CPU set.
+timesWc() { calc '%.2f' "${med[$1 $2 stats]} / ${med[$1 $2 wc]}"; }
+pipeOverStats() { calc '%.2f' "${med[$1 $2 pipeline]} / ${med[$1 $2 stats]}"; }
+memoryOverFile() { calc '%.2f' "${peak[$1 $2 stats]} * 1024 / ${bytes[$1]}"; }
 
-cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
-memory="$(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
-echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}, $memory of memory; load average" \
-    "$(cut -d' ' -f1-3 /proc/loadavg) at the end of the run. Median of $runs runs each."
-echo
-echo "One generated log of 1,000,000 QSOs, $(calc '%.1f' "$fileBytes / 1e6") MB:"
-echo
-echo "| command | median time | time / torvix-stats | peak resident memory | memory / file size |"
-echo "| --- | ---: | ---: | ---: | ---: |"
-for name in "${names[@]}"; do
-    echo "| ${label[$name]} | $(calc '%.3f s' "${med[$name]}")" \
-        "| $(calc '%.2f' "${med[$name]} / ${med[stats]}")" \
-        "| $(calc '%.1f MB' "${peak[$name]} * 1024 / 1e6")" \
-        "| $(calc '%.2f' "${peak[$name]} * 1024 / $fileBytes") |"
-done
-echo
-echo "The pipeline's memory is that of its largest process (sort)."
-echo
-
-vsWc="$(calc '%.2f' "${med[stats]} / ${med[wc]}")"
-vsPipe="$(calc '%.2f' "${med[pipeline]} / ${med[stats]}")"
-vsFile="$(calc '%.2f' "${peak[stats]} * 1024 / $fileBytes")"
-echo "| figure | goal | measured | |"
-echo "| --- | --- | ---: | --- |"
-echo "| torvix-stats against wc -l | within 10x | ${vsWc}x | $(verdict "$vsWc <= 10") |"
-echo "| cut \\| sort against torvix-stats | at least 3x slower | ${vsPipe}x | $(verdict "$vsPipe >= 3") |"
-echo "| torvix-stats peak memory against the file | at most 3x | ${vsFile}x | $(verdict "$vsFile <= 3") |"
-
-# The window, through the seam its tests use, when it is built.
+# The window, through the seam its tests use, on realistic logs.
+haveWindow=0
 if [ -x "$bin/bench/torvix-window-bench" ]; then
-    for qsos in 10000 100000 1000000; do
-        "$bin/bench/torvix-loggen" --seed 1 "$qsos" -o "$work/window-$qsos.edi"
+    haveWindow=1
+    windowLogs=()
+    for size in "${windowSizes[@]}"; do
+        "$bin/bench/torvix-loggen" --seed 1 "$size" -o "$work/window-$size.edi"
+        windowLogs+=("$work/window-$size.edi")
     done
-    if ! QT_QPA_PLATFORM=offscreen "$bin/bench/torvix-window-bench" "$runs" "$work/window-10000.edi" \
-        "$work/window-100000.edi" "$work/window-1000000.edi" >"$work/window" 2>"$work/window.err"; then
+    if ! QT_QPA_PLATFORM=offscreen "$bin/bench/torvix-window-bench" "$runs" "${windowLogs[@]}" \
+        >"$work/window" 2>"$work/window.err"; then
         cat "$work/window.err" >&2
         exit 1
     fi
+fi
+
+# The statistics alone against the all-pairs reference, on a log small enough for it.
+"$bin/bench/torvix-loggen" --seed 1 20000 -o "$work/realistic-20000.edi"
+compare="$("$bin/bench/torvix-oracle-compare" "$work/realistic-20000.edi" "${oracleRuns[@]}")"
+
+# The complexity Google Benchmark fits to each step over 1,000 to 1,000,000 QSOs.
+"$bin/bench/torvix-bench" --benchmark_min_time="$minTime" --benchmark_color=false \
+    >"$work/steps" 2>/dev/null
+steps=()
+for step in $(awk '/^BM_.*_BigO/ {sub(/_BigO$/, "", $1); print $1}' "$work/steps"); do
+    steps+=("$step")
+done
+badFits=0
+for step in "${steps[@]}"; do
+    fit="$(awk -v s="${step}_BigO" '$1 == s {print $3}' "$work/steps")"
+    case "$fit" in N | NlgN | lgN | "(1)") ;; *) badFits=$((badFits + 1)) ;; esac
+done
+
+# Where torvix-stats spends its instructions (callgrind counts every instruction of every thread;
+# a machine without hardware counters still gives the same counts, whatever its load).
+profile() { # mode
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$1" \
+        "$bin/cli/torvix-stats" --json "${log[$1]}" >/dev/null 2>"$work/callgrind.$1.err"
+    callgrind_annotate --auto=no --threshold=100 "$work/callgrind.$1" >"$work/annotate.$1"
+}
+for mode in "${modes[@]}"; do
+    profile "$mode"
+done
+# The ten functions with the most instructions of their own (code inlined into a function counts
+# for it), their argument lists left out.
+topFunctions() { # mode
+    awk '
+    function shorten(s,    depth, i, c) {
+        sub(/ \[[^]]*\]$/, "", s)
+        if (s ~ /\)( const)?$/) {
+            depth = 0
+            for (i = length(s); i > 0; i--) {
+                c = substr(s, i, 1)
+                if (c == ")") depth++
+                else if (c == "(" && --depth == 0) break
+            }
+            if (i > 1) s = substr(s, 1, i - 1)
+        }
+        gsub(/torvix::|\(anonymous namespace\)::/, "", s)
+        gsub(/\{lambda\([^)]*\)#/, "{lambda#", s)
+        gsub(/\([^()]*\)::/, "::", s)
+        gsub(/\|/, "\\|", s)
+        return s
+    }
+    /PROGRAM TOTALS/ { gsub(/,/, "", $1); total = $1 }
+    /file:function/ { body = 1; next }
+    body && /^$/ { exit }
+    body && /^ *[0-9,]+ +\(/ {
+        n = $1; gsub(/,/, "", n)
+        name = $0; sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, "", name)
+        sub(/^[^:]*:/, "", name)
+        own[shorten(name)] += n
+    }
+    END {
+        for (f in own) printf "%s\t%.1f\t%d\n", f, 100 * own[f] / total, own[f]
+        printf "TOTAL\t100\t%d\n", total
+    }' "$work/annotate.$1" | sort -t$'\t' -k3,3nr | head -11
+}
+
+# The report.
+cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+memory="$(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}, $memory of memory; load average $loadBefore" \
+    "at the start of the run, $(cut -d' ' -f1-3 /proc/loadavg) at the end. Median of $runs" \
+    "interleaved runs each; \"2 CPUs\" runs under \`taskset -c 0,1\`."
+if [ "$quick" = 1 ]; then
     echo
-    echo "| window, from the file's choice | goal | panels filled | panels shown | |"
-    echo "| --- | --- | ---: | ---: | --- |"
-    while read -r qsos filled shown; do
-        case "$qsos" in
-        10000) goal="under 0.1 s" verdictText="$(verdict "$shown < 0.1")" ;;
-        1000000) goal="under 3 s" verdictText="$(verdict "$shown < 3")" ;;
-        *) goal="" verdictText="" ;;
+    echo "**Quick run** (TORVIX_BENCH_QUICK=1): logs of $(thousands "$qsos") QSOs, short" \
+        "benchmarks; the goals are set for 1,000,000 QSOs."
+fi
+echo
+echo "Generated logs of $(thousands "$qsos") QSOs (\`bench/torvix-loggen --seed 1\`):" \
+    "realistic, $(calc '%.1f' "${bytes[realistic]} / 1e6") MB (a pool of 40,000 stations, claims" \
+    "by the rule, a few duplicates and bad locators); worst, $(calc '%.1f' "${bytes[worst]} / 1e6")" \
+    "MB (every locator distinct, every claimed point wrong)."
+echo "The command's check of them: realistic, $(thousands "${differs[realistic]}") claims differ," \
+    "$(thousands "${listed[realistic]}") lines listed ($(calc '%.1f' "${listed[realistic]} * 1000 / $qsos")" \
+    "per thousand), $(thousands "${locators[realistic]}") distinct locators," \
+    "$(calc '%.1f' "${output[realistic]} / 1e6") MB of JSON; worst," \
+    "$(thousands "${listed[worst]}") of $(thousands "$qsos") lines listed," \
+    "$(thousands "${locators[worst]}") distinct locators, $(calc '%.1f' "${output[worst]} / 1e6") MB of JSON."
+for mode in "${modes[@]}"; do
+    echo
+    echo "The $mode log:"
+    echo
+    echo "| command | CPUs | median time | time / torvix-stats | processor time | peak resident memory | memory / file size |"
+    echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+    for cpus in "${cpuSets[@]}"; do
+        for name in "${commands[@]}"; do
+            key="$mode $cpus $name"
+            echo "| ${label[$name]} | ${cpuCount[$cpus]} | $(calc '%.3f s' "${med[$key]}")" \
+                "| $(calc '%.2f' "${med[$key]} / ${med[$mode $cpus stats]}")" \
+                "| $(calc '%.3f s' "${cpuMed[$key]}")" \
+                "| $(calc '%.1f MB' "${peak[$key]} * 1024 / 1e6")" \
+                "| $(calc '%.2f' "${peak[$key]} * 1024 / ${bytes[$mode]}") |"
+        done
+    done
+done
+echo
+echo "Processor time: user and system, of every thread and process. The pipeline's memory is that" \
+    "of its largest process (sort)."
+
+echo
+echo "| goal | measured | |"
+echo "| --- | ---: | --- |"
+goal() { # text, measured, condition
+    echo "| $1 | $2 | $(verdict "$3") |"
+}
+for cpus in "${cpuSets[@]}"; do
+    n="${cpuCount[$cpus]}"
+    within=$([ "$cpus" = all ] && echo 5 || echo 10)
+    r="$(timesWc realistic "$cpus")"
+    goal "realistic, $n CPUs: torvix-stats within ${within}x wc -l" "${r}x" "$r <= $within"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(pipeOverStats realistic "$cpus")"
+    goal "realistic, ${cpuCount[$cpus]} CPUs: torvix-stats at least 4x faster than cut \\| sort" \
+        "${r}x" "$r >= 4"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(memoryOverFile realistic "$cpus")"
+    goal "realistic, ${cpuCount[$cpus]} CPUs: peak memory at most 1.2x the file" "${r}x" "$r <= 1.2"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(pipeOverStats worst "$cpus")"
+    goal "worst, ${cpuCount[$cpus]} CPUs: torvix-stats faster than cut \\| sort" "${r}x" "$r > 1"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(memoryOverFile worst "$cpus")"
+    goal "worst, ${cpuCount[$cpus]} CPUs: peak memory at most 3x the file" "${r}x" "$r <= 3"
+done
+goal "every step fits N or N log N" "$((${#steps[@]} - badFits)) of ${#steps[@]}" \
+    "${#steps[@]} > 0 && $badFits == 0"
+if [ "$haveWindow" = 1 ]; then
+    while read -r size filled shown; do
+        case "$size" in
+        10000) goal "window, 10,000 QSOs: panels shown in under 0.1 s" \
+            "$(calc '%.3f s' "$shown")" "$shown < 0.1" ;;
+        1000000) goal "window, realistic 1,000,000 QSOs: panels shown in under 0.3 s" \
+            "$(calc '%.3f s' "$shown")" "$shown < 0.3" ;;
         esac
-        echo "| $(thousands "$qsos") QSOs | $goal | $(calc '%.3f s' "$filled")" \
-            "| $(calc '%.3f s' "$shown") | $verdictText |"
+    done <"$work/window"
+fi
+echo
+echo "torvix-stats against wc -l and cut | sort: the ratio of their median times; peak memory against the file's size."
+
+if [ "$haveWindow" = 1 ]; then
+    echo
+    echo "| window, from the file's choice | panels filled | panels shown |"
+    echo "| --- | ---: | ---: |"
+    while read -r size filled shown; do
+        echo "| $(thousands "$size") QSOs | $(calc '%.3f s' "$filled") | $(calc '%.3f s' "$shown") |"
     done <"$work/window"
     echo
-    echo "Shown: after the events the load queued (the panels' repaint) are processed; offscreen."
+    echo "Realistic logs. Shown: after the events the load queued (the panels' repaint) are" \
+        "processed; offscreen."
 else
     echo
     echo "The window is not built here ($bin/bench/torvix-window-bench is missing): no window figures."
 fi
 
-# The statistics alone against the all-pairs reference, on a log small enough for it.
-read -r compare <<<"$("$bin/bench/torvix-oracle-compare" "$small" 21 3)"
-field() { sed -E "s/.*$1=([^ ]+).*/\1/" <<<"$compare"; }
 echo
 echo "| statistics of 20,000 QSOs | median time |"
 echo "| --- | ---: |"
-echo "| the load's statistics | $(calc '%.2f ms' "$(field fast_seconds) * 1000") |"
-echo "| the all-pairs passes | $(calc '%.2f s' "$(field oracle_seconds)") |"
+echo "| the load's statistics | $(calc '%.2f ms' "$(value fast_seconds "$compare") * 1000") |"
+echo "| the all-pairs passes | $(calc '%.2f s' "$(value oracle_seconds "$compare")") |"
 echo
-echo "The all-pairs passes take $(calc '%.0f' "$(field oracle_seconds) / $(field fast_seconds)") times" \
-    "as long; both give the same panels: $(field equal) ($(field locators) locators, $(field squares) squares)."
+echo "The all-pairs passes take $(calc '%.0f' "$(value oracle_seconds "$compare") / $(value fast_seconds "$compare")")" \
+    "times as long; both give the same panels: $(value equal "$compare")" \
+    "($(value locators "$compare") locators, $(value squares "$compare") squares)."
 
-# The complexity Google Benchmark fits to each step over 1,000 to 1,000,000 QSOs.
-"$bin/bench/torvix-bench" --benchmark_min_time=0.2 --benchmark_color=false >"$work/steps" 2>/dev/null
 echo
 echo "| step, 1,000 to 1,000,000 QSOs | time at 1,000,000 | fitted complexity | RMS of the fit |"
 echo "| --- | ---: | --- | ---: |"
-for step in $(awk '/^BM_.*_BigO/ {sub(/_BigO$/, "", $1); print $1}' "$work/steps"); do
+for step in "${steps[@]}"; do
     at="$(awk -v s="$step/1000000" '$1 == s {print $2 " " $3}' "$work/steps")"
     big="$(awk -v s="${step}_BigO" '$1 == s {print $3}' "$work/steps")"
     rms="$(awk -v s="${step}_RMS" '$1 == s {print $2 " " $3}' "$work/steps")"
     echo "| ${step#BM_} | $at | $big | $rms |"
+done
+
+for mode in "${modes[@]}"; do
+    echo
+    echo "Where \`torvix-stats --json\` spends its instructions on the $mode log (callgrind, every" \
+        "thread; own instructions, inlined code included):"
+    echo
+    echo "| function | share | instructions |"
+    echo "| --- | ---: | ---: |"
+    while IFS=$'\t' read -r function share count; do
+        if [ "$function" = TOTAL ]; then
+            total="$count"
+            continue
+        fi
+        echo "| \`$function\` | $share % | $(thousands "$count") |"
+    done < <(topFunctions "$mode")
+    echo "| all | 100 % | $(thousands "$total") |"
 done
