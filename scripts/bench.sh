@@ -79,7 +79,7 @@ declare -A label=(
 )
 measureOnce() { # mode, CPU set, command
     local pin=()
-    [ "$2" = two ] && pin=(taskset -c 0,1)
+    [ "$2" = two ] && pin=(taskset -c "0,1")
     local measure=("${pin[@]}" "$bin/bench/torvix-measure" --runs 1 --warmups 0 --)
     local file="${log[$1]}"
     case "$3" in
