@@ -19,9 +19,9 @@ unsigned UsableProcessors() {
 }
 
 std::size_t StretchCount(std::size_t items, std::size_t itemsPerStretch) {
-    static const unsigned processors = UsableProcessors();
+    // Asked each time (a system call of a microsecond): the affinity may change while we run.
     return std::clamp<std::size_t>(items / std::max<std::size_t>(1, itemsPerStretch), 1,
-                                   processors);
+                                   UsableProcessors());
 }
 
 void ForEachStretch(std::size_t items, std::size_t count,

@@ -35,6 +35,28 @@ std::array<std::string_view, kQsoFieldCount> SplitQsoLine(std::string_view line)
     return fields;
 }
 
+std::string_view QsoField(std::string_view line, std::size_t k) {
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    std::size_t begin = 0;
+    std::size_t seen = 0; // separators passed
+    for (std::size_t from = 0; from < size; from += 64) {
+        std::uint64_t mask = scan::MatchMask(p + from, std::min<std::size_t>(64, size - from), ';');
+        // Skips the separators before field k's start without looking at each.
+        for (; mask != 0 && seen + 1 < k; mask = ClearLowestSetBit(mask), ++seen) {
+            begin = from + LowestSetBit(mask) + 1;
+        }
+        if (mask != 0) {
+            const std::size_t end = from + LowestSetBit(mask);
+            return std::string_view(p + begin, end - begin);
+        }
+    }
+    if (k == kQsoFieldCount && seen + 1 == k) {
+        return std::string_view(p + begin, size - begin); // the last field needs no ';' after it
+    }
+    return {};
+}
+
 std::size_t QsoTable::NextLineStart(std::size_t end) const {
     const std::size_t size = bytes_.size();
     if (end + 1 < size && bytes_[end] == '\r' && bytes_[end + 1] == '\n') {

@@ -38,6 +38,9 @@ struct QsoRecord {
 // Splits one QSO line into its fields.
 std::array<std::string_view, kQsoFieldCount> SplitQsoLine(std::string_view line);
 
+// Field k (1 to 15) of a QSO line, as SplitQsoLine gives it, without splitting the others.
+std::string_view QsoField(std::string_view line, std::size_t k);
+
 // The QSO lines of the last load, in file order, with the declared count. The lines that the
 // file did not hold up to the declared count are not stored: they read as empty lines. The bytes
 // live in one buffer that loads reuse, so a load allocates in proportion to its log.

@@ -130,7 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
         TORVIX_FUZZ_CHECK(table.StoredCount() == std::min(wanted, available));
         for (std::size_t k = 0; k < table.StoredCount(); ++k) {
-            TORVIX_FUZZ_CHECK(SameRecord(table.Record(k), PlainSplit(lines[section + 1 + k])));
+            const QsoRecord plain = PlainSplit(lines[section + 1 + k]);
+            TORVIX_FUZZ_CHECK(SameRecord(table.Record(k), plain));
+            for (std::size_t f = 1; f <= torvix::kQsoFieldCount; ++f) {
+                TORVIX_FUZZ_CHECK(torvix::QsoField(plain.line, f) == plain.Field(f));
+            }
         }
         TORVIX_FUZZ_CHECK(SameRecord(table.Record(table.StoredCount()), QsoRecord{}));
     }

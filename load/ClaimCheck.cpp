@@ -75,9 +75,9 @@ void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
         const LocatorCache::Facts facts = locators.Of(r.locator());
         if (scores != nullptr) {
             QsoScore& score = scores[k];
-            score.where = facts.where;
+            score.where = facts.valid ? LocatorCentre(r.locator()) : std::nullopt;
             score.duplicate = duplicate;
-            if (facts.where && station) {
+            if (facts.valid && station) {
                 score.km = facts.km;
                 score.points = QsoPoints(facts.km);
             }
@@ -87,7 +87,7 @@ void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
         }
         ++out.counted;
         CheckedLine line{r.lineNumber, r.call(), r.locator(), r.points(), {}, false, false};
-        if (!facts.where) {
+        if (!facts.valid) {
             line.badLocator = true;
         } else {
             out.worked[SquareIndex(r.locator())] = true;

@@ -1,7 +1,9 @@
 #include "stats/LocatorCache.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace torvix {
 
@@ -12,12 +14,12 @@ LocatorCache::Facts LocatorCache::Of(std::string_view locator) {
     // The six bytes, with bit 63 set so that no key is zero.
     std::uint64_t key = 1ULL << 63;
     std::memcpy(&key, locator.data(), 6);
-    const auto [facts, isNew] = facts_.Insert(key);
+    const auto [km, isNew] = km_.Insert(key);
     if (isNew) {
-        facts->where = LocatorCentre(locator);
-        facts->km = facts->where ? DistanceKm(station_, *facts->where) : 0.0;
+        const std::optional<LatLon> where = LocatorCentre(locator);
+        *km = where ? DistanceKm(station_, *where) : std::numeric_limits<double>::quiet_NaN();
     }
-    return *facts;
+    return std::isnan(*km) ? Facts{} : Facts{true, *km};
 }
 
 } // namespace torvix

@@ -1,8 +1,7 @@
 // What the claims check needs of each distinct six-byte locator, worked out once: whether it is
-// valid, its centre and its distance from the station. A log repeats its locators many times.
+// valid and its distance from the station. A log repeats its locators many times.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "edi/U64HashMap.h"
@@ -13,8 +12,8 @@ namespace torvix {
 class LocatorCache {
 public:
     struct Facts {
-        std::optional<LatLon> where; // the centre of a valid locator
-        double km = 0;               // from the station
+        bool valid = false;
+        double km = 0; // from the station
     };
 
     explicit LocatorCache(LatLon station) : station_(station) {}
@@ -24,7 +23,7 @@ public:
 
 private:
     LatLon station_;
-    U64HashMap<Facts> facts_;
+    U64HashMap<double> km_; // NaN for a locator that is not valid
 };
 
 } // namespace torvix

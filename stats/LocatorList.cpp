@@ -116,7 +116,8 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
         events.clear();
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
-            const std::string_view entry = FirstChars(table.Record(k).locator(), kText255Capacity);
+            const std::string_view entry =
+                FirstChars(QsoField(table.Line(k), 10), kText255Capacity);
             const std::uint64_t key = ShortKey(FirstChars(entry, 6));
             if (seen.Insert(key).second || entry.size() > 6) {
                 events.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});

@@ -373,6 +373,9 @@ TEST(QsoSection, FieldsAreTakenOnlyWhenASeparatorFollows) {
     for (const Case& c : cases) {
         QsoRecord r;
         r.fields = SplitQsoLine(c.line);
+        for (std::size_t k = 1; k <= kQsoFieldCount; ++k) {
+            EXPECT_EQ(QsoField(c.line, k), r.Field(k)) << c.line << " field " << k;
+        }
         EXPECT_EQ(r.date(), c.date) << c.line;
         EXPECT_EQ(r.time(), c.time) << c.line;
         EXPECT_EQ(r.call(), c.call) << c.line;

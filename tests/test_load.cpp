@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "support/MemoryFiles.h"
+#include <sched.h>
+
 #include "load/ClaimCheck.h"
+#include "load/ClaimCheckJson.h"
 #include "load/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
@@ -392,6 +395,74 @@ TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
     EXPECT_TRUE(c.lines[0].badLocator);
     EXPECT_EQ(c.lines[1].line, 5U + 500'000);
     EXPECT_TRUE(c.lines[1].badPoints);
+}
+
+// Everything a load shows (the panels, the check, the map page's data), computed once on every
+// processor the test may use and once on a single one.
+struct LoadOutput {
+    PanelLines panels;
+    std::string check, map;
+};
+
+LoadOutput LoadEverything(const FileOpener& files) {
+    LoadOptions options;
+    options.files = &files;
+    ProgramData data;
+    LoadOutput out;
+    out.panels = LoadLog(data, "big", options).panels;
+    OutputBuffer buffer(AppendTo(out.check));
+    JsonWriter json(buffer);
+    WriteClaimCheck(json, CheckClaims(data));
+    buffer.Flush();
+    out.map = MapPageJson(data);
+    return out;
+}
+
+TEST(Load, OneThreadAndManyGiveTheSameOutput) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) {
+        GTEST_SKIP() << "one processor: nothing to compare";
+    }
+    // Enough lines for several stretches, with what makes joining them delicate: the same
+    // locators across stretches, long entries sharing their first six bytes with short ones met
+    // later and earlier, bad locators and points, duplicates, lines longer than 64 bytes, and the
+    // farthest QSO twice.
+    constexpr std::size_t kLines = 400'000;
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=5;1\r\n[QSORecords;400003]\r\n";
+    const char* const locators[] = {"JN18EQ", "JO20XA", "jn18eq", "JN18",     "JN18EQXY",
+                                    "IO91WM", "KN16SS", "",       "JN18EQ12", "ZZ99ZZ"};
+    const std::string exchange(60, 'x');
+    for (std::size_t k = 0; k < kLines; ++k) {
+        const std::size_t pick = (k * 7919 + k / 1000) % 10;
+        const std::string locator = k % 50'000 == 17 ? "IO80WR" : locators[pick];
+        log += "260606;" + std::to_string(1000 + k % 1000) + ";C" + std::to_string(k % 5000) +
+               ";1;59;001;59;002;" + (k % 97 == 0 ? exchange : std::string()) + ";" + locator +
+               ";" + std::to_string(k % 400) + ";;N;;" + (k % 301 == 0 ? "D" : "") + "\r\n";
+    }
+    MemoryFiles files;
+    files.Add("big", std::move(log));
+
+    const LoadOutput many = LoadEverything(files);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const LoadOutput single = LoadEverything(files);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+    EXPECT_EQ(many.panels.info, single.panels.info);
+    EXPECT_EQ(many.panels.locators, single.panels.locators);
+    EXPECT_EQ(many.panels.squares, single.panels.squares);
+    EXPECT_EQ(many.check, single.check);
+    EXPECT_EQ(many.map, single.map);
+    EXPECT_GT(many.panels.locators.size(), 5U); // the log is what it means to be
+    EXPECT_NE(many.check.find("\"lines\":[{"), std::string::npos);
 }
 
 TEST(MapPage, DataOfTheLastLoad) {
