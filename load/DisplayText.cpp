@@ -67,23 +67,89 @@ void AppendCodePoint(std::string& out, char32_t c) {
     }
 }
 
+// "\u" and four upper-case hexadecimal digits: every hidden character lies in the first plane.
+void AppendEscape(std::string& out, char32_t c) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out.push_back(kDigits[(c >> shift) & 0xF]);
+    }
+}
+
+void AppendShown(std::string& out, char32_t c) {
+    if (IsHiddenCharacter(c)) {
+        AppendEscape(out, c);
+    } else {
+        AppendCodePoint(out, c);
+    }
+}
+
+// The hidden character that valid UTF-8 holds at `s[i]`, with its length in bytes, or a length of
+// 0. Only the lead bytes 0x00-0x1F, 0x7F, 0xC2, 0xD8 and 0xE2 can start one.
+std::size_t HiddenAt(std::string_view s, std::size_t i, char32_t& c) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        c = b;
+        return IsHiddenCharacter(c) ? 1 : 0;
+    }
+    if ((b == 0xC2 || b == 0xD8) && i + 1 < s.size()) {
+        c = static_cast<char32_t>(((b & 0x1F) << 6) |
+                                  (static_cast<unsigned char>(s[i + 1]) & 0x3F));
+        return IsHiddenCharacter(c) ? 2 : 0;
+    }
+    if (b == 0xE2 && i + 2 < s.size()) {
+        c = static_cast<char32_t>(((b & 0x0F) << 12) |
+                                  ((static_cast<unsigned char>(s[i + 1]) & 0x3F) << 6) |
+                                  (static_cast<unsigned char>(s[i + 2]) & 0x3F));
+        return IsHiddenCharacter(c) ? 3 : 0;
+    }
+    return 0;
+}
+
+// Valid UTF-8 as it is, its hidden characters escaped.
+void AppendUtf8(std::string& out, std::string_view s) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = 0;
+        const std::size_t length = HiddenAt(s, i, c);
+        if (length == 0) {
+            continue;
+        }
+        out.append(s.substr(copied, i - copied));
+        AppendEscape(out, c);
+        i += length - 1;
+        copied = i + 1;
+    }
+    out.append(s.substr(copied));
+}
+
 } // namespace
+
+bool IsHiddenCharacter(char32_t c) {
+    if (c < 0x20) {
+        return c != U'\t'; // a tab shows as a blank, and a blank hides nothing
+    }
+    if (c < 0x7F) {
+        return false;
+    }
+    if (c <= 0x9F) {
+        return true; // DEL and the C1 controls
+    }
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
 
 void AppendDisplayText(std::string& out, std::string_view bytes, bool mayBeCut) {
     std::size_t validSize = 0;
     const Utf8Check check = CheckUtf8(bytes, validSize);
     if (check == Utf8Check::Valid || (check == Utf8Check::CutAtEnd && mayBeCut)) {
-        out.append(bytes.substr(0, validSize));
+        AppendUtf8(out, bytes.substr(0, validSize));
         return;
     }
     out.reserve(out.size() + bytes.size() * 2);
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b < 0xA0) {
-            AppendCodePoint(out, kCp1252High[b - 0x80]);
-        } else {
-            AppendCodePoint(out, b);
-        }
+        AppendShown(out, b >= 0x80 && b < 0xA0 ? char32_t{kCp1252High[b - 0x80]} : char32_t{b});
     }
 }
 

@@ -267,12 +267,12 @@ TEST(DisplayText, Utf8WhenValidOtherwiseWindows1252) {
         {"\xF0\x9F\x93\xBB radio", false, "\xF0\x9F\x93\xBB radio"},
         {"Fourvi\xE8re", false, "Fourvière"},
         {"\x80 \x8C \x9F", false, "€ Œ Ÿ"},
-        {"\x81\x8D\x8F\x90\x9D", false, "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
-        {"\xC3(", false, "Ã("},                     // a lead byte without its continuation
-        {"\xC0\xAF", false, "À¯"},                  // an overlong form
-        {"\xED\xA0\x80", false, "í\xC2\xA0€"},      // a surrogate
-        {"\xF4\x90\x80\x80", false, "ô\xC2\x90€€"}, // above U+10FFFF
-        {"caf\xC3\xA9\xC3", true, "café"},          // cut inside the last letter
+        {"\x81\x8D\x8F\x90\x9D", false, "\\u0081\\u008D\\u008F\\u0090\\u009D"},
+        {"\xC3(", false, "Ã("},                    // a lead byte without its continuation
+        {"\xC0\xAF", false, "À¯"},                 // an overlong form
+        {"\xED\xA0\x80", false, "í\xC2\xA0€"},     // a surrogate
+        {"\xF4\x90\x80\x80", false, "ô\\u0090€€"}, // above U+10FFFF
+        {"caf\xC3\xA9\xC3", true, "café"},         // cut inside the last letter
         {"caf\xC3\xA9\xC3", false, "cafÃ©Ã"},
         {"caf\xE9", true, "caf"}, // at a cut, a last byte that opens a sequence is taken as cut
         {"caf\xE2\x82", true, "caf"},

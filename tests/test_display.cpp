@@ -1,0 +1,147 @@
+// How log text is shown: the characters that could hide, reorder or break a text become visible
+// escapes, in the panels and in the map page's data alike, and nothing else changes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "load/DisplayText.h"
+#include "load/LoadLog.h"
+#include "load/MapPage.h"
+
+namespace torvix {
+namespace {
+
+struct DisplayCase {
+    const char* what;
+    std::string bytes;
+    bool mayBeCut;
+    std::string shown;
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class Display : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(Display, HiddenCharactersShowAsEscapes) {
+    const DisplayCase& c = GetParam();
+    EXPECT_EQ(DisplayText(c.bytes, c.mayBeCut), c.shown);
+    std::string appended = "x";
+    AppendDisplayText(appended, c.bytes, c.mayBeCut);
+    EXPECT_EQ(appended, "x" + c.shown);
+}
+
+// Each case names what it shows; "\\u" in a shown text is the escape's backslash.
+INSTANTIATE_TEST_SUITE_P(
+    Marks, Display,
+    ::testing::Values(
+        // A call that the right-to-left override would show reversed, "F6KXX" for "F6XXK".
+        DisplayCase{"override spoofing a call", "F6\xE2\x80\xAEXXK\xE2\x80\xAC", false,
+                    "F6\\u202EXXK\\u202C"},
+        DisplayCase{"marks and embeddings", "\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB",
+                    false, "\\u200E\\u200F\\u202A\\u202B"},
+        DisplayCase{"isolates", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", false,
+                    "\\u2066\\u2067\\u2068\\u2069"},
+        DisplayCase{"Arabic letter mark",
+                    "a\xD8\x9C"
+                    "b",
+                    false, "a\\u061Cb"},
+        DisplayCase{"line and paragraph separators",
+                    "F1\xE2\x80\xA8"
+                    "F2\xE2\x80\xA9",
+                    false, "F1\\u2028F2\\u2029"},
+        DisplayCase{"NUL", std::string("F6\0KXX", 6), false, "F6\\u0000KXX"},
+        DisplayCase{"line ends, escape, DEL",
+                    "a\rb\nc\x1B"
+                    "d\x7F",
+                    false, "a\\u000Db\\u000Ac\\u001Bd\\u007F"},
+        DisplayCase{"C1 controls in UTF-8", "\xC2\x85\xC2\x9B", false, "\\u0085\\u009B"},
+        DisplayCase{"Windows-1252 bytes that are C1 controls", "\x81\x8D\x8F\x90\x9D", false,
+                    "\\u0081\\u008D\\u008F\\u0090\\u009D"},
+        DisplayCase{"a control among Windows-1252 letters", "Fourvi\xE8re\x01", false,
+                    "Fourvière\\u0001"},
+        DisplayCase{"a control before a cut letter", "caf\xC3\xA9\x02\xC3", true, "café\\u0002"},
+        // What stays as it is.
+        DisplayCase{"a tab", "Nom  :\tessai", false, "Nom  :\tessai"},
+        DisplayCase{"neighbours of the marked characters",
+                    // U+00A0, U+061B, U+200D, U+2027, U+202F, U+2065, U+206A, the euro sign
+                    "\xC2\xA0\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"
+                    "\xE2\x82\xAC",
+                    false,
+                    "\xC2\xA0\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"
+                    "\xE2\x82\xAC"},
+        DisplayCase{"Windows-1252 punctuation", "\x80 \x8C \x9F", false, "€ Œ Ÿ"},
+        DisplayCase{"plain text", "JN18DQ", false, "JN18DQ"}),
+    [](const ::testing::TestParamInfo<DisplayCase>& param) {
+        std::string name;
+        for (const char c : std::string(param.param.what)) {
+            name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+        }
+        return name;
+    });
+
+// A log on disk for one test, removed afterwards.
+class LogFile {
+public:
+    explicit LogFile(const std::string& bytes)
+        : path_(std::filesystem::temp_directory_path() /
+                ("torvix-display-" + std::to_string(::getpid()) + ".edi")) {
+        std::ofstream out(path_, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~LogFile() { std::filesystem::remove(path_); }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool HoldsRawOverride(const std::string& text) {
+    return text.find("\xE2\x80\xAE") != std::string::npos;
+}
+
+// The same call in the summary panel, the locator panel and the map page's list of faulty lines.
+TEST(DisplayedLog, ShowsTheOverrideAsAnEscapeEverywhere) {
+    const std::string rlo = "\xE2\x80\xAE";
+    const LogFile log("[REG1TEST;1]\r\nPCall=F6" + rlo +
+                      "XXK\r\nPWWLo=JN18DQ\r\n"
+                      "[QSORecords;1]\r\n"
+                      "250906;1412;G4" +
+                      rlo + "ZYX;1;59;001;59;001;;JO" + rlo + "02AB;999;;N;N;;\r\n");
+    ProgramData data;
+    const LoadResult result = LoadLog(data, log.Path());
+    ASSERT_FALSE(result.error);
+
+    bool callShown = false;
+    for (const std::string& line : result.panels.info) {
+        EXPECT_FALSE(HoldsRawOverride(line)) << line;
+        callShown = callShown || line == "Call : F6\\u202EXXK";
+    }
+    EXPECT_TRUE(callShown);
+    ASSERT_EQ(result.panels.locators.size(), 1U);
+    EXPECT_EQ(result.panels.locators[0], "JO\\u202E02AB");
+
+    const std::string page = MapPageJson(data);
+    EXPECT_FALSE(HoldsRawOverride(page));
+    const nlohmann::json json = nlohmann::json::parse(page);
+    EXPECT_EQ(json["call"], "F6\\u202EXXK");
+    bool lineShown = false;
+    for (const nlohmann::json& line : json["check"]["lines"]) {
+        lineShown =
+            lineShown || (line["call"] == "G4\\u202EZYX" && line["locator"] == "JO\\u202E02AB");
+    }
+    EXPECT_TRUE(lineShown) << json["check"]["lines"].dump();
+}
+
+} // namespace
+} // namespace torvix
