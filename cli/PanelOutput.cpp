@@ -43,16 +43,17 @@ void WriteCheckText(OutputBuffer& buffer, const ClaimCheck& check) {
     }
     out.append(check.dxDiffers ? " (écart)\n" : "\n");
     for (const CheckedLine& line : check.lines) {
-        out.append("Ligne ").append(std::to_string(line.line)).append(" : ");
-        AppendDisplayText(out, line.call);
+        const QsoRecord r = check.table->Record(line.index);
+        out.append("Ligne ").append(std::to_string(r.lineNumber)).append(" : ");
+        AppendDisplayText(out, r.call());
         out.push_back(' ');
-        AppendDisplayText(out, line.locator);
+        AppendDisplayText(out, r.locator());
         out.append(" : ");
         if (line.badLocator) {
             out.append("locator invalide\n");
         } else {
             out.append("points ");
-            AppendDisplayText(out, line.claimedPoints);
+            AppendDisplayText(out, r.points());
             out.append(" déclarés, ");
             out.append(Computed(line.computedPoints)).append(" calculés\n");
         }

@@ -63,8 +63,11 @@ struct Stretch {
     std::vector<CheckedLine> lines;
 };
 
+// Works on a stretch of its own, written to `out` only at the end: stretches that sit side by
+// side in memory would otherwise share cache lines between threads on every line.
 void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
                   const std::optional<LatLon>& station, QsoScore* scores, Stretch& out) {
+    Stretch part;
     LocatorCache locators(station.value_or(LatLon{0, 0}));
     for (std::size_t k = from; k < to; ++k) {
         const QsoRecord r = table.Record(k);
@@ -85,27 +88,28 @@ void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
                 continue;
             }
         }
-        ++out.counted;
-        CheckedLine line{r.lineNumber, r.call(), r.locator(), r.points(), {}, false, false};
+        ++part.counted;
+        CheckedLine line{static_cast<std::uint32_t>(k), false, false, {}};
         if (!facts.valid) {
             line.badLocator = true;
         } else {
-            out.worked[SquareIndex(r.locator())] = true;
+            part.worked[SquareIndex(r.locator())] = true;
             if (station) {
                 const std::int64_t p = QsoPoints(facts.km);
-                out.points += p;
+                part.points += p;
                 line.computedPoints = p;
                 line.badPoints = WholeNumber(r.points()) != p;
-                if (!out.farthest || facts.km > out.farthestKm) {
-                    out.farthest = k;
-                    out.farthestKm = facts.km;
+                if (!part.farthest || facts.km > part.farthestKm) {
+                    part.farthest = k;
+                    part.farthestKm = facts.km;
                 }
             }
         }
         if (line.badLocator || line.badPoints) {
-            out.lines.push_back(line);
+            part.lines.push_back(line);
         }
     }
+    out = std::move(part);
 }
 
 // CODXC is CALL;LOCATOR;DISTANCE. The distance is taken as written, whole kilometres or the QSO's
@@ -148,6 +152,7 @@ std::size_t LoadedQsoLines(const ProgramData& data) {
 
 ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
     ClaimCheck check;
+    check.table = &data.qsos;
     check.station = DisplayText(data.header.ownLocator.view());
     const std::optional<LatLon> station = LocatorCentre(data.header.ownLocator.view());
     check.stationValid = station.has_value();
@@ -158,7 +163,7 @@ ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
     if (detail == CheckDetail::EveryQso) {
         check.scores.resize(lines);
     }
-    std::vector<Stretch> stretches(StretchCount(lines, std::size_t{1} << 17));
+    std::vector<Stretch> stretches(StretchCount(lines));
     ForEachStretch(lines, stretches.size(), [&](std::size_t i, std::size_t from, std::size_t to) {
         CheckStretch(table, from, to, station, check.scores.empty() ? nullptr : check.scores.data(),
                      stretches[i]);
@@ -178,7 +183,15 @@ ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
             check.farthestIndex = part.farthest;
             farthestKm = part.farthestKm;
         }
+    }
+    std::size_t lineCount = 0;
+    for (const Stretch& part : stretches) {
+        lineCount += part.lines.size();
+    }
+    check.lines.reserve(lineCount);
+    for (Stretch& part : stretches) {
         check.lines.insert(check.lines.end(), part.lines.begin(), part.lines.end());
+        std::vector<CheckedLine>().swap(part.lines);
     }
     const auto squares = static_cast<std::int64_t>(std::count(worked.begin(), worked.end(), true));
     if (check.farthestIndex) {

@@ -25,15 +25,13 @@ struct DxQso {
     std::int64_t points = 0; // whole kilometres plus one
 };
 
-// A QSO line to look at. The texts are the line's bytes in the QSO table, valid until the next
-// load; DisplayText shows them.
+// A QSO line to look at: its place in the QSO table, whose record gives its line number, call,
+// locator and claimed points (field 11). Small, as a log may have a million of them.
 struct CheckedLine {
-    std::size_t line = 0; // 1-based line number in the file
-    std::string_view call, locator;
-    std::string_view claimedPoints; // field 11
-    std::optional<std::int64_t> computedPoints;
+    std::uint32_t index = 0; // in the QSO table
     bool badLocator = false; // not a valid six-character locator
     bool badPoints = false;  // claimed points differ from the computed ones
+    std::optional<std::int64_t> computedPoints;
 };
 
 // What the check works out of one QSO line.
@@ -50,7 +48,8 @@ enum class CheckDetail {
 };
 
 struct ClaimCheck {
-    std::string station; // PWWLo
+    const QsoTable* table = nullptr; // the table checked, which the lines below point into
+    std::string station;             // PWWLo
     bool stationValid = false;
     std::optional<LatLon> stationCentre; // when valid
     ClaimedFigure qsos;                  // CQSOs against the QSO lines not flagged duplicate ("D")

@@ -45,10 +45,11 @@ void WriteClaimCheck(JsonWriter& json, const ClaimCheck& check) {
 
     json.Key("lines").BeginArray();
     for (const CheckedLine& line : check.lines) {
+        const QsoRecord r = check.table->Record(line.index);
         json.BeginObject();
-        json.Key("line").Integer(static_cast<std::int64_t>(line.line));
-        json.Key("call").String(DisplayText(line.call));
-        json.Key("locator").String(DisplayText(line.locator));
+        json.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
+        json.Key("call").String(DisplayText(r.call()));
+        json.Key("locator").String(DisplayText(r.locator()));
         json.Key("problems").BeginArray();
         if (line.badLocator) {
             json.String("locator");
@@ -57,7 +58,7 @@ void WriteClaimCheck(JsonWriter& json, const ClaimCheck& check) {
             json.String("points");
         }
         json.EndArray();
-        json.Key("claimedPoints").String(DisplayText(line.claimedPoints));
+        json.Key("claimedPoints").String(DisplayText(r.points()));
         json.Key("computedPoints").Integer(line.computedPoints);
         json.EndObject();
     }

@@ -52,8 +52,7 @@ bool ItemBefore(const LocatorList::SortItem& a, const LocatorList::SortItem& b) 
 
 // Byte order of the texts: a stable radix sort on the prefixes, one pass per byte that differs
 // among them, then the runs of equal prefixes (texts that share eight bytes) by their text.
-void SortItems(std::vector<LocatorList::SortItem>& items,
-               std::vector<LocatorList::SortItem>& scratch) {
+void SortItems(std::vector<LocatorList::SortItem>& items) {
     if (items.size() < 256) {
         std::sort(items.begin(), items.end(), ItemBefore);
         return;
@@ -64,7 +63,7 @@ void SortItems(std::vector<LocatorList::SortItem>& items,
             ++counts[byte][(item.prefix >> (8 * byte)) & 0xFF];
         }
     }
-    scratch.resize(items.size());
+    std::vector<LocatorList::SortItem> scratch(items.size());
     for (unsigned byte = 0; byte < 8; ++byte) {
         std::size_t* count = counts[byte];
         if (count[(items.front().prefix >> (8 * byte)) & 0xFF] == items.size()) {
@@ -110,47 +109,51 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     // stretches in order then drops those an earlier stretch had, as one pass in file order would.
     const std::size_t stored = std::min(n, table.StoredCount());
     const std::size_t stretches = StretchCount(stored);
-    events_.resize(stretches);
+    // The work areas are the call's own, freed when it returns: only the result stays.
+    std::vector<std::vector<Entry>> events(stretches); // per stretch: the entries new to it
+    std::vector<SortItem> items;
     ForEachStretch(stored, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        std::vector<Entry>& events = events_[i];
-        events.clear();
+        // A vector of the thread's own while it grows: those of `events` sit side by side.
+        std::vector<Entry> found;
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
             const std::string_view entry =
                 FirstChars(QsoField(table.Line(k), 10), kText255Capacity);
             const std::uint64_t key = ShortKey(FirstChars(entry, 6));
             if (seen.Insert(key).second || entry.size() > 6) {
-                events.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
+                found.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
             }
         }
+        events[i].swap(found);
     });
     if (stored < n) {
         // The entries past the stored lines are all empty; the first of them is taken.
-        events_.resize(stretches + 1);
-        events_.back().assign(1, Entry{ShortKey({}), SortItem{0, {}}});
+        events.emplace_back(1, Entry{ShortKey({}), SortItem{0, {}}});
     }
-    seen_.Clear();
-    items_.clear();
-    for (const std::vector<Entry>& events : events_) {
-        for (const Entry& event : events) {
-            if (seen_.Insert(event.key).second || event.item.text.size() > 6) {
-                items_.push_back(event.item);
+    {
+        U64HashSet seen; // the first-six-byte keys met so far
+        for (std::vector<Entry>& part : events) {
+            for (const Entry& event : part) {
+                if (seen.Insert(event.key).second || event.item.text.size() > 6) {
+                    items.push_back(event.item);
+                }
             }
+            std::vector<Entry>().swap(part);
         }
     }
-    SortItems(items_, scratch_);
+    SortItems(items);
 
     // The sorted locators go into one buffer of the list's own, so that the steps after this one
     // read them in order instead of all over the QSO table; up to eight bytes come straight from
     // the sort prefix.
     std::size_t textSize = 0;
-    for (const SortItem& item : items_) {
+    for (const SortItem& item : items) {
         textSize += item.text.size();
     }
     sortedText_.resize(textSize + 8); // room for an eight-byte store at the end
     char* out = sortedText_.data();
-    result_.locators.reserve(items_.size());
-    for (const SortItem& item : items_) {
+    result_.locators.reserve(items.size());
+    for (const SortItem& item : items) {
         const std::size_t size = item.text.size();
         if (size <= 8) {
             const std::uint64_t bytes = ReverseBytes(item.prefix);

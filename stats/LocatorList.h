@@ -51,11 +51,7 @@ private:
         SortItem item;
     };
 
-    std::vector<std::vector<Entry>> events_; // per stretch: the entries new to it, in order
-    U64HashSet seen_;                        // the first-six-byte keys met so far
-    std::vector<SortItem> items_;
-    std::vector<SortItem> scratch_; // the radix sort's second buffer
-    std::string sortedText_;        // the distinct locators' bytes, in order
+    std::string sortedText_; // the distinct locators' bytes, in order
     LocatorStatistics result_;
 };
 

@@ -309,12 +309,12 @@ TEST(ClaimCheck, ClaimsAgainstTheQsoLines) {
     EXPECT_EQ(c.farthest->points, 391);
     EXPECT_FALSE(c.dxDiffers); // claimed 390 km: the whole kilometres
     ASSERT_EQ(c.lines.size(), 2U);
-    EXPECT_EQ(c.lines[0].line, 13U);
+    EXPECT_EQ(data.qsos.Record(c.lines[0].index).lineNumber, 13U);
     EXPECT_TRUE(c.lines[0].badLocator);
-    EXPECT_EQ(c.lines[0].locator, "JN18");
-    EXPECT_EQ(c.lines[1].line, 14U);
+    EXPECT_EQ(data.qsos.Record(c.lines[0].index).locator(), "JN18");
+    EXPECT_EQ(data.qsos.Record(c.lines[1].index).lineNumber, 14U);
     EXPECT_TRUE(c.lines[1].badPoints);
-    EXPECT_EQ(c.lines[1].claimedPoints, "280");
+    EXPECT_EQ(data.qsos.Record(c.lines[1].index).points(), "280");
     EXPECT_EQ(c.lines[1].computedPoints, 305);
 }
 
@@ -391,9 +391,9 @@ TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
     EXPECT_EQ(c.farthest->call, "C449998");
     EXPECT_TRUE(c.dxDiffers); // the claimed call is another
     ASSERT_EQ(c.lines.size(), 2U);
-    EXPECT_EQ(c.lines[0].line, 5U + 123'456);
+    EXPECT_EQ(c.lines[0].index, 123'456U);
     EXPECT_TRUE(c.lines[0].badLocator);
-    EXPECT_EQ(c.lines[1].line, 5U + 500'000);
+    EXPECT_EQ(c.lines[1].index, 500'000U);
     EXPECT_TRUE(c.lines[1].badPoints);
 }
 
