@@ -14,6 +14,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "app/AddressPolicy.h"
+
 using namespace Qt::StringLiterals;
 
 namespace torvix {
@@ -36,27 +38,28 @@ constexpr SiteFile kFiles[] = {
     {u"licence-topojson-client.txt", u":/torvix/carte/licence-topojson-client.txt", "text/plain"},
 };
 
-// Hands a text to the browser without a second copy of it: the data of a large log runs to tens
-// of megabytes.
-class TextDevice : public QIODevice {
+// Hands the data document to the browser from the one copy that every request of a load shares:
+// the data of a large log runs to tens of megabytes.
+class SharedTextDevice : public QIODevice {
 public:
-    TextDevice(std::string text, QObject* parent) : QIODevice(parent), text_(std::move(text)) {
+    SharedTextDevice(std::shared_ptr<const std::string> text, QObject* parent)
+        : QIODevice(parent), text_(std::move(text)) {
         open(QIODevice::ReadOnly);
     }
-    qint64 size() const override { return static_cast<qint64>(text_.size()); }
+    qint64 size() const override { return static_cast<qint64>(text_->size()); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const auto at = static_cast<std::size_t>(pos());
-        const std::size_t count =
-            std::min(static_cast<std::size_t>(maxSize), text_.size() - std::min(at, text_.size()));
-        std::memcpy(data, text_.data() + at, count);
+        const std::size_t count = std::min(static_cast<std::size_t>(maxSize),
+                                           text_->size() - std::min(at, text_->size()));
+        std::memcpy(data, text_->data() + at, count);
         return static_cast<qint64>(count);
     }
     qint64 writeData(const char* /*data*/, qint64 /*maxSize*/) override { return -1; }
 
 private:
-    std::string text_;
+    std::shared_ptr<const std::string> text_;
 };
 
 QString SchemeName() {
@@ -67,33 +70,67 @@ bool IsWebScheme(const QString& scheme) {
     return scheme == u"http"_s || scheme == u"https"_s;
 }
 
+// A host as the address policy compares it: its ASCII form.
+std::string AsciiHost(const QUrl& url) {
+    return url.host(QUrl::EncodeUnicode).toStdString();
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+// What every answer says about itself: no type guessing, never inside a frame, and to be read by
+// its own origin alone. Qt before 6.6 gives a scheme handler no way to add headers; there the
+// interceptor and the handler refuse what the headers would forbid.
+QMultiMap<QByteArray, QByteArray> SecurityHeaders(bool isPage) {
+    QMultiMap<QByteArray, QByteArray> headers;
+    headers.insert("X-Content-Type-Options", "nosniff");
+    headers.insert("Cross-Origin-Resource-Policy", "same-origin");
+    headers.insert("Content-Security-Policy",
+                   isPage ? "default-src 'none'; script-src 'self'; style-src 'self'; "
+                            "connect-src 'self'; img-src 'self'; base-uri 'none'; "
+                            "form-action 'none'; frame-ancestors 'none'"
+                          : "default-src 'none'; frame-ancestors 'none'");
+    return headers;
+}
+#endif
+
 } // namespace
 
 // Sends the profile's requests for the site's host to the program's scheme, before any of them
-// can reach the network.
+// can reach the network, and keeps every part of the site out of frames.
 class TMapSite::Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit Interceptor(TMapSite& site) : site_(site) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        const bool forSite =
-            !site_.host_.isEmpty() && IsWebScheme(url.scheme()) && url.host() == site_.host_;
-        if (forSite) {
-            QUrl target = url;
-            target.setScheme(SchemeName());
-            target.setUserInfo({});
-            target.setPort(-1);
-            info.redirect(target);
+        bool keptInside = false;
+        if (site_.OnSite(url)) {
+            keptInside = true;
+            const auto type = info.resourceType();
+            if (type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame ||
+                type == QWebEngineUrlRequestInfo::ResourceTypeObject) {
+                // No page, the site's own included, shows the site inside a frame.
+                info.block(true);
+            } else if (IsWebScheme(url.scheme())) {
+                QUrl target = url;
+                target.setScheme(SchemeName());
+                target.setHost(site_.host_);
+                target.setUserInfo({});
+                target.setPort(-1);
+                info.redirect(target);
+            } else if (url.scheme() != SchemeName()) {
+                // Web sockets and the like: nothing for the site's host goes out.
+                info.block(true);
+            }
         }
-        Q_EMIT site_.RequestSeen(url, forSite);
+        Q_EMIT site_.RequestSeen(url, keptInside);
     }
 
 private:
     TMapSite& site_;
 };
 
-// Answers the program's scheme: the page, its files, and the data of the last load.
+// Answers the program's scheme: the page, its files, and the data of the last load; to the site's
+// own pages and to the user's own navigations, and to nothing else.
 class TMapSite::Handler : public QWebEngineUrlSchemeHandler {
 public:
     explicit Handler(TMapSite& site) : site_(site) {}
@@ -105,9 +142,9 @@ public:
     }
 
 private:
-    bool Answer(QWebEngineUrlRequestJob& job) const {
+    bool Answer(QWebEngineUrlRequestJob& job) {
         const QUrl url = job.requestUrl();
-        if (url.host() != site_.host_) {
+        if (!site_.OnSite(url)) {
             job.fail(QWebEngineUrlRequestJob::UrlNotFound);
             return false;
         }
@@ -115,9 +152,17 @@ private:
             job.fail(QWebEngineUrlRequestJob::RequestDenied);
             return false;
         }
+        // A request that a page makes names the page's origin; a navigation that the user starts
+        // (the address box, the history, a reload) names none.
+        const QUrl from = job.initiator();
+        const bool fromSite = site_.Serves(from);
+        if (!fromSite && !from.isEmpty()) {
+            job.fail(QWebEngineUrlRequestJob::RequestDenied);
+            return false;
+        }
         const QString path = url.path().isEmpty() ? u"/"_s : url.path();
         if (path == site_.pagePath_) {
-            return Reply(job, kPage);
+            return Reply(job, kPage, true);
         }
         if (!path.startsWith(site_.folder_)) {
             job.fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -125,30 +170,38 @@ private:
         }
         const QStringView name = QStringView(path).mid(site_.folder_.size());
         if (name == QStringView(kDataFile)) {
-            // The log's data goes to the map page alone, never to a page of another origin.
-            const QUrl from = job.initiator();
-            if (from.scheme() != SchemeName() || from.host() != site_.host_) {
+            // The log's data goes to the map page alone.
+            if (!fromSite) {
                 job.fail(QWebEngineUrlRequestJob::RequestDenied);
                 return false;
             }
-            job.reply("application/json", new TextDevice(site_.data_(), &job));
+            AddHeaders(job, false);
+            job.reply("application/json", new SharedTextDevice(site_.Data(), &job));
             return true;
         }
         for (const SiteFile& file : kFiles) {
             if (name == file.name) {
-                return Reply(job, file);
+                return Reply(job, file, false);
             }
         }
         job.fail(QWebEngineUrlRequestJob::UrlNotFound);
         return false;
     }
 
-    static bool Reply(QWebEngineUrlRequestJob& job, const SiteFile& file) {
+    static void AddHeaders([[maybe_unused]] QWebEngineUrlRequestJob& job,
+                           [[maybe_unused]] bool isPage) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        job.setAdditionalResponseHeaders(SecurityHeaders(isPage));
+#endif
+    }
+
+    static bool Reply(QWebEngineUrlRequestJob& job, const SiteFile& file, bool isPage) {
         auto* body = new QFile(file.resource.toString(), &job);
         if (!body->open(QIODevice::ReadOnly)) {
             job.fail(QWebEngineUrlRequestJob::UrlNotFound);
             return false;
         }
+        AddHeaders(job, isPage);
         job.reply(file.type, body);
         return true;
     }
@@ -170,9 +223,9 @@ void TMapSite::RegisterScheme() {
 
 TMapSite::TMapSite(const QUrl& address, QWebEngineProfile* profile,
                    std::function<std::string()> data, QObject* parent)
-    : QObject(parent), host_(address.host()),
+    : QObject(parent), host_(QString::fromStdString(CanonicalHost(AsciiHost(address)))),
       pagePath_(address.path().isEmpty() ? u"/"_s : address.path()),
-      folder_(pagePath_.left(pagePath_.lastIndexOf(u'/') + 1)), data_(std::move(data)),
+      folder_(pagePath_.left(pagePath_.lastIndexOf(u'/') + 1)), makeData_(std::move(data)),
       profile_(profile), interceptor_(std::make_unique<Interceptor>(*this)),
       handler_(std::make_unique<Handler>(*this)) {
     profile->setUrlRequestInterceptor(interceptor_.get());
@@ -186,8 +239,35 @@ TMapSite::~TMapSite() {
     }
 }
 
+bool TMapSite::OnSite(const QUrl& url) const {
+    return SameHost(AsciiHost(url), host_.toStdString());
+}
+
 bool TMapSite::Serves(const QUrl& url) const {
-    return !host_.isEmpty() && url.scheme() == SchemeName() && url.host() == host_;
+    return url.scheme() == SchemeName() && OnSite(url);
+}
+
+QUrl TMapSite::PageUrl() const {
+    if (host_.isEmpty()) {
+        return {};
+    }
+    QUrl page;
+    page.setScheme(SchemeName());
+    page.setHost(host_);
+    page.setPath(pagePath_);
+    return page;
+}
+
+std::shared_ptr<const std::string> TMapSite::Data() {
+    if (!data_) {
+        data_ = std::make_shared<const std::string>(makeData_());
+        Q_EMIT DataMade(static_cast<qsizetype>(data_->size()));
+    }
+    return data_;
+}
+
+void TMapSite::DataChanged() {
+    data_.reset();
 }
 
 void TMapSite::Refresh(QWebEnginePage& page) const {

@@ -1,5 +1,6 @@
 // The map page served inside the program: a browser profile's requests for the map address's host
-// go to a URL scheme of the program's own, answered from the page's resources and the last load.
+// go to a URL scheme of the program's own, answered from the page's resources and the last load,
+// and only to the program's own pages.
 #pragma once
 
 #include <functional>
@@ -27,9 +28,11 @@ public:
     // Makes the scheme known to the browser; must run before the application object exists.
     static void RegisterScheme();
 
-    // Serves `address`'s host for the views of `profile`: the page at the address's path, its
-    // files beside it, and the data document, which `data` makes when the page asks for it. An
-    // address without a host serves nothing. `profile` must not be given another interceptor.
+    // Serves `address`'s host, in every form a browser writes it (letter case, a final dot, IDN),
+    // for the views of `profile`: the page at the address's path, its files beside it, and the
+    // data document, which `data` makes the first time the page asks for it after each
+    // DataChanged. An address without a host serves nothing. `profile` must not be given another
+    // interceptor.
     TMapSite(const QUrl& address, QWebEngineProfile* profile, std::function<std::string()> data,
              QObject* parent = nullptr);
     ~TMapSite() override;
@@ -37,24 +40,37 @@ public:
     // Whether `url` is on the site, as a view sees it once its request was sent to the scheme.
     bool Serves(const QUrl& url) const;
 
+    // The map page under the program's scheme; empty when the site serves nothing.
+    QUrl PageUrl() const;
+
+    // The data changed (a load ended): the next request for the data document makes it again.
+    // Requests under way finish with the document they started with.
+    void DataChanged();
+
     // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
     void Refresh(QWebEnginePage& page) const;
 
 Q_SIGNALS:
     // Every request of the profile's views, whether or not it is for the site, and whether it was
-    // sent to the program's scheme.
-    void RequestSeen(const QUrl& url, bool redirected);
+    // kept inside the program (sent to the program's scheme, or blocked) rather than let through.
+    void RequestSeen(const QUrl& url, bool keptInside);
     // Every request the program answered itself, with whether it had what was asked.
     void RequestAnswered(const QUrl& url, bool found);
+    // The data document was made, `size` bytes long.
+    void DataMade(qsizetype size);
 
 private:
     class Interceptor;
     class Handler;
 
-    QString host_;
+    bool OnSite(const QUrl& url) const;
+    std::shared_ptr<const std::string> Data();
+
+    QString host_; // canonical: lower case, no final dot
     QString pagePath_;
     QString folder_;
-    std::function<std::string()> data_;
+    std::function<std::string()> makeData_;
+    std::shared_ptr<const std::string> data_;
     QPointer<QWebEngineProfile> profile_;
     std::unique_ptr<Interceptor> interceptor_;
     std::unique_ptr<Handler> handler_;

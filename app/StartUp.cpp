@@ -24,6 +24,9 @@ using namespace Qt::StringLiterals;
 namespace torvix {
 namespace {
 
+// A path where no file or folder can ever be made.
+constexpr char kNowhere[] = "/dev/null/torvix";
+
 QString DemangledName(const char* name) {
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> readable(
@@ -68,6 +71,15 @@ void PrepareProcess(unsigned effectiveUserId) {
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
     }
+
+    // Chromium starts each download into a temporary file under XDG_DATA_HOME (else TMPDIR, else
+    // /tmp) before the program is asked about it, and has written part of the body by the time
+    // the download is cancelled. Below /dev/null no such file can be made, so a download fails
+    // before its first byte. The program keeps no data and no temporary file of its own; the
+    // only other readers in the process are Qt's and fontconfig's look-ups of the user's own
+    // icons, MIME types and fonts under ~/.local/share, which are then not found.
+    qputenv("XDG_DATA_HOME", kNowhere);
+    qputenv("TMPDIR", kNowhere);
 
     // The scheme of the map page that the program serves itself.
     TMapSite::RegisterScheme();

@@ -19,9 +19,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Call before the application object exists: the sandbox as ChooseSandbox says, nothing the
-// libraries would keep on disk (shader caches, the file dialog's history) is written or read, and
-// the map page's URL scheme is registered.
+// Call before the application object exists and before any other thread starts: the sandbox as
+// ChooseSandbox says, nothing the libraries would keep on disk (shader caches, the file dialog's
+// history, the start of a download) is written or read, and the map page's URL scheme is
+// registered. It points XDG_DATA_HOME and TMPDIR at a path that cannot exist.
 void PrepareProcess(unsigned effectiveUserId);
 
 // Chromium's sandbox stays on for every user but root (`effectiveUserId` 0), where it cannot run;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,16 +11,20 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "app/Application.h"
+#include "app/BrowserPage.h"
+#include "app/BrowserProfile.h"
 #include "app/MapAddress.h"
 #include "app/MapSite.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
+#include "app/TypedAddress.h"
 #include "load/MapPage.h"
 
 using namespace Qt::StringLiterals;
@@ -67,31 +70,6 @@ QString JoinedLines(const std::vector<std::string>& lines) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The address as the browser will load it. A full address must parse strictly; a bare host name
-// ("qso-map.example/carte") or an absolute local path gets the usual completion of a browser's
-// address bar. Anything else is refused.
-QUrl MapUrl(const QString& address) {
-    const QString text = address.trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative()) {
-        const QString scheme = url.scheme();
-        const bool needsHost = scheme == u"http"_s || scheme == u"https"_s || scheme == u"ftp"_s ||
-                               scheme == u"ws"_s || scheme == u"wss"_s;
-        if (needsHost && url.host().isEmpty()) {
-            throw std::invalid_argument("no host");
-        }
-        return url;
-    }
-    if (!text.isEmpty() && !text.contains(u"://"_s)) {
-        const QUrl completed = QUrl::fromUserInput(text);
-        if (completed.isValid() &&
-            (completed.isLocalFile() ? QDir::isAbsolutePath(text) : !completed.host().isEmpty())) {
-            return completed;
-        }
-    }
-    throw std::invalid_argument("not an address");
-}
-
 template <class Widget>
 Widget* Placed(Widget* widget, const QString& name, const QRect& rectangle) {
     widget->setObjectName(name);
@@ -100,11 +78,6 @@ Widget* Placed(Widget* widget, const QString& name, const QRect& rectangle) {
 }
 
 } // namespace
-
-ProgramData& UnitZeroData() {
-    static ProgramData data;
-    return data;
-}
 
 QString DefaultMapAddress() {
     return QString::fromUtf8(kDefaultMapAddress);
@@ -163,13 +136,14 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     MemoLocators = memo(u"MemoLocators"_s, {712, 16, 89, 505});
     MemoWWL = memo(u"MemoWWL"_s, {816, 16, 89, 505});
 
-    // No storage name: an off-the-record profile, whose cache, cookies and history stay in memory.
-    profile_ = new QWebEngineProfile(this);
-    // The map page's data is made from the last load only when the page asks for it.
+    profile_ = MakeBrowserProfile(this);
+    // The map page's data is made from the last load when the page first asks for it, once for
+    // every request of that load.
     mapSite_ = new TMapSite(
         QUrl(mapAddress.trimmed(), QUrl::StrictMode), profile_,
         [] { return MapPageJson(UnitZeroData()); }, this);
-    WebBrowser1 = Placed(new QWebEngineView(profile_, this), u"WebBrowser1"_s, {264, 16, 441, 505});
+    WebBrowser1 = Placed(new QWebEngineView(this), u"WebBrowser1"_s, {264, 16, 441, 505});
+    WebBrowser1->setPage(new TBrowserPage(profile_, WebBrowser1));
 
     // The address box and its button lie over the browser, so they come after it.
     ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});
@@ -178,6 +152,9 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     // Only the navigate action adds to the list; Enter in the box adds nothing.
     ComboBoxURL->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxURL->setDuplicatesEnabled(true);
+    // The list is a history to pick from: what is typed is neither completed nor case-folded
+    // from it.
+    ComboBoxURL->setCompleter(nullptr);
     ComboBoxURL->setEditText(mapAddress);
 
     Button3 = Placed(new QPushButton(u"Validation"_s, this), u"Button3"_s, {576, 440, 121, 33});
@@ -218,15 +195,17 @@ void TFormZero::Button1Click() {
     {
         const QScopedValueRollback busy(loading_, true);
         const WaitCursor wait;
+        // Whatever the load leaves in the data areas, the map page's data is made again from it.
+        const auto dataChanged = qScopeGuard([this] { mapSite_->DataChanged(); });
         LoadOptions options;
         options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
         options.files = &files_;
         result = LoadLog(UnitZeroData(), QFile::encodeName(OpenDialogEDI->FileName()).toStdString(),
                          options);
         ShowPanels(result.panels);
-        // A view showing the map page shows the new log.
-        mapSite_->Refresh(*WebBrowser1->page());
     }
+    // A view showing the map page shows the new log.
+    mapSite_->Refresh(*WebBrowser1->page());
 
     if (!result.error) {
         return;
@@ -247,7 +226,11 @@ void TFormZero::ShowPanels(const PanelLines& panels) {
 void TFormZero::Button3Click() {
     try {
         const QString address = ComboBoxURL->currentText();
-        WebBrowser1->load(MapUrl(address));
+        const std::optional<QUrl> url = NavigableUrl(address, mapSite_->PageUrl());
+        if (!url) {
+            return;
+        }
+        WebBrowser1->load(*url);
         ComboBoxURL->addItem(address);
     } catch (...) {
         // The navigate action reports nothing; a refused address is simply not listed.

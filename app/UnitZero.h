@@ -1,10 +1,10 @@
-// The unit UnitZero: the main window TFormZero with its load command and its map pane, and the
-// program-wide data areas that every load reuses.
+// The unit UnitZero: the main window TFormZero with its load command and its map pane.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
+#include "app/UnitZeroData.h"
 #include "load/LoadLog.h"
 
 class QComboBox;
@@ -19,10 +19,6 @@ namespace torvix {
 class TDialogs;
 class TMapSite;
 class TOpenDialog;
-
-// The header summary, the QSO table and the locator list: one of each for the whole program,
-// from its first use to the program's exit.
-ProgramData& UnitZeroData();
 
 // The address the map pane opens at start-up, a build setting (TORVIX_DEFAULT_MAP_ADDRESS).
 QString DefaultMapAddress();
@@ -56,8 +52,9 @@ public:
     // The load command: one log from the file choice to the three filled panels. A count that
     // does not convert escapes as an error, for the application's standard error box.
     void Button1Click();
-    // The navigate action: the map pane goes to the address in ComboBoxURL, which is then added
-    // to its list. A refused address is neither loaded nor listed; no error is ever reported.
+    // The navigate action: the map pane goes to the address in ComboBoxURL, read exactly as
+    // typed, which is then added to its list. An address the address policy refuses
+    // (NavigableUrl) is neither loaded nor listed; no error is ever reported.
     void Button3Click();
 
     // The map page the view gets from the program.

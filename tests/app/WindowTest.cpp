@@ -64,7 +64,16 @@ QStringList AsQt(const std::vector<std::string>& lines) {
 
 int RunWindowTest(int argc, char** argv,
                   const std::function<std::unique_ptr<QObject>()>& makeTest) {
+    // The tests make their temporary files where the user's are made; the program itself makes
+    // none, and its start-up points TMPDIR where none can be made.
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    const bool hasTemporaryFolder = qEnvironmentVariableIsSet("TMPDIR");
     PrepareProcess(geteuid());
+    if (hasTemporaryFolder) {
+        qputenv("TMPDIR", temporaryFolder);
+    } else {
+        qunsetenv("TMPDIR");
+    }
     TApplication app(argc, argv, SharedDialogs());
     const std::unique_ptr<QObject> test = makeTest();
     return QTest::qExec(test.get(), argc, argv);

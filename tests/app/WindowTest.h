@@ -37,8 +37,8 @@ QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators
 QStringList LinesOf(const QPlainTextEdit* panel);
 QStringList AsQt(const std::vector<std::string>& lines);
 
-// Sets up the process as the program does, creates the application with SharedDialogs(), then
-// makes the Qt Test object and runs it.
+// Sets up the process as the program does (but for TMPDIR, which the tests' temporary files
+// need), creates the application with SharedDialogs(), then makes the Qt Test object and runs it.
 int RunWindowTest(int argc, char** argv, const std::function<std::unique_ptr<QObject>()>& makeTest);
 
 } // namespace torvix::test

@@ -1,0 +1,27 @@
+#include "app/BrowserProfile.h"
+
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace torvix {
+
+QWebEngineProfile* MakeBrowserProfile(QObject* parent) {
+    // No storage name: off the record, with the cache and cookies in memory.
+    auto* profile = new QWebEngineProfile(parent);
+    // Off the record still makes its storage folders on disk (under the user's data folder) once
+    // a page opens IndexedDB, cache storage or a service worker, and keeps Web SQL there. Below
+    // /dev/null no folder can be made: the storage then lives in memory and Web SQL is refused.
+    profile->setPersistentStoragePath(u"/dev/null/torvix"_s);
+    // The program saves nothing a page offers.
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    return profile;
+}
+
+} // namespace torvix
