@@ -42,6 +42,16 @@ inline const char* FindByteOrCtrlZ(const char* first, const char* last, char wan
     return std::find_if(first, last, [wanted](char c) { return c == wanted || c == kCtrlZ; });
 }
 
+// Whether a byte cannot stand as itself inside a JSON string: a control, '"' or '\\'.
+constexpr bool NeedsJsonEscape(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
+
+// The first byte in [first, last) that a JSON string must escape, or last.
+inline const char* FindJsonEscape(const char* first, const char* last) {
+    return std::find_if(first, last, NeedsJsonEscape);
+}
+
 } // namespace scalar
 
 #if defined(__SSE2__)
@@ -104,6 +114,25 @@ inline const char* FindByteOrCtrlZ(const char* first, const char* last, char wan
         first += 16;
     }
     return scalar::FindByteOrCtrlZ(first, last, wanted);
+}
+
+inline const char* FindJsonEscape(const char* first, const char* last) {
+    // Bytes below 0x20 are those where min(v, 0x1F) == v; '"' and '\\' are compared directly.
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (last - first >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) {
+            return first + LowestSetBit(static_cast<unsigned>(mask));
+        }
+        first += 16;
+    }
+    return scalar::FindJsonEscape(first, last);
 }
 
 } // namespace sse2

@@ -48,8 +48,8 @@ void WriteClaimCheck(JsonWriter& json, const ClaimCheck& check) {
         const QsoRecord r = check.table->Record(line.index);
         json.BeginObject();
         json.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
-        json.Key("call").String(DisplayText(r.call()));
-        json.Key("locator").String(DisplayText(r.locator()));
+        json.Key("call").DisplayString(r.call());
+        json.Key("locator").DisplayString(r.locator());
         json.Key("problems").BeginArray();
         if (line.badLocator) {
             json.String("locator");
@@ -58,7 +58,7 @@ void WriteClaimCheck(JsonWriter& json, const ClaimCheck& check) {
             json.String("points");
         }
         json.EndArray();
-        json.Key("claimedPoints").String(DisplayText(r.points()));
+        json.Key("claimedPoints").DisplayString(r.points());
         json.Key("computedPoints").Integer(line.computedPoints);
         json.EndObject();
     }

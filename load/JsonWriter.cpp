@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "edi/ByteScan.h"
+#include "load/DisplayText.h"
+
 namespace torvix {
 
 void JsonWriter::BeforeValue() {
@@ -57,14 +60,15 @@ JsonWriter& JsonWriter::String(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     BeforeValue();
     buffer_.push_back('"');
-    std::size_t plainFrom = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            continue;
+    const char* plain = text.data();
+    const char* const end = text.data() + text.size();
+    for (;;) {
+        const char* special = scan::FindJsonEscape(plain, end);
+        buffer_.append(plain, special);
+        if (special == end) {
+            break;
         }
-        buffer_.append(text.substr(plainFrom, i - plainFrom));
-        plainFrom = i + 1;
+        const auto c = static_cast<unsigned char>(*special);
         switch (c) {
         case '"':
             buffer_.append("\\\"");
@@ -86,10 +90,16 @@ JsonWriter& JsonWriter::String(std::string_view text) {
             buffer_.push_back(kHex[c >> 4]);
             buffer_.push_back(kHex[c & 0xF]);
         }
+        plain = special + 1;
     }
-    buffer_.append(text.substr(plainFrom));
     buffer_.push_back('"');
     return *this;
+}
+
+JsonWriter& JsonWriter::DisplayString(std::string_view bytes) {
+    scratch_.clear();
+    AppendDisplayText(scratch_, bytes);
+    return String(scratch_);
 }
 
 JsonWriter& JsonWriter::Integer(std::int64_t value) {

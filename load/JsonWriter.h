@@ -23,6 +23,7 @@ public:
     JsonWriter& Key(std::string_view name); // inside an object, before each value
 
     JsonWriter& String(std::string_view utf8);
+    JsonWriter& DisplayString(std::string_view bytes); // log bytes, as DisplayText shows them
     JsonWriter& Integer(std::int64_t value);
     JsonWriter& Integer(std::optional<std::int64_t> value); // null when empty
     JsonWriter& Number(std::optional<double> value); // up to 15 significant digits; null when
@@ -40,6 +41,7 @@ private:
 
     OutputBuffer& out_;
     std::string& buffer_;       // out_'s own, appended to in place
+    std::string scratch_;       // the display text of the string being written
     std::vector<bool> hasItem_; // per open container: a value was written in it already
     bool afterKey_ = false;
 };

@@ -36,7 +36,7 @@ void WriteSquares(JsonWriter& json, const LocatorStatistics& stats) {
         json.Key("count").Verbatim(FormatGeneral(square.mergedLength, 6, "."));
         json.Key("locators").BeginArray();
         for (std::size_t k = 0; k < square.count; ++k) {
-            json.String(DisplayText(stats.locators[square.first + k]));
+            json.DisplayString(stats.locators[square.first + k]);
         }
         json.EndArray();
         json.EndObject();
@@ -57,7 +57,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     const ClaimCheck check = CheckClaims(data, CheckDetail::EveryQso);
     json.Key("loaded").Bool(true);
     json.Key("file").String(data.lastLoad->path);
-    json.Key("call").String(DisplayText(data.header.call.view()));
+    json.Key("call").DisplayString(data.header.call.view());
     json.Key("station").BeginObject();
     json.Key("locator").String(check.station);
     WritePosition(json, check.stationCentre);
@@ -84,8 +84,8 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         const QsoRecord r = data.qsos.Record(k);
         json.BeginObject();
         json.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
-        json.Key("call").String(DisplayText(r.call()));
-        json.Key("locator").String(DisplayText(r.locator()));
+        json.Key("call").DisplayString(r.call());
+        json.Key("locator").DisplayString(r.locator());
         WritePosition(json, score.where);
         json.Key("km").Number(score.km);
         json.Key("points").Integer(score.points);

@@ -1,9 +1,11 @@
 #include "stats/LocatorCache.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+
+#include "edi/Bits.h"
 
 namespace torvix {
 
@@ -14,12 +16,13 @@ LocatorCache::Facts LocatorCache::Of(std::string_view locator) {
     // The six bytes, with bit 63 set so that no key is zero.
     std::uint64_t key = 1ULL << 63;
     std::memcpy(&key, locator.data(), 6);
-    const auto [km, isNew] = km_.Insert(key);
-    if (isNew) {
+    Slot& slot = slots_[MixBits(key) & (kSlots - 1)];
+    if (slot.key != key) {
         const std::optional<LatLon> where = LocatorCentre(locator);
-        *km = where ? DistanceKm(station_, *where) : std::numeric_limits<double>::quiet_NaN();
+        slot.key = key;
+        slot.km = where ? DistanceKm(station_, *where) : std::numeric_limits<double>::quiet_NaN();
     }
-    return std::isnan(*km) ? Facts{} : Facts{true, *km};
+    return std::isnan(slot.km) ? Facts{} : Facts{true, slot.km};
 }
 
 } // namespace torvix

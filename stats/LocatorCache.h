@@ -1,10 +1,13 @@
-// What the claims check needs of each distinct six-byte locator, worked out once: whether it is
-// valid and its distance from the station. A log repeats its locators many times.
+// What the claims check needs of a six-byte locator: whether it is valid and its distance from the
+// station. A log repeats its locators many times, so the answers are kept in a small table of
+// fixed size, where a locator takes the place of another that lands on the same slot: the memory
+// stays the same however many distinct locators a log has.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
-#include "edi/U64HashMap.h"
 #include "stats/Maidenhead.h"
 
 namespace torvix {
@@ -22,8 +25,15 @@ public:
     Facts Of(std::string_view locator);
 
 private:
+    static constexpr std::size_t kSlots = 4096; // 64 KiB, within a core's own cache
+
+    struct Slot {
+        std::uint64_t key = 0; // the six bytes and a tag bit; 0 for a free slot
+        double km = 0;         // NaN for a locator that is not valid
+    };
+
     LatLon station_;
-    U64HashMap<double> km_; // NaN for a locator that is not valid
+    std::array<Slot, kSlots> slots_{};
 };
 
 } // namespace torvix
