@@ -7,8 +7,8 @@
 #   TORVIX_BENCH_RUNS=N     runs per command (default 7; 3 when quick); the medians are reported
 #   TORVIX_BENCH_QUICK=1    a smoke run: logs of 100,000 QSOs, short benchmarks; the goals, set
 #                           for 1,000,000 QSOs, are then only indicative
-#   TORVIX_BENCH_BUILD=DIR  an already configured build folder to build and use instead of the
-#                           default preset (no set-up step)
+#   TORVIX_BENCH_BUILD=DIR  an already configured build folder to use instead of the default
+#                           preset: no set-up step, and only the programs measured are built
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -21,7 +21,11 @@ else
 fi
 if [ -n "${TORVIX_BENCH_BUILD:-}" ]; then
     bin="$TORVIX_BENCH_BUILD"
-    cmake --build "$bin" >&2
+    targets=(torvix-stats torvix-loggen torvix-measure torvix-oracle-compare torvix-bench)
+    if cmake --build "$bin" --target help | grep -q '^torvix-window-bench:'; then
+        targets+=(torvix-window-bench)
+    fi
+    cmake --build "$bin" --target "${targets[@]}" >&2
 else
     scripts/setup.sh >&2
     scripts/build.sh default >&2
@@ -181,6 +185,7 @@ topFunctions() { # mode
             if (i > 1) s = substr(s, 1, i - 1)
         }
         gsub(/torvix::|\(anonymous namespace\)::/, "", s)
+        gsub(/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/, "std::string", s)
         gsub(/\{lambda\([^)]*\)#/, "{lambda#", s)
         gsub(/\([^()]*\)::/, "::", s)
         gsub(/\|/, "\\|", s)
@@ -196,8 +201,8 @@ topFunctions() { # mode
         own[shorten(name)] += n
     }
     END {
-        for (f in own) printf "%s\t%.1f\t%d\n", f, 100 * own[f] / total, own[f]
-        printf "TOTAL\t100\t%d\n", total
+        for (f in own) printf "%s\t%.1f\t%.0f\n", f, 100 * own[f] / total, own[f]
+        printf "TOTAL\t100\t%.0f\n", total
     }' "$work/annotate.$1" | sort -t$'\t' -k3,3nr | head -11
 }
 
