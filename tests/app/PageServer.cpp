@@ -4,38 +4,84 @@
 #include <QTcpSocket>
 
 namespace torvix::test {
+namespace {
+
+// The whole request once its header and the body its Content-Length announces have arrived.
+bool IsWhole(const QByteArray& request) {
+    const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        return false;
+    }
+    qsizetype length = 0;
+    for (const QByteArray& line : request.left(headerEnd).split('\n')) {
+        if (line.trimmed().toLower().startsWith("content-length:")) {
+            length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return request.size() >= headerEnd + 4 + length;
+}
+
+// "/path" of "GET /path?query HTTP/1.1".
+QByteArray PathOf(const QByteArray& request) {
+    const QList<QByteArray> words = request.left(request.indexOf('\r')).split(' ');
+    const QByteArray target = words.size() > 1 ? words[1] : QByteArray();
+    const qsizetype query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
+}
+
+} // namespace
 
 TPageServer::TPageServer() {
     // It listens itself, whatever proxy a test gives the application.
     server_.setProxy(QNetworkProxy::NoProxy);
     server_.listen(QHostAddress::LocalHost);
-    connect(&server_, &QTcpServer::newConnection, this, &TPageServer::Answer);
+    connect(&server_, &QTcpServer::newConnection, this, &TPageServer::Accept);
+    Serve({}, Page("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+                   QString::fromUtf16(kTitle).toUtf8() +
+                   "</title></head><body><p>Carte</p></body></html>"));
 }
 
 QUrl TPageServer::Url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/carte.html").arg(server_.serverPort()));
+    return UrlOf(QStringLiteral("/carte.html"));
 }
 
-void TPageServer::Answer() {
+QUrl TPageServer::UrlOf(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+}
+
+TPageServer::Answer TPageServer::Page(const QByteArray& html) {
+    Answer answer;
+    answer.body = html;
+    return answer;
+}
+
+bool TPageServer::Saw(const QByteArray& bytes) const {
+    for (const QByteArray& request : received_) {
+        if (request.contains(bytes)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TPageServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         ++connections_;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            // Answer once the request's header has arrived whole.
             const QByteArray request =
                 socket->property("request").toByteArray() + socket->readAll();
             socket->setProperty("request", request);
-            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool()) {
+            if (!IsWhole(request) || socket->property("answered").toBool()) {
                 return;
             }
             socket->setProperty("answered", true);
             ++requests_;
-            const QByteArray body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
-                                    QString::fromUtf16(kTitle).toUtf8() +
-                                    "</title></head><body><p>Carte</p></body></html>";
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+            received_.append(request);
+            const Answer answer = answers_.value(PathOf(request), answers_.value({}));
+            socket->write("HTTP/1.1 " + answer.status + "\r\n" + answer.headers +
                           "Connection: close\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                          QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
             socket->disconnectFromHost();
         });
     }

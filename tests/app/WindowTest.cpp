@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
 
 #include "app/Application.h"
 #include "app/StartUp.h"
@@ -47,6 +52,15 @@ QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators
         ++serial;
     }
     return log;
+}
+
+QVariant Evaluate(QWebEnginePage& page, const QString& script) {
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!QTest::qWaitFor([&result] { return result->has_value(); }, 60'000)) {
+        qWarning("no answer from the page to %s", qPrintable(script.left(60)));
+    }
+    return result->value_or(QVariant());
 }
 
 QStringList LinesOf(const QPlainTextEdit* panel) {

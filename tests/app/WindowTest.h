@@ -17,6 +17,8 @@
 #include "ScriptedDialogs.h"
 
 class QPlainTextEdit;
+class QVariant;
+class QWebEnginePage;
 
 namespace torvix::test {
 
@@ -32,6 +34,10 @@ QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteA
 // A small EDI log with CR LF line ends: the header of the fixtures' station, the QSO count line
 // "[QSORecords;<countText>]", then one QSO line per locator.
 QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators);
+
+// The value of `script` run in `page`, once the page answers (an invalid value after a minute, with
+// a warning).
+QVariant Evaluate(QWebEnginePage& page, const QString& script);
 
 // A panel's lines, and lines from the load layer in the same form. An empty panel has none.
 QStringList LinesOf(const QPlainTextEdit* panel);
