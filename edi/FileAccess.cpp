@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "edi/Parallel.h"
+
 namespace torvix {
 namespace {
 
@@ -35,6 +39,46 @@ public:
     }
 
     std::size_t SizeHint() const override { return size_; }
+
+    // Positional reads of stretches of the buffer on several threads: a single read of tens of
+    // megabytes into fresh memory spends most of its time taking page faults one after another.
+    std::size_t ReadLarge(char* buffer, std::size_t capacity) override {
+        constexpr std::size_t kStretch = std::size_t{8} << 20;
+        const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+        if (capacity < 2 * kStretch || start < 0) {
+            return Read(buffer, capacity);
+        }
+        const std::size_t stretches = StretchCount(capacity, kStretch);
+        std::vector<std::size_t> got(stretches);
+        std::vector<std::size_t> bounds(stretches + 1);
+        ForEachStretch(capacity, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+            bounds[i] = from;
+            bounds[i + 1] = to;
+            while (got[i] < to - from) {
+                const ssize_t n = ::pread(fd_, buffer + from + got[i], to - from - got[i],
+                                          start + static_cast<off_t>(from + got[i]));
+                if (n > 0) {
+                    got[i] += static_cast<std::size_t>(n);
+                } else if (n == 0) {
+                    break; // the end of the file
+                } else if (errno != EINTR) {
+                    throw IoError(ErrnoText("read", errno));
+                }
+            }
+        });
+        // The bytes up to the first stretch that ended early: the file ended there.
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < stretches; ++i) {
+            total += got[i];
+            if (got[i] < bounds[i + 1] - bounds[i]) {
+                break;
+            }
+        }
+        if (::lseek(fd_, start + static_cast<off_t>(total), SEEK_SET) < 0) {
+            throw IoError(ErrnoText("read", errno));
+        }
+        return total;
+    }
 
 private:
     int fd_;

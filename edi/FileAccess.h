@@ -23,6 +23,10 @@ public:
     // How many bytes the whole source holds, when known (0 otherwise): lets a reader that keeps
     // everything allocate once.
     virtual std::size_t SizeHint() const { return 0; }
+    // As Read, for a buffer of megabytes: a source may fill it with several reads side by side.
+    virtual std::size_t ReadLarge(char* buffer, std::size_t capacity) {
+        return Read(buffer, capacity);
+    }
 };
 
 class FileOpener {

@@ -150,7 +150,7 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
         const std::size_t room = bytes_.capacity() - bytes_.size();
         const std::size_t wanted = room >= 4096 ? room : chunk;
         char* into = bytes_.Reserve(wanted);
-        const std::size_t got = source.Read(into, wanted);
+        const std::size_t got = source.ReadLarge(into, wanted);
         if (got == 0) {
             if (lineStart < bytes_.size()) {
                 ends_.push_back(bytes_.size()); // a last line without a line end
