@@ -175,6 +175,7 @@ topFunctions() { # mode
     awk '
     function shorten(s,    depth, i, c) {
         sub(/ \[[^]]*\]$/, "", s)
+        gsub(/ \[clone [^]]*\]/, "", s)
         if (s ~ /\)( const)?$/) {
             depth = 0
             for (i = length(s); i > 0; i--) {
