@@ -32,6 +32,9 @@ std::string_view ShapeValue(std::string_view raw) {
 IniFile::IniFile(std::string path, const FileOpener& files)
     : path_(std::move(path)), files_(files) {}
 
+IniFile::IniFile(std::string path, std::unique_ptr<ByteSource> opened, const FileOpener& files)
+    : path_(std::move(path)), files_(files), opened_(std::move(opened)) {}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     LoadSection(section);
@@ -47,7 +50,7 @@ void IniFile::LoadSection(std::string_view section) const {
     loadedSection_ = wanted;
     values_.clear();
     try {
-        const auto source = files_.Open(path_);
+        const auto source = opened_ ? std::move(opened_) : files_.Open(path_);
         TextLineReader reader(*source);
         std::string_view line;
         bool first = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     static constexpr std::size_t kValueCapacity = 2047;
 
     explicit IniFile(std::string path, const FileOpener& files = SystemFiles());
+    // The first section looked up is read from `opened`, the file opened already; any other
+    // opens the file anew.
+    IniFile(std::string path, std::unique_ptr<ByteSource> opened,
+            const FileOpener& files = SystemFiles());
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue = {}) const;
@@ -32,6 +37,7 @@ private:
 
     std::string path_;
     const FileOpener& files_;
+    mutable std::unique_ptr<ByteSource> opened_;
     mutable std::optional<std::string> loadedSection_; // lower-cased name of the cached section
     mutable std::map<std::string, std::string, std::less<>> values_; // lower-cased key -> value
 };

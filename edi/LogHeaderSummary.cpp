@@ -38,9 +38,9 @@ std::string ShapeBestDx(std::string_view codxc) {
     return out;
 }
 
-void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOpener& files,
-                HeaderClaims* claims) {
-    const IniFile ini(path, files);
+namespace {
+
+void ReadHeaderFrom(const IniFile& ini, LogHeaderSummary& summary, HeaderClaims* claims) {
     const auto read = [&ini](std::string_view key) { return ini.ReadString(kHeaderSection, key); };
 
     // Looked up in the order the keys were always read; the shaping follows.
@@ -80,6 +80,19 @@ void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOp
         claims->qsoPoints = read("CQSOP"); // the section is already in memory: no further pass
         claims->bestDx = codxc;
     }
+}
+
+} // namespace
+
+void ReadHeader(const std::string& path, LogHeaderSummary& summary, const FileOpener& files,
+                HeaderClaims* claims) {
+    ReadHeaderFrom(IniFile(path, files), summary, claims);
+}
+
+void ReadHeader(std::unique_ptr<ByteSource> opened, LogHeaderSummary& summary,
+                HeaderClaims* claims) {
+    // Only the first lookup's section is read, from `opened`: the path is never opened.
+    ReadHeaderFrom(IniFile({}, std::move(opened)), summary, claims);
 }
 
 } // namespace torvix

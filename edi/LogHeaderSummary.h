@@ -1,6 +1,7 @@
 // The header summary of a log: sixteen keys of its [REG1TEST;1] section shaped into fourteen texts.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct HeaderClaims {
 // at `path`. Reports no error: a missing file, section or key gives empty texts.
 void ReadHeader(const std::string& path, LogHeaderSummary& summary,
                 const FileOpener& files = SystemFiles(), HeaderClaims* claims = nullptr);
+
+// The same from the file opened already (`opened` reads it from its start).
+void ReadHeader(std::unique_ptr<ByteSource> opened, LogHeaderSummary& summary,
+                HeaderClaims* claims = nullptr);
 
 // "YYYYMMDD;YYYYMMDD" to "DD/MM/YYYY - DD/MM/YYYY", piece by piece, without checking dates.
 std::string ShapeContestDates(std::string_view tdate);

@@ -1,5 +1,8 @@
 #include "load/LoadLog.h"
 
+#include <future>
+#include <memory>
+
 #include "edi/Text255.h"
 #include "load/DisplayText.h"
 #include "load/ErrorText.h"
@@ -8,6 +11,15 @@
 
 namespace torvix {
 namespace {
+
+// From this size on, the header is read on a thread of its own.
+constexpr std::size_t kLargeFile = std::size_t{4} << 20;
+
+// The source of a file that could not be opened: it holds nothing.
+class NoBytes final : public ByteSource {
+public:
+    std::size_t Read(char*, std::size_t) override { return 0; }
+};
 
 void EmptyQsoSection(QsoTable& table) {
     table.SetDeclaredCount(0);
@@ -48,7 +60,29 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     // Until the load reaches the statistics, the table and the list are not its own.
     data.lastLoad = LoadFacts{panels.info.front(), false};
-    ReadHeader(path, data.header, files, &data.claims);
+
+    // The header is read from the first open of the file, the QSO section from a second one. A
+    // large file's header, which means a pass over the whole file, is read beside the section.
+    std::unique_ptr<ByteSource> headerSource;
+    try {
+        headerSource = files.Open(path);
+    } catch (const IoError&) {
+        headerSource = std::make_unique<NoBytes>(); // a missing file gives an empty header
+    }
+    std::future<void> header;
+    if (headerSource->SizeHint() >= kLargeFile) {
+        header =
+            std::async(std::launch::async, [&data, source = std::move(headerSource)]() mutable {
+                ReadHeader(std::move(source), data.header, &data.claims);
+            });
+    } else {
+        ReadHeader(std::move(headerSource), data.header, &data.claims);
+    }
+    const auto headerRead = [&header] {
+        if (header.valid()) {
+            header.get();
+        }
+    };
     try {
         ReadQsoSection(path, data.qsos, files);
     } catch (const IoError&) {
@@ -72,8 +106,10 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         }
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
+        headerRead();
         return result;
     }
+    headerRead();
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
     for (std::string& line : ToDisplay(summary)) {
