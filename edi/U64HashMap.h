@@ -26,6 +26,24 @@ public:
 
     std::size_t size() const { return used_; }
 
+    // Makes room for `keys` keys in all, so that putting them in never grows the table.
+    void Reserve(std::size_t keys) {
+        std::size_t slots = slots_.size();
+        while (4 * keys > 3 * slots) {
+            slots *= 2;
+        }
+        if (slots != slots_.size()) {
+            std::vector<Slot> old;
+            old.swap(slots_);
+            slots_.assign(slots, Slot{});
+            for (const Slot& slot : old) {
+                if (slot.key != 0) {
+                    Find(slots_, slot.key) = slot;
+                }
+            }
+        }
+    }
+
     // The value stored under `key` (nonzero), and true when the key was put in by this call, its
     // value then being Value{}.
     std::pair<Value*, bool> Insert(std::uint64_t key) {
@@ -39,6 +57,18 @@ public:
         slot.key = key;
         ++used_;
         return {&slot.value, true};
+    }
+
+    // The value stored under `key`, or null. It changes nothing, so threads may look up at once.
+    const Value* Find(std::uint64_t key) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (auto i = static_cast<std::size_t>(MixBits(key)) & mask; slots_[i].key != 0;
+             i = (i + 1) & mask) {
+            if (slots_[i].key == key) {
+                return &slots_[i].value;
+            }
+        }
+        return nullptr;
     }
 
 private:

@@ -44,24 +44,25 @@ void WriteClaimCheck(JsonWriter& json, const ClaimCheck& check) {
     json.EndObject();
 
     json.Key("lines").BeginArray();
-    for (const CheckedLine& line : check.lines) {
+    json.Items(check.lines.size(), [&check](JsonWriter& out, std::size_t i) {
+        const CheckedLine& line = check.lines[i];
         const QsoRecord r = check.table->Record(line.index);
-        json.BeginObject();
-        json.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
-        json.Key("call").DisplayString(r.call());
-        json.Key("locator").DisplayString(r.locator());
-        json.Key("problems").BeginArray();
+        out.BeginObject();
+        out.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
+        out.Key("call").DisplayString(r.call());
+        out.Key("locator").DisplayString(r.locator());
+        out.Key("problems").BeginArray();
         if (line.badLocator) {
-            json.String("locator");
+            out.String("locator");
         }
         if (line.badPoints) {
-            json.String("points");
+            out.String("points");
         }
-        json.EndArray();
-        json.Key("claimedPoints").DisplayString(r.points());
-        json.Key("computedPoints").Integer(line.computedPoints);
-        json.EndObject();
-    }
+        out.EndArray();
+        out.Key("claimedPoints").DisplayString(r.points());
+        out.Key("computedPoints").Integer(line.computedPoints);
+        out.EndObject();
+    });
     json.EndArray();
     json.EndObject();
 }

@@ -1,10 +1,12 @@
 #include "load/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "edi/ByteScan.h"
+#include "edi/Parallel.h"
 #include "load/DisplayText.h"
 
 namespace torvix {
@@ -139,10 +141,46 @@ JsonWriter& JsonWriter::Null() {
 
 JsonWriter& JsonWriter::Strings(const std::vector<std::string>& values) {
     BeginArray();
-    for (const std::string& value : values) {
-        String(value);
-    }
+    Items(values.size(), [&values](JsonWriter& json, std::size_t i) { json.String(values[i]); });
     return EndArray();
+}
+
+JsonWriter::JsonWriter(OutputBuffer& out, ArrayItemsTag) : out_(out), buffer_(out.Text()) {
+    hasItem_.push_back(false);
+}
+
+JsonWriter& JsonWriter::Items(std::size_t count, const ItemWriter& write) {
+    constexpr std::size_t kSideBySide = 1024; // fewer items are written here, in order
+    constexpr std::size_t kBlock = 1U << 15;  // items formatted before they are joined
+    constexpr std::size_t kItemsPerThread = 2048;
+    if (count < kSideBySide) {
+        for (std::size_t i = 0; i < count; ++i) {
+            write(*this, i);
+        }
+        return *this;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t block = 0; block < count; block += kBlock) {
+        const std::size_t size = std::min(kBlock, count - block);
+        const std::size_t stretches = StretchCount(size, kItemsPerThread);
+        parts.resize(stretches);
+        ForEachStretch(size, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+            parts[i].clear();
+            OutputBuffer partOut(AppendTo(parts[i]));
+            JsonWriter part(partOut, ArrayItemsTag{});
+            for (std::size_t k = from; k < to; ++k) {
+                write(part, block + k);
+            }
+            partOut.Flush();
+        });
+        for (const std::string& part : parts) {
+            if (!part.empty()) {
+                BeforeValue();
+                buffer_.append(part);
+            }
+        }
+    }
+    return *this;
 }
 
 JsonWriter& JsonWriter::Verbatim(std::string_view bytes) {

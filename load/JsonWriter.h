@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +33,21 @@ public:
     JsonWriter& Null();
     JsonWriter& Strings(const std::vector<std::string>& values); // an array of strings
 
+    // The items of the array being written, item i written by write(json, i). A long array is
+    // written in blocks, each block's items formatted side by side on several threads, then
+    // joined in order: the same bytes as one writer writing them one after the other.
+    using ItemWriter = std::function<void(JsonWriter&, std::size_t)>;
+    JsonWriter& Items(std::size_t count, const ItemWriter& write);
+
     // Bytes written as one value, as given: a number formatted already, or the line end that
     // follows a whole document.
     JsonWriter& Verbatim(std::string_view bytes);
 
 private:
+    struct ArrayItemsTag {};
+    // A writer of array items alone, the first without a comma before it: one block's share.
+    JsonWriter(OutputBuffer& out, ArrayItemsTag);
+
     void BeforeValue();
 
     OutputBuffer& out_;

@@ -4,9 +4,9 @@
 // stays the same however many distinct locators a log has.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "stats/Maidenhead.h"
 
@@ -25,7 +25,8 @@ public:
     Facts Of(std::string_view locator);
 
 private:
-    static constexpr std::size_t kSlots = 4096; // 64 KiB, within a core's own cache
+    // 256 KiB: room for the locators of a big contest station's log, within a core's own cache.
+    static constexpr std::size_t kSlots = 16384;
 
     struct Slot {
         std::uint64_t key = 0; // the six bytes and a tag bit; 0 for a free slot
@@ -33,7 +34,7 @@ private:
     };
 
     LatLon station_;
-    std::array<Slot, kSlots> slots_{};
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
 } // namespace torvix

@@ -46,8 +46,17 @@ std::uint64_t SortPrefix(std::string_view s) {
     return ReverseBytes(LoadLittle(s));
 }
 
+// Texts of at most eight bytes are their prefix and their size: no need to look at the bytes.
+bool SameText(const LocatorList::SortItem& a, const LocatorList::SortItem& b) {
+    return a.prefix == b.prefix && a.text.size() == b.text.size() &&
+           (a.text.size() <= 8 || a.text == b.text);
+}
+
 bool ItemBefore(const LocatorList::SortItem& a, const LocatorList::SortItem& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix;
+    }
+    return !SameText(a, b) && a.text < b.text;
 }
 
 // Byte order of the texts: a stable radix sort on the prefixes, one pass per byte that differs
@@ -105,40 +114,66 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     }
     const auto n = static_cast<std::size_t>(count);
 
-    // Each stretch of the table keeps the entries that are new to it, in file order; joining the
-    // stretches in order then drops those an earlier stretch had, as one pass in file order would.
+    // An entry of six bytes or fewer is dropped where an earlier entry (in file order) has it
+    // as its first six bytes; longer entries all stay. First each stretch of the table keeps the
+    // entries new to it, side by side with the others.
     const std::size_t stored = std::min(n, table.StoredCount());
     const std::size_t stretches = StretchCount(stored);
     // The work areas are the call's own, freed when it returns: only the result stays.
-    std::vector<std::vector<Entry>> events(stretches); // per stretch: the entries new to it
-    std::vector<SortItem> items;
+    std::vector<std::vector<Entry>> found(stretches);
     ForEachStretch(stored, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        // A vector of the thread's own while it grows: those of `events` sit side by side.
-        std::vector<Entry> found;
+        // A vector of the thread's own while it grows: those of `found` sit side by side.
+        std::vector<Entry> mine;
         U64HashSet seen;
+        seen.Reserve(std::min<std::size_t>(to - from, std::size_t{1} << 17));
         for (std::size_t k = from; k < to; ++k) {
             const std::string_view entry =
                 FirstChars(QsoField(table.Line(k), 10), kText255Capacity);
             const std::uint64_t key = ShortKey(FirstChars(entry, 6));
             if (seen.Insert(key).second || entry.size() > 6) {
-                found.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
+                mine.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
             }
         }
-        events[i].swap(found);
+        found[i].swap(mine);
     });
     if (stored < n) {
         // The entries past the stored lines are all empty; the first of them is taken.
-        events.emplace_back(1, Entry{ShortKey({}), SortItem{0, {}}});
+        found.emplace_back(1, Entry{ShortKey({}), SortItem{0, {}}});
     }
-    {
-        U64HashSet seen; // the first-six-byte keys met so far
-        for (std::vector<Entry>& part : events) {
-            for (const Entry& event : part) {
-                if (seen.Insert(event.key).second || event.item.text.size() > 6) {
-                    items.push_back(event.item);
+    // Then the keys are shared out by their hash: each share walks every stretch's entries in
+    // file order and keeps those of its keys as one pass over the file would. A key's entries
+    // all fall in one share, so the shares need not meet.
+    std::size_t entries = 0;
+    for (const std::vector<Entry>& part : found) {
+        entries += part.size();
+    }
+    std::vector<std::vector<SortItem>> kept(stretches);
+    ForEachStretch(stretches, stretches, [&](std::size_t share, std::size_t, std::size_t) {
+        std::vector<SortItem> mine;
+        U64HashSet seen;
+        seen.Reserve(entries / stretches);
+        for (const std::vector<Entry>& part : found) {
+            for (const Entry& entry : part) {
+                // The high half of the mix: the table's slots take the low one.
+                if ((MixBits(entry.key) >> 32) % stretches == share &&
+                    (seen.Insert(entry.key).second || entry.item.text.size() > 6)) {
+                    mine.push_back(entry.item);
                 }
             }
-            std::vector<Entry>().swap(part);
+        }
+        kept[share].swap(mine);
+    });
+    std::vector<std::vector<Entry>>().swap(found); // the stretches' entries are done with
+    std::vector<SortItem> items;
+    {
+        std::size_t total = 0;
+        for (const std::vector<SortItem>& share : kept) {
+            total += share.size();
+        }
+        items.reserve(total);
+        for (std::vector<SortItem>& share : kept) {
+            items.insert(items.end(), share.begin(), share.end());
+            std::vector<SortItem>().swap(share);
         }
     }
     SortItems(items);
