@@ -125,7 +125,6 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
         // A vector of the thread's own while it grows: those of `found` sit side by side.
         std::vector<Entry> mine;
         U64HashSet seen;
-        seen.Reserve(std::min<std::size_t>(to - from, std::size_t{1} << 17));
         for (std::size_t k = from; k < to; ++k) {
             const std::string_view entry =
                 FirstChars(QsoField(table.Line(k), 10), kText255Capacity);
