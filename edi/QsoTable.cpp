@@ -1,10 +1,13 @@
 #include "edi/QsoTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "edi/Bits.h"
 #include "edi/ByteScan.h"
+#include "edi/Parallel.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
 
@@ -97,8 +100,70 @@ void QsoTable::AppendLine(std::string_view line) {
     bytes_.push_back('\n');
 }
 
+namespace {
+
+// Where a scan of lines stopped.
+struct LineScan {
+    std::size_t lineStart = 0; // where the next line begins, or the Ctrl-Z that ended the file
+    bool skipLf = false;       // the last line ended with CR: an LF at lineStart belongs to it
+    bool ended = false;        // a Ctrl-Z at lineStart ended the file
+};
+
+// Notes where each line of [from, to) ends, as a line reader splits them, until `ends` holds
+// `limit` lines. `firstStart`, when given, follows an LF passed over before the first line.
+LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skipLf,
+                   std::size_t limit, ReallocBuffer<std::uint64_t>& ends,
+                   std::size_t* firstStart = nullptr) {
+    std::size_t lineStart = from;
+    while (ends.size() < limit) {
+        if (skipLf && lineStart < to) {
+            skipLf = false;
+            if (base[lineStart] == '\n') {
+                ++lineStart;
+                if (firstStart != nullptr && ends.empty()) {
+                    *firstStart = lineStart;
+                }
+            }
+        }
+        const char* hit = scan::FindLineEnd(base + lineStart, base + to);
+        if (hit == base + to) {
+            break;
+        }
+        const auto end = static_cast<std::size_t>(hit - base);
+        if (*hit == kCtrlZ) {
+            if (end > lineStart) {
+                ends.push_back(end);
+            }
+            return {end, false, true};
+        }
+        ends.push_back(end);
+        skipLf = *hit == '\r';
+        lineStart = end + 1;
+    }
+    return {lineStart, skipLf, false};
+}
+
+// Just after the first line end at or after `from` in [from, to), or `to`; a CR LF counts
+// whole, even when `from` falls between its two bytes. A Ctrl-Z is a place of its own.
+std::size_t AfterLineEnd(const char* base, std::size_t from, std::size_t to) {
+    const char* hit = scan::FindLineEnd(base + from, base + to);
+    if (hit == base + to || *hit == kCtrlZ) {
+        return static_cast<std::size_t>(hit - base);
+    }
+    const auto at = static_cast<std::size_t>(hit - base);
+    if (*hit == '\r') {
+        return at + 1 < to && base[at + 1] == '\n' ? at + 2 : at + 1;
+    }
+    return at + 1; // an LF, alone or the second byte of a CR LF
+}
+
+} // namespace
+
 void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& source,
                          std::size_t count) {
+    // Scans of this many bytes or more are shared out among threads.
+    constexpr std::size_t kSideBySide = std::size_t{16} << 20;
+    constexpr std::size_t kBytesPerStretch = std::size_t{4} << 20;
     if (ends_.size() >= count) {
         return;
     }
@@ -116,8 +181,10 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
     for (;;) {
         const char* const base = bytes_.data();
         const std::size_t size = bytes_.size();
-        while (ends_.size() < count) {
-            if (skipLf && lineStart < size) {
+        if (size - lineStart >= kSideBySide && count - ends_.size() > 1) {
+            // Stretches that begin right after a line end, scanned side by side and joined in
+            // order: the same line ends as one scan. The pending LF is dealt with first.
+            if (skipLf) {
                 skipLf = false;
                 if (base[lineStart] == '\n') {
                     ++lineStart;
@@ -126,21 +193,50 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
                     }
                 }
             }
-            const char* hit = scan::FindLineEnd(base + lineStart, base + size);
-            if (hit == base + size) {
-                break;
+            const std::size_t stretches = StretchCount(size - lineStart, kBytesPerStretch);
+            std::vector<std::size_t> bounds(stretches + 1, size);
+            bounds[0] = lineStart;
+            for (std::size_t i = 1; i < stretches; ++i) {
+                const std::size_t nominal = lineStart + (size - lineStart) / stretches * i;
+                bounds[i] = std::max(bounds[i - 1], AfterLineEnd(base, nominal, size));
             }
-            const auto end = static_cast<std::size_t>(hit - base);
-            if (*hit == kCtrlZ) {
-                if (end > lineStart) {
-                    ends_.push_back(end);
+            std::vector<ReallocBuffer<std::uint64_t>> parts(stretches);
+            std::vector<LineScan> scans(stretches);
+            ForEachStretch(stretches, stretches, [&](std::size_t i, std::size_t, std::size_t) {
+                scans[i] = ScanLines(base, bounds[i], bounds[i + 1], false, SIZE_MAX, parts[i]);
+            });
+            for (std::size_t i = 0; i < stretches; ++i) {
+                if (bounds[i] == bounds[i + 1]) {
+                    continue; // an empty stretch changes nothing
                 }
-                bytes_.Shrink(end); // the file ends here
+                if (lineStart < bounds[i]) {
+                    // A stretch begins inside a line only at a Ctrl-Z: the line ends there, and
+                    // the file with it.
+                    ends_.push_back(bounds[i]);
+                    bytes_.Shrink(bounds[i]);
+                    return;
+                }
+                const std::size_t take = std::min(parts[i].size(), count - ends_.size());
+                ends_.Append(parts[i].data(), take);
+                if (ends_.size() >= count) {
+                    return;
+                }
+                if (scans[i].ended) {
+                    bytes_.Shrink(scans[i].lineStart); // the file ends here
+                    return;
+                }
+                lineStart = scans[i].lineStart;
+                skipLf = scans[i].skipLf;
+            }
+        } else {
+            const LineScan scan =
+                ScanLines(base, lineStart, size, skipLf, count, ends_, &firstStart_);
+            if (scan.ended) {
+                bytes_.Shrink(scan.lineStart); // the file ends here
                 return;
             }
-            ends_.push_back(end);
-            skipLf = *hit == '\r';
-            lineStart = end + 1;
+            lineStart = scan.lineStart;
+            skipLf = scan.skipLf;
         }
         if (ends_.size() >= count) {
             return;

@@ -488,6 +488,66 @@ TEST(QsoSection, TooManyIsRefusedBeforeTheTableChanges) {
     EXPECT_EQ(table.Record(999999).locator(), "");
 }
 
+// A section of tens of megabytes is scanned in stretches side by side: the lines must be those a
+// line reader gives, whatever line ends fall on the stretches' edges.
+TEST(QsoSection, LargeSectionsGiveTheLinesOfALineReader) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lineEnds; // drawn at random for each line
+        std::size_t ctrlZAt;               // from the end of the file; 0 for none
+        bool fewerDeclared;
+        std::size_t lastLine = 0; // bytes of a last line without a line end
+    };
+    const Case cases[] = {
+        {"CR LF", {"\r\n"}, 0, false},
+        {"LF", {"\n"}, 0, false},
+        {"CR", {"\r"}, 0, false},
+        {"mixed, LF CR and empty lines", {"\r\n", "\n", "\r", "\n\r", "\r\r\n"}, 0, false},
+        {"a Ctrl-Z near the end", {"\r\n", "\r"}, 1000, false},
+        {"fewer lines declared than there are", {"\r\n", "\n"}, 0, true},
+        {"a Ctrl-Z in a last line of megabytes", {"\r\n"}, 1000, false, std::size_t{30} << 20},
+    };
+    std::mt19937 rng(20261222);
+    for (const Case& c : cases) {
+        std::string body;
+        body.reserve(std::size_t{42} << 20);
+        std::uniform_int_distribution<std::size_t> length(0, 90), end(0, c.lineEnds.size() - 1);
+        while (body.size() < (std::size_t{40} << 20) - c.lastLine) {
+            body.append(length(rng), 'q').append(";JN18DQ;").append(c.lineEnds[end(rng)]);
+        }
+        body.append("a last line without its end").append(c.lastLine, 'x');
+        if (c.ctrlZAt != 0) {
+            body[body.size() - c.ctrlZAt] = 26;
+        }
+        const std::string log = "[REG1TEST;1]\r\n[QSORecords;" +
+                                std::to_string(c.fewerDeclared ? 300'000 : 1'000'000) + "]\r\n" +
+                                body;
+
+        // The reference: the lines a line reader gives after the section line.
+        MemoryFiles referenceFiles;
+        referenceFiles.Add("log", log);
+        const auto source = referenceFiles.Open("log");
+        TextLineReader reader(*source);
+        std::string_view line;
+        ASSERT_TRUE(reader.NextLine(line) && reader.NextLine(line));
+        std::vector<std::string> expected;
+        while (expected.size() < (c.fewerDeclared ? 300'000U : 1'000'000U) &&
+               reader.NextLine(line)) {
+            expected.emplace_back(line);
+        }
+
+        // Whole reads, so that tens of megabytes wait to be scanned at once.
+        MemoryFiles files;
+        files.Add("log", log);
+        QsoTable table;
+        ReadQsoSection("log", table, files);
+        ASSERT_EQ(table.StoredCount(), expected.size()) << c.what;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(table.Line(k), expected[k]) << c.what << ", line " << k;
+        }
+    }
+}
+
 TEST(QsoSection, ASecondSmallerLogReplacesTheFirst) {
     MemoryFiles files;
     files.Add("big", "[QSORecords;3]\na;;;;;;;;;L1;\nb;;;;;;;;;L2;\nc;;;;;;;;;L3;\n");
