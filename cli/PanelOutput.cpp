@@ -45,15 +45,15 @@ void WriteCheckText(OutputBuffer& buffer, const ClaimCheck& check) {
     for (const CheckedLine& line : check.lines) {
         const QsoRecord r = check.table->Record(line.index);
         out.append("Ligne ").append(std::to_string(r.lineNumber)).append(" : ");
-        AppendDisplayText(out, r.call());
+        AppendDisplayText(out, r.call(), check.codePage);
         out.push_back(' ');
-        AppendDisplayText(out, r.locator());
+        AppendDisplayText(out, r.locator(), check.codePage);
         out.append(" : ");
         if (line.badLocator) {
             out.append("locator invalide\n");
         } else {
             out.append("points ");
-            AppendDisplayText(out, r.points());
+            AppendDisplayText(out, r.points(), check.codePage);
             out.append(" déclarés, ");
             out.append(Computed(line.computedPoints)).append(" calculés\n");
         }
@@ -72,6 +72,7 @@ void WritePanelsText(OutputBuffer& out, const PanelLines& panels) {
 
 void WritePanelsJson(OutputBuffer& out, const LoadResult& result, const ClaimCheck& check) {
     JsonWriter json(out);
+    json.SetCodePage(check.codePage);
     json.BeginObject();
     json.Key("info").Strings(result.panels.info);
     json.Key("locators").Strings(result.panels.locators);

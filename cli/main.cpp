@@ -1,7 +1,7 @@
-// torvix-stats: the panels of Torvix Statistiques for one or more EDI logs, without a window.
+// torvix-stats: the panels of Torvix Statistiques for one or more EDI logs, without a window, and
+// the log checker's graded report ("torvix-stats check").
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,26 +12,62 @@
 #include <QString>
 #include <QStringList>
 
+#include "check/CountryTable.h"
+#include "cli/CheckCommand.h"
+#include "cli/InputFiles.h"
 #include "cli/PanelOutput.h"
+#include "load/CodePage.h"
 #include "load/LoadLog.h"
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage : torvix-stats [--json] FICHIER...\n"
-    "Affiche, pour chaque journal EDI, les trois panneaux de Torvix Statistiques :\n"
-    "le résumé, les locators distincts et le décompte des carrés WWL, puis le contrôle\n"
-    "du score déclaré (QSO, carrés, points, meilleur DX) d'après les lignes de QSO.\n"
+    "Usage : torvix-stats [--json] [--encoding NOM] FICHIER...\n"
+    "        torvix-stats check [--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
+    "                     [--master-scp FICHIER] FICHIER|DOSSIER...\n"
     "\n"
-    "  --json      un objet JSON par fichier et par ligne :\n"
-    "              {\"info\": [...], \"locators\": [...], \"squares\": [...], \"error\": ...,\n"
-    "              \"check\": {...}}\n"
-    "  -h, --help  affiche cette aide\n"
-    "  --version   affiche la version\n"
+    "Sans sous-commande, affiche pour chaque journal EDI les trois panneaux de Torvix\n"
+    "Statistiques : le résumé, les locators distincts et le décompte des carrés WWL, puis le\n"
+    "contrôle du score déclaré (QSO, carrés, points, meilleur DX) d'après les lignes de QSO.\n"
+    "\n"
+    "  --json           un objet JSON par fichier et par ligne :\n"
+    "                   {\"info\": [...], \"locators\": [...], \"squares\": [...], \"error\": "
+    "...,\n"
+    "                   \"check\": {...}}\n"
+    "\n"
+    "« check » contrôle chaque journal comme un robot de concours : en-tête, section des QSO\n"
+    "telle qu'elle est, chaque ligne de QSO, doublons, points, pays DXCC, score déclaré. Chaque\n"
+    "constat a un niveau (erreur, avertissement, note), un code stable, sa ligne et son champ ;\n"
+    "les erreurs viennent en premier. Un DOSSIER donne ses fichiers .edi (toute casse) et ceux\n"
+    "de ses sous-dossiers.\n"
+    "\n"
+    "  --json           un objet JSON par journal et par ligne (fichier, en-tête lu, chiffres\n"
+    "                   déclarés et calculés, rapport)\n"
+    "  --csv            une ligne par journal après une ligne de titres : fichier, indicatif,\n"
+    "                   bande, section, QSO, carrés et points déclarés et calculés, meilleur\n"
+    "                   DX, nombres d'erreurs, d'avertissements et de notes\n"
+    "  --cty FICHIER    le fichier des pays (par défaut celui du paquet Debian hamradio-files :\n"
+    "                   /usr/share/hamradio-files/cty.dat)\n"
+    "  --master-scp FICHIER\n"
+    "                   la liste des indicatifs actifs (par défaut\n"
+    "                   /usr/share/hamradio-files/MASTER.SCP)\n"
+    "\n"
+    "Pour les deux :\n"
+    "  --encoding NOM   lit les textes des journaux dans ce codage : UTF-8, windows-1250,\n"
+    "                   windows-1251, windows-1252, ISO-8859-1, ISO-8859-2 ou ISO-8859-5\n"
+    "                   (aussi cp1250, latin1, latin2...). Sans elle, un journal en UTF-8\n"
+    "                   valide est lu en UTF-8, sinon son codage est détecté ; si la détection\n"
+    "                   hésite, la langue de l'utilisateur décide (tchèque, polonais, slovaque,\n"
+    "                   hongrois, slovène, croate, roumain : windows-1250 ; bulgare, russe,\n"
+    "                   ukrainien, serbe, macédonien : windows-1251 ; sinon windows-1252).\n"
+    "  -                lit le journal sur l'entrée standard\n"
+    "  -h, --help       affiche cette aide\n"
+    "  --version        affiche la version\n"
     "\n"
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
-    "Code de sortie : 0 sans erreur, 1 si un chargement signale une erreur, 2 pour une erreur\n"
-    "d'usage.\n";
+    "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou chargé (ou n'est pas un\n"
+    "journal EDI pour « check »), 2 pour une erreur d'usage, 3 pour « check » si un journal a\n"
+    "au moins une erreur.\n";
 
 bool WriteAll(std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -51,15 +87,14 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-std::string AbsolutePath(const std::string& arg) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(arg, error);
-    return error ? arg : absolute.lexically_normal().string();
-}
-
 // What the command line asks for.
 struct Request {
+    bool check = false;
     bool json = false;
+    bool csv = false;
+    std::optional<torvix::CodePage> codePage;
+    std::string ctyPath = std::string(torvix::kDebianCtyPath);
+    std::string masterScpPath = std::string(torvix::kDebianMasterScpPath);
     std::vector<std::string> files;
 };
 
@@ -71,23 +106,46 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
     }
+    request.check = argc > 1 && std::string_view(argv[1]) == "check";
+    if (request.check) {
+        arguments.removeAt(1);
+    }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption csv(QStringLiteral("csv"));
+    const QCommandLineOption encoding(QStringLiteral("encoding"), {}, QStringLiteral("NOM"));
+    const QCommandLineOption cty(QStringLiteral("cty"), {}, QStringLiteral("FICHIER"));
+    const QCommandLineOption masterScp(QStringLiteral("master-scp"), {}, QStringLiteral("FICHIER"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({json, help, version});
+    parser.addOptions({json, encoding, help, version});
+    if (request.check) {
+        parser.addOptions({csv, cty, masterScp});
+    }
 
     if (!parser.parse(arguments)) {
         // Names the option as it was typed: the first that is none of ours.
-        for (int i = 1; i < argc; ++i) {
+        const std::vector<std::string_view> ours =
+            request.check
+                ? std::vector<std::string_view>{"--json",       "--csv", "--encoding", "--cty",
+                                                "--master-scp", "-h",    "--help",     "--version"}
+                : std::vector<std::string_view>{"--json", "--encoding", "-h", "--help",
+                                                "--version"};
+        for (int i = request.check ? 2 : 1; i < argc; ++i) {
             const std::string_view arg = argv[i];
             if (arg == "--") {
                 break;
             }
-            if (arg.size() > 1 && arg.starts_with('-') && arg != "--json" && arg != "-h" &&
-                arg != "--help" && arg != "--version") {
+            const std::string_view name = arg.substr(0, arg.find('='));
+            if (arg.size() > 1 && arg.starts_with('-') &&
+                std::find(ours.begin(), ours.end(), name) == ours.end()) {
                 return UsageError("option inconnue : " + std::string(arg));
+            }
+        }
+        for (const std::string_view withValue : {"--encoding", "--cty", "--master-scp"}) {
+            if (std::string_view(argv[argc - 1]) == withValue) {
+                return UsageError("l'option " + std::string(withValue) + " attend une valeur");
             }
         }
         return UsageError(parser.errorText().toStdString());
@@ -99,6 +157,25 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
         return WriteAll("torvix-stats " TORVIX_VERSION "\n") ? 0 : 1;
     }
     request.json = parser.isSet(json);
+    if (request.check) {
+        request.csv = parser.isSet(csv);
+        if (request.json && request.csv) {
+            return UsageError("--json et --csv ne vont pas ensemble");
+        }
+        if (parser.isSet(cty)) {
+            request.ctyPath = parser.value(cty).toLocal8Bit().toStdString();
+        }
+        if (parser.isSet(masterScp)) {
+            request.masterScpPath = parser.value(masterScp).toLocal8Bit().toStdString();
+        }
+    }
+    if (parser.isSet(encoding)) {
+        const std::string name = parser.value(encoding).toLocal8Bit().toStdString();
+        request.codePage = torvix::CodePageFromName(name);
+        if (!request.codePage) {
+            return UsageError("codage inconnu : " + name);
+        }
+    }
     for (const QString& file : parser.positionalArguments()) {
         request.files.push_back(file.toLocal8Bit().toStdString());
     }
@@ -108,6 +185,43 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
     return std::nullopt;
 }
 
+// The panels of each file, as the window shows them.
+int RunPanels(const Request& request, torvix::OutputBuffer& out) {
+    const torvix::CommandFiles files;
+    torvix::LoadOptions options;
+    options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+    options.files = &files;
+    options.codePage = request.codePage;
+    options.checkLog = false; // the panels and the claims check only
+    torvix::ProgramData data;
+    bool anyError = false;
+    for (std::size_t i = 0; i < request.files.size(); ++i) {
+        const std::string path = torvix::ShownPath(request.files[i]);
+        const torvix::LoadResult result = torvix::LoadLog(data, path, options);
+        const torvix::ClaimCheck check = torvix::CheckClaims(data);
+        if (request.json) {
+            torvix::WritePanelsJson(out, result, check);
+        } else {
+            if (i > 0) {
+                out.Append("\n");
+            }
+            torvix::WritePanelsText(out, result.panels);
+            torvix::WriteCheckText(out, check);
+        }
+        out.Flush();
+        if (result.error) {
+            anyError = true;
+            std::string message = result.error->message;
+            if (!result.error->reason.empty()) {
+                message.append(" (").append(result.error->reason).append(")");
+            }
+            std::fprintf(stderr, "torvix-stats: %s : %s\n", result.panels.info.front().c_str(),
+                         message.c_str());
+        }
+    }
+    return anyError ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,40 +229,28 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered = ParseArguments(argc, argv, request)) {
         return *answered;
     }
-    const bool json = request.json;
-    const std::vector<std::string>& files = request.files;
-
     try {
-        torvix::LoadOptions options;
-        options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
-        torvix::ProgramData data;
-        bool anyError = false;
         torvix::OutputBuffer out(WriteOrThrow);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string path = AbsolutePath(files[i]);
-            const torvix::LoadResult result = torvix::LoadLog(data, path, options);
-            const torvix::ClaimCheck check = torvix::CheckClaims(data);
-            if (json) {
-                torvix::WritePanelsJson(out, result, check);
-            } else {
-                if (i > 0) {
-                    out.Append("\n");
-                }
-                torvix::WritePanelsText(out, result.panels);
-                torvix::WriteCheckText(out, check);
-            }
-            out.Flush();
-            if (result.error) {
-                anyError = true;
-                std::fprintf(stderr, "torvix-stats: %s : %s\n", result.panels.info.front().c_str(),
-                             result.error->message.c_str());
-            }
+        int status = 0;
+        if (request.check) {
+            torvix::CheckRequest check;
+            check.format = request.json  ? torvix::CheckRequest::Format::Json
+                           : request.csv ? torvix::CheckRequest::Format::Csv
+                                         : torvix::CheckRequest::Format::Text;
+            check.codePage = request.codePage;
+            check.ctyPath = request.ctyPath;
+            check.masterScpPath = request.masterScpPath;
+            check.arguments = request.files;
+            status = torvix::RunCheck(check, out);
+        } else {
+            status = RunPanels(request, out);
         }
+        out.Flush();
         if (std::fflush(stdout) != 0) {
             std::fprintf(stderr, "torvix-stats: écriture impossible sur la sortie standard\n");
             return 1;
         }
-        return anyError ? 1 : 0;
+        return status;
     } catch (const OutputFailed&) {
         std::fprintf(stderr, "torvix-stats: écriture impossible sur la sortie standard\n");
         return 1;

@@ -79,6 +79,7 @@ void ReadHeaderFrom(const IniFile& ini, LogHeaderSummary& summary, HeaderClaims*
     if (claims != nullptr) {
         claims->qsoPoints = read("CQSOP"); // the section is already in memory: no further pass
         claims->bestDx = codxc;
+        claims->qsoCount = cqsos, claims->squareCount = cwwls;
     }
 }
 

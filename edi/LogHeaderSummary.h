@@ -29,8 +29,9 @@ struct LogHeaderSummary {
 
 // Raw header texts that the claims check compares with the QSO lines.
 struct HeaderClaims {
-    std::string qsoPoints; // CQSOP
-    std::string bestDx;    // CODXC, unshaped: CALL;LOCATOR;DISTANCE
+    std::string qsoPoints;             // CQSOP
+    std::string bestDx;                // CODXC, unshaped: CALL;LOCATOR;DISTANCE
+    std::string qsoCount, squareCount; // CQSOs and CWWLs, unshaped
 };
 
 // Overwrites every field of `summary` (and of `claims`, when given) from the header of the file

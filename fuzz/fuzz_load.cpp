@@ -121,8 +121,9 @@ void CheckStatistics(ProgramData& data, const torvix::PanelLines& panels) {
     // The panels show exactly these statistics.
     TORVIX_FUZZ_CHECK(panels.locators.size() == locators.size());
     for (std::size_t k = 0; k < locators.size(); ++k) {
-        TORVIX_FUZZ_CHECK(panels.locators[k] ==
-                          torvix::DisplayText(locators[k], locators[k].size() == 255));
+        TORVIX_FUZZ_CHECK(panels.locators[k] == torvix::DisplayText(locators[k],
+                                                                    data.lastLoad->codePage.page,
+                                                                    locators[k].size() == 255));
     }
     TORVIX_FUZZ_CHECK(panels.squares.size() == stats.squares.size() + 2);
     TORVIX_FUZZ_CHECK(panels.squares[panels.squares.size() - 2].empty());

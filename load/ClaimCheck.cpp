@@ -37,9 +37,15 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
     return value;
 }
 
-ClaimedFigure Figure(std::string_view claimed, std::optional<std::int64_t> computed) {
+ClaimedFigure Figure(std::string_view claimed, std::optional<std::int64_t> computed,
+                     CodePage page) {
     const auto number = WholeNumber(claimed);
-    return ClaimedFigure{DisplayText(claimed), computed, !computed || number != computed};
+    return ClaimedFigure{DisplayText(claimed, page), computed, !computed || number != computed};
+}
+
+// Every claim is read the same way: the text before its first ';', or all of it without one.
+std::string_view FirstClaimField(std::string_view claim) {
+    return claim.find(';') == std::string_view::npos ? claim : TakeField(claim);
 }
 
 // The grid's 18 x 18 fields of 10 x 10 squares.
@@ -121,9 +127,9 @@ void CheckBestDx(std::string_view codxc, ClaimCheck& check) {
     const std::string_view dxLocator = dx.substr(0, dx.find(';'));
     const std::string_view dxKm =
         dx.find(';') == std::string_view::npos ? std::string_view{} : DropField(dx);
-    check.claimedDxCall = DisplayText(TrimBlanks(dxCall));
-    check.claimedDxLocator = DisplayText(TrimBlanks(dxLocator));
-    check.claimedDxKm = DisplayText(TrimBlanks(dxKm));
+    check.claimedDxCall = DisplayText(TrimBlanks(dxCall), check.codePage);
+    check.claimedDxLocator = DisplayText(TrimBlanks(dxLocator), check.codePage);
+    check.claimedDxKm = DisplayText(TrimBlanks(dxKm), check.codePage);
     if (check.farthest) {
         const auto km = WholeNumber(dxKm);
         const auto wholeKm = static_cast<std::int64_t>(check.farthest->km);
@@ -153,7 +159,9 @@ std::size_t LoadedQsoLines(const ProgramData& data) {
 ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
     ClaimCheck check;
     check.table = &data.qsos;
-    check.station = DisplayText(data.header.ownLocator.view());
+    check.codePage = data.lastLoad ? data.lastLoad->codePage.page : CodePage::Utf8;
+    const CodePage page = check.codePage;
+    check.station = DisplayText(data.header.ownLocator.view(), page);
     const std::optional<LatLon> station = LocatorCentre(data.header.ownLocator.view());
     check.stationValid = station.has_value();
     check.stationCentre = station;
@@ -196,17 +204,14 @@ ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
     const auto squares = static_cast<std::int64_t>(std::count(worked.begin(), worked.end(), true));
     if (check.farthestIndex) {
         const QsoRecord r = table.Record(*check.farthestIndex);
-        check.farthest = DxQso{DisplayText(r.call()), DisplayText(r.locator()), farthestKm,
-                               QsoPoints(farthestKm)};
+        check.farthest = DxQso{DisplayText(r.call(), page), DisplayText(r.locator(), page),
+                               farthestKm, QsoPoints(farthestKm)};
     }
 
-    check.qsos = Figure(data.header.validQsos.view(), counted);
-    check.squares = Figure(data.header.locatorsClaimed.view(), squares);
-    const std::string_view claimedPoints = data.claims.qsoPoints;
-    check.points =
-        Figure(claimedPoints.find(';') == std::string_view::npos ? claimedPoints
-                                                                 : TakeField(claimedPoints),
-               station ? std::optional<std::int64_t>(points) : std::nullopt);
+    check.qsos = Figure(FirstClaimField(data.claims.qsoCount), counted, page);
+    check.squares = Figure(FirstClaimField(data.claims.squareCount), squares, page);
+    check.points = Figure(FirstClaimField(data.claims.qsoPoints),
+                          station ? std::optional<std::int64_t>(points) : std::nullopt, page);
     CheckBestDx(data.claims.bestDx, check);
     return check;
 }

@@ -48,8 +48,9 @@ enum class CheckDetail {
 };
 
 struct ClaimCheck {
-    const QsoTable* table = nullptr; // the table checked, which the lines below point into
-    std::string station;             // PWWLo
+    const QsoTable* table = nullptr;    // the table checked, which the lines below point into
+    CodePage codePage = CodePage::Utf8; // the load's: how the lines' texts are shown
+    std::string station;                // PWWLo
     bool stationValid = false;
     std::optional<LatLon> stationCentre; // when valid
     ClaimedFigure qsos;                  // CQSOs against the QSO lines not flagged duplicate ("D")

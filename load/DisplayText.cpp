@@ -159,4 +159,20 @@ std::string DisplayText(std::string_view bytes, bool mayBeCut) {
     return out;
 }
 
+void AppendDisplayText(std::string& out, std::string_view bytes, CodePage page, bool mayBeCut) {
+    if (page == CodePage::Utf8) {
+        AppendDisplayText(out, bytes, mayBeCut);
+        return;
+    }
+    std::string decoded;
+    AppendDecoded(decoded, bytes, page);
+    AppendUtf8(out, decoded);
+}
+
+std::string DisplayText(std::string_view bytes, CodePage page, bool mayBeCut) {
+    std::string out;
+    AppendDisplayText(out, bytes, page, mayBeCut);
+    return out;
+}
+
 } // namespace torvix

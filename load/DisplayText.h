@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "load/CodePage.h"
+
 namespace torvix {
 
 // Whether `c` is shown as an escape rather than as itself: the C0 controls but the tab, DEL, the
@@ -21,5 +23,12 @@ std::string DisplayText(std::string_view bytes, bool mayBeCut = false);
 
 // Appends DisplayText(bytes, mayBeCut) to `out`.
 void AppendDisplayText(std::string& out, std::string_view bytes, bool mayBeCut = false);
+
+// `bytes` read in the code page decided for their file: with CodePage::Utf8 as above; with an
+// 8-bit code page every byte is a character of it, so a cut loses nothing and `mayBeCut` is not
+// needed. Hidden characters are escaped either way.
+std::string DisplayText(std::string_view bytes, CodePage page, bool mayBeCut = false);
+void AppendDisplayText(std::string& out, std::string_view bytes, CodePage page,
+                       bool mayBeCut = false);
 
 } // namespace torvix

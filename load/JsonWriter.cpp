@@ -100,7 +100,7 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 
 JsonWriter& JsonWriter::DisplayString(std::string_view bytes) {
     scratch_.clear();
-    AppendDisplayText(scratch_, bytes);
+    AppendDisplayText(scratch_, bytes, codePage_);
     return String(scratch_);
 }
 
@@ -168,6 +168,7 @@ JsonWriter& JsonWriter::Items(std::size_t count, const ItemWriter& write) {
             parts[i].clear();
             OutputBuffer partOut(AppendTo(parts[i]));
             JsonWriter part(partOut, ArrayItemsTag{});
+            part.codePage_ = codePage_;
             for (std::size_t k = from; k < to; ++k) {
                 write(part, block + k);
             }

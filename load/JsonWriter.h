@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "load/CodePage.h"
 #include "load/OutputBuffer.h"
 
 namespace torvix {
@@ -25,6 +26,11 @@ public:
 
     JsonWriter& String(std::string_view utf8);
     JsonWriter& DisplayString(std::string_view bytes); // log bytes, as DisplayText shows them
+    // The code page DisplayString reads log bytes in: their file's, as its load decided it.
+    JsonWriter& SetCodePage(CodePage page) {
+        codePage_ = page;
+        return *this;
+    }
     JsonWriter& Integer(std::int64_t value);
     JsonWriter& Integer(std::optional<std::int64_t> value); // null when empty
     JsonWriter& Number(std::optional<double> value); // up to 15 significant digits; null when
@@ -55,6 +61,7 @@ private:
     std::string scratch_;       // the display text of the string being written
     std::vector<bool> hasItem_; // per open container: a value was written in it already
     bool afterKey_ = false;
+    CodePage codePage_ = CodePage::Utf8;
 };
 
 } // namespace torvix

@@ -3,10 +3,12 @@
 #include <future>
 #include <memory>
 
+#include "edi/ByteScan.h"
 #include "edi/Text255.h"
 #include "load/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/SummaryLines.h"
+#include "load/WatchedSource.h"
 #include "stats/GeneralFormat.h"
 
 namespace torvix {
@@ -26,13 +28,32 @@ void EmptyQsoSection(QsoTable& table) {
     table.Clear();
 }
 
-std::vector<std::string> ToDisplay(const std::vector<std::string>& lines) {
+std::vector<std::string> ToDisplay(const std::vector<std::string>& lines, CodePage page) {
     std::vector<std::string> out;
     out.reserve(lines.size());
     for (const std::string& line : lines) {
-        out.push_back(DisplayText(line, line.size() == kText255Capacity));
+        out.push_back(DisplayText(line, page, line.size() == kText255Capacity));
     }
     return out;
+}
+
+// The log check of the bytes the header reader read, for the map page; none when the file could
+// not be opened or the load did not ask for it.
+std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOptions& options) {
+    if (!watch.keep) {
+        return nullptr;
+    }
+    CheckSettings settings;
+    settings.references =
+        options.references != nullptr ? options.references : &DefaultCheckReferences();
+    settings.keepQsos = true;
+    const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
+    if (!watch.failure.empty()) {
+        settings.readFailure = watch.failure;
+    } else if (!watch.ended && bytes.find(kCtrlZ) == std::string_view::npos) {
+        settings.readFailure = "lecture arrêtée avant la fin du fichier";
+    }
+    return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
 }
 
 } // namespace
@@ -60,15 +81,20 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     // Until the load reaches the statistics, the table and the list are not its own.
     data.lastLoad = LoadFacts{panels.info.front(), false};
+    data.checked.reset();
 
     // The header is read from the first open of the file, the QSO section from a second one. A
     // large file's header, which means a pass over the whole file, is read beside the section.
     std::unique_ptr<ByteSource> headerSource;
+    WatchedBytes watch; // the code page and the log check come from what the header reader reads
+    watch.keep = options.checkLog;
     try {
         headerSource = files.Open(path);
     } catch (const IoError&) {
         headerSource = std::make_unique<NoBytes>(); // a missing file gives an empty header
+        watch.keep = false;
     }
+    headerSource = std::make_unique<WatchedSource>(std::move(headerSource), watch);
     std::future<void> header;
     if (headerSource->SizeHint() >= kLargeFile) {
         header =
@@ -83,10 +109,21 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
             header.get();
         }
     };
+    // Decided once the header reader has passed over the whole file.
+    std::optional<CodePage> page;
+    const auto codePage = [&] {
+        if (!page) {
+            headerRead();
+            data.lastLoad->codePage = watch.sniffer.Decide(
+                options.codePage, options.localeCodePage.value_or(EnvironmentCodePage()));
+            page = data.lastLoad->codePage.page;
+        }
+        return *page;
+    };
     try {
         ReadQsoSection(path, data.qsos, files);
-    } catch (const IoError&) {
-        result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText)};
+    } catch (const IoError& e) {
+        result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText), e.what()};
         EmptyQsoSection(data.qsos);
     } catch (const NoQsoSectionError&) {
         result.error = LoadError{LoadErrorKind::NoSection, NoSectionMessage()};
@@ -100,19 +137,24 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         // hold the window for minutes while its box is laid out.
         const std::string_view text = e.text();
         const bool cut = text.size() > kText255Capacity;
-        std::string shown = DisplayText(FirstChars(text, kText255Capacity), cut);
+        std::string shown = DisplayText(FirstChars(text, kText255Capacity), codePage(), cut);
         if (cut) {
             shown.append("…");
         }
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         headerRead();
+        data.checked = CheckWatched(watch, options);
+        data.lastLoad->error = result.error;
         return result;
     }
     headerRead();
+    codePage();
+    data.checked = CheckWatched(watch, options);
+    data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
-    for (std::string& line : ToDisplay(summary)) {
+    for (std::string& line : ToDisplay(summary, *page)) {
         panels.info.push_back(std::move(line));
     }
 
@@ -120,13 +162,13 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     data.lastLoad->tableIsItsOwn = true;
     panels.locators.reserve(stats.locators.size());
     for (const std::string_view locator : stats.locators) {
-        panels.locators.push_back(DisplayText(locator, locator.size() == kText255Capacity));
+        panels.locators.push_back(DisplayText(locator, *page, locator.size() == kText255Capacity));
     }
     panels.squares.reserve(stats.squares.size() + 2);
     for (const SquareTally& square : stats.squares) {
         std::string line = FormatGeneral(square.mergedLength, 6, options.decimalSeparator);
         line.append(" x ");
-        AppendDisplayText(line, square.label, square.labelCut);
+        AppendDisplayText(line, square.label, *page, square.labelCut);
         panels.squares.push_back(std::move(line));
     }
     panels.squares.emplace_back();

@@ -2,14 +2,17 @@
 // ends it. The window and the command both call LoadLog, so they cannot disagree.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/LogCheck.h"
 #include "edi/FileAccess.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
+#include "load/CodePage.h"
 #include "stats/LocatorList.h"
 
 namespace torvix {
@@ -26,7 +29,8 @@ std::string_view LoadErrorKindName(LoadErrorKind kind);
 
 struct LoadError {
     LoadErrorKind kind;
-    std::string message; // the exact text of the box, UTF-8
+    std::string message;  // the exact text of the box, UTF-8
+    std::string reason{}; // an input/output error's cause as the system gives it, else empty
 };
 
 // The lines of the three panels, as UTF-8 display text.
@@ -43,8 +47,10 @@ struct LoadResult {
 
 // What is known of the last load once it has ended.
 struct LoadFacts {
-    std::string path;           // its file, as display text
-    bool tableIsItsOwn = false; // it reached the statistics: the table and the list are its own
+    std::string path;            // its file, as display text
+    bool tableIsItsOwn = false;  // it reached the statistics: the table and the list are its own
+    CodePageDecision codePage{}; // how its texts are shown, decided once for the whole file
+    std::optional<LoadError> error{}; // the box it ended with, if any
 };
 
 // The data areas that live for the whole program and that every load reuses.
@@ -55,11 +61,18 @@ struct ProgramData {
 
     HeaderClaims claims;               // the header's claims that the summary does not show
     std::optional<LoadFacts> lastLoad; // none before the first load
+    // The log checker's report of the last load, for the map page: null when the load did not
+    // ask for it. Read as the file really is, so it may see more than the panels do.
+    std::shared_ptr<const CheckedLog> checked;
 };
 
 struct LoadOptions {
     std::string decimalSeparator = "."; // the user's, as UTF-8
     const FileOpener* files = &SystemFiles();
+    std::optional<CodePage> codePage{};          // the user's choice; detected per file otherwise
+    std::optional<CodePage> localeCodePage{};    // when detection is unsure; else the environment's
+    bool checkLog = true;                        // make ProgramData::checked
+    const CheckReferences* references = nullptr; // for the check; Debian's files when null
 };
 
 // Loads the log at `path` (shown as given on the summary's first line). Every panel starts empty.

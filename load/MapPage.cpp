@@ -1,5 +1,7 @@
 #include "load/MapPage.h"
 
+#include "check/FieldReading.h"
+#include "check/ReportOutput.h"
 #include "edi/Ascii.h"
 #include "load/ClaimCheck.h"
 #include "load/ClaimCheckJson.h"
@@ -44,6 +46,107 @@ void WriteSquares(JsonWriter& json, const LocatorStatistics& stats) {
     json.EndArray();
 }
 
+// A claimed figure of the table: red when the claim is not the computed whole number.
+void WriteCheckedFigure(JsonWriter& json, std::string_view name, const CheckedClaim& claim) {
+    json.Key(name).BeginObject();
+    json.Key("claimed").DisplayString(claim.claimed);
+    json.Key("computed").Integer(claim.computed);
+    json.Key("differs").Bool(!claim.computed || Digits(claim.claimed) != claim.computed);
+    json.EndObject();
+}
+
+// The table from the log check, in the shape of WriteClaimCheck's object.
+void WriteCheckedTable(JsonWriter& json, const CheckedLog& log) {
+    json.BeginObject();
+    json.Key("station").DisplayString(log.locator);
+    json.Key("stationValid").Bool(log.station.has_value());
+    WriteCheckedFigure(json, "qsos", log.qsos);
+    WriteCheckedFigure(json, "squares", log.squares);
+    WriteCheckedFigure(json, "points", log.points);
+    json.Key("bestDx").BeginObject();
+    json.Key("claimed").BeginObject();
+    json.Key("call").DisplayString(log.claimedDxCall);
+    json.Key("locator").DisplayString(log.claimedDxLocator);
+    json.Key("km").DisplayString(log.claimedDxKm);
+    json.EndObject();
+    json.Key("computed");
+    if (log.farthest) {
+        json.BeginObject();
+        json.Key("call").DisplayString(log.farthest->call);
+        json.Key("locator").DisplayString(log.farthest->locator);
+        json.Key("km").Number(log.farthest->km);
+        json.Key("points").Integer(log.farthest->points);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("differs").Bool(log.farthest ? log.dxDiffers : !log.HeaderValue("CODXC").empty());
+    json.EndObject();
+    json.Key("lines").BeginArray();
+    for (const CheckedQso& qso : log.qsoList) {
+        if (!qso.badLocator && !qso.badPoints) {
+            continue;
+        }
+        json.BeginObject();
+        json.Key("line").Integer(static_cast<std::int64_t>(qso.line));
+        json.Key("call").DisplayString(qso.call);
+        json.Key("locator").DisplayString(qso.locator);
+        json.Key("problems").BeginArray();
+        if (qso.badLocator) {
+            json.String("locator");
+        }
+        if (qso.badPoints) {
+            json.String("points");
+        }
+        json.EndArray();
+        json.Key("claimedPoints").DisplayString(qso.claimedPoints);
+        json.Key("computedPoints").Integer(qso.expectedPoints);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+// What a failed load failed at, said plainly.
+std::string FailureStatement(const LoadFacts& load) {
+    const LoadError& error = *load.error;
+    switch (error.kind) {
+    case LoadErrorKind::Io:
+        return "Le fichier n'a pas pu être lu" +
+               (error.reason.empty() ? std::string() : " (" + error.reason + ")") +
+               " : aucun QSO n'est chargé.";
+    case LoadErrorKind::Conversion:
+        return "Le nombre de QSO de la ligne [QSORecords;N] n'est pas un nombre entier : le "
+               "chargement s'est arrêté là.";
+    case LoadErrorKind::NoSection:
+        return "Le fichier n'a pas de section [QSORecords;N] : ce n'est pas un journal EDI "
+               "complet, aucun QSO n'est chargé.";
+    case LoadErrorKind::TooMany:
+        return error.message;
+    }
+    return error.message;
+}
+
+void WriteFailureAndReport(JsonWriter& json, const ProgramData& data) {
+    const LoadFacts& load = *data.lastLoad;
+    json.Key("failure");
+    if (load.error) {
+        json.BeginObject();
+        json.Key("kind").String(LoadErrorKindName(load.error->kind));
+        json.Key("message").String(load.error->message);
+        json.Key("statement").String(FailureStatement(load));
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("report");
+    if (data.checked) {
+        WriteReportJson(json, *data.checked, load.codePage.page);
+    } else {
+        json.Null();
+    }
+}
+
 } // namespace
 
 void WriteMapPage(JsonWriter& json, const ProgramData& data) {
@@ -53,7 +156,51 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         json.EndObject();
         return;
     }
+    json.SetCodePage(data.lastLoad->codePage.page);
     const bool ownTable = data.lastLoad->tableIsItsOwn;
+    if (data.checked && !data.lastLoad->error) {
+        // The log read as it really is: the header under a near-miss of its name, every QSO line
+        // of the section whatever count it declares, blanks around the fields dropped.
+        const CheckedLog& log = *data.checked;
+        json.Key("loaded").Bool(true);
+        json.Key("file").String(data.lastLoad->path);
+        json.Key("call").DisplayString(log.call);
+        json.Key("station").BeginObject();
+        json.Key("locator").DisplayString(log.locator);
+        WritePosition(json, log.station);
+        json.EndObject();
+        json.Key("squares");
+        WriteSquares(json, data.locators.Result());
+        json.Key("qsos").BeginArray();
+        std::optional<std::int64_t> farthest;
+        std::int64_t shown = 0;
+        for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
+            const CheckedQso& qso = log.qsoList[k];
+            if (!qso.where) {
+                continue;
+            }
+            if (log.farthest && log.farthest->index == k) {
+                farthest = shown;
+            }
+            json.BeginObject();
+            json.Key("line").Integer(static_cast<std::int64_t>(qso.line));
+            json.Key("call").DisplayString(qso.call);
+            json.Key("locator").DisplayString(qso.locator);
+            WritePosition(json, qso.where);
+            json.Key("km").Number(qso.km);
+            json.Key("points").Integer(qso.points);
+            json.Key("duplicate").Bool(qso.duplicate);
+            json.EndObject();
+            ++shown;
+        }
+        json.EndArray();
+        json.Key("farthest").Integer(farthest);
+        json.Key("check");
+        WriteCheckedTable(json, log);
+        WriteFailureAndReport(json, data);
+        json.EndObject();
+        return;
+    }
     const ClaimCheck check = CheckClaims(data, CheckDetail::EveryQso);
     json.Key("loaded").Bool(true);
     json.Key("file").String(data.lastLoad->path);
@@ -96,7 +243,12 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     json.EndArray();
     json.Key("farthest").Integer(farthest);
     json.Key("check");
-    WriteClaimCheck(json, check);
+    if (data.lastLoad->error) {
+        json.Null(); // the failure is said instead of a table of empty figures
+    } else {
+        WriteClaimCheck(json, check);
+    }
+    WriteFailureAndReport(json, data);
     json.EndObject();
 }
 

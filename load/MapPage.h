@@ -28,9 +28,22 @@ namespace torvix {
 //   ],
 //   "farthest": 12,                                    // index in "qsos" of the farthest QSO
 //                                                      // not flagged duplicate, or null
-//   "check": { ... }                                   // WriteClaimCheck's object
+//   "check": { ... },                                  // WriteClaimCheck's object; null after
+//                                                      // a failed load
+//   "failure": null,                                   // after a failed load: {"kind": "io",
+//                                                      // "message": the box's text,
+//                                                      // "statement": what failed, plainly}
+//   "report": {"errors": 1, "warnings": 0, "notes": 2, // the log checker's report (see
+//              "findings": [{"level": "error",         // WriteReportJson): errors first, each
+//                            "code": "qso.time.invalid",  // with its line; null when the
+//                            "line": 57, "field": "time", // load made no check
+//                            "message": "..."}]}
 // }
 //
+// When the load made the log check (LoadOptions::checkLog) and did not fail, "call", "station",
+// "qsos", "farthest" and "check" come from it: the header read also under a near-miss of its
+// identifier, every QSO line of the section whatever count it declares, blanks around fields
+// dropped, duplicates by call. "squares" is always the panels' square tally.
 // A load that ended on a count that does not convert shows no QSO and no square.
 void WriteMapPage(JsonWriter& json, const ProgramData& data);
 

@@ -306,8 +306,9 @@ private Q_SLOTS:
         QJsonObject page = ReadPage();
         QCOMPARE(page[u"station"].toString(), u"JN18DQ"_s);
         QCOMPARE(Strings(page[u"squares"]), (QStringList{u"JN18=2"_s, u"JO20=1"_s}));
-        QCOMPARE(Figure(page[u"qsos"]), (QStringList{u"2"_s, u"3"_s, u"-1"_s, u"true"_s}));
-        QCOMPARE(Rows(page[u"lines"]).size(), 3); // each line claims 100 points
+        // The three QSOs are with one call: the page counts the first, as a contest robot does.
+        QCOMPARE(Figure(page[u"qsos"]), (QStringList{u"2"_s, u"1"_s, u"+1"_s, u"true"_s}));
+        QCOMPARE(Rows(page[u"lines"]).size(), 1); // the first claims 100 points, not 7
 
         const auto goElsewhere = [&] {
             Validate(elsewhere.Url().toString());

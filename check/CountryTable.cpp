@@ -1,0 +1,300 @@
+// The country file's layout: per entity a line "Name: CQ: ITU: Continent: Lat: Lon: UTC: Prefix:"
+// then its prefixes and exact calls ("=CALL"), separated by ',' over indented lines and ended by
+// ';'. A prefix may carry overrides in (), [], <>, {} or ~~, which the country does not need.
+#include "check/CountryTable.h"
+
+#include <array>
+
+#include "edi/Ascii.h"
+#include "edi/Bits.h"
+
+namespace torvix {
+namespace {
+
+std::string ReadWhole(const std::string& path, const FileOpener& files) {
+    const auto source = files.Open(path);
+    std::string bytes;
+    bytes.reserve(source->SizeHint());
+    char chunk[1 << 16];
+    for (std::size_t got; (got = source->Read(chunk, sizeof chunk)) != 0;) {
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+// The first line of `bytes`, taken off them with its line end (CR, LF or CR LF).
+std::string_view NextLine(std::string_view& bytes) {
+    const auto end = bytes.find_first_of("\r\n");
+    const std::string_view line = bytes.substr(0, end);
+    std::size_t skip = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() &&
+        bytes[end + 1] == '\n') {
+        ++skip;
+    }
+    bytes.remove_prefix(skip);
+    return line;
+}
+
+bool IsCallText(std::string_view s) {
+    if (s.empty()) {
+        return false;
+    }
+    for (const char c : s) {
+        if (!((c >= 'A' && c <= 'Z') || IsDigit(c) || c == '/')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A signed decimal number as the file writes them: "-12.43", "5.5".
+bool IsDecimal(std::string_view s) {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        s.remove_prefix(1);
+    }
+    bool digit = false;
+    bool point = false;
+    for (const char c : s) {
+        if (IsDigit(c)) {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool IsZone(std::string_view s, int highest) {
+    if (s.empty() || s.size() > 2) {
+        return false;
+    }
+    int value = 0;
+    for (const char c : s) {
+        if (!IsDigit(c)) {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= highest;
+}
+
+bool IsContinent(std::string_view s) {
+    static constexpr std::array<std::string_view, 7> kContinents = {"AF", "AN", "AS", "EU",
+                                                                    "NA", "OC", "SA"};
+    for (const std::string_view c : kContinents) {
+        if (s == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LineError(std::size_t line, std::string_view what) {
+    std::string out = "ligne ";
+    out.append(std::to_string(line)).append(" : ").append(what);
+    return out;
+}
+
+} // namespace
+
+std::uint64_t CallStringMap::KeyOf(std::string_view text) {
+    // FNV-1a over the bytes, then mixed; bit 63 set so that no key is zero.
+    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV offset basis
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL; // FNV prime
+    }
+    return MixBits(hash) | (1ULL << 63);
+}
+
+void CallStringMap::Add(std::string_view text, std::uint32_t value) {
+    if (Find(text)) {
+        return;
+    }
+    const auto [head, isNew] = heads_.Insert(KeyOf(text));
+    const std::uint32_t next = isNew ? kNone : *head - 1;
+    entries_.push_back(Entry{std::string(text), value, next});
+    *head = static_cast<std::uint32_t>(entries_.size()); // the new entry's index plus one
+}
+
+std::optional<std::uint32_t> CallStringMap::Find(std::string_view text) const {
+    const std::uint32_t* head = heads_.Find(KeyOf(text));
+    if (head == nullptr) {
+        return std::nullopt;
+    }
+    for (std::uint32_t i = *head - 1; i != kNone; i = entries_[i].next) {
+        if (entries_[i].text == text) {
+            return entries_[i].value;
+        }
+    }
+    return std::nullopt;
+}
+
+CountryTable CountryTable::Parse(std::string_view bytes, std::string& error) {
+    CountryTable table;
+    error.clear();
+    const auto fail = [&](std::size_t line, std::string_view what) {
+        error = LineError(line, what);
+        return CountryTable{};
+    };
+    std::size_t lineNumber = 0;
+    std::size_t entityLine = 0;
+    bool inAliases = false;
+    bool counts = false; // the current row is an entity of its own
+    std::uint32_t current = 0;
+    std::string pending; // the aliases read so far of the current row
+    while (!bytes.empty()) {
+        const std::string_view line = NextLine(bytes);
+        ++lineNumber;
+        if (TrimBlanks(line).empty()) {
+            continue;
+        }
+        if (!inAliases) {
+            if (IsBlank(line.front())) {
+                return fail(lineNumber, "liste de préfixes sans pays");
+            }
+            std::array<std::string_view, 8> fields{};
+            std::string_view rest = line;
+            for (std::string_view& field : fields) {
+                const auto colon = rest.find(':');
+                if (colon == std::string_view::npos) {
+                    return fail(lineNumber, "ligne de pays sans ses huit champs");
+                }
+                field = TrimBlanks(rest.substr(0, colon));
+                rest.remove_prefix(colon + 1);
+            }
+            if (!TrimBlanks(rest).empty() || fields[0].empty() || !IsZone(fields[1], 40) ||
+                !IsZone(fields[2], 90) || !IsContinent(fields[3]) || !IsDecimal(fields[4]) ||
+                !IsDecimal(fields[5]) || !IsDecimal(fields[6]) || fields[7].empty()) {
+                return fail(lineNumber, "ligne de pays mal formée");
+            }
+            counts = fields[7].front() != '*';
+            if (counts) {
+                current = static_cast<std::uint32_t>(table.countries_.size());
+                table.countries_.push_back(Country{std::string(fields[0]), std::string(fields[7]),
+                                                   std::string(fields[3])});
+            }
+            inAliases = true;
+            entityLine = lineNumber;
+            pending.clear();
+            continue;
+        }
+        if (!IsBlank(line.front())) {
+            return fail(lineNumber, "préfixes du pays de la ligne " + std::to_string(entityLine) +
+                                        " sans « ; » final");
+        }
+        pending.append(TrimBlanks(line));
+        if (pending.back() != ';') {
+            continue;
+        }
+        pending.pop_back();
+        inAliases = false;
+        std::string_view list = pending;
+        for (;;) {
+            const auto comma = list.find(',');
+            std::string_view token = TrimBlanks(list.substr(0, comma));
+            token = token.substr(0, token.find_first_of("([<{~"));
+            const bool exact = !token.empty() && token.front() == '=';
+            if (exact) {
+                token.remove_prefix(1);
+            }
+            if (!IsCallText(token)) {
+                return fail(lineNumber, "préfixe mal formé");
+            }
+            if (counts) {
+                if (exact) {
+                    table.exact_.Add(token, current);
+                } else {
+                    table.prefixes_.Add(token, current);
+                    table.longestPrefix_ = std::max(table.longestPrefix_, token.size());
+                }
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            list.remove_prefix(comma + 1);
+        }
+    }
+    if (inAliases) {
+        return fail(entityLine, "fichier tronqué : les préfixes du dernier pays ne finissent pas");
+    }
+    if (table.countries_.empty()) {
+        return fail(lineNumber, "aucun pays");
+    }
+    return table;
+}
+
+std::optional<std::uint32_t> CountryTable::Find(const CallParts& call) const {
+    if (!call.plausible || call.noEntity || countries_.empty()) {
+        return std::nullopt;
+    }
+    if (const auto found = exact_.Find(call.whole)) {
+        return found;
+    }
+    if (call.location.empty()) {
+        if (const auto found = exact_.Find(call.base)) {
+            return found;
+        }
+    }
+    std::string where = call.location.empty() ? call.base : call.location;
+    if (call.location.empty() && call.suffix.size() == 1 && IsDigit(call.suffix[0])) {
+        // K1ABC/3 is worked from call area 3: K3ABC.
+        const auto digit = where.find_last_of("0123456789");
+        where[digit] = call.suffix[0];
+    }
+    for (std::size_t length = std::min(where.size(), longestPrefix_); length > 0; --length) {
+        if (const auto found = prefixes_.Find(std::string_view(where).substr(0, length))) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+CallList CallList::Parse(std::string_view bytes) {
+    CallList list;
+    while (!bytes.empty()) {
+        const std::string_view line = TrimBlanks(NextLine(bytes));
+        if (!line.empty() && line.front() != '#') {
+            list.calls_.Add(UpperCall(line), 0);
+        }
+    }
+    return list;
+}
+
+CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::string& masterScpPath,
+                                    const FileOpener& files) {
+    CheckReferences refs;
+    try {
+        std::string error;
+        refs.countries = CountryTable::Parse(ReadWhole(ctyPath, files), error);
+        if (!error.empty()) {
+            refs.countriesNote = "Fichier des pays " + ctyPath + " illisible (" + error +
+                                 ") : contrôle fait sans les pays.";
+        }
+    } catch (const IoError& e) {
+        refs.countriesNote = "Fichier des pays " + ctyPath + " absent ou illisible (" + e.what() +
+                             ") : contrôle fait sans les pays ; il vient du paquet Debian "
+                             "hamradio-files.";
+    }
+    try {
+        refs.masterCalls = CallList::Parse(ReadWhole(masterScpPath, files));
+        if (refs.masterCalls.empty()) {
+            refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath +
+                                   " vide : indicatifs non comparés à la liste.";
+        }
+    } catch (const IoError& e) {
+        refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath + " absente ou illisible (" +
+                               e.what() + ") : indicatifs non comparés à la liste.";
+    }
+    return refs;
+}
+
+const CheckReferences& DefaultCheckReferences() {
+    static const CheckReferences refs =
+        LoadCheckReferences(std::string(kDebianCtyPath), std::string(kDebianMasterScpPath));
+    return refs;
+}
+
+} // namespace torvix

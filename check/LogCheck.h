@@ -1,0 +1,93 @@
+// The log checker: every rule a contest robot applies to one log, over the log read as it really
+// is, giving the graded findings and the figures worked out of the QSO lines. Compute only: the
+// report is written elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/CountryTable.h"
+#include "check/Finding.h"
+#include "check/LogLayout.h"
+#include "edi/ReallocBuffer.h"
+#include "stats/Maidenhead.h"
+
+namespace torvix {
+
+// A header claim against what the lines give.
+struct CheckedClaim {
+    std::string_view key;                 // as the header writes it; empty when the log has none
+    std::string_view claimed;             // the claim's first part, as written
+    std::optional<std::int64_t> computed; // null when it cannot be worked out
+    bool differs = false;                 // claimed well formed and not the computed number
+};
+
+// What the check works out of one QSO line, for the map page.
+struct CheckedQso {
+    std::size_t line = 0;
+    std::string_view call, locator;             // trimmed
+    std::optional<LatLon> where;                // a valid six-character locator's centre
+    std::optional<double> km;                   // from the station, when both locators are valid
+    std::optional<std::int64_t> points;         // by the distance rule
+    bool duplicate = false;                     // marked D or worked before
+    std::string_view claimedPoints;             // field 11, trimmed
+    std::optional<std::int64_t> expectedPoints; // what field 11 should say, when known
+    bool badLocator = false;                    // not a valid six-character locator, nor empty
+    bool badPoints = false;                     // field 11 is not what the rule gives
+};
+
+struct FarthestQso {
+    std::size_t index = 0; // in CheckedLog::qsos when kept, else the QSO line's rank
+    std::size_t line = 0;
+    std::string_view call, locator;
+    double km = 0;
+    std::int64_t points = 0;
+};
+
+struct CheckSettings {
+    const CheckReferences* references = nullptr; // none: the check goes on without them
+    bool keepQsos = false;                       // fill CheckedLog::qsoList
+    std::string readFailure; // why the bytes stop before the file's end (French); empty if not
+};
+
+struct CheckedLog {
+    ReallocBuffer<char> bytes; // the log; every view of the result points into it
+    LogLayout layout;
+
+    // The header as read: the value of each key's first line, by key (any letter case).
+    std::string_view HeaderValue(std::string_view key) const;
+
+    std::string_view call;    // PCall
+    std::string_view locator; // PWWLo
+    std::optional<LatLon> station;
+    std::string band;    // the format's name, empty when not understood
+    std::string section; // likewise
+
+    std::size_t qsoLines = 0; // the QSO lines found
+    CheckedClaim qsos, points, squares, squareBonus, exchanges, exchangeBonus, countries,
+        countryBonus, total;
+    std::string_view claimedDxCall, claimedDxLocator, claimedDxKm; // CODXC
+    std::optional<FarthestQso> farthest;                           // the farthest QSO that counts
+    bool dxDiffers = false;
+    bool countriesKnown = false; // the country table was there
+
+    std::vector<Finding> findings; // sorted: errors, warnings, notes
+    std::size_t errors = 0, warnings = 0, notes = 0;
+    std::vector<CheckedQso> qsoList; // every QSO line, when CheckSettings::keepQsos
+
+    std::string_view Bytes() const { return {bytes.data(), bytes.size()}; }
+};
+
+// Checks the log whose bytes are given; the result keeps them. Large logs are checked in stretches
+// on several threads and joined in file order, with the same result as on one thread.
+CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings = {});
+
+// The same when `stretches` is given: the tests compare splits.
+CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
+                               std::size_t stretches);
+
+} // namespace torvix

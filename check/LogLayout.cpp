@@ -1,0 +1,198 @@
+// One pass over the lines. Section lines are told apart by their name: the identifier, [Remarks],
+// [QSORecords;N], [END;...], or any other; a name within two edits of a known one (letters
+// swapped, dropped, doubled or mistyped, in any letter case) is taken for it.
+#include "check/LogLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "edi/Ascii.h"
+#include "edi/ByteScan.h"
+
+namespace torvix {
+namespace {
+
+constexpr std::string_view kIdentifier = "[REG1TEST;1]";
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) from a to b, once both are
+// upper-cased; stops counting past `limit`.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    if (a.size() > b.size() + limit || b.size() > a.size() + limit || a.size() > 40) {
+        return limit + 1;
+    }
+    std::array<std::array<std::size_t, 42>, 42> d{};
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = ToUpperAscii(a[i - 1]) == ToUpperAscii(b[j - 1]);
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && ToUpperAscii(a[i - 1]) == ToUpperAscii(b[j - 2]) &&
+                ToUpperAscii(a[i - 2]) == ToUpperAscii(b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+enum class SectionKind { Identifier, Remarks, QsoRecords, End, Other };
+
+// The section a line starting with '[' names: its name is what comes before ';' or ']'.
+SectionKind KindOf(std::string_view text) {
+    std::string_view name = text.substr(1);
+    name = TrimBlanks(name.substr(0, name.find_first_of(";]")));
+    if (EditDistance(name, "REG1TEST", 2) <= 2) {
+        return SectionKind::Identifier;
+    }
+    if (EditDistance(name, "Remarks", 2) <= 2) {
+        return SectionKind::Remarks;
+    }
+    std::string squeezed; // "QSO Records" and "QSO-Records" are the same name
+    for (const char c : name) {
+        if (!IsBlank(c) && c != '-' && c != '_') {
+            squeezed.push_back(c);
+        }
+    }
+    if (EditDistance(squeezed, "QSORecords", 2) <= 2) {
+        return SectionKind::QsoRecords;
+    }
+    if (EqualsIgnoringCase(name.substr(0, 3), "END")) {
+        return SectionKind::End;
+    }
+    return SectionKind::Other;
+}
+
+// The declared count of a section line: the text after its first ';' up to its ']'.
+std::string_view CountText(std::string_view text) {
+    const auto semi = text.find(';');
+    if (semi == std::string_view::npos) {
+        return {};
+    }
+    std::string_view count = text.substr(semi + 1);
+    return TrimBlanks(count.substr(0, count.find(']')));
+}
+
+} // namespace
+
+bool EndsWithCrLf(std::string_view bytes, std::size_t end) {
+    return end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
+}
+
+LogLayout ReadLogLayout(std::string_view bytes) {
+    LogLayout layout;
+    bytes = bytes.substr(0, bytes.find(kCtrlZ));
+    layout.bytes = bytes;
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::size_t at = 0;
+    if (bytes.starts_with(kBom)) {
+        layout.byteOrderMark = true;
+        at = kBom.size();
+    }
+    layout.qsos.reserve(bytes.size() / 48);
+
+    enum class Part { BeforeHeader, Header, Remarks, Qsos, After };
+    Part part = Part::BeforeHeader;
+    std::size_t lineNumber = 0;
+    const char* const base = bytes.data();
+    while (at < bytes.size()) {
+        const char* hit = scan::FindLineEnd(base + at, base + bytes.size());
+        const auto end = static_cast<std::size_t>(hit - base);
+        const std::string_view line = bytes.substr(at, end - at);
+        ++lineNumber;
+        const bool lastLine = end == bytes.size();
+        const bool crLf = EndsWithCrLf(bytes, end);
+        const std::size_t next = crLf ? end + 2 : end + 1;
+        const std::size_t lineStart = at;
+        at = next;
+
+        const std::string_view text = TrimBlanks(line);
+        if (part == Part::Qsos && !text.empty() && text.front() != '[') {
+            layout.qsos.push_back(QsoLineSpan{lineStart, static_cast<std::uint32_t>(line.size()),
+                                              static_cast<std::uint32_t>(lineNumber)});
+            continue;
+        }
+        // Lines outside the QSO section: the check counts the QSO lines' faults itself.
+        if (line.size() > kMaxLineLength) {
+            layout.longLines.Add(lineNumber, line.size());
+        }
+        if (!std::all_of(line.begin(), line.end(), IsFormatByte)) {
+            layout.badBytes.Add(lineNumber);
+        }
+        if (!crLf && !lastLine) {
+            layout.otherLineEnds.Add(lineNumber);
+        }
+        if (text.empty()) {
+            continue;
+        }
+        if (layout.firstLine.line == 0) {
+            layout.firstLine = NumberedLine{lineNumber, line};
+        }
+        if (part == Part::After) {
+            continue;
+        }
+        if (text.front() == '[') {
+            const SectionKind kind = KindOf(text);
+            if (kind == SectionKind::Identifier && part == Part::BeforeHeader) {
+                layout.identifier =
+                    text == kIdentifier ? IdentifierKind::Exact : IdentifierKind::Misspelt;
+                layout.identifierLine = NumberedLine{lineNumber, text};
+                part = Part::Header;
+            } else if (kind == SectionKind::Remarks && part < Part::Qsos) {
+                if (layout.remarksLine == 0) {
+                    layout.remarksLine = lineNumber;
+                }
+                part = Part::Remarks;
+            } else if (kind == SectionKind::QsoRecords && part < Part::Qsos) {
+                layout.sectionLine = NumberedLine{lineNumber, text};
+                layout.sectionExact = line.starts_with("[QSORecords");
+                layout.countText = CountText(text);
+                if (!layout.countText.empty() && layout.countText.size() <= 18 &&
+                    std::all_of(layout.countText.begin(), layout.countText.end(), IsDigit)) {
+                    layout.declared = std::stoll(std::string(layout.countText));
+                }
+                part = Part::Qsos;
+            } else if (kind == SectionKind::End) {
+                part = part == Part::Qsos ? Part::After : part;
+            } else {
+                layout.otherSections.push_back(NumberedLine{lineNumber, text});
+                if (part == Part::Qsos) {
+                    part = Part::After;
+                } else if (part == Part::Header || part == Part::BeforeHeader) {
+                    part = Part::Remarks; // a section of its own: its lines are not the header's
+                }
+            }
+            continue;
+        }
+        if (part == Part::BeforeHeader && lineNumber == layout.firstLine.line &&
+            EditDistance(text, "REG1TEST;1", 2) <= 2) {
+            // The identifier without its brackets.
+            layout.identifier = IdentifierKind::Misspelt;
+            layout.identifierLine = NumberedLine{lineNumber, text};
+            part = Part::Header;
+            continue;
+        }
+        if (part == Part::Header || part == Part::BeforeHeader) {
+            if (text.front() == ';') {
+                continue; // a comment, as header readers take it
+            }
+            const auto equals = text.find('=');
+            if (equals == std::string_view::npos || equals == 0) {
+                layout.malformedHeader.push_back(NumberedLine{lineNumber, text});
+                continue;
+            }
+            layout.header.push_back(HeaderEntry{TrimBlanks(text.substr(0, equals)),
+                                                TrimBlanks(text.substr(equals + 1)), lineNumber});
+        }
+    }
+    layout.lineCount = lineNumber;
+    return layout;
+}
+
+} // namespace torvix

@@ -1,0 +1,358 @@
+#include "cli/CheckCommand.h"
+
+#include <cstdio>
+
+#include "check/LogCheck.h"
+#include "check/ReportOutput.h"
+#include "cli/InputFiles.h"
+#include "edi/Ascii.h"
+#include "load/DisplayText.h"
+#include "load/JsonWriter.h"
+
+namespace torvix {
+namespace {
+
+std::string_view SourceName(CodePageSource source) {
+    switch (source) {
+    case CodePageSource::Given:
+        return "given";
+    case CodePageSource::Utf8:
+        return "utf-8";
+    case CodePageSource::Detected:
+        return "detected";
+    case CodePageSource::Locale:
+        return "locale";
+    }
+    return "utf-8";
+}
+
+std::string_view SourceLabel(CodePageSource source) {
+    switch (source) {
+    case CodePageSource::Given:
+        return "choisi par --encoding";
+    case CodePageSource::Utf8:
+        return "le fichier est en UTF-8";
+    case CodePageSource::Detected:
+        return "détecté";
+    case CodePageSource::Locale:
+        return "détection incertaine : d'après la langue de l'utilisateur";
+    }
+    return "";
+}
+
+// An input that could not be checked.
+struct InputFailure {
+    std::string_view kind; // "io" or "not-edi"
+    std::string message;   // French, naming the reason
+};
+
+std::string Computed(const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("non calculable");
+}
+
+void WriteClaimJson(JsonWriter& json, std::string_view name, const CheckedClaim& claim,
+                    CodePage page) {
+    json.Key(name).BeginObject();
+    json.Key("key");
+    if (claim.key.empty()) {
+        json.Null();
+    } else {
+        json.String(DisplayText(claim.key, page));
+    }
+    json.Key("claimed");
+    if (claim.key.empty()) {
+        json.Null();
+    } else {
+        json.String(DisplayText(claim.claimed, page));
+    }
+    json.Key("computed").Integer(claim.computed);
+    json.Key("differs").Bool(claim.differs);
+    json.EndObject();
+}
+
+void WriteOptionalString(JsonWriter& json, std::string_view key, std::string_view value,
+                         CodePage page) {
+    json.Key(key);
+    if (value.empty()) {
+        json.Null();
+    } else {
+        json.String(DisplayText(value, page));
+    }
+}
+
+void WriteLogJson(OutputBuffer& out, const std::string& file, const CheckedLog* log,
+                  const CodePageDecision* decision, const InputFailure* failure) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("file").String(DisplayText(file));
+    json.Key("error");
+    if (failure != nullptr) {
+        json.BeginObject();
+        json.Key("kind").String(failure->kind);
+        json.Key("message").String(failure->message);
+        json.EndObject();
+        json.EndObject();
+        out.Append("\n");
+        return;
+    }
+    json.Null();
+    const CodePage page = decision->page;
+    json.Key("encoding").BeginObject();
+    json.Key("name").String(CodePageName(page));
+    json.Key("source").String(SourceName(decision->source));
+    json.EndObject();
+    WriteOptionalString(json, "call", log->call, page);
+    WriteOptionalString(json, "locator", log->locator, page);
+    WriteOptionalString(json, "band", log->band, page);
+    WriteOptionalString(json, "section", log->section, page);
+    // Every key of the header as read; a repeated key keeps its first value, as readers do.
+    json.Key("header").BeginObject();
+    const auto& header = log->layout.header;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < i && !repeated; ++j) {
+            repeated = EqualsIgnoringCase(header[j].key, header[i].key);
+        }
+        if (!repeated) {
+            json.Key(DisplayText(header[i].key, page)).String(DisplayText(header[i].value, page));
+        }
+    }
+    json.EndObject();
+    json.Key("qsoLines").Integer(static_cast<std::int64_t>(log->qsoLines));
+    json.Key("declaredQsoLines").Integer(log->layout.declared);
+    json.Key("claims").BeginObject();
+    WriteClaimJson(json, "qsos", log->qsos, page);
+    WriteClaimJson(json, "points", log->points, page);
+    WriteClaimJson(json, "squares", log->squares, page);
+    WriteClaimJson(json, "squareBonus", log->squareBonus, page);
+    WriteClaimJson(json, "exchanges", log->exchanges, page);
+    WriteClaimJson(json, "exchangeBonus", log->exchangeBonus, page);
+    WriteClaimJson(json, "countries", log->countries, page);
+    WriteClaimJson(json, "countryBonus", log->countryBonus, page);
+    WriteClaimJson(json, "total", log->total, page);
+    json.EndObject();
+    json.Key("bestDx").BeginObject();
+    json.Key("claimed");
+    if (log->HeaderValue("CODXC").empty()) {
+        json.Null();
+    } else {
+        json.BeginObject();
+        json.Key("call").String(DisplayText(log->claimedDxCall, page));
+        json.Key("locator").String(DisplayText(log->claimedDxLocator, page));
+        json.Key("km").String(DisplayText(log->claimedDxKm, page));
+        json.EndObject();
+    }
+    json.Key("computed");
+    if (log->farthest) {
+        json.BeginObject();
+        json.Key("line").Integer(static_cast<std::int64_t>(log->farthest->line));
+        json.Key("call").String(DisplayText(log->farthest->call, page));
+        json.Key("locator").String(DisplayText(log->farthest->locator, page));
+        json.Key("km").Number(log->farthest->km);
+        json.Key("points").Integer(log->farthest->points);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("differs").Bool(log->dxDiffers);
+    json.EndObject();
+    json.Key("report");
+    WriteReportJson(json, *log, page);
+    json.EndObject();
+    out.Append("\n");
+}
+
+void WriteClaimText(std::string& out, std::string_view label, const CheckedClaim& claim,
+                    CodePage page) {
+    out.append(label).append(" : ");
+    out.append(claim.key.empty() ? std::string("non déclaré") : DisplayText(claim.claimed, page));
+    out.append(" / ").append(Computed(claim.computed));
+    out.append(claim.differs ? " (écart)\n" : "\n");
+}
+
+void WriteLogText(OutputBuffer& buffer, const std::string& file, const CheckedLog* log,
+                  const CodePageDecision* decision, const InputFailure* failure) {
+    std::string& out = buffer.Text();
+    out.append("=== ").append(DisplayText(file)).append(" ===\n");
+    if (failure != nullptr) {
+        out.append("Non contrôlé : ").append(failure->message).append("\n");
+        buffer.FlushIfFull();
+        return;
+    }
+    const CodePage page = decision->page;
+    const auto shown = [&](std::string_view s) {
+        return s.empty() ? std::string("?") : DisplayText(s, page);
+    };
+    out.append("Indicatif : ").append(shown(log->call));
+    out.append("   Locator : ").append(shown(log->locator));
+    out.append("   Bande : ").append(shown(log->band));
+    out.append("   Section : ").append(shown(log->section)).append("\n");
+    out.append("Texte : ").append(CodePageName(page)).append(" (");
+    out.append(SourceLabel(decision->source)).append(")\n");
+    out.append("Lignes de QSO : ").append(std::to_string(log->qsoLines));
+    out.append(log->layout.declared ? " (déclarées : " + std::to_string(*log->layout.declared) + ")"
+                                    : std::string(" (nombre déclaré illisible)"));
+    out.append("\nDéclaré / calculé :\n");
+    WriteClaimText(out, "  QSO", log->qsos, page);
+    WriteClaimText(out, "  Points", log->points, page);
+    WriteClaimText(out, "  Carrés", log->squares, page);
+    WriteClaimText(out, "  Échanges", log->exchanges, page);
+    WriteClaimText(out, "  Pays DXCC", log->countries, page);
+    WriteClaimText(out, "  Score total", log->total, page);
+    out.append("  Meilleur DX : ");
+    if (log->HeaderValue("CODXC").empty()) {
+        out.append("non déclaré");
+    } else {
+        out.append(DisplayText(log->claimedDxCall, page)).append(" ");
+        out.append(DisplayText(log->claimedDxLocator, page)).append(" ");
+        out.append(DisplayText(log->claimedDxKm, page)).append(" km");
+    }
+    out.append(" / ");
+    if (log->farthest) {
+        out.append(DisplayText(log->farthest->call, page)).append(" ");
+        out.append(DisplayText(log->farthest->locator, page)).append(" ");
+        out.append(std::to_string(static_cast<std::int64_t>(log->farthest->km))).append(" km");
+    } else {
+        out.append("non calculable");
+    }
+    out.append(log->dxDiffers ? " (écart)\n" : "\n");
+    out.append("Bilan : ").append(std::to_string(log->errors)).append(" erreur(s), ");
+    out.append(std::to_string(log->warnings)).append(" avertissement(s), ");
+    out.append(std::to_string(log->notes)).append(" note(s)\n");
+    buffer.FlushIfFull();
+    WriteReportText(buffer, *log, page);
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string Csv(std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(value);
+    }
+    std::string out = "\"";
+    for (const char c : value) {
+        out.push_back(c);
+        if (c == '"') {
+            out.push_back('"');
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+constexpr std::string_view kCsvHeader =
+    "fichier,indicatif,bande,section,qso_declares,qso_calcules,carres_declares,carres_calcules,"
+    "points_declares,points_calcules,dx_declare,dx_calcule,erreurs,avertissements,notes,"
+    "non_controle\n";
+
+void WriteLogCsv(OutputBuffer& buffer, const std::string& file, const CheckedLog* log,
+                 const CodePageDecision* decision, const InputFailure* failure) {
+    std::string& out = buffer.Text();
+    out.append(Csv(DisplayText(file)));
+    if (failure != nullptr) {
+        out.append(",,,,,,,,,,,,,,,").append(Csv(failure->message)).push_back('\n');
+        buffer.FlushIfFull();
+        return;
+    }
+    const CodePage page = decision->page;
+    const auto field = [&](std::string_view s) {
+        out.push_back(',');
+        out.append(Csv(s));
+    };
+    const auto number = [&](const std::optional<std::int64_t>& n) {
+        out.push_back(',');
+        if (n) {
+            out.append(std::to_string(*n));
+        }
+    };
+    const auto claim = [&](const CheckedClaim& c) {
+        field(DisplayText(c.claimed, page));
+        number(c.computed);
+    };
+    field(DisplayText(log->call, page));
+    field(log->band);
+    field(log->section);
+    claim(log->qsos);
+    claim(log->squares);
+    claim(log->points);
+    field(DisplayText(log->HeaderValue("CODXC"), page));
+    field(log->farthest ? DisplayText(log->farthest->call, page) + ";" +
+                              DisplayText(log->farthest->locator, page) + ";" +
+                              std::to_string(static_cast<std::int64_t>(log->farthest->km))
+                        : std::string());
+    number(static_cast<std::int64_t>(log->errors));
+    number(static_cast<std::int64_t>(log->warnings));
+    number(static_cast<std::int64_t>(log->notes));
+    out.append(",\n");
+    buffer.FlushIfFull();
+}
+
+} // namespace
+
+int RunCheck(const CheckRequest& request, OutputBuffer& out) {
+    const CheckReferences refs = LoadCheckReferences(request.ctyPath, request.masterScpPath);
+    const CodePage locale = EnvironmentCodePage();
+    CheckSettings settings;
+    settings.references = &refs;
+    bool inputFailed = false;
+    bool logError = false;
+    const auto write = [&](const std::string& file, const CheckedLog* log,
+                           const CodePageDecision* decision, const InputFailure* failure) {
+        switch (request.format) {
+        case CheckRequest::Format::Json:
+            WriteLogJson(out, file, log, decision, failure);
+            break;
+        case CheckRequest::Format::Csv:
+            WriteLogCsv(out, file, log, decision, failure);
+            break;
+        case CheckRequest::Format::Text:
+            WriteLogText(out, file, log, decision, failure);
+            break;
+        }
+        out.Flush();
+    };
+    if (request.format == CheckRequest::Format::Csv) {
+        out.Append(kCsvHeader);
+    }
+    bool first = true;
+    for (const CheckInput& input : ListCheckInputs(request.arguments)) {
+        if (request.format == CheckRequest::Format::Text && !first) {
+            out.Append("\n");
+        }
+        first = false;
+        const auto fail = [&](InputFailure failure) {
+            inputFailed = true;
+            std::fprintf(stderr, "torvix-stats: %s : %s\n", DisplayText(input.path).c_str(),
+                         failure.message.c_str());
+            write(input.path, nullptr, nullptr, &failure);
+        };
+        if (!input.problem.empty()) {
+            fail(InputFailure{"io", "dossier illisible : " + input.problem});
+            continue;
+        }
+        ReallocBuffer<char> bytes;
+        try {
+            if (input.path == kStandardInput) {
+                bytes = StandardInputBytes();
+            } else {
+                const auto source = SystemFiles().Open(input.path);
+                bytes = ReadAll(*source);
+            }
+        } catch (const IoError& e) {
+            fail(InputFailure{"io", std::string("lecture impossible (") + e.what() + ")"});
+            continue;
+        }
+        const CodePageDecision decision =
+            DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
+        const CheckedLog log = CheckLog(std::move(bytes), settings);
+        if (log.layout.identifier == IdentifierKind::Missing && log.layout.sectionLine.line == 0) {
+            fail(InputFailure{"not-edi", "pas un journal EDI (ni ligne [REG1TEST;1] ni section "
+                                         "[QSORecords;N])"});
+            continue;
+        }
+        logError = logError || log.errors > 0;
+        write(input.path, &log, &decision, nullptr);
+    }
+    return inputFailed ? 1 : logError ? 3 : 0;
+}
+
+} // namespace torvix

@@ -1,0 +1,26 @@
+// torvix-stats check: the graded report of each log named, for a contest manager.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "load/CodePage.h"
+#include "load/OutputBuffer.h"
+
+namespace torvix {
+
+struct CheckRequest {
+    enum class Format { Text, Json, Csv };
+    Format format = Format::Text;
+    std::optional<CodePage> codePage; // --encoding
+    std::string ctyPath, masterScpPath;
+    std::vector<std::string> arguments; // files, folders, "-"
+};
+
+// Checks every log the arguments name, writing each report to `out` and each log that cannot be
+// checked to standard error by name. Returns the exit status: 1 when some input could not be read
+// or is not an EDI log, else 3 when some log has an error, else 0.
+int RunCheck(const CheckRequest& request, OutputBuffer& out);
+
+} // namespace torvix

@@ -1,0 +1,44 @@
+// What torvix-stats reads: files named on its command line, the EDI logs of folders, and its
+// standard input under the name "-".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edi/FileAccess.h"
+#include "edi/ReallocBuffer.h"
+
+namespace torvix {
+
+// The name that means standard input, as commands take it.
+inline constexpr std::string_view kStandardInput = "-";
+
+// Reads the whole of a source into memory. Throws IoError.
+ReallocBuffer<char> ReadAll(ByteSource& source);
+
+// Standard input read whole, once. Throws IoError with the system's reason.
+const ReallocBuffer<char>& StandardInputBytes();
+
+// A file opener that serves "-" from standard input (read whole on its first open, so that the
+// readers can open it again) and any other path from the file system.
+class CommandFiles final : public FileOpener {
+public:
+    std::unique_ptr<ByteSource> Open(const std::string& path) const override;
+};
+
+// One input of a check run: a file to check, or a folder entry that could not be listed.
+struct CheckInput {
+    std::string path;    // as shown: absolute, or "-"
+    std::string problem; // why it cannot be checked (the system's reason), empty when it can
+};
+
+// The inputs named on the command line: a folder gives its files and those of its subfolders
+// whose names end in ".edi" in any letter case, in path order; anything else is taken as a file.
+std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments);
+
+// An argument as shown: "-" as it is, any other path made absolute.
+std::string ShownPath(const std::string& argument);
+
+} // namespace torvix
