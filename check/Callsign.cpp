@@ -121,7 +121,10 @@ CallParts ReadCall(std::string_view call) {
                 return out;
             }
             out.location = std::string(part);
-        } else if (IsModifier(part) && out.suffix.empty()) {
+        } else if (IsModifier(part)) {
+            if (!out.suffix.empty()) {
+                return out; // two modifiers
+            }
             out.suffix = std::string(part);
         } else if (IsPrefixPart(part) && out.location.empty()) {
             out.location = std::string(part); // DL8MEK/OE: worked from OE

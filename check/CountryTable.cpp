@@ -135,8 +135,12 @@ std::optional<std::uint32_t> CallStringMap::Find(std::string_view text) const {
 CountryTable CountryTable::Parse(std::string_view bytes, std::string& error) {
     CountryTable table;
     error.clear();
+    const bool endsWithLineEnd = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
     const auto fail = [&](std::size_t line, std::string_view what) {
-        error = LineError(line, what);
+        // A fault on a last line without its line end: the file was cut there.
+        error = bytes.empty() && !endsWithLineEnd
+                    ? LineError(line, "fichier tronqué (" + std::string(what) + ")")
+                    : LineError(line, what);
         return CountryTable{};
     };
     std::size_t lineNumber = 0;
@@ -218,7 +222,9 @@ CountryTable CountryTable::Parse(std::string_view bytes, std::string& error) {
         }
     }
     if (inAliases) {
-        return fail(entityLine, "fichier tronqué : les préfixes du dernier pays ne finissent pas");
+        error = LineError(entityLine, "fichier tronqué : les préfixes du dernier pays ne finissent "
+                                      "pas par « ; »");
+        return CountryTable{};
     }
     if (table.countries_.empty()) {
         return fail(lineNumber, "aucun pays");

@@ -19,7 +19,7 @@ struct Outcome {
 };
 
 Outcome RunStats(const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8"),
-                 const QString& workDir = {}) {
+                 const QString& workDir = {}, const QByteArray& input = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LC_ALL"));
@@ -30,6 +30,8 @@ Outcome RunStats(const QStringList& args, const QString& lang = QStringLiteral("
         process.setWorkingDirectory(workDir);
     }
     process.start(QStringLiteral(TORVIX_STATS_EXE), args);
+    process.write(input);
+    process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000)) << "torvix-stats did not finish";
     return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                    process.readAllStandardOutput(), process.readAllStandardError()};
@@ -166,6 +168,25 @@ TEST(TorvixStats, UsageAndInformation) {
         {{QStringLiteral("--json")}, 2, "", "torvix-stats: "},
         {{QStringLiteral("--help")}, 0, "Usage : torvix-stats", ""},
         {{QStringLiteral("--version")}, 0, "torvix-stats ", ""},
+        {{QStringLiteral("check"), QStringLiteral("--help")}, 0, "Usage : torvix-stats", ""},
+        {{QStringLiteral("check")}, 2, "", "torvix-stats: aucun fichier"},
+        {{QStringLiteral("check"), QStringLiteral("--json"), QStringLiteral("--csv"),
+          Fixture("check-clean.edi")},
+         2,
+         "",
+         "torvix-stats: --json et --csv"},
+        {{QStringLiteral("--encoding"), QStringLiteral("koi8-r"), Fixture("log-crlf.edi")},
+         2,
+         "",
+         "torvix-stats: codage inconnu : koi8-r"},
+        {{QStringLiteral("check"), Fixture("check-clean.edi"), QStringLiteral("--cty")},
+         2,
+         "",
+         "torvix-stats: l'option --cty attend une valeur"},
+        {{QStringLiteral("--csv"), Fixture("log-crlf.edi")},
+         2,
+         "",
+         "torvix-stats: option inconnue"},
     };
     for (const Case& c : cases) {
         const Outcome run = RunStats(c.args);
@@ -176,6 +197,182 @@ TEST(TorvixStats, UsageAndInformation) {
             EXPECT_TRUE(run.out.isEmpty());
         }
     }
+}
+
+// ---- torvix-stats check -------------------------------------------------------------------------
+
+// The check's arguments with the fixtures' country file and call list.
+QStringList CheckArgs(const QStringList& more) {
+    return QStringList{QStringLiteral("check"), QStringLiteral("--cty"), Fixture("ref-cty.dat"),
+                       QStringLiteral("--master-scp"), Fixture("ref-master.scp")} +
+           more;
+}
+
+QList<QJsonObject> JsonLines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.isEmpty()) {
+            objects.push_back(ParseOne(line));
+        }
+    }
+    return objects;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray FixtureBytes(const char* name) {
+    QFile file(Fixture(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST(TorvixStatsCheck, ExitStatusSaysWhetherSomeLogHasAnError) {
+    struct Case {
+        QStringList files;
+        int exitCode;
+        const char* inStdout;
+        const char* inStderr;
+    };
+    const Case cases[] = {
+        {{Fixture("check-clean.edi")}, 0, "Bilan : 0 erreur(s), 0 avertissement(s), 0 note(s)", ""},
+        {{Fixture("check-qso-time-invalid.edi")},
+         3,
+         "erreur ligne 31, champ 2 (heure) [qso.time.invalid] : Heure « 2460 »",
+         ""},
+        {{Fixture("check-claim-points-differs.edi")}, 0, "[claim.points.differs]", ""},
+        {{Fixture("absent.edi")}, 1, "Non contrôlé", "absent.edi : lecture impossible"},
+        {{Fixture("check-qso-time-invalid.edi"), Fixture("absent.edi")},
+         1,
+         "[qso.time.invalid]",
+         "No such file or directory"},
+        {{Fixture("ref-master.scp")}, 1, "", "ref-master.scp : pas un journal EDI"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunStats(CheckArgs(c.files));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.files.join(u' ').toStdString();
+        EXPECT_TRUE(run.out.contains(c.inStdout)) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.inStderr)) << run.err.toStdString();
+    }
+}
+
+TEST(TorvixStatsCheck, JsonHasOneObjectPerLogWithItsHeaderAsRead) {
+    const Outcome run = RunStats(CheckArgs({QStringLiteral("--json"), Fixture("check-clean.edi"),
+                                            Fixture("check-header-key-repeated.edi")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QJsonObject> logs = JsonLines(run.out);
+    ASSERT_EQ(logs.size(), 2);
+    const QJsonObject clean = logs[0];
+    EXPECT_TRUE(clean[QStringLiteral("error")].isNull());
+    EXPECT_EQ(clean[QStringLiteral("encoding")][QStringLiteral("name")].toString(),
+              QStringLiteral("UTF-8"));
+    EXPECT_EQ(clean[QStringLiteral("band")].toString(), QStringLiteral("145 MHz"));
+    const QJsonObject header = clean[QStringLiteral("header")].toObject();
+    EXPECT_EQ(header.size(), 26); // every key line of the header, lines 2 to 27
+    EXPECT_EQ(header[QStringLiteral("PBand")].toString(), QStringLiteral("144 MHz"));
+    EXPECT_EQ(header[QStringLiteral("PExch")].toString(), QString());
+    const QJsonObject claims = clean[QStringLiteral("claims")].toObject();
+    EXPECT_EQ(claims[QStringLiteral("points")][QStringLiteral("computed")].toInt(), 2200);
+    EXPECT_EQ(claims[QStringLiteral("countries")][QStringLiteral("computed")].toInt(), 5);
+    EXPECT_EQ(clean[QStringLiteral("report")][QStringLiteral("findings")].toArray().size(), 0);
+
+    // A repeated key keeps its first value, as the header readers do; the report says so.
+    const QJsonObject repeated = logs[1];
+    EXPECT_EQ(repeated[QStringLiteral("header")][QStringLiteral("PCall")].toString(),
+              QStringLiteral("F6KXX"));
+    const QJsonArray findings =
+        repeated[QStringLiteral("report")][QStringLiteral("findings")].toArray();
+    ASSERT_EQ(findings.size(), 1);
+    EXPECT_EQ(findings[0][QStringLiteral("code")].toString(),
+              QStringLiteral("header.key.repeated"));
+    EXPECT_EQ(findings[0][QStringLiteral("line")].toInt(), 12);
+    EXPECT_EQ(findings[0][QStringLiteral("field")].toString(), QStringLiteral("PCall"));
+}
+
+TEST(TorvixStatsCheck, FolderGivesItsEdiFilesInAnyCaseAndReportsTheOthers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    WriteBytes(dir.filePath(QStringLiteral("A.EDI")), FixtureBytes("check-clean.edi"));
+    WriteBytes(dir.filePath(QStringLiteral("sub/b.Edi")),
+               FixtureBytes("check-qso-date-invalid.edi"));
+    WriteBytes(dir.filePath(QStringLiteral("notes.txt")), "not a log");
+    WriteBytes(dir.filePath(QStringLiteral("vide.edi")), "");
+    const Outcome run = RunStats(CheckArgs({QStringLiteral("--csv"), dir.path()}));
+    EXPECT_EQ(run.exitCode, 1);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("fichier,indicatif,bande,section,qso_declares,qso_calcules,"));
+    EXPECT_EQ(lines[1], QDir(dir.path()).absoluteFilePath(QStringLiteral("A.EDI")).toUtf8() +
+                            ",F6KXX,145 MHz,SINGLE-OP,6,6,5,5,2200,2200,OE/DL8MEK/P;JN88EE;1038,"
+                            "OE/DL8MEK/P;JN88EE;1038,0,0,0,");
+    EXPECT_TRUE(lines[2].endsWith("sub/b.Edi,F6KXX,145 MHz,SINGLE-OP,6,6,5,5,2200,2200,"
+                                  "OE/DL8MEK/P;JN88EE;1038,OE/DL8MEK/P;JN88EE;1038,1,0,0,"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains("vide.edi,,,,,,,,,,,,,,,pas un journal EDI"))
+        << lines[3].toStdString();
+    EXPECT_TRUE(run.err.contains("vide.edi : pas un journal EDI")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("notes.txt"));
+}
+
+TEST(TorvixStats, StandardInputIsNamedDash) {
+    const QByteArray log = FixtureBytes("log-crlf.edi");
+    const Outcome panels = RunStats({QStringLiteral("--json"), QStringLiteral("-")},
+                                    QStringLiteral("C.UTF-8"), {}, log);
+    EXPECT_EQ(panels.exitCode, 0) << panels.err.toStdString();
+    const QJsonObject o = ParseOne(panels.out);
+    EXPECT_EQ(Strings(o[QStringLiteral("info")]).value(0), QStringLiteral("-"));
+    EXPECT_EQ(Strings(o[QStringLiteral("squares")]).value(5), QStringLiteral("Total : 4"));
+
+    const Outcome check = RunStats(CheckArgs({QStringLiteral("--csv"), QStringLiteral("-")}),
+                                   QStringLiteral("C.UTF-8"), {}, FixtureBytes("check-clean.edi"));
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains("\n-,F6KXX,145 MHz,")) << check.out.toStdString();
+}
+
+TEST(TorvixStats, TextInTheLogsCodePageOrTheOneGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("czech.edi"));
+    WriteBytes(path, "[REG1TEST;1]\r\nPAdr1=Radho\x9At\xECm u Fren\x9At\xE1tu, Beskydy\r\n"
+                     "[QSORecords;0]\r\n");
+    const auto place = [&](const QStringList& options) {
+        const Outcome run = RunStats(options + QStringList{QStringLiteral("--json"), path});
+        return Strings(ParseOne(run.out)[QStringLiteral("info")]).value(6);
+    };
+    EXPECT_EQ(place({}), QStringLiteral("Lieu   : Radhoštěm u Frenštátu, Beskydy "));
+    EXPECT_EQ(place({QStringLiteral("--encoding"), QStringLiteral("windows-1252")}),
+              QStringLiteral("Lieu   : Radhoštìm u Frenštátu, Beskydy "));
+
+    const Outcome check = RunStats(CheckArgs({QStringLiteral("--json"), path}));
+    const QJsonObject o = JsonLines(check.out).value(0);
+    EXPECT_EQ(o[QStringLiteral("encoding")][QStringLiteral("name")].toString(),
+              QStringLiteral("windows-1250"));
+    EXPECT_EQ(o[QStringLiteral("encoding")][QStringLiteral("source")].toString(),
+              QStringLiteral("detected"));
+    EXPECT_EQ(o[QStringLiteral("header")][QStringLiteral("PAdr1")].toString(),
+              QStringLiteral("Radhoštěm u Frenštátu, Beskydy"));
+}
+
+TEST(TorvixStats, LoadErrorsNameTheFileAndTheSystemsReason) {
+    const Outcome run = RunStats({Fixture("absent.edi")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("absent.edi : Erreur d'E-S fichier. (open "))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("No such file or directory")) << run.err.toStdString();
+}
+
+TEST(TorvixStats, EveryClaimOfTheClaimsCheckReadTheSameWay) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("claims.edi"));
+    WriteBytes(path, "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1\r\nCWWLs=1\r\nCQSOP=7\r\n"
+                     "[QSORecords;1]\r\n;;F1AAA;;;;;;;JN18EQ;7;;;;\r\n");
+    const QStringList lines = QString::fromUtf8(RunStats({path}).out).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("QSO : 1 / 1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Carrés : 1 / 1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Points : 7 / 7")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Qso Valides : "))); // the panel keeps its shaping
 }
 
 } // namespace

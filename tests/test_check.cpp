@@ -1,0 +1,773 @@
+// The log checker: one fixture per rule, the section read as it really is, the fields as a
+// checker reads them, calls and countries, the report's order and forms, the code pages of the
+// shown text, and the check's part in a load and in the map page's data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "check/BandSection.h"
+#include "check/Callsign.h"
+#include "check/CountryTable.h"
+#include "check/FieldReading.h"
+#include "check/LogCheck.h"
+#include "check/ReportOutput.h"
+#include "load/ClaimCheck.h"
+#include "load/CodePage.h"
+#include "load/DisplayText.h"
+#include "load/LoadLog.h"
+#include "load/MapPage.h"
+#include "support/Fixtures.h"
+#include "support/MemoryFiles.h"
+
+namespace torvix {
+namespace {
+
+using testing::FixturePath;
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ReallocBuffer<char> Bytes(std::string_view text) {
+    ReallocBuffer<char> bytes;
+    bytes.Append(text.data(), text.size());
+    return bytes;
+}
+
+// The fixtures' country file and call list.
+const CheckReferences& FixtureReferences() {
+    static const CheckReferences refs =
+        LoadCheckReferences(FixturePath("ref-cty.dat"), FixturePath("ref-master.scp"));
+    return refs;
+}
+
+CheckedLog Check(std::string_view text, const CheckReferences* refs = &FixtureReferences()) {
+    CheckSettings settings;
+    settings.references = refs;
+    settings.keepQsos = true;
+    return CheckLog(Bytes(text), settings);
+}
+
+std::vector<std::string> Codes(const CheckedLog& log) {
+    std::vector<std::string> codes;
+    for (const Finding& f : log.findings) {
+        codes.emplace_back(InfoOf(f.rule).code);
+    }
+    return codes;
+}
+
+bool Has(const CheckedLog& log, std::string_view code, std::size_t line) {
+    return std::any_of(log.findings.begin(), log.findings.end(), [&](const Finding& f) {
+        return InfoOf(f.rule).code == code && f.line == line;
+    });
+}
+
+// ---- One fixture per rule -----------------------------------------------------------------------
+
+TEST(CheckRules, TheCleanFixtureHasNoFinding) {
+    const CheckedLog log = Check(ReadFixture("check-clean.edi"));
+    EXPECT_TRUE(log.findings.empty()) << ::testing::PrintToString(Codes(log));
+    EXPECT_EQ(log.qsos.computed, 6);
+    EXPECT_EQ(log.points.computed, 2200);
+    EXPECT_EQ(log.squares.computed, 5);
+    EXPECT_EQ(log.countries.computed, 5);
+    ASSERT_TRUE(log.farthest.has_value());
+    EXPECT_EQ(log.farthest->call, "OE/DL8MEK/P");
+}
+
+struct RuleCase {
+    const char* fixture; // tests/data/check-<fixture>.edi: the clean log with one fault
+    const char* code;
+    std::size_t line; // 0: the file as a whole
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.fixture;
+}
+
+class CheckRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(CheckRules, FindTheirFault) {
+    const RuleCase& c = GetParam();
+    const CheckedLog log = Check(ReadFixture(std::string("check-") + c.fixture + ".edi"));
+    EXPECT_TRUE(Has(log, c.code, c.line))
+        << c.code << " at line " << c.line << " not among " << ::testing::PrintToString(Codes(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CheckRules,
+    ::testing::Values(RuleCase{"file-bom", "file.bom", 1},
+                      RuleCase{"file-line-end", "file.line-end", 1},
+                      RuleCase{"file-line-length", "file.line-length", 12},
+                      RuleCase{"file-characters", "file.characters", 7},
+                      RuleCase{"header-identifier-missing", "header.identifier.missing", 0},
+                      RuleCase{"header-identifier-misspelt", "header.identifier.misspelt", 1},
+                      RuleCase{"header-identifier-not-first", "header.identifier.not-first", 2},
+                      RuleCase{"header-remarks-missing", "header.remarks.missing", 0},
+                      RuleCase{"header-line-malformed", "header.line.malformed", 12},
+                      RuleCase{"header-key-repeated", "header.key.repeated", 12},
+                      RuleCase{"header-key-unknown", "header.key.unknown", 12},
+                      RuleCase{"header-key-missing", "header.key.missing", 0},
+                      RuleCase{"header-tdate-malformed", "header.tdate.malformed", 3},
+                      RuleCase{"header-tdate-range", "header.tdate.range", 3},
+                      RuleCase{"header-pcall-invalid", "header.pcall.invalid", 4},
+                      RuleCase{"header-pwwlo-invalid", "header.pwwlo.invalid", 5},
+                      RuleCase{"header-pband-unknown", "header.pband.unknown", 10},
+                      RuleCase{"header-pband-alias", "header.pband.alias", 10},
+                      RuleCase{"header-psect-unknown", "header.psect.unknown", 9},
+                      RuleCase{"header-psect-free-text", "header.psect.free-text", 9},
+                      RuleCase{"header-claim-malformed", "header.claim.malformed", 21},
+                      RuleCase{"claim-qsos-differs", "claim.qsos.differs", 18},
+                      RuleCase{"claim-points-differs", "claim.points.differs", 19},
+                      RuleCase{"claim-squares-differs", "claim.squares.differs", 20},
+                      RuleCase{"claim-square-bonus-differs", "claim.square-bonus.differs", 21},
+                      RuleCase{"claim-exchanges-differs", "claim.exchanges.differs", 22},
+                      RuleCase{"claim-exchange-bonus-differs", "claim.exchange-bonus.differs", 23},
+                      RuleCase{"claim-countries-differs", "claim.countries.differs", 24},
+                      RuleCase{"claim-country-bonus-differs", "claim.country-bonus.differs", 25},
+                      RuleCase{"claim-total-differs", "claim.total.differs", 26},
+                      RuleCase{"claim-best-dx-differs", "claim.best-dx.differs", 27},
+                      RuleCase{"section-qso-missing", "section.qso.missing", 0},
+                      RuleCase{"section-qso-misspelt", "section.qso.misspelt", 30},
+                      RuleCase{"section-qso-count-invalid", "section.qso.count-invalid", 30},
+                      RuleCase{"section-qso-count-fewer", "section.qso.count", 36},
+                      RuleCase{"section-qso-count-more", "section.qso.count", 30},
+                      RuleCase{"section-unknown", "section.unknown", 37},
+                      RuleCase{"qso-fields-count", "qso.fields.count", 33},
+                      RuleCase{"qso-fields-extra", "qso.fields.extra", 33},
+                      RuleCase{"qso-fields-blanks", "qso.fields.blanks", 31},
+                      RuleCase{"qso-date-invalid", "qso.date.invalid", 31},
+                      RuleCase{"qso-date-outside", "qso.date.outside", 36},
+                      RuleCase{"qso-time-invalid", "qso.time.invalid", 31},
+                      RuleCase{"qso-time-order", "qso.time.order", 33},
+                      RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
+                      RuleCase{"qso-call-error", "qso.call.error", 35},
+                      RuleCase{"qso-call-error-points", "qso.call.error-points", 35},
+                      RuleCase{"qso-call-not-listed", "qso.call.not-listed", 35},
+                      RuleCase{"qso-call-no-country", "qso.call.no-country", 35},
+                      RuleCase{"qso-mode-invalid", "qso.mode.invalid", 31},
+                      RuleCase{"qso-report-invalid", "qso.report.invalid", 31},
+                      RuleCase{"qso-serial-invalid", "qso.serial.invalid", 31},
+                      RuleCase{"qso-serial-form", "qso.serial.form", 31},
+                      RuleCase{"qso-exchange-invalid", "qso.exchange.invalid", 31},
+                      RuleCase{"qso-locator-invalid", "qso.locator.invalid", 32},
+                      RuleCase{"qso-locator-short", "qso.locator.short", 32},
+                      RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
+                      RuleCase{"qso-points-differs", "qso.points.differs", 31},
+                      RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
+                      RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
+                      RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
+                      RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
+                      RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
+                      RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
+                      RuleCase{"qso-duplicate-not-duplicate", "qso.duplicate.not-duplicate", 35},
+                      RuleCase{"qso-duplicate-points", "qso.duplicate.points", 37}),
+    [](const ::testing::TestParamInfo<RuleCase>& p) {
+        std::string name = p.param.fixture;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// ---- The section as it is -----------------------------------------------------------------------
+
+TEST(CheckSection, QsoLinesRunToTheNextSectionWhateverTheCount) {
+    const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[Remarks]\r\n[QSORecords;2]\r\n"
+                            "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n"
+                            "\r\n"
+                            "250906;1401;F5ZZZ;1;59;002;59;002;;JN18AB;72;;;;\r\n"
+                            "   \r\n"
+                            "250906;1402;ON4XX;1;59;003;59;003;;JO20XA;305;;;;\r\n"
+                            "[END;Logger 1.0]\r\n"
+                            "250906;1403;G4RFR;1;59;004;59;004;;IO80WR;391;;;;\r\n";
+    const CheckedLog checked = Check(log);
+    ASSERT_EQ(checked.qsoLines, 3U); // blank lines skipped, nothing after [END;...]
+    EXPECT_EQ(checked.layout.qsos[2].line, 9U);
+    const auto count =
+        std::find_if(checked.findings.begin(), checked.findings.end(),
+                     [](const Finding& f) { return f.rule == Rule::QsoCountDiffers; });
+    ASSERT_NE(count, checked.findings.end());
+    EXPECT_EQ(count->line, 9U); // the first line past the declared count
+    EXPECT_EQ(count->detail, "9");
+    EXPECT_EQ(checked.qsos.computed, 3);
+}
+
+TEST(CheckSection, HeaderReadUnderANearMissOfItsIdentifier) {
+    struct Case {
+        const char* identifier;
+        bool misspelt;
+    };
+    const Case cases[] = {{"[REG1TEST;1]", false}, {"[REGITEST;1]", true}, {"[reg1test;1]", true},
+                          {"[REG1TEST;2]", true},  {"[REG1TST;1]", true},  {"REG1TEST;1", true}};
+    for (const Case& c : cases) {
+        const CheckedLog log = Check(std::string(c.identifier) +
+                                     "\r\nPWWLo=KN16SS\r\n[Remarks]\r\n[QSORecords;0]\r\n");
+        EXPECT_TRUE(log.station.has_value()) << c.identifier;
+        EXPECT_EQ(log.locator, "KN16SS") << c.identifier;
+        EXPECT_EQ(Has(log, "header.identifier.misspelt", 1), c.misspelt) << c.identifier;
+    }
+    // Another section's name is not taken for the identifier.
+    const CheckedLog other = Check("[Remarks]\r\nPWWLo=KN16SS\r\n[QSORecords;0]\r\n");
+    EXPECT_EQ(other.layout.identifier, IdentifierKind::Missing);
+}
+
+// ---- Fields, calls, bands, sections -------------------------------------------------------------
+
+TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
+    // Padded fields and a lower-case locator: the QSO is scored, and the blanks reported once.
+    const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;1\r\n[Remarks]\r\n"
+                            "[QSORecords;2]\r\n"
+                            "250906;1400;F1AAA ;1;59;001;59;001;;jn18eq ;7;;;;\r\n"
+                            "250906;1401; F5ZZZ;1;59;002;59;002;;JN18AB;72 ;;;;\r\n";
+    const CheckedLog checked = Check(log);
+    EXPECT_EQ(checked.points.computed, 79);
+    EXPECT_EQ(checked.squares.computed, 1);
+    const std::vector<std::string> codes = Codes(checked);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "qso.fields.blanks"), 1);
+    for (const Finding& f : checked.findings) {
+        if (f.line >= 6) { // the QSO lines; the header lacks keys a whole log has
+            EXPECT_NE(f.level(), Level::Error) << InfoOf(f.rule).code << " line " << f.line;
+        }
+        if (f.rule == Rule::FieldBlanks) {
+            EXPECT_EQ(f.a, 2); // the lines with blanks
+        }
+    }
+}
+
+TEST(CheckFields, EveryClaimReadTheSameWay) {
+    struct Case {
+        const char* value;
+        std::string_view first;
+        std::size_t count;
+    };
+    const Case cases[] = {{"2", "2", 1}, {"2;1", "2", 2}, {" 12 ; 0 ;1 ", "12", 3},
+                          {"", "", 0},   {"5;;", "5", 3}, {"1;2;3;4", "1", 4}};
+    for (const Case& c : cases) {
+        const ClaimParts parts = SplitClaim(c.value);
+        EXPECT_EQ(parts.parts[0], c.first) << c.value;
+        EXPECT_EQ(parts.count, c.count) << c.value;
+    }
+    // A QSO count claimed without its multiplier is read whole, as CQSOP is.
+    const CheckedLog log = Check("[REG1TEST;1]\r\nCQSOs=1\r\nCWWLs=1\r\n[QSORecords;1]\r\n"
+                                 "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n");
+    EXPECT_EQ(log.qsos.claimed, "1");
+    EXPECT_FALSE(log.qsos.differs);
+    EXPECT_EQ(log.squares.claimed, "1");
+}
+
+TEST(CheckFields, DatesAndTimes) {
+    EXPECT_EQ(CalendarDay("20240229"), 20240229);
+    EXPECT_FALSE(CalendarDay("20230229"));
+    EXPECT_FALSE(CalendarDay("20251301"));
+    EXPECT_FALSE(CalendarDay("2025090"));
+    EXPECT_EQ(DaysFrom2000(20000101), 0);
+    EXPECT_EQ(DaysFrom2000(20250906) - DaysFrom2000(20250831), 6);
+    EXPECT_EQ(MinutesOfDay("2359"), 23 * 60 + 59);
+    EXPECT_FALSE(MinutesOfDay("2400"));
+    EXPECT_FALSE(MinutesOfDay("960"));
+}
+
+TEST(CheckCalls, PlausibleCallsAndTheirParts) {
+    struct Case {
+        const char* call;
+        bool plausible;
+        const char* base;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"DL8MEK", true, "DL8MEK", ""},
+        {"OE/DL8MEK/P", true, "DL8MEK", "OE"},
+        {"dl8mek/p", true, "DL8MEK", ""},
+        {"DL8MEK/OE", true, "DL8MEK", "OE"},
+        {"2E0ABC", true, "2E0ABC", ""},
+        {"9A1A", true, "9A1A", ""},
+        {"HB0/DL1ABC/MM", true, "DL1ABC", "HB0"},
+        {"F6KXX/P/P", false, "", ""},
+        {"ABC", false, "", ""},
+        {"F6", false, "", ""},
+        {"F6KX1", false, "", ""},
+        {"OE/DL8MEK/P/X", false, "", ""},
+        {"DL8MEK//P", false, "", ""},
+        {"DL8MEKABCDEFGHI", false, "", ""},
+        {"ERROR", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        const CallParts parts = ReadCall(c.call);
+        EXPECT_EQ(parts.plausible, c.plausible) << c.call;
+        if (c.plausible) {
+            EXPECT_EQ(parts.base, c.base) << c.call;
+            EXPECT_EQ(parts.location, c.location) << c.call;
+        }
+    }
+    EXPECT_TRUE(IsErrorCall(" error "));
+}
+
+TEST(CheckBands, FormatNamesAliasesAndUnknowns) {
+    struct Case {
+        const char* written;
+        NameMatch match;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"144 MHz", NameMatch::Exact, "145 MHz"},
+        {"145 MHz", NameMatch::Exact, "145 MHz"},
+        {"432 MHz", NameMatch::Exact, "435 MHz"},
+        {"1,3 GHz", NameMatch::Exact, "1,3 GHz"},
+        {"1296 MHz", NameMatch::Exact, "1,3 GHz"},
+        {"1.3 GHz", NameMatch::Exact, "1,3 GHz"},
+        {"10 GHz", NameMatch::Exact, "10 GHz"},
+        {"2m", NameMatch::Alias, "145 MHz"},
+        {"70cm", NameMatch::Alias, "435 MHz"},
+        {"145", NameMatch::Alias, "145 MHz"},
+        {"11 m", NameMatch::Unknown, ""},
+        {"28 MHz", NameMatch::Unknown, ""},
+        {"", NameMatch::Unknown, ""},
+    };
+    for (const Case& c : cases) {
+        const BandReading band = ReadBand(c.written);
+        EXPECT_EQ(band.match, c.match) << c.written;
+        EXPECT_EQ(band.name, c.name) << c.written;
+    }
+}
+
+TEST(CheckSections, FormatNamesFreeTextAndUnknowns) {
+    struct Case {
+        const char* written;
+        NameMatch match;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"SO", NameMatch::Exact, "SINGLE-OP"},
+        {"multi-op-6h", NameMatch::Exact, "MULTI-OP-6H"},
+        {"SO-MGM", NameMatch::Exact, "SINGLE-OP-MGM"},
+        {"Checklog", NameMatch::Exact, "CHECKLOG"},
+        {"Multi operator", NameMatch::Alias, "MULTI-OP"},
+        {"Single Operator 144", NameMatch::Alias, "SINGLE-OP"},
+        {"QRP", NameMatch::Unknown, ""},
+    };
+    for (const Case& c : cases) {
+        const SectionReading section = ReadSection(c.written);
+        EXPECT_EQ(section.match, c.match) << c.written;
+        EXPECT_EQ(section.name, c.name) << c.written;
+    }
+}
+
+// ---- Countries and the call list ----------------------------------------------------------------
+
+TEST(CheckCountries, CountryOfEachCall) {
+    const CountryTable& table = FixtureReferences().countries;
+    ASSERT_FALSE(table.empty());
+    struct Case {
+        const char* call;
+        const char* prefix; // the country's main prefix; empty for none
+    };
+    const Case cases[] = {
+        {"DL8MEK", "DL"}, {"OE/DL8MEK/P", "OE"}, {"DL8MEK/OE", "OE"}, {"F6KXX/P", "F"},
+        {"2E0ABC", "G"},  {"GB2XYZ", "G"},       {"HB9XYZ", "HB0"},   {"HB9XYZ/P", "HB0"},
+        {"HB9ABC", "HB"}, {"HB0/DL8MEK", "HB0"}, {"IT9ABC", "I"},     {"DL8MEK/MM", ""},
+        {"3V8ZZ", ""},    {"K1ABC/5", "K"},
+    };
+    for (const Case& c : cases) {
+        const auto found = table.Find(ReadCall(c.call));
+        if (std::strlen(c.prefix) == 0) {
+            EXPECT_FALSE(found.has_value()) << c.call;
+        } else {
+            ASSERT_TRUE(found.has_value()) << c.call;
+            EXPECT_EQ(table.At(*found).prefix, c.prefix) << c.call;
+        }
+    }
+    // The row marked '*' is no entity of its own.
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        EXPECT_NE(table.At(i).name, "Sicily");
+    }
+}
+
+TEST(CheckCountries, BadReferenceFilesLeaveTheCheckWithoutThem) {
+    struct Case {
+        const char* cty;
+        const char* master;
+        const char* countriesNote; // a part of the note, empty for none
+        const char* callsNote;
+    };
+    const Case cases[] = {
+        {"ref-cty.dat", "ref-master.scp", "", ""},
+        {"ref-cty-missing.dat", "ref-master.scp", "absent ou illisible", ""},
+        {"ref-cty-truncated.dat", "ref-master.scp", "tronqué", ""},
+        {"ref-cty-malformed.dat", "ref-master.scp", "ligne 8", ""},
+        {"ref-cty.dat", "ref-master-missing.scp", "", "absente ou illisible"},
+    };
+    const std::string clean = ReadFixture("check-clean.edi");
+    for (const Case& c : cases) {
+        const CheckReferences refs = LoadCheckReferences(FixturePath(c.cty), FixturePath(c.master));
+        EXPECT_EQ(refs.countries.empty(), std::strlen(c.countriesNote) != 0) << c.cty;
+        EXPECT_NE(refs.countriesNote.find(c.countriesNote), std::string::npos)
+            << refs.countriesNote;
+        EXPECT_NE(refs.masterCallsNote.find(c.callsNote), std::string::npos)
+            << refs.masterCallsNote;
+        const CheckedLog log = Check(clean, &refs);
+        EXPECT_EQ(Has(log, "countries.unavailable", 0), std::strlen(c.countriesNote) != 0);
+        EXPECT_EQ(Has(log, "calls.unavailable", 0), std::strlen(c.callsNote) != 0);
+        EXPECT_EQ(log.countriesKnown, refs.countriesNote.empty());
+        EXPECT_EQ(log.errors + log.warnings, 0U) << c.cty << " " << c.master;
+        EXPECT_EQ(log.points.computed, 2200); // the rest of the check goes on
+    }
+}
+
+TEST(CheckCountries, DebiansFilesReadWhole) {
+    const CheckReferences& refs = DefaultCheckReferences();
+    if (!refs.countriesNote.empty()) {
+        GTEST_SKIP() << refs.countriesNote; // hamradio-files is not installed here
+    }
+    EXPECT_GT(refs.countries.size(), 300U);
+    EXPECT_GT(refs.masterCalls.size(), 10000U);
+    const auto germany = refs.countries.Find(ReadCall("OE/DL8MEK/P"));
+    ASSERT_TRUE(germany.has_value());
+    EXPECT_EQ(refs.countries.At(*germany).prefix, "OE");
+}
+
+// ---- The report ---------------------------------------------------------------------------------
+
+TEST(CheckReport, ErrorsFirstThenWarningsThenNotesEachInFileOrder) {
+    // A date out of the contest, a seventh line past the count, a bad time, a duplicate.
+    std::string source = ReadFixture("check-qso-date-outside.edi");
+    source.insert(source.find("[END"), "250906;9999;F1AAA;1;59;007;59;001;;JN18EQ;7;;;;\r\n");
+    const CheckedLog log = Check(source);
+    ASSERT_GT(log.findings.size(), 2U);
+    for (std::size_t i = 1; i < log.findings.size(); ++i) {
+        const Finding& a = log.findings[i - 1];
+        const Finding& b = log.findings[i];
+        EXPECT_TRUE(a.level() < b.level() || (a.level() == b.level() && a.line <= b.line))
+            << InfoOf(a.rule).code << " before " << InfoOf(b.rule).code;
+    }
+    std::string out;
+    {
+        OutputBuffer buffer(AppendTo(out));
+        JsonWriter json(buffer);
+        WriteReportJson(json, log, CodePage::Utf8);
+    }
+    const nlohmann::json report = nlohmann::json::parse(out);
+    EXPECT_EQ(report["errors"], log.errors);
+    EXPECT_EQ(report["findings"].size(), log.findings.size());
+    EXPECT_EQ(report["findings"][0]["level"], "error");
+    const auto outside =
+        std::find_if(report["findings"].begin(), report["findings"].end(),
+                     [](const auto& f) { return f["code"] == "qso.date.outside"; });
+    ASSERT_NE(outside, report["findings"].end());
+    EXPECT_EQ((*outside)["line"], 36);
+    EXPECT_EQ((*outside)["field"], "date");
+    EXPECT_EQ((*outside)["message"], "Date « 250910 » hors des dates du concours (TDate).");
+
+    std::string text;
+    {
+        OutputBuffer buffer(AppendTo(text));
+        WriteReportText(buffer, log, CodePage::Utf8);
+    }
+    EXPECT_NE(text.find("erreur ligne 36, champ 1 (date) [qso.date.outside] : Date « 250910 »"),
+              std::string::npos)
+        << text;
+}
+
+TEST(CheckReport, SameResultInAnyNumberOfStretches) {
+    // A generated log with faults everywhere: duplicates across stretches, times going back,
+    // squares and countries first met in late stretches, flags right and wrong.
+    std::mt19937 random(7);
+    const char* calls[] = {"F1AAA", "DL1ABC", "G4RFR", "ON4XX", "OE3ABC", "PA0XYZ", "HB9ZZ"};
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nTDate=20250906;20250907\r\n[Remarks]\r\n"
+                      "[QSORecords;3000]\r\n";
+    for (int k = 0; k < 3000; ++k) {
+        const int minute = 600 + k / 3 - static_cast<int>(random() % 4);
+        std::string call = calls[random() % 7];
+        call += static_cast<char>('A' + random() % 26);
+        call += static_cast<char>('A' + random() % 26);
+        const std::string locator = std::string("JN") + std::to_string(10 + random() % 9) +
+                                    static_cast<char>('A' + random() % 24) +
+                                    static_cast<char>('A' + random() % 24);
+        log += "250906;" + std::to_string(minute / 60 * 100 + minute % 60 + 10000).substr(1) + ";" +
+               call + ";1;59;" + std::to_string(k % 1000 + 1000).substr(1) + ";59;001;;" + locator +
+               ";" + std::to_string(random() % 900) + ";;" + (random() % 3 == 0 ? "N" : "") + ";" +
+               (random() % 5 == 0 ? "N" : "") + ";" + (random() % 9 == 0 ? "D" : "") + "\r\n";
+    }
+    CheckSettings settings;
+    settings.references = &FixtureReferences();
+    settings.keepQsos = true;
+    const CheckedLog one = CheckLogInStretches(Bytes(log), settings, 1);
+    ASSERT_GT(one.findings.size(), 1000U);
+    for (const std::size_t stretches : {2U, 5U, 16U}) {
+        const CheckedLog many = CheckLogInStretches(Bytes(log), settings, stretches);
+        ASSERT_EQ(many.findings.size(), one.findings.size()) << stretches;
+        for (std::size_t i = 0; i < one.findings.size(); ++i) {
+            const Finding& a = one.findings[i];
+            const Finding& b = many.findings[i];
+            ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
+                        a.text == b.text && a.a == b.a && a.detail == b.detail)
+                << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
+        }
+        EXPECT_EQ(many.qsos.computed, one.qsos.computed);
+        EXPECT_EQ(many.points.computed, one.points.computed);
+        EXPECT_EQ(many.squares.computed, one.squares.computed);
+        EXPECT_EQ(many.countries.computed, one.countries.computed);
+        EXPECT_EQ(many.farthest->line, one.farthest->line);
+    }
+}
+
+// ---- Code pages ---------------------------------------------------------------------------------
+
+struct CodePageCase {
+    const char* name;
+    std::string bytes; // the place, as the log's code page writes it
+    std::string shown; // the same in UTF-8
+    CodePage page;
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CodePages : public ::testing::TestWithParam<CodePageCase> {};
+
+std::string PlaceLog(const std::string& place) {
+    return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=F6KXX\r\nPAdr1=" + place +
+           "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+}
+
+LoadResult LoadFromMemory(ProgramData& data, const std::string& bytes, LoadOptions options = {}) {
+    MemoryFiles files;
+    files.Add("/log.edi", bytes);
+    options.files = &files;
+    if (!options.localeCodePage) {
+        options.localeCodePage = CodePage::Windows1252;
+    }
+    options.references = &FixtureReferences();
+    return LoadLog(data, "/log.edi", options);
+}
+
+TEST_P(CodePages, TheWholeFileIsShownInItsOwn) {
+    const CodePageCase& c = GetParam();
+    ProgramData data;
+    const LoadResult r = LoadFromMemory(data, PlaceLog(c.bytes));
+    ASSERT_FALSE(r.error.has_value());
+    EXPECT_EQ(data.lastLoad->codePage.page, c.page) << data.lastLoad->codePage.detected;
+    ASSERT_GT(r.panels.info.size(), 6U);
+    EXPECT_EQ(r.panels.info[6], "Lieu   : " + c.shown + " ");
+    EXPECT_EQ(DisplayText(c.bytes, c.page), c.shown);
+    // The map page's data shows the load's texts in the same code page.
+    const std::string page = MapPageJson(data);
+    EXPECT_EQ(nlohmann::json::parse(page)["file"], "/log.edi");
+    const CheckedLog& log = *data.checked;
+    EXPECT_EQ(DisplayText(log.HeaderValue("PAdr1"), data.lastLoad->codePage.page), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, CodePages,
+    ::testing::Values(CodePageCase{"Windows1250", "Radho\x9At\xECm u Fren\x9At\xE1tu, Beskydy",
+                                   "Radhoštěm u Frenštátu, Beskydy", CodePage::Windows1250},
+                      CodePageCase{"Windows1251",
+                                   "\xCF\xEB\xEE\xE2\xE4\xE8\xE2, \xC1\xFA\xEB\xE3\xE0\xF0\xE8\xFF",
+                                   "Пловдив, България", CodePage::Windows1251},
+                      CodePageCase{"Windows1252", "Fourvi\xE8re, pr\xE8s de la Basilique \x80",
+                                   "Fourvière, près de la Basilique €", CodePage::Windows1252},
+                      CodePageCase{"Iso8859_1", "Besan\xE7on, pr\xE8s de la Citadelle",
+                                   "Besançon, près de la Citadelle", CodePage::Iso8859_1},
+                      CodePageCase{"Iso8859_2",
+                                   "Radho\xB9t\xECm u Fren\xB9t\xE1tu, Beskydy, \xC8"
+                                   "esk\xE1 republika",
+                                   "Radhoštěm u Frenštátu, Beskydy, Česká republika",
+                                   CodePage::Iso8859_2},
+                      CodePageCase{"Iso8859_5",
+                                   "\xBF\xDB\xDE\xD2\xD4\xD8\xD2, \xB1\xEA\xDB\xD3\xD0\xE0\xD8\xEF",
+                                   "Пловдив, България", CodePage::Iso8859_5},
+                      CodePageCase{"Utf8", "Radhoštěm, Пловдив, Fourvière",
+                                   "Radhoštěm, Пловдив, Fourvière", CodePage::Utf8}),
+    [](const ::testing::TestParamInfo<CodePageCase>& p) { return std::string(p.param.name); });
+
+TEST(CodePageDecision, TheUsersChoiceThenTheDetectorThenTheLocale) {
+    const std::string czech = PlaceLog("Radho\x9At\xECm u Fren\x9At\xE1tu, Beskydy");
+    // The user's choice wins over the detector.
+    EXPECT_EQ(DecideCodePage(czech, CodePage::Windows1252, CodePage::Windows1251).page,
+              CodePage::Windows1252);
+    EXPECT_EQ(DecideCodePage(czech, std::nullopt, CodePage::Windows1252).source,
+              CodePageSource::Detected);
+    // One short word: the detector names a Baltic code page, none of the six; the locale decides.
+    const std::string unsure = PlaceLog("Radho\xB9t\xECm");
+    const CodePageDecision decision = DecideCodePage(unsure, std::nullopt, CodePage::Windows1250);
+    EXPECT_EQ(decision.source, CodePageSource::Locale) << decision.detected;
+    EXPECT_EQ(decision.page, CodePage::Windows1250);
+    EXPECT_EQ(DisplayText("Radho\x9At\xECm", decision.page), "Radhoštěm");
+    // ASCII and UTF-8 files are UTF-8 whatever the locale.
+    EXPECT_EQ(DecideCodePage(PlaceLog("Paris"), std::nullopt, CodePage::Windows1250).page,
+              CodePage::Utf8);
+    EXPECT_EQ(DecideCodePage(PlaceLog("Пловдив"), std::nullopt, CodePage::Windows1250).page,
+              CodePage::Utf8);
+    // UTF-8 cut by a chunk boundary is still UTF-8.
+    CodePageSniffer sniffer;
+    const std::string word = "Пловдив";
+    sniffer.Feed(std::string_view(word).substr(0, 3));
+    sniffer.Feed(std::string_view(word).substr(3));
+    EXPECT_EQ(sniffer.Decide(std::nullopt, CodePage::Windows1250).page, CodePage::Utf8);
+}
+
+TEST(CodePageDecision, LocalesAndNames) {
+    struct Case {
+        const char* locale;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"cs_CZ.UTF-8", CodePage::Windows1250}, {"pl_PL", CodePage::Windows1250},
+        {"bg_BG.UTF-8", CodePage::Windows1251}, {"sr_RS", CodePage::Windows1251},
+        {"sr_RS@latin", CodePage::Windows1250}, {"fr_FR.UTF-8", CodePage::Windows1252},
+        {"C", CodePage::Windows1252},           {"", CodePage::Windows1252}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LocaleCodePage(c.locale), c.page) << c.locale;
+    }
+    EXPECT_EQ(CodePageFromName("windows-1250"), CodePage::Windows1250);
+    EXPECT_EQ(CodePageFromName("CP1251"), CodePage::Windows1251);
+    EXPECT_EQ(CodePageFromName("latin2"), CodePage::Iso8859_2);
+    EXPECT_EQ(CodePageFromName("utf8"), CodePage::Utf8);
+    EXPECT_FALSE(CodePageFromName("koi8-r").has_value());
+}
+
+// A text cut at 255 bytes keeps its last byte when the file is not UTF-8, and so does a square
+// label cut at five; a UTF-8 file still loses the unfinished sequence at the cut.
+TEST(CodePageDecision, CutsDropAnUnfinishedSequenceOnlyInUtf8Files) {
+    const std::string place(245, 'a');
+    ProgramData data;
+    LoadResult r = LoadFromMemory(data, "[REG1TEST;1]\r\nPAdr1=" + place +
+                                            "\xE9\r\n[QSORecords;2]\r\n"
+                                            ";;;;;;;;;JN18\xE9X;\r\n;;;;;;;;;JO20XA;\r\n");
+    ASSERT_NE(data.lastLoad->codePage.page, CodePage::Utf8);
+    EXPECT_EQ(r.panels.info[6], "Lieu   : " + place + "é"); // 255 bytes: the blank is cut
+    EXPECT_EQ(r.panels.squares[0].substr(r.panels.squares[0].find(" x ")), " x JN18é");
+
+    r = LoadFromMemory(data, "[REG1TEST;1]\r\nPAdr1=" + place + "é\r\n[QSORecords;0]\r\n");
+    ASSERT_EQ(data.lastLoad->codePage.page, CodePage::Utf8);
+    EXPECT_EQ(r.panels.info[6], "Lieu   : " + place); // é's second byte is past 255
+}
+
+// ---- The check in a load and in the map page's data ---------------------------------------------
+
+TEST(CheckInALoad, MapPageGetsTheReportAndTheLogAsItIs) {
+    ProgramData data;
+    // Under a mistyped identifier, with a 14th line under [QSORecords;13]: the page reads both.
+    std::string log = "[REGITEST;1]\r\nTDate=20250906;20250907\r\nPBand=144 MHz\r\nPSect=SO\r\n"
+                      "PCall=F6KXX\r\nPWWLo=KN16SS\r\nCQSOs=13;1\r\n[Remarks]\r\n"
+                      "[QSORecords;13]\r\n";
+    for (int k = 0; k < 14; ++k) {
+        log += "250906;14" + std::to_string(10 + k) + ";F" + std::to_string(k) +
+               "AAA;1;59;001;59;001;;KN16TS;7;;;;\r\n";
+    }
+    const LoadResult r = LoadFromMemory(data, log);
+    ASSERT_FALSE(r.error.has_value());
+    const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+    EXPECT_EQ(page["call"], "F6KXX");
+    EXPECT_EQ(page["station"]["locator"], "KN16SS");
+    EXPECT_TRUE(page["check"]["stationValid"].get<bool>());
+    EXPECT_EQ(page["check"]["qsos"]["computed"], 14);
+    EXPECT_EQ(page["qsos"].size(), 14U);
+    EXPECT_TRUE(page["failure"].is_null());
+    const auto& findings = page["report"]["findings"];
+    ASSERT_GE(findings.size(), 2U);
+    EXPECT_EQ(findings[0]["code"], "header.identifier.misspelt");
+    EXPECT_EQ(findings[0]["line"], 1);
+    EXPECT_EQ(findings[1]["code"], "section.qso.count");
+    EXPECT_EQ(findings[1]["line"], 23); // the 14th QSO line
+    // The panels keep their own reading: the summary of [REG1TEST;1] alone, 13 lines.
+    EXPECT_EQ(r.panels.info[5], "Locator : ");
+}
+
+TEST(CheckInALoad, AfterAFailedLoadThePageSaysWhatFailed) {
+    struct Case {
+        const char* fixture;
+        const char* kind;
+        const char* statement; // a part of it
+    };
+    const Case cases[] = {
+        {"error-no-section.edi", "no-section", "pas de section [QSORecords;N]"},
+        {"error-count-blank.edi", "conversion", "n'est pas un nombre entier"},
+        {"error-too-many.edi", "too-many", "au-delà de la limite"},
+        {"absent.edi", "io", "n'a pas pu être lu (open "},
+    };
+    for (const Case& c : cases) {
+        ProgramData data;
+        LoadOptions options;
+        options.references = &FixtureReferences();
+        LoadLog(data, FixturePath(c.fixture), options);
+        const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+        EXPECT_TRUE(page["check"].is_null()) << c.fixture;
+        EXPECT_EQ(page["failure"]["kind"], c.kind);
+        EXPECT_NE(page["failure"]["statement"].get<std::string>().find(c.statement),
+                  std::string::npos)
+            << page["failure"]["statement"];
+        EXPECT_EQ(page["report"].is_null(), std::string(c.kind) == "io") << c.fixture;
+    }
+}
+
+// A source that hands out its bytes up to a point, then fails.
+class BreakingFiles final : public FileOpener {
+public:
+    BreakingFiles(std::string bytes, std::size_t breakAt)
+        : bytes_(std::move(bytes)), at_(breakAt) {}
+    std::unique_ptr<ByteSource> Open(const std::string&) const override {
+        class Source final : public ByteSource {
+        public:
+            Source(const std::string& bytes, std::size_t breakAt) : bytes_(bytes), end_(breakAt) {}
+            std::size_t Read(char* buffer, std::size_t capacity) override {
+                if (read_ == end_) {
+                    throw IoError("read: Input/output error");
+                }
+                const std::size_t n = std::min(capacity, end_ - read_);
+                std::memcpy(buffer, bytes_.data() + read_, n);
+                read_ += n;
+                return n;
+            }
+
+        private:
+            const std::string& bytes_;
+            std::size_t end_, read_ = 0;
+        };
+        return std::make_unique<Source>(bytes_, at_);
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_;
+};
+
+TEST(CheckInALoad, AReadFailureIsInTheReport) {
+    const std::string log = ReadFixture("check-clean.edi");
+    const BreakingFiles files(log, log.find("[QSORecords"));
+    ProgramData data;
+    LoadOptions options;
+    options.files = &files;
+    options.references = &FixtureReferences();
+    const LoadResult r = LoadLog(data, "/journal.edi", options);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->reason, "read: Input/output error");
+    ASSERT_NE(data.checked, nullptr);
+    EXPECT_TRUE(Has(*data.checked, "file.read", 0));
+    EXPECT_TRUE(Has(*data.checked, "section.qso.missing", 0)); // what was read is checked
+}
+
+TEST(CheckInALoad, TheClaimsCheckReadsEveryClaimTheSameWay) {
+    ProgramData data;
+    LoadFromMemory(data, "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1\r\nCWWLs=1\r\nCQSOP=7\r\n"
+                         "[QSORecords;1]\r\n;;F1AAA;;;;;;;JN18EQ;7;;;;\r\n");
+    const ClaimCheck check = CheckClaims(data);
+    EXPECT_EQ(check.qsos.claimed, "1");
+    EXPECT_FALSE(check.qsos.differs);
+    EXPECT_EQ(check.squares.claimed, "1");
+    EXPECT_FALSE(check.squares.differs);
+    EXPECT_FALSE(check.points.differs);
+}
+
+} // namespace
+} // namespace torvix
