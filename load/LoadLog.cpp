@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "edi/ByteScan.h"
+#include "edi/Parallel.h"
 #include "edi/Text255.h"
 #include "load/DisplayText.h"
 #include "load/ErrorText.h"
@@ -160,10 +161,16 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     const LocatorStatistics& stats = data.locators.Compute(data.qsos);
     data.lastLoad->tableIsItsOwn = true;
-    panels.locators.reserve(stats.locators.size());
-    for (const std::string_view locator : stats.locators) {
-        panels.locators.push_back(DisplayText(locator, *page, locator.size() == kText255Capacity));
-    }
+    // A log of many distinct locators has as many lines to show: made side by side.
+    panels.locators.resize(stats.locators.size());
+    ForEachStretch(stats.locators.size(), StretchCount(stats.locators.size()),
+                   [&](std::size_t, std::size_t from, std::size_t to) {
+                       for (std::size_t k = from; k < to; ++k) {
+                           const std::string_view locator = stats.locators[k];
+                           panels.locators[k] =
+                               DisplayText(locator, *page, locator.size() == kText255Capacity);
+                       }
+                   });
     panels.squares.reserve(stats.squares.size() + 2);
     for (const SquareTally& square : stats.squares) {
         std::string line = FormatGeneral(square.mergedLength, 6, options.decimalSeparator);
