@@ -74,6 +74,9 @@ struct Stretch {
 void CheckStretch(const QsoTable& table, std::size_t from, std::size_t to,
                   const std::optional<LatLon>& station, QsoScore* scores, Stretch& out) {
     Stretch part;
+    // Room for every line at once: untouched, it costs no memory, and a log whose lines are all
+    // to look at never copies them while they come.
+    part.lines.reserve(to - from);
     LocatorCache locators(station.value_or(LatLon{0, 0}));
     for (std::size_t k = from; k < to; ++k) {
         const QsoRecord r = table.Record(k);
@@ -171,35 +174,34 @@ ClaimCheck CheckClaims(const ProgramData& data, CheckDetail detail) {
     if (detail == CheckDetail::EveryQso) {
         check.scores.resize(lines);
     }
-    std::vector<Stretch> stretches(StretchCount(lines));
-    ForEachStretch(lines, stretches.size(), [&](std::size_t i, std::size_t from, std::size_t to) {
-        CheckStretch(table, from, to, station, check.scores.empty() ? nullptr : check.scores.data(),
-                     stretches[i]);
-    });
-
+    // The lines are checked in waves, each shared out among threads and joined in order, so that
+    // the lines to look at are never held twice over more than a wave's worth.
+    constexpr std::size_t kWave = std::size_t{1} << 18;
     std::int64_t counted = 0;
     std::int64_t points = 0;
     std::vector<bool> worked(kSquareCount);
     double farthestKm = 0;
-    for (Stretch& part : stretches) {
-        counted += part.counted;
-        points += part.points;
-        for (std::size_t square = 0; square < worked.size(); ++square) {
-            worked[square] = worked[square] || part.worked[square];
+    check.lines.reserve(lines); // untouched, the room costs no memory
+    for (std::size_t wave = 0; wave < lines; wave += kWave) {
+        const std::size_t waveLines = std::min(kWave, lines - wave);
+        std::vector<Stretch> stretches(StretchCount(waveLines, std::size_t{1} << 14));
+        ForEachStretch(
+            waveLines, stretches.size(), [&](std::size_t i, std::size_t from, std::size_t to) {
+                CheckStretch(table, wave + from, wave + to, station,
+                             check.scores.empty() ? nullptr : check.scores.data(), stretches[i]);
+            });
+        for (Stretch& part : stretches) {
+            counted += part.counted;
+            points += part.points;
+            for (std::size_t square = 0; square < worked.size(); ++square) {
+                worked[square] = worked[square] || part.worked[square];
+            }
+            if (part.farthest && (!check.farthestIndex || part.farthestKm > farthestKm)) {
+                check.farthestIndex = part.farthest;
+                farthestKm = part.farthestKm;
+            }
+            check.lines.insert(check.lines.end(), part.lines.begin(), part.lines.end());
         }
-        if (part.farthest && (!check.farthestIndex || part.farthestKm > farthestKm)) {
-            check.farthestIndex = part.farthest;
-            farthestKm = part.farthestKm;
-        }
-    }
-    std::size_t lineCount = 0;
-    for (const Stretch& part : stretches) {
-        lineCount += part.lines.size();
-    }
-    check.lines.reserve(lineCount);
-    for (Stretch& part : stretches) {
-        check.lines.insert(check.lines.end(), part.lines.begin(), part.lines.end());
-        std::vector<CheckedLine>().swap(part.lines);
     }
     const auto squares = static_cast<std::int64_t>(std::count(worked.begin(), worked.end(), true));
     if (check.farthestIndex) {

@@ -122,8 +122,10 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
     // The work areas are the call's own, freed when it returns: only the result stays.
     std::vector<std::vector<Entry>> found(stretches);
     ForEachStretch(stored, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        // A vector of the thread's own while it grows: those of `found` sit side by side.
+        // A vector of the thread's own while it grows: those of `found` sit side by side. Room
+        // for every line: untouched, it costs no memory, and filled it is never copied.
         std::vector<Entry> mine;
+        mine.reserve(to - from);
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
             const std::string_view entry =
