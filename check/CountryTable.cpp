@@ -3,6 +3,8 @@
 // ';'. A prefix may carry overrides in (), [], <>, {} or ~~, which the country does not need.
 #include "check/CountryTable.h"
 
+#include "check/CallKey.h"
+
 #include <array>
 
 #include "edi/Ascii.h"
@@ -99,28 +101,33 @@ std::string LineError(std::size_t line, std::string_view what) {
 
 } // namespace
 
-std::uint64_t CallStringMap::KeyOf(std::string_view text) {
-    // FNV-1a over the bytes, then mixed; bit 63 set so that no key is zero.
-    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV offset basis
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL; // FNV prime
-    }
-    return MixBits(hash) | (1ULL << 63);
-}
-
 void CallStringMap::Add(std::string_view text, std::uint32_t value) {
-    if (Find(text)) {
+    if (const auto key = ExactCallKey(text)) {
+        const auto [slot, isNew] = exact_.Insert(*key);
+        if (isNew) {
+            *slot = value;
+        }
         return;
     }
-    const auto [head, isNew] = heads_.Insert(KeyOf(text));
+    const auto [head, isNew] = heads_.Insert(HashedKey(text));
+    if (!isNew) {
+        for (std::uint32_t i = *head - 1; i != kNone; i = entries_[i].next) {
+            if (entries_[i].text == text) {
+                return; // added before: it keeps its first value
+            }
+        }
+    }
     const std::uint32_t next = isNew ? kNone : *head - 1;
     entries_.push_back(Entry{std::string(text), value, next});
     *head = static_cast<std::uint32_t>(entries_.size()); // the new entry's index plus one
 }
 
 std::optional<std::uint32_t> CallStringMap::Find(std::string_view text) const {
-    const std::uint32_t* head = heads_.Find(KeyOf(text));
+    if (const auto key = ExactCallKey(text)) {
+        const std::uint32_t* value = exact_.Find(*key);
+        return value != nullptr ? std::optional<std::uint32_t>(*value) : std::nullopt;
+    }
+    const std::uint32_t* head = heads_.Find(HashedKey(text));
     if (head == nullptr) {
         return std::nullopt;
     }
@@ -260,6 +267,7 @@ std::optional<std::uint32_t> CountryTable::Find(const CallParts& call) const {
 
 CallList CallList::Parse(std::string_view bytes) {
     CallList list;
+    list.calls_.Reserve(bytes.size() / 7); // a call and its line end: seven bytes or more
     while (!bytes.empty()) {
         const std::string_view line = TrimBlanks(NextLine(bytes));
         if (!line.empty() && line.front() != '#') {

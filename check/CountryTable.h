@@ -20,14 +20,15 @@ namespace torvix {
 inline constexpr std::string_view kDebianCtyPath = "/usr/share/hamradio-files/cty.dat";
 inline constexpr std::string_view kDebianMasterScpPath = "/usr/share/hamradio-files/MASTER.SCP";
 
-// A 64-bit key for a text of callsign characters, and strings of up to 14 of them mapped to
-// values through it: different texts may share a key, so each key heads a chain of entries.
+// Texts of callsign characters mapped to values. Texts of up to twelve characters go by their
+// exact key; longer or odd ones by a hashed key that heads a chain of entries holding the texts.
 class CallStringMap {
 public:
     // Adds `text` with `value`; a text added before keeps its first value.
     void Add(std::string_view text, std::uint32_t value);
     std::optional<std::uint32_t> Find(std::string_view text) const;
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return exact_.size() + entries_.size(); }
+    void Reserve(std::size_t texts) { exact_.Reserve(texts); }
 
 private:
     struct Entry {
@@ -36,9 +37,9 @@ private:
         std::uint32_t next; // the next entry of the same key, or kNone
     };
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    static std::uint64_t KeyOf(std::string_view text);
 
-    // The chain's first entry plus one (0 is no entry), as U64HashMap values start from 0.
+    U64HashMap<std::uint32_t> exact_; // exact key -> value
+    // Hashed key -> the chain's first entry plus one (0 is no entry: new values start at 0).
     U64HashMap<std::uint32_t> heads_;
     std::vector<Entry> entries_;
 };

@@ -121,11 +121,17 @@ std::string_view QsoFieldName(std::size_t k) {
     return k >= 1 && k <= kNames.size() ? kNames[k - 1] : std::string_view{};
 }
 
+bool ComesBefore(const Finding& x, const Finding& y) {
+    return std::tuple(x.level(), x.line, x.rule, x.field) <
+           std::tuple(y.level(), y.line, y.rule, y.field);
+}
+
+bool ComesBeforeOnItsLine(const Finding& x, const Finding& y) {
+    return std::tuple(x.rule, x.field) < std::tuple(y.rule, y.field);
+}
+
 void SortFindings(std::vector<Finding>& findings) {
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& x, const Finding& y) {
-        return std::tuple(x.level(), x.line, x.rule, x.field) <
-               std::tuple(y.level(), y.line, y.rule, y.field);
-    });
+    std::stable_sort(findings.begin(), findings.end(), ComesBefore);
 }
 
 } // namespace torvix

@@ -103,14 +103,18 @@ const RuleInfo& InfoOf(Rule rule);
 // Every rule, in the order of the enumeration.
 std::vector<Rule> AllRules();
 
+// One fault found. Kept small, as a log can have a million: the texts it names beyond the one it
+// quotes are held by the check (CheckedLog::KeyOf, DetailOf).
 struct Finding {
     Rule rule{};
-    std::size_t line = 0;      // 0: the file as a whole
-    std::string_view key;      // the header key it is about, as the file writes it
-    std::uint8_t field = 0;    // the QSO field it is about, 1 to 15; 0 for none
-    std::string_view text;     // log bytes the message quotes, shown in the log's code page
-    std::int64_t a = 0, b = 0; // numbers the message gives
-    std::string detail;        // any other text of the message, UTF-8
+    std::uint8_t field = 0; // the QSO field it is about, 1 to 15; 0 for none
+    std::uint32_t line = 0; // 0: the file as a whole
+    std::string_view text;  // log bytes the message quotes, shown in the log's code page
+    std::int64_t a = 0;     // numbers the message gives
+    std::int32_t b = 0;
+    std::uint32_t key = 0;    // the header key it is about, as the file writes it: a text's
+                              // number plus one, 0 for none
+    std::uint32_t detail = 0; // any other text of the message (UTF-8), likewise
 
     Level level() const { return InfoOf(rule).level; }
 };
@@ -118,8 +122,13 @@ struct Finding {
 // "date", "time", "call", ... for QSO field k (1 to 15).
 std::string_view QsoFieldName(std::size_t k);
 
-// Errors first, then warnings, then notes; in file order within each; then by rule and field, so
-// that the order does not depend on how the check was split over threads.
+// The order of the report: errors first, then warnings, then notes; in file order within each;
+// then by rule and field, so that the order does not depend on how the check was split.
+bool ComesBefore(const Finding& x, const Finding& y);
+
+// Within one level and one line: by rule, then field.
+bool ComesBeforeOnItsLine(const Finding& x, const Finding& y);
+
 void SortFindings(std::vector<Finding>& findings);
 
 } // namespace torvix

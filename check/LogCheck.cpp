@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "check/BandSection.h"
+#include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
 #include "edi/Ascii.h"
@@ -22,35 +23,6 @@ namespace torvix {
 namespace {
 
 // ---- keys ---------------------------------------------------------------------------------------
-
-// A nonzero key for an upper-case text: exact for up to twelve callsign characters (A-Z, 0-9, '/',
-// base 38 with 0 for none), a hash with bit 63 set for anything else.
-std::uint64_t TextKey(std::string_view text) {
-    if (text.size() <= 12) {
-        std::uint64_t key = 0;
-        bool exact = true;
-        for (const char c : text) {
-            const int code = c >= 'A' && c <= 'Z' ? c - 'A' + 1
-                             : IsDigit(c)         ? c - '0' + 27
-                             : c == '/'           ? 37
-                                                  : -1;
-            if (code < 0) {
-                exact = false;
-                break;
-            }
-            key = key * 38 + static_cast<std::uint64_t>(code);
-        }
-        if (exact && key != 0) {
-            return key; // below 38^12, so bit 63 is clear
-        }
-    }
-    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return MixBits(hash) | (1ULL << 63);
-}
 
 // An upper-case copy of a short field in a buffer of its own.
 struct Upper {
@@ -154,7 +126,9 @@ struct FirstSeen {
 };
 
 struct StretchResult {
-    std::vector<Finding> findings;
+    std::size_t from = 0, to = 0; // its QSO lines
+    // By level, each in report order: lines in file order, each line's by rule and field.
+    std::array<std::vector<Finding>, 3> findings;
     LineTally longLines, badBytes, otherLineEnds, blanks;
     std::int64_t counted = 0;
     std::int64_t points = 0;
@@ -196,9 +170,22 @@ public:
     void Check(std::uint32_t index);
 
 private:
+    void CheckLine(std::uint32_t index);
     void Add(Rule rule, std::size_t line, std::uint8_t field, std::string_view text = {},
              std::int64_t a = 0, std::int64_t b = 0) {
-        out_.findings.push_back(Finding{rule, line, {}, field, text, a, b, {}});
+        out_.findings[static_cast<std::size_t>(InfoOf(rule).level)].push_back(
+            Finding{rule, field, static_cast<std::uint32_t>(line), text, a,
+                    static_cast<std::int32_t>(b), 0, 0});
+    }
+    // Puts the findings of the line just checked in report order.
+    void OrderLine(const std::array<std::size_t, 3>& before) {
+        for (std::size_t level = 0; level < 3; ++level) {
+            auto& found = out_.findings[level];
+            const auto first = found.begin() + static_cast<std::ptrdiff_t>(before[level]);
+            if (found.end() - first > 1) {
+                std::stable_sort(first, found.end(), ComesBeforeOnItsLine);
+            }
+        }
     }
     CallFacts FactsOf(std::uint64_t key, std::string_view call);
     void First(std::size_t which, std::uint64_t key, std::uint32_t index, bool flagged,
@@ -237,6 +224,13 @@ void StretchChecker::First(std::size_t which, std::uint64_t key, std::uint32_t i
 }
 
 void StretchChecker::Check(std::uint32_t index) {
+    const std::array<std::size_t, 3> before = {out_.findings[0].size(), out_.findings[1].size(),
+                                               out_.findings[2].size()};
+    CheckLine(index);
+    OrderLine(before);
+}
+
+void StretchChecker::CheckLine(std::uint32_t index) {
     const QsoLineSpan& span = c_.layout.qsos[index];
     const std::string_view text = c_.layout.QsoText(span);
     const std::size_t line = span.line;
@@ -244,7 +238,7 @@ void StretchChecker::Check(std::uint32_t index) {
     if (span.size > kMaxLineLength) {
         out_.longLines.Add(line, span.size);
     }
-    if (!std::all_of(text.begin(), text.end(), IsFormatByte)) {
+    if (!AllFormatBytes(text)) {
         out_.badBytes.Add(line);
     }
     if (end < c_.layout.bytes.size() && !EndsWithCrLf(c_.layout.bytes, end)) {
@@ -469,11 +463,24 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     log.layout = ReadLogLayout(log.Bytes());
     const LogLayout& layout = log.layout;
     const CheckReferences* refs = settings.references;
-    std::vector<Finding>& findings = log.findings;
-    const auto add = [&findings](Rule rule, std::size_t line, std::string_view key = {},
-                                 std::string_view text = {}, std::int64_t a = 0, std::int64_t b = 0,
-                                 std::string detail = {}) {
-        findings.push_back(Finding{rule, line, key, 0, text, a, b, std::move(detail)});
+    // The findings of the file and the header, and those the join makes; the QSO lines' own are
+    // the stretches'.
+    std::vector<Finding> findings;
+    const auto add = [&findings, &log](Rule rule, std::size_t line, std::string_view key = {},
+                                       std::string_view text = {}, std::int64_t a = 0,
+                                       std::int64_t b = 0, std::string detail = {}) {
+        const auto hold = [&log](std::string_view held) -> std::uint32_t {
+            if (held.empty()) {
+                return 0;
+            }
+            log.texts.push_back(held);
+            return static_cast<std::uint32_t>(log.texts.size());
+        };
+        const std::uint32_t keyText = hold(key);
+        const std::uint32_t detailText =
+            detail.empty() ? 0 : hold(log.details.emplace_back(std::move(detail)));
+        findings.push_back(Finding{rule, 0, static_cast<std::uint32_t>(line), text, a,
+                                   static_cast<std::int32_t>(b), keyText, detailText});
     };
 
     // ---- The file and the header.
@@ -684,7 +691,12 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
 
     std::vector<StretchResult> parts(stretches);
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        parts[i].from = from;
+        parts[i].to = to;
         StretchChecker checker(context, parts[i]);
+        for (auto& level : parts[i].findings) {
+            level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
+        }
         for (std::size_t k = from; k < to; ++k) {
             checker.Check(static_cast<std::uint32_t>(k));
         }
@@ -711,15 +723,14 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
         }
         if (part.firstStamp) {
             if (lastStamp && *part.firstStamp < *lastStamp) {
-                Finding order{Rule::TimeOrder,
-                              part.firstStampLine,
-                              {},
-                              2,
-                              {},
-                              static_cast<std::int64_t>(lastStampLine),
-                              0,
-                              {}};
-                findings.push_back(std::move(order));
+                findings.push_back(Finding{Rule::TimeOrder,
+                                           2,
+                                           static_cast<std::uint32_t>(part.firstStampLine),
+                                           {},
+                                           static_cast<std::int64_t>(lastStampLine),
+                                           0,
+                                           0,
+                                           0});
             }
             lastStamp = part.lastStamp;
             lastStampLine = part.lastStampLine;
@@ -741,35 +752,32 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
                 const std::size_t line = layout.qsos[first.index].line;
                 const auto field = static_cast<std::uint8_t>(12 + f);
                 if (isFirst && !first.flagged && flagUsed[f]) {
-                    part.findings.push_back(
-                        Finding{kFlagRules[f], line, {}, field, first.name, 1, 0, {}});
+                    findings.push_back(Finding{kFlagRules[f], field,
+                                               static_cast<std::uint32_t>(line), first.name, 1, 0,
+                                               0, 0});
                 } else if (!isFirst && first.flagged) {
-                    part.findings.push_back(
-                        Finding{kFlagRules[f], line, {}, field, first.name, 0, 0, {}});
+                    findings.push_back(Finding{kFlagRules[f], field,
+                                               static_cast<std::uint32_t>(line), first.name, 0, 0,
+                                               0, 0});
                 }
             }
         }
         distinct[f] = static_cast<std::int64_t>(seen.size());
     }
-    for (StretchResult& part : parts) {
-        findings.insert(findings.end(), std::make_move_iterator(part.findings.begin()),
-                        std::make_move_iterator(part.findings.end()));
-    }
-    parts.clear();
     log.countriesKnown = refs != nullptr && !refs->countries.empty();
     if (counted > 0) {
         static constexpr std::string_view kFlagNames[3] = {"exchange", "square", "country"};
         for (std::size_t f = 0; f < 3; ++f) {
             if (!flagUsed[f] && distinct[f] > 0 && (f != 2 || log.countriesKnown)) {
-                Finding unused{Rule::FlagUnused,
-                               0,
-                               {},
-                               static_cast<std::uint8_t>(12 + f),
-                               {},
-                               distinct[f],
-                               0,
-                               std::string(kFlagNames[f])};
-                findings.push_back(std::move(unused));
+                log.texts.push_back(kFlagNames[f]);
+                findings.push_back(Finding{Rule::FlagUnused,
+                                           static_cast<std::uint8_t>(12 + f),
+                                           0,
+                                           {},
+                                           distinct[f],
+                                           0,
+                                           0,
+                                           static_cast<std::uint32_t>(log.texts.size())});
             }
         }
     }
@@ -787,15 +795,14 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
             static_cast<std::int64_t>(otherLineEnds.count));
     }
     if (blanks.count != 0) {
-        Finding trimmed{Rule::FieldBlanks,
-                        blanks.first,
-                        {},
-                        0,
-                        {},
-                        static_cast<std::int64_t>(blanks.count),
-                        0,
-                        {}};
-        findings.push_back(std::move(trimmed));
+        findings.push_back(Finding{Rule::FieldBlanks,
+                                   0,
+                                   static_cast<std::uint32_t>(blanks.first),
+                                   {},
+                                   static_cast<std::int64_t>(blanks.count),
+                                   0,
+                                   0,
+                                   0});
     }
     if (refs == nullptr || !refs->countriesNote.empty()) {
         add(Rule::CountriesUnavailable, 0, {}, {}, 0, 0,
@@ -872,8 +879,49 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
         }
     }
 
+    // The report in order: per level, the stretches' findings one after the other are in order
+    // already, and the few others are merged into the stretch whose lines they fall among. The
+    // pieces are copied side by side into their places.
     SortFindings(findings);
-    for (const Finding& f : findings) {
+    struct Piece {
+        const std::vector<Finding>* run = nullptr;
+        std::span<const Finding> others;
+        std::size_t at = 0; // where it goes in the report
+    };
+    std::vector<Piece> pieces;
+    std::size_t all = 0;
+    auto other = findings.cbegin();
+    for (std::size_t level = 0; level < 3; ++level) {
+        for (std::size_t i = 0; i <= parts.size(); ++i) {
+            // The last piece of a level takes the findings after every stretch's lines.
+            const bool last = i == parts.size();
+            const StretchResult* part = last ? nullptr : &parts[i];
+            const std::size_t lastLine =
+                part == nullptr || part->to == part->from ? 0 : layout.qsos[part->to - 1].line;
+            const auto first = other;
+            while (other != findings.cend() && static_cast<std::size_t>(other->level()) == level &&
+                   (last || other->line <= lastLine)) {
+                ++other;
+            }
+            Piece piece{part == nullptr ? nullptr : &part->findings[level], {first, other}, all};
+            all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
+            pieces.push_back(piece);
+        }
+    }
+    Finding* const report = log.findingStore.Reserve(all);
+    ForEachStretch(pieces.size(), std::min(pieces.size(), StretchCount(all, 1U << 15)),
+                   [&](std::size_t, std::size_t from, std::size_t to) {
+                       for (std::size_t p = from; p < to; ++p) {
+                           const Piece& piece = pieces[p];
+                           const std::span<const Finding> run =
+                               piece.run == nullptr ? std::span<const Finding>{} : *piece.run;
+                           std::merge(run.begin(), run.end(), piece.others.begin(),
+                                      piece.others.end(), report + piece.at, ComesBefore);
+                       }
+                   });
+    log.findingStore.Commit(all);
+    log.findings = std::span<const Finding>(log.findingStore.data(), log.findingStore.size());
+    for (const Finding& f : log.findings) {
         ++(f.level() == Level::Error     ? log.errors
            : f.level() == Level::Warning ? log.warnings
                                          : log.notes);

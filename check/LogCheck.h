@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,12 @@ struct CheckSettings {
 };
 
 struct CheckedLog {
+    CheckedLog() = default;
+    CheckedLog(const CheckedLog&) = delete; // its views point into its own buffers
+    CheckedLog& operator=(const CheckedLog&) = delete;
+    CheckedLog(CheckedLog&&) = default; // the buffers move whole: the views stay right
+    CheckedLog& operator=(CheckedLog&&) = default;
+
     ReallocBuffer<char> bytes; // the log; every view of the result points into it
     LogLayout layout;
 
@@ -75,7 +83,16 @@ struct CheckedLog {
     bool dxDiffers = false;
     bool countriesKnown = false; // the country table was there
 
-    std::vector<Finding> findings; // sorted: errors, warnings, notes
+    std::span<const Finding> findings; // sorted: errors, warnings, notes; in findingStore
+    ReallocBuffer<Finding> findingStore;
+    std::vector<std::string_view> texts; // the keys and details findings name
+    std::deque<std::string> details;     // the details' texts that are not the log's
+    std::string_view KeyOf(const Finding& f) const {
+        return f.key == 0 ? std::string_view{} : texts[f.key - 1];
+    }
+    std::string_view DetailOf(const Finding& f) const {
+        return f.detail == 0 ? std::string_view{} : texts[f.detail - 1];
+    }
     std::size_t errors = 0, warnings = 0, notes = 0;
     std::vector<CheckedQso> qsoList; // every QSO line, when CheckSettings::keepQsos
 

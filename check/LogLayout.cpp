@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "edi/Ascii.h"
@@ -81,6 +82,22 @@ std::string_view CountText(std::string_view text) {
 
 } // namespace
 
+bool AllFormatBytes(std::string_view line) {
+    // Eight bytes at a time: a word of bytes from 32 to 127 has no high bit set, and no byte below
+    // 32, which (w - 0x20 in each byte) & ~w shows by a high bit (the "has less than" test).
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + i, sizeof word);
+        if ((word & kHigh) != 0 || ((word - kSpaces) & ~word & kHigh) != 0) {
+            return false; // a line holds neither CR nor LF, so any such byte is out of the set
+        }
+    }
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(), IsFormatByte);
+}
+
 bool EndsWithCrLf(std::string_view bytes, std::size_t end) {
     return end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
 }
@@ -122,7 +139,7 @@ LogLayout ReadLogLayout(std::string_view bytes) {
         if (line.size() > kMaxLineLength) {
             layout.longLines.Add(lineNumber, line.size());
         }
-        if (!std::all_of(line.begin(), line.end(), IsFormatByte)) {
+        if (!AllFormatBytes(line)) {
             layout.badBytes.Add(lineNumber);
         }
         if (!crLf && !lastLine) {

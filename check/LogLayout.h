@@ -92,6 +92,9 @@ constexpr bool IsFormatByte(char c) {
     return b == 10 || b == 13 || (b >= 32 && b <= 127);
 }
 
+// Whether every byte of a line is in the format's character set.
+bool AllFormatBytes(std::string_view line);
+
 LogLayout ReadLogLayout(std::string_view bytes);
 
 // How a line ends at `end` (where its line end starts): false unless it is CR LF.

@@ -1,7 +1,10 @@
 #include "check/ReportOutput.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
+#include "edi/Parallel.h"
 #include "load/DisplayText.h"
 
 namespace torvix {
@@ -21,18 +24,21 @@ std::string Number(std::int64_t n) {
 
 class Message {
 public:
-    Message(const Finding& f, CodePage page) : f_(f), page_(page) {}
+    Message(const Finding& f, const CheckedLog& log, CodePage page)
+        : f_(f), log_(log), page_(page) {}
 
     // The finding's log text, quoted.
     std::string Quoted() const { return Quote(f_.text); }
     std::string Quote(std::string_view bytes) const {
         return "« " + DisplayText(bytes, page_) + " »";
     }
-    std::string Key() const { return DisplayText(f_.key, page_); }
+    std::string Key() const { return DisplayText(log_.KeyOf(f_), page_); }
+    std::string Detail() const { return std::string(log_.DetailOf(f_)); }
     std::string Shown(std::string_view bytes) const { return DisplayText(bytes, page_); }
 
 private:
     const Finding& f_;
+    const CheckedLog& log_;
     CodePage page_;
 };
 
@@ -51,7 +57,7 @@ std::string_view LevelLabel(Level level) {
 }
 
 std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage page) {
-    const Message m(f, page);
+    const Message m(f, log, page);
     const std::string a = Number(f.a);
     const std::string b = Number(f.b);
     switch (f.rule) {
@@ -66,7 +72,7 @@ std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage pag
         return a + " ligne(s) ont des octets hors du jeu de caractères du format (codes 10, 13 "
                    "et 32 à 127).";
     case Rule::FileRead:
-        return "Lecture du fichier interrompue (" + f.detail +
+        return "Lecture du fichier interrompue (" + m.Detail() +
                ") : le contrôle porte sur ce qui a été lu.";
     case Rule::IdentifierMissing:
         return "Pas de ligne [REG1TEST;1] : les lignes Clé=valeur avant la première section "
@@ -99,15 +105,15 @@ std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage pag
     case Rule::BandUnknown:
         return "PBand " + m.Quoted() + " n'est pas une bande du format.";
     case Rule::BandAlias:
-        return "PBand " + m.Quoted() + " est lu comme la bande " + f.detail + ".";
+        return "PBand " + m.Quoted() + " est lu comme la bande " + m.Detail() + ".";
     case Rule::SectionUnknown:
         return "PSect " + m.Quoted() +
                " n'est pas une section connue (SO, MO, leurs variantes "
                "6H et MGM, CHECK).";
     case Rule::SectionFreeText:
-        return "PSect " + m.Quoted() + " est lu comme la section " + f.detail + ".";
+        return "PSect " + m.Quoted() + " est lu comme la section " + m.Detail() + ".";
     case Rule::ClaimMalformed:
-        return m.Key() + " " + m.Quoted() + " n'a pas la forme " + f.detail + ".";
+        return m.Key() + " " + m.Quoted() + " n'a pas la forme " + m.Detail() + ".";
     case Rule::ClaimQsos:
         return "QSO déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
                " ; comptés d'après les "
@@ -151,12 +157,12 @@ std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage pag
     case Rule::QsoCountInvalid:
         return "Le nombre de QSO déclaré " + m.Quoted() + " n'est pas un nombre.";
     case Rule::QsoCountDiffers:
-        if (f.detail.empty()) {
+        if (log.DetailOf(f).empty()) {
             return "[QSORecords;" + a + "] déclare " + a + " QSO ; la section en contient " + b +
                    ".";
         }
         return "[QSORecords;" + a + "] déclare " + a + " QSO ; la section en contient " + b +
-               " : lignes au-delà du compte déclaré : " + f.detail + ".";
+               " : lignes au-delà du compte déclaré : " + m.Detail() + ".";
     case Rule::OtherSection:
         return "Section " + m.Quoted() + " inconnue du format.";
     case Rule::FieldCount:
@@ -232,7 +238,7 @@ std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage pag
         return "Doublon avec " + m.Quoted() + " points au lieu de 0.";
     case Rule::CountriesUnavailable:
     case Rule::CallListUnavailable:
-        return f.detail;
+        return m.Detail();
     }
     return {};
 }
@@ -243,42 +249,63 @@ void WriteReportJson(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.Key("warnings").Integer(static_cast<std::int64_t>(log.warnings));
     json.Key("notes").Integer(static_cast<std::int64_t>(log.notes));
     json.Key("findings").BeginArray();
-    for (const Finding& f : log.findings) {
-        json.BeginObject();
-        json.Key("level").String(LevelName(f.level()));
-        json.Key("code").String(InfoOf(f.rule).code);
-        json.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
-        json.Key("field");
-        if (!f.key.empty()) {
-            json.String(DisplayText(f.key, page));
+    // A log of a million faults has a million findings: Items formats them side by side.
+    json.Items(log.findings.size(), [&log, page](JsonWriter& out, std::size_t i) {
+        const Finding& f = log.findings[i];
+        out.BeginObject();
+        out.Key("level").String(LevelName(f.level()));
+        out.Key("code").String(InfoOf(f.rule).code);
+        out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
+        out.Key("field");
+        if (!log.KeyOf(f).empty()) {
+            out.String(DisplayText(log.KeyOf(f), page));
         } else if (f.field != 0) {
-            json.String(QsoFieldName(f.field));
+            out.String(QsoFieldName(f.field));
         } else {
-            json.Null();
+            out.Null();
         }
-        json.Key("message").String(FindingMessage(f, log, page));
-        json.EndObject();
-    }
+        out.Key("message").String(FindingMessage(f, log, page));
+        out.EndObject();
+    });
     json.EndArray();
     json.EndObject();
 }
 
+namespace {
+
+void AppendFindingText(std::string& out, const Finding& f, const CheckedLog& log, CodePage page) {
+    out.append(LevelLabel(f.level()));
+    if (f.line != 0) {
+        out.append(" ligne ").append(std::to_string(f.line));
+    }
+    if (!log.KeyOf(f).empty()) {
+        out.append(f.line != 0 ? ", " : " ").append(DisplayText(log.KeyOf(f), page));
+    } else if (f.field != 0) {
+        out.append(f.line != 0 ? ", champ " : " champ ").append(std::to_string(f.field));
+        out.append(" (").append(QsoFieldLabel(f.field)).append(")");
+    }
+    out.append(" [").append(InfoOf(f.rule).code).append("] : ");
+    out.append(FindingMessage(f, log, page)).push_back('\n');
+}
+
+} // namespace
+
 void WriteReportText(OutputBuffer& buffer, const CheckedLog& log, CodePage page) {
-    for (const Finding& f : log.findings) {
-        std::string& out = buffer.Text();
-        out.append(LevelLabel(f.level()));
-        if (f.line != 0) {
-            out.append(" ligne ").append(std::to_string(f.line));
+    // In blocks, each block's lines formatted side by side and then written in order.
+    constexpr std::size_t kBlock = std::size_t{1} << 15;
+    std::vector<std::string> parts;
+    for (std::size_t block = 0; block < log.findings.size(); block += kBlock) {
+        const std::size_t size = std::min(kBlock, log.findings.size() - block);
+        parts.resize(StretchCount(size, 2048));
+        ForEachStretch(size, parts.size(), [&](std::size_t i, std::size_t from, std::size_t to) {
+            parts[i].clear();
+            for (std::size_t k = from; k < to; ++k) {
+                AppendFindingText(parts[i], log.findings[block + k], log, page);
+            }
+        });
+        for (const std::string& part : parts) {
+            buffer.Append(part);
         }
-        if (!f.key.empty()) {
-            out.append(f.line != 0 ? ", " : " ").append(DisplayText(f.key, page));
-        } else if (f.field != 0) {
-            out.append(f.line != 0 ? ", champ " : " champ ").append(std::to_string(f.field));
-            out.append(" (").append(QsoFieldLabel(f.field)).append(")");
-        }
-        out.append(" [").append(InfoOf(f.rule).code).append("] : ");
-        out.append(FindingMessage(f, log, page)).push_back('\n');
-        buffer.FlushIfFull();
     }
 }
 

@@ -85,7 +85,7 @@ ReallocBuffer<char> ReadAll(ByteSource& source) {
     for (;;) {
         const std::size_t room = std::max<std::size_t>(bytes.capacity() - bytes.size(), 1 << 16);
         char* into = bytes.Reserve(room);
-        const std::size_t got = source.Read(into, room);
+        const std::size_t got = source.ReadLarge(into, room);
         if (got == 0) {
             return bytes;
         }

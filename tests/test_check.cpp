@@ -198,7 +198,7 @@ TEST(CheckSection, QsoLinesRunToTheNextSectionWhateverTheCount) {
                      [](const Finding& f) { return f.rule == Rule::QsoCountDiffers; });
     ASSERT_NE(count, checked.findings.end());
     EXPECT_EQ(count->line, 9U); // the first line past the declared count
-    EXPECT_EQ(count->detail, "9");
+    EXPECT_EQ(checked.DetailOf(*count), "9");
     EXPECT_EQ(checked.qsos.computed, 3);
 }
 
@@ -509,7 +509,7 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
             const Finding& a = one.findings[i];
             const Finding& b = many.findings[i];
             ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
-                        a.text == b.text && a.a == b.a && a.detail == b.detail)
+                        a.text == b.text && a.a == b.a && one.DetailOf(a) == many.DetailOf(b))
                 << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
         }
         EXPECT_EQ(many.qsos.computed, one.qsos.computed);
