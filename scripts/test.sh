@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test; then builds the
-# core and its tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them again, and
-# runs each fuzz target for a bounded time.
+# Installs what is missing, builds with warnings as errors, runs every test and the Debian
+# package's install test; then builds the core and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them again, and runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh
@@ -17,6 +17,13 @@ run_ctest() {
 
 scripts/build.sh ci
 run_ctest --preset ci --parallel "$(nproc)"
+
+# The Debian package of that build, installed, run and removed in a clean Debian root.
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/package-test.sh "$(scripts/package.sh build/ci | tail -1)"
+else
+  echo "test.sh: the package test needs root (debootstrap and chroot); not run" >&2
+fi
 
 scripts/build.sh asan
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1" \

@@ -1,11 +1,12 @@
-// Draws the program's pictures, the 216 x 121 logo of the window and the desktop icon, and writes
-// them as PNG files with QImage. Run at build time, so the pictures come from this source and
-// nowhere else.
+// Draws the program's pictures, the 216 x 121 logo of the window, the desktop icon and the icon of
+// the EDI log file type, and writes them as PNG files with QImage. Run at build time, so the
+// pictures come from this source and nowhere else.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -226,6 +227,7 @@ struct Glyph {
 
 constexpr std::array kGlyphs = {
     Glyph{'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    Glyph{'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
     Glyph{'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
     Glyph{'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
     Glyph{'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
@@ -368,6 +370,70 @@ Canvas DrawIcon() {
     return c;
 }
 
+constexpr Colour kPaper = Rgb(0xf7f9fc);
+constexpr Colour kPaperEdge = Rgb(0x8a9bb0);
+constexpr Colour kFold = Rgb(0xc9d6e3);
+constexpr Colour kInk = Rgb(0x9aa9ba);
+
+// The icon of an EDI log file: a sheet with a folded corner, a few header lines, the worked
+// stations on a patch of locator grid, and "EDI". Drawn on a 128-unit square scaled to `size`
+// pixels, so that every size has the same shapes.
+Canvas DrawLogIcon(int size) {
+    Canvas c(size, size);
+    const float s = static_cast<float>(size) / 128.0f;
+    constexpr float kLeft = 20, kTop = 6, kRight = 108, kBottom = 122, kCorner = 26;
+    // Inside the sheet, its top right corner cut off along the fold.
+    const auto sheet = [=](float grow) {
+        return [=](float x, float y) {
+            const float left = (kLeft - grow) * s, top = (kTop - grow) * s;
+            const float right = (kRight + grow) * s, bottom = (kBottom + grow) * s;
+            const float cornerX = right - kCorner * s;
+            return x >= left && x <= right && y >= top && y <= bottom &&
+                   (x - cornerX) <= (y - top) + grow * s;
+        };
+    };
+    c.Paint(0, 0, static_cast<float>(size), static_cast<float>(size), kPaperEdge, 1.0f,
+            sheet(2.0f));
+    c.Paint(0, 0, static_cast<float>(size), static_cast<float>(size), kPaper, 1.0f, sheet(0.0f));
+    // The folded flap.
+    c.Paint((kRight - kCorner) * s, kTop * s, kRight * s, (kTop + kCorner) * s, kFold, 1.0f,
+            [=](float x, float y) { return (x - (kRight - kCorner) * s) <= (y - kTop * s); });
+    c.Line((kRight - kCorner) * s, kTop * s, (kRight - kCorner) * s, (kTop + kCorner) * s, 1.5f * s,
+           kPaperEdge);
+    c.Line((kRight - kCorner) * s, (kTop + kCorner) * s, kRight * s, (kTop + kCorner) * s, 1.5f * s,
+           kPaperEdge);
+
+    // The header's lines.
+    for (int i = 0; i < 3; ++i) {
+        const float y = (20.0f + 9.0f * static_cast<float>(i)) * s;
+        const float right = (i == 0 ? 74.0f : 90.0f - 12.0f * static_cast<float>(i)) * s;
+        c.Line(30 * s, y, right, y, 3.5f * s, kInk);
+    }
+
+    // The contacts on their grid, in the colours of the program's icon.
+    constexpr float kGridTop = 48, kGridBottom = 94;
+    c.Rect(30 * s, kGridTop * s, 98 * s, kGridBottom * s, kSkyBottom);
+    for (float x = 30 + 11.33f; x < 98; x += 11.33f) {
+        c.Line(x * s, kGridTop * s, x * s, kGridBottom * s, 1.0f * s, kGrid, 0.45f);
+    }
+    for (float y = kGridTop + 11.5f; y < kGridBottom; y += 11.5f) {
+        c.Line(30 * s, y * s, 98 * s, y * s, 1.0f * s, kGrid, 0.45f);
+    }
+    c.Curve(46 * s, 82 * s, 62 * s, 56 * s, 86 * s, 60 * s, 2.0f * s, kWave, 0.8f);
+    c.Curve(46 * s, 82 * s, 70 * s, 80 * s, 88 * s, 84 * s, 2.0f * s, kWave, 0.8f);
+    for (const auto& [x, y] : {std::array<float, 2>{86, 60}, std::array<float, 2>{88, 84}}) {
+        c.Disc(x * s, y * s, 4.5f * s, kSkyTop);
+        c.Disc(x * s, y * s, 3.2f * s, kStation);
+    }
+    c.Disc(46 * s, 82 * s, 5.5f * s, kSkyTop);
+    c.Disc(46 * s, 82 * s, 4.0f * s, kHome);
+
+    constexpr float kCell = 3.4f, kGap = 3.4f;
+    const float textX = (128 - TextWidth("EDI", kCell, kGap)) / 2;
+    Text(c, textX * s, 99 * s, "EDI", kCell * s, kGap * s, kSkyTop);
+    return c;
+}
+
 // The picture as a QImage: 24-bit RGB, or RGBA (not premultiplied) with its alpha channel, so
 // that the PNG holds the very bytes Canvas::Pixels gives.
 QImage ToImage(const Canvas& canvas, bool withAlpha) {
@@ -389,8 +455,21 @@ bool Write(const std::string& path, const QImage& image) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // torvix_make_images --log-icon SIZE FILE: the file type's icon at SIZE x SIZE pixels.
+    if (argc == 4 && std::string_view(argv[1]) == "--log-icon") {
+        const int size = std::atoi(argv[2]);
+        if (size < 16 || size > 512) {
+            std::fprintf(stderr, "%s: icon size out of range: %s\n", argv[0], argv[2]);
+            return 2;
+        }
+        if (!Write(argv[3], ToImage(DrawLogIcon(size), true))) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER | --log-icon SIZE FILE\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];

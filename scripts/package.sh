@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the window and the command, torvix-statistiques_VERSION_ARCH.deb,
+# and its debugging symbols (-dbgsym .ddeb), into build/packages/; prints the .deb's path last.
+# Usage: scripts/package.sh [BUILD_DIR]. Without BUILD_DIR it installs what is missing and builds
+# build/package (optimised, with debugging information for the -dbgsym package, without tests,
+# benchmarks or fuzzers); with it, it packages that already configured build (as CI does with its
+# own).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build="${1:-}"
+if [ -z "$build" ]; then
+    scripts/setup.sh >&2
+    build=build/package
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVIX_BUILD_APP=ON \
+        -DTORVIX_BUILD_TESTS=OFF -DTORVIX_BUILD_BENCH=OFF -DTORVIX_BUILD_FUZZ=OFF >&2
+fi
+if ! grep -q '^TORVIX_BUILD_APP:BOOL=ON' "$build/CMakeCache.txt"; then
+    echo "package.sh: $build does not build the window; the package needs it" >&2
+    exit 1
+fi
+cmake --build "$build" >&2
+
+out="$PWD/build/packages"
+mkdir -p "$out"
+# cpack installs the build afresh into its own staging folder, strips the programs and asks
+# dpkg-shlibdeps for the libraries' packages.
+rm -rf "$out/_CPack_Packages"
+(cd "$build" && cpack -G DEB -B "$out") >&2
+rm -rf "$out/_CPack_Packages"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+deb="$out/torvix-statistiques_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || {
+    echo "package.sh: cpack made no $deb" >&2
+    exit 1
+}
+echo "$deb"
