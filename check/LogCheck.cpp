@@ -36,9 +36,6 @@ struct Upper {
     std::string_view view() const { return {buffer.data(), size}; }
 };
 
-// The grid's 18 x 18 fields of 10 x 10 squares.
-constexpr std::size_t kSquareCount = 18 * 18 * 10 * 10;
-constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
 bool IsSquare(std::string_view s) {
     const auto field = [](char c) { return ToUpperAscii(c) >= 'A' && ToUpperAscii(c) <= 'R'; };

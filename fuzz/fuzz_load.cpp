@@ -199,8 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(panels.locators.empty() && panels.squares.empty());
         TORVIX_FUZZ_CHECK(message.starts_with("'"));
         TORVIX_FUZZ_CHECK(message.ends_with("' n'est pas une valeur entière correcte."));
-        // At most 255 bytes of the count text, each shown in at most three bytes, and a mark.
-        TORVIX_FUZZ_CHECK(message.size() <= 3 * 255 + 3 + 64);
+        // At most 255 bytes of the count text, each shown in at most six bytes (a hidden
+        // character's escape), and a mark.
+        TORVIX_FUZZ_CHECK(message.size() <= 6 * 255 + 3 + 64);
         TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(message));
         return 0;
     }

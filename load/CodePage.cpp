@@ -3,6 +3,7 @@
 // are not typed by hand; each table is built once per process from one conversion per byte.
 #include "load/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -114,6 +115,9 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+// The longest start of a line kept from one read to the next.
+constexpr std::size_t kCarryLimit = std::size_t{64} << 10;
+
 // The most bytes the detector is given: its answer is settled long before.
 constexpr std::size_t kDetectorBudget = std::size_t{1} << 20;
 
@@ -199,19 +203,10 @@ CodePageSniffer::CodePageSniffer() : detector_(std::make_unique<Detector>()) {}
 
 CodePageSniffer::~CodePageSniffer() = default;
 
-void CodePageSniffer::FeedLineAround(std::string_view bytes, std::size_t at, std::size_t& next) {
-    std::size_t begin = at;
-    while (begin > 0 && !IsLineEnd(bytes[begin - 1])) {
-        --begin;
-    }
-    std::size_t end = at;
-    while (end < bytes.size() && !IsLineEnd(bytes[end])) {
-        ++end;
-    }
-    next = end;
-    if (fed_ < kDetectorBudget && detector_->handle != nullptr) {
-        const std::size_t size = std::min(end - begin, kDetectorBudget - fed_);
-        uchardet_handle_data(detector_->handle, bytes.data() + begin, size);
+void CodePageSniffer::Detect(std::string_view line) {
+    if (fed_ < kDetectorBudget && detector_->handle != nullptr && !line.empty()) {
+        const std::size_t size = std::min(line.size(), kDetectorBudget - fed_);
+        uchardet_handle_data(detector_->handle, line.data(), size);
         uchardet_handle_data(detector_->handle, "\n", 1);
         fed_ += size + 1;
     }
@@ -220,8 +215,47 @@ void CodePageSniffer::FeedLineAround(std::string_view bytes, std::size_t at, std
 void CodePageSniffer::Feed(std::string_view bytes) {
     const char* const p = bytes.data();
     const std::size_t size = bytes.size();
+    const auto lineEnd = [&](std::size_t from) {
+        const auto at = bytes.find_first_of("\r\n", from);
+        return at == std::string_view::npos ? size : at;
+    };
+    const auto carry = [this](std::string_view part) {
+        carry_.append(part.substr(0, kCarryLimit - std::min(kCarryLimit, carry_.size())));
+    };
+    // The line carried from the bytes before ends at the first line end of these: it goes to the
+    // detector first, as it would have from bytes read whole.
+    const std::size_t firstEnd = lineEnd(0);
+    const std::string_view rest = bytes.substr(0, firstEnd);
+    carryHigh_ = carryHigh_ || std::any_of(rest.begin(), rest.end(), [](char c) {
+                     return static_cast<unsigned char>(c) >= 0x80;
+                 });
+    carry(rest);
+    if (firstEnd < size) {
+        if (carryHigh_) {
+            Detect(carry_);
+        }
+        carry_.clear();
+        carryHigh_ = false;
+    }
+    bool tailHigh = false;            // the line these bytes end in holds a high byte
+    std::size_t doneUntil = firstEnd; // the lines before this are the detector's already
+    const auto high = [&](std::size_t i) {
+        if (i < doneUntil) {
+            return;
+        }
+        std::size_t begin = i;
+        while (begin > 0 && !IsLineEnd(p[begin - 1])) {
+            --begin;
+        }
+        const std::size_t end = lineEnd(i);
+        if (end == size) {
+            tailHigh = true; // its end is in the bytes to come
+        } else {
+            Detect(bytes.substr(begin, end - begin));
+        }
+        doneUntil = end;
+    };
     std::size_t i = 0;
-    std::size_t lineDoneUntil = 0; // the detector has the lines before this
     while (i < size) {
         if (utf8Need_ == 0) {
             // Eight ASCII bytes at a time while no sequence is open.
@@ -244,9 +278,7 @@ void CodePageSniffer::Feed(std::string_view bytes) {
         if (b >= 0x80) {
             highBytes_ = true;
             c1Bytes_ = c1Bytes_ || b < 0xA0;
-            if (i >= lineDoneUntil) {
-                FeedLineAround(bytes, i, lineDoneUntil);
-            }
+            high(i);
         }
         if (utf8Need_ == 0) {
             utf8Low_ = 0x80;
@@ -275,10 +307,23 @@ void CodePageSniffer::Feed(std::string_view bytes) {
         }
         ++i;
     }
+    if (firstEnd < size) {
+        // The start of the line the bytes end in, for the bytes to come.
+        std::size_t tail = size;
+        while (tail > firstEnd && !IsLineEnd(p[tail - 1])) {
+            --tail;
+        }
+        carry(bytes.substr(tail));
+        carryHigh_ = tailHigh;
+    }
 }
 
 CodePageDecision CodePageSniffer::Decide(std::optional<CodePage> given, CodePage locale) {
     CodePageDecision decision;
+    if (carryHigh_) {
+        Detect(carry_); // the last line, without a line end
+        carryHigh_ = false;
+    }
     if (highBytes_ && detector_->handle != nullptr) {
         uchardet_data_end(detector_->handle);
         const char* answer = uchardet_get_charset(detector_->handle);

@@ -52,7 +52,9 @@ struct CodePageDecision {
 };
 
 // Watches the bytes of a file as they are read and decides its code page at the end. The cost is a
-// word-at-a-time test for bytes above 127; only the lines holding such bytes go to the detector.
+// word-at-a-time test for bytes above 127; only the lines holding such bytes go to the detector,
+// each whole, so that the decision does not depend on how the file was cut into reads (for lines
+// of up to 64 KiB).
 class CodePageSniffer {
 public:
     CodePageSniffer();
@@ -70,7 +72,7 @@ public:
     CodePageDecision Decide(std::optional<CodePage> given, CodePage locale);
 
 private:
-    void FeedLineAround(std::string_view bytes, std::size_t at, std::size_t& next);
+    void Detect(std::string_view line);
 
     struct Detector;
     std::unique_ptr<Detector> detector_;
@@ -82,6 +84,8 @@ private:
     bool highBytes_ = false; // some byte above 127
     bool c1Bytes_ = false;   // some byte in 0x80-0x9F
     std::size_t fed_ = 0;    // bytes given to the detector
+    std::string carry_;      // the start of the line the last bytes fed ended in
+    bool carryHigh_ = false; // and whether it holds a byte above 127
 };
 
 // The decision for a file held whole in memory.
