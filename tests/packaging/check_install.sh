@@ -61,6 +61,12 @@ if [ "$withWindow" = 1 ]; then
     xmllint --noout "$share/mime/packages/torvix-statistiques.xml" || fail "MIME entry: bad XML"
 fi
 
+# The changelog is one dpkg reads, and its newest entry is the programs' version.
+zcat "$share/doc/torvix-statistiques/changelog.gz" >"$work/changelog"
+logged="$(dpkg-parsechangelog -l "$work/changelog" -S Version)" || fail "dpkg-parsechangelog failed"
+version="$("$root/usr/bin/torvix-stats" --version | sed -n '1s/^torvix-stats //p')"
+[ "$logged" = "$version" ] || fail "the changelog's newest version is '$logged', the program's '$version'"
+
 # The manual pages: no groff warning, and every option the program's help names.
 for page in "$share"/man/man1/*.1.gz; do
     program="$(basename "$page" .1.gz)"
