@@ -36,7 +36,6 @@ struct Upper {
     std::string_view view() const { return {buffer.data(), size}; }
 };
 
-
 bool IsSquare(std::string_view s) {
     const auto field = [](char c) { return ToUpperAscii(c) >= 'A' && ToUpperAscii(c) <= 'R'; };
     return s.size() >= 4 && field(s[0]) && field(s[1]) && IsDigit(s[2]) && IsDigit(s[3]);
@@ -405,17 +404,13 @@ void StretchChecker::CheckLine(std::uint32_t index) {
     const bool counted = !error && !worked;
     if (c_.keepQsos) {
         CheckedQso& shown = (*c_.qsoList)[index];
-        shown = CheckedQso{line,
-                           call,
-                           locator,
-                           LocatorCentre(locator),
-                           km,
-                           base,
-                           marked || worked,
-                           q.Field(11),
-                           expected,
-                           !locator.empty() && !locator6,
-                           badPoints};
+        shown.km = km.value_or(-1);
+        shown.points = base.value_or(-1);
+        shown.expectedPoints = expected.value_or(-1);
+        shown.valid6 = locator6;
+        shown.duplicate = marked || worked;
+        shown.badLocator = !locator.empty() && !locator6;
+        shown.badPoints = badPoints;
     }
     if (!counted) {
         return;

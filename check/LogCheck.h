@@ -28,18 +28,16 @@ struct CheckedClaim {
     bool differs = false;                 // claimed well formed and not the computed number
 };
 
-// What the check works out of one QSO line, for the map page.
+// What the check works out of one QSO line, for the map page: numbers alone, as a log may hold a
+// million lines; the texts are the line's own (its fields: TrimQsoLine of the layout's line).
 struct CheckedQso {
-    std::size_t line = 0;
-    std::string_view call, locator;             // trimmed
-    std::optional<LatLon> where;                // a valid six-character locator's centre
-    std::optional<double> km;                   // from the station, when both locators are valid
-    std::optional<std::int64_t> points;         // by the distance rule
-    bool duplicate = false;                     // marked D or worked before
-    std::string_view claimedPoints;             // field 11, trimmed
-    std::optional<std::int64_t> expectedPoints; // what field 11 should say, when known
-    bool badLocator = false;                    // not a valid six-character locator, nor empty
-    bool badPoints = false;                     // field 11 is not what the rule gives
+    double km = -1;                   // from the station when both locators are valid, else < 0
+    std::int64_t points = -1;         // by the distance rule, -1 when it cannot be worked out
+    std::int64_t expectedPoints = -1; // what field 11 should say, -1 when not known
+    bool valid6 = false;              // the locator is a valid six-character one
+    bool duplicate = false;           // marked D or worked before
+    bool badLocator = false;          // not a valid six-character locator, nor empty
+    bool badPoints = false;           // field 11 is not what the rule gives
 };
 
 struct FarthestQso {

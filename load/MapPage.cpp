@@ -83,14 +83,17 @@ void WriteCheckedTable(JsonWriter& json, const CheckedLog& log) {
     json.Key("differs").Bool(log.farthest ? log.dxDiffers : !log.HeaderValue("CODXC").empty());
     json.EndObject();
     json.Key("lines").BeginArray();
-    for (const CheckedQso& qso : log.qsoList) {
+    for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
+        const CheckedQso& qso = log.qsoList[k];
         if (!qso.badLocator && !qso.badPoints) {
             continue;
         }
+        const QsoLineSpan& span = log.layout.qsos[k];
+        const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
         json.BeginObject();
-        json.Key("line").Integer(static_cast<std::int64_t>(qso.line));
-        json.Key("call").DisplayString(qso.call);
-        json.Key("locator").DisplayString(qso.locator);
+        json.Key("line").Integer(static_cast<std::int64_t>(span.line));
+        json.Key("call").DisplayString(fields.Field(3));
+        json.Key("locator").DisplayString(fields.Field(10));
         json.Key("problems").BeginArray();
         if (qso.badLocator) {
             json.String("locator");
@@ -99,8 +102,10 @@ void WriteCheckedTable(JsonWriter& json, const CheckedLog& log) {
             json.String("points");
         }
         json.EndArray();
-        json.Key("claimedPoints").DisplayString(qso.claimedPoints);
-        json.Key("computedPoints").Integer(qso.expectedPoints);
+        json.Key("claimedPoints").DisplayString(fields.Field(11));
+        json.Key("computedPoints")
+            .Integer(qso.expectedPoints < 0 ? std::nullopt
+                                            : std::optional<std::int64_t>(qso.expectedPoints));
         json.EndObject();
     }
     json.EndArray();
@@ -176,19 +181,22 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         std::int64_t shown = 0;
         for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
             const CheckedQso& qso = log.qsoList[k];
-            if (!qso.where) {
+            if (!qso.valid6) {
                 continue;
             }
             if (log.farthest && log.farthest->index == k) {
                 farthest = shown;
             }
+            const QsoLineSpan& span = log.layout.qsos[k];
+            const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
             json.BeginObject();
-            json.Key("line").Integer(static_cast<std::int64_t>(qso.line));
-            json.Key("call").DisplayString(qso.call);
-            json.Key("locator").DisplayString(qso.locator);
-            WritePosition(json, qso.where);
-            json.Key("km").Number(qso.km);
-            json.Key("points").Integer(qso.points);
+            json.Key("line").Integer(static_cast<std::int64_t>(span.line));
+            json.Key("call").DisplayString(fields.Field(3));
+            json.Key("locator").DisplayString(fields.Field(10));
+            WritePosition(json, LocatorCentre(fields.Field(10)));
+            json.Key("km").Number(qso.km < 0 ? std::nullopt : std::optional<double>(qso.km));
+            json.Key("points").Integer(qso.points < 0 ? std::nullopt
+                                                      : std::optional<std::int64_t>(qso.points));
             json.Key("duplicate").Bool(qso.duplicate);
             json.EndObject();
             ++shown;

@@ -689,6 +689,44 @@
                                : '';
     }
 
+    const LEVEL_NAMES = { error: 'erreur', warning: 'avertissement', note: 'note' };
+
+    // The log checker's findings, errors first as the program sends them, each with its line.
+    function fillReport(report) {
+        const findings = report && Array.isArray(report.findings) ? report.findings : null;
+        $('report').hidden = !findings;
+        if (!findings) {
+            return;
+        }
+        const count = (value) => (Number.isInteger(value) ? value : 0);
+        $('report-summary').textContent =
+            count(report.errors) + ' erreur(s), ' + count(report.warnings) +
+            ' avertissement(s), ' + count(report.notes) + ' note(s)';
+        const body = $('report-findings').tBodies[0];
+        body.replaceChildren();
+        for (const finding of findings.slice(0, MAX_LISTED_LINES)) {
+            const row = body.insertRow();
+            const level = typeof finding.level === 'string' ? finding.level : '';
+            row.className = level;
+            row.dataset.code = typeof finding.code === 'string' ? finding.code : '';
+            const cells = [LEVEL_NAMES[level] || level,
+                           Number.isInteger(finding.line) ? String(finding.line) : '',
+                           typeof finding.field === 'string' ? finding.field : '',
+                           typeof finding.message === 'string' ? finding.message : ''];
+            ['level', 'line', 'field', 'message'].forEach((name, i) => {
+                const cell = row.insertCell();
+                cell.className = name;
+                cell.textContent = cells[i];
+            });
+        }
+        $('report-findings').hidden = findings.length === 0;
+        const more = $('report-more');
+        more.hidden = findings.length <= MAX_LISTED_LINES;
+        more.textContent = findings.length > MAX_LISTED_LINES
+                               ? '… et ' + (findings.length - MAX_LISTED_LINES) + ' autres constats.'
+                               : '';
+    }
+
     function fillSummary(data) {
         const loaded = data && data.loaded === true;
         $('station-call').textContent = loaded && typeof data.call === 'string' ? data.call : '';
@@ -713,6 +751,12 @@
             $('station-note').hidden = check.stationValid !== false;
             fillLines(check.lines);
         }
+        // After a failed load, what failed is said instead of the table.
+        const failure = loaded && data.failure && typeof data.failure.statement === 'string'
+                            ? data.failure.statement : '';
+        $('failure').textContent = failure;
+        $('failure').hidden = failure === '';
+        fillReport(loaded ? data.report : null);
         $('load-error').hidden = true;
         document.body.dataset.state = loaded ? 'shown' : 'empty';
     }
