@@ -48,6 +48,12 @@ std::uint32_t SquareIndex(std::string_view locator) {
            digit(locator[3]);
 }
 
+// The share of the keys a key falls in: from its mixed high bits, which the hash tables' own
+// slots, taken from the low bits, do not follow.
+std::size_t ShareOf(std::uint64_t key, std::size_t shares) {
+    return static_cast<std::size_t>(MixBits(key) >> 32) % shares;
+}
+
 // The call field (the third) of a QSO line, without splitting the others.
 std::string_view CallField(std::string_view line) {
     const auto first = line.find(';');
@@ -107,8 +113,9 @@ struct Context {
     std::optional<LatLon> station;
     std::optional<std::int32_t> firstDay, lastDay; // TDate, when a real range
     int century = 20;
-    std::int64_t bandMultiplier = 1;                        // CQSOs's M
-    const U64HashMap<std::uint32_t>* firstOfCall = nullptr; // call key -> first QSO index + 1
+    std::int64_t bandMultiplier = 1; // CQSOs's M
+    // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
+    const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
 };
@@ -297,7 +304,8 @@ void StretchChecker::CheckLine(std::uint32_t index) {
     std::size_t firstLine = 0;
     if (callKey != 0) {
         facts = FactsOf(callKey, call);
-        const std::uint32_t* first = c_.firstOfCall->Find(callKey);
+        const std::uint32_t* first =
+            (*c_.firstOfCall)[ShareOf(callKey, c_.firstOfCall->size())].Find(callKey);
         const std::uint32_t firstIndex = first != nullptr ? *first - 1 : index;
         worked = firstIndex < index;
         firstOfCall = firstIndex == index;
@@ -651,8 +659,11 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
 
     const std::size_t count = layout.qsos.size();
     stretches = std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(1, count));
-    // The first QSO line of each call, over the whole log.
-    std::vector<std::vector<std::pair<std::uint64_t, std::uint32_t>>> callFirsts(stretches);
+    // The first QSO line of each call, over the whole log: each stretch lists the first lines of
+    // its calls, by shares of their keys, and each share is joined in file order on a thread.
+    const std::size_t shares = stretches;
+    using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
@@ -662,19 +673,29 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
             }
             const std::uint64_t key = TextKey(Upper(call).view());
             if (seen.Insert(key).second) {
-                callFirsts[i].emplace_back(key, static_cast<std::uint32_t>(k));
+                callFirsts[i][ShareOf(key, shares)].emplace_back(key,
+                                                                 static_cast<std::uint32_t>(k));
             }
         }
     });
-    U64HashMap<std::uint32_t> firstOfCall;
-    for (const auto& part : callFirsts) {
-        for (const auto& [key, index] : part) {
-            const auto [first, isNew] = firstOfCall.Insert(key);
-            if (isNew) {
-                *first = index + 1;
+    std::vector<U64HashMap<std::uint32_t>> firstOfCall(shares);
+    ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t share = from; share < to; ++share) {
+            std::size_t keys = 0;
+            for (const auto& part : callFirsts) {
+                keys += part[share].size();
+            }
+            firstOfCall[share].Reserve(keys);
+            for (const auto& part : callFirsts) {
+                for (const auto& [key, index] : part[share]) {
+                    const auto [first, isNew] = firstOfCall[share].Insert(key);
+                    if (isNew) {
+                        *first = index + 1;
+                    }
+                }
             }
         }
-    }
+    });
     callFirsts.clear();
     context.firstOfCall = &firstOfCall;
     if (settings.keepQsos) {
