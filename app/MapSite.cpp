@@ -95,7 +95,8 @@ QMultiMap<QByteArray, QByteArray> SecurityHeaders(bool isPage) {
 } // namespace
 
 // Sends the profile's requests for the site's host to the program's scheme, before any of them
-// can reach the network, and keeps every part of the site out of frames.
+// can reach the network; stops those of other origins' pages, and keeps every part of the site
+// out of frames.
 class TMapSite::Interceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit Interceptor(TMapSite& site) : site_(site) {}
@@ -106,9 +107,15 @@ public:
         if (site_.OnSite(url)) {
             keptInside = true;
             const auto type = info.resourceType();
+            // A request that a page makes names the page's origin; a navigation that the user
+            // starts (the address box, the history, a reload) names none.
+            const QUrl from = info.initiator();
             if (type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame ||
                 type == QWebEngineUrlRequestInfo::ResourceTypeObject) {
                 // No page, the site's own included, shows the site inside a frame.
+                info.block(true);
+            } else if (!from.isEmpty() && !site_.Serves(from)) {
+                // A page of another origin gets nothing of the site, not even an answer.
                 info.block(true);
             } else if (IsWebScheme(url.scheme())) {
                 QUrl target = url;
@@ -152,8 +159,7 @@ private:
             job.fail(QWebEngineUrlRequestJob::RequestDenied);
             return false;
         }
-        // A request that a page makes names the page's origin; a navigation that the user starts
-        // (the address box, the history, a reload) names none.
+        // As the interceptor already saw to: the site's own pages and the user's navigations.
         const QUrl from = job.initiator();
         const bool fromSite = site_.Serves(from);
         if (!fromSite && !from.isEmpty()) {

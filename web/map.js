@@ -4,6 +4,12 @@
 'use strict';
 
 (function () {
+    // The page never runs inside a frame: a page that frames it gets neither the log nor a map.
+    // (The program refuses such frames already; this holds should one get through.)
+    if (window.self !== window.top) {
+        return;
+    }
+
     const SVG_NS = 'http://www.w3.org/2000/svg';
     const DATA_FILE = 'donnees.json';
     const LAND_FILE = 'land-50m.json';

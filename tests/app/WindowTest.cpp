@@ -6,9 +6,11 @@
 #include <optional>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 
@@ -61,6 +63,42 @@ QVariant Evaluate(QWebEnginePage& page, const QString& script) {
         qWarning("no answer from the page to %s", qPrintable(script.left(60)));
     }
     return result->value_or(QVariant());
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeout) {
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    check.start(20);
+    loop.exec();
+    return done();
+}
+
+bool RunUntilScript(QWebEnginePage& page, const QString& script,
+                    const std::function<bool(const QVariant&)>& accept, int timeout) {
+    const auto accepted = std::make_shared<bool>(false);
+    const auto asking = std::make_shared<bool>(false);
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &page, [&, accepted, asking] {
+        if (*asking || *accepted) {
+            return;
+        }
+        *asking = true;
+        page.runJavaScript(script, [accept, accepted, asking](const QVariant& value) {
+            *asking = false;
+            *accepted = *accepted || accept(value);
+        });
+    });
+    ask.start(100);
+    return RunUntil([&accepted] { return *accepted; }, timeout);
 }
 
 QStringList LinesOf(const QPlainTextEdit* panel) {

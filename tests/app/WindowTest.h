@@ -39,6 +39,16 @@ QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators
 // a warning).
 QVariant Evaluate(QWebEnginePage& page, const QString& script);
 
+// Runs the event loop until `done` holds (checked every 20 ms) or `timeout` ms have passed, and
+// returns whether it holds. Unlike QTest::qWaitFor it never sleeps: the browser's work on this
+// thread, which a page's frames and requests wait for in turn, goes on at its own pace.
+bool RunUntil(const std::function<bool()>& done, int timeout);
+
+// Runs `script` in `page` every 100 ms, the event loop running meanwhile, until `accept` takes
+// its value or `timeout` ms have passed; returns whether it took one.
+bool RunUntilScript(QWebEnginePage& page, const QString& script,
+                    const std::function<bool(const QVariant&)>& accept, int timeout);
+
 // A panel's lines, and lines from the load layer in the same form. An empty panel has none.
 QStringList LinesOf(const QPlainTextEdit* panel);
 QStringList AsQt(const std::vector<std::string>& lines);

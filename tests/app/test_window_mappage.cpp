@@ -1,6 +1,6 @@
 // The map page that the program serves itself: what it shows before a load and after each load,
-// read from the page in the real browser; what the site answers; and that none of the page's
-// requests leaves the process.
+// read from the page in the real browser; what the site answers, under every form of its host;
+// and that none of the page's requests leaves the process.
 #include <memory>
 #include <optional>
 #include <utility>
@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -18,6 +20,7 @@
 
 #include "PageServer.h"
 #include "WindowTest.h"
+#include "app/AddressPolicy.h"
 #include "app/MapSite.h"
 #include "app/UnitZero.h"
 
@@ -172,19 +175,25 @@ private:
         QTest::mouseClick(form_->Button3, Qt::LeftButton);
     }
 
-    // Every request the view made was for the site and was answered by the program.
+    static bool OnHostOf(const QUrl& url, const QUrl& site) {
+        return SameHost(url.host(QUrl::EncodeUnicode).toStdString(),
+                        site.host(QUrl::EncodeUnicode).toStdString());
+    }
+
+    // Every request the view made was for the site (on its port, when it names one) and was
+    // answered by the program.
     void CheckEveryRequestAnsweredInside(const QUrl& site) {
         QVERIFY(!seen_.isEmpty());
         for (const Request& request : std::as_const(seen_)) {
             const QUrl& url = request.url;
+            QVERIFY2(request.flag && OnHostOf(url, site),
+                     qPrintable(u"left for the network: "_s + url.toString()));
             if (url.scheme() == QLatin1StringView(TMapSite::kScheme)) {
-                QCOMPARE(url.host(), site.host());
                 const bool isAnswered = std::any_of(answered_.cbegin(), answered_.cend(),
                                                     [&](const Request& a) { return a.url == url; });
                 QVERIFY2(isAnswered, qPrintable(url.toString()));
-            } else {
-                QVERIFY2(request.flag && url.host() == site.host() && url.port() == site.port(),
-                         qPrintable(u"left for the network: "_s + url.toString()));
+            } else if (site.port() != -1) {
+                QCOMPARE(url.port(), site.port());
             }
         }
     }
@@ -366,6 +375,74 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answer().has_value(), kPageTimeout);
         QCOMPARE(*answer(), found);
         QCOMPARE(form_->ComboBoxURL->itemText(1), address);
+    }
+
+    // The host as browsers also write it is the program's: its page shows the log, and nothing
+    // of it reaches the network (nor port 80 of the loopback address, where the name with a final
+    // dot used to go, when the test may listen there).
+    void siteIsServedInEveryFormOfItsHost_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("a final dot") << u"http://qso-map.localhost./torvix/prog/qso_map.php"_s;
+        QTest::newRow("capitals") << u"http://QSO-MAP.LocalHost/torvix/prog/qso_map.php"_s;
+        QTest::newRow("full-width letters, an IDN form")
+            << u"http://\uFF51\uFF53\uFF4F\uFF0D\uFF4D\uFF41\uFF50\uFF0E\uFF4C\uFF4F\uFF43"
+               "\uFF41\uFF4C\uFF48\uFF4F\uFF53\uFF54/torvix/prog/qso_map.php"_s;
+        QTest::newRow("https, a port and a final dot")
+            << u"https://qso-map.localhost.:8443/torvix/prog/qso_map.php"_s;
+    }
+    void siteIsServedInEveryFormOfItsHost() {
+        QFETCH(QString, address);
+        QTcpServer portEighty;
+        portEighty.setProxy(QNetworkProxy::NoProxy);
+        const bool onPortEighty = portEighty.listen(QHostAddress::LocalHost, 80);
+        TPageServer elsewhere;
+        MakeForm(defaultAddress_);
+        Validate(elsewhere.Url().toString());
+        QTRY_COMPARE_WITH_TIMEOUT(form_->WebBrowser1->title(), QString::fromUtf16(elsewhere.kTitle),
+                                  kPageTimeout);
+        const QString path = FixturePath("map-check.edi");
+        Load(path);
+        seen_.clear();
+        answered_.clear();
+        Validate(address);
+        QVERIFY(WaitForPage(path));
+        QCOMPARE(ReadPage()[u"station"].toString(), u"JO55WW"_s);
+        QVERIFY(form_->MapSite().Serves(form_->WebBrowser1->url()));
+        // The page left behind may still ask for its icon.
+        seen_.removeIf([&](const Request& r) { return r.url.port() == elsewhere.Port(); });
+        CheckEveryRequestAnsweredInside(QUrl(defaultAddress_));
+        CheckAnswered(QString::fromUtf16(TMapSite::kDataFile));
+        if (onPortEighty) {
+            QVERIFY(!portEighty.hasPendingConnections());
+        } else {
+            qInfo("port 80 of 127.0.0.1 is not free here: the requests are checked inside only");
+        }
+    }
+
+    // A call holding direction controls is shown with them as escapes, in the page's list of
+    // faulty lines and in the summary panel, so that it cannot pass for another call.
+    void hiddenCharactersShowAsEscapes() {
+        const QTemporaryDir folder;
+        const QByteArray rlo = "\xE2\x80\xAE";
+        const QByteArray pdf = "\xE2\x80\xAC";
+        const QString path =
+            WriteFile(folder, u"controles.edi"_s,
+                      "[REG1TEST;1]\r\nPCall=F6" + rlo + "XXK" + pdf +
+                          "\r\nPWWLo=JN18DQ\r\n"
+                          "[QSORecords;1]\r\n250906;1412;G4" +
+                          rlo + "ZYX" + pdf + ";1;59;001;59;001;;JO02AB;999;;N;N;;\r\n");
+        MakeForm(defaultAddress_);
+        Load(path);
+        QVERIFY(WaitForPage(path));
+        const QJsonObject page = ReadPage();
+        QCOMPARE(page[u"call"].toString(), u"F6\\u202EXXK\\u202C"_s);
+        const QList<QStringList> lines = Rows(page[u"lines"]);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].mid(1, 2), (QStringList{u"G4\\u202EZYX\\u202C"_s, u"JO02AB"_s}));
+        const QString shown = Evaluate(u"document.body.textContent"_s).toString();
+        QVERIFY(!shown.contains(QChar(0x202E)));
+        QVERIFY(!form_->MemoInfo->toPlainText().contains(QChar(0x202E)));
+        QVERIFY(LinesOf(form_->MemoInfo).contains(u"Call : F6\\u202EXXK\\u202C"_s));
     }
 
     // The site's address on 127.0.0.1, where a real server listens, and a proxy as the only other
