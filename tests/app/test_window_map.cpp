@@ -68,6 +68,10 @@ private Q_SLOTS:
         QVERIFY(profile != QWebEngineProfile::defaultProfile());
         QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
         QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+        // Where no folder can be made, whatever the user's folders are: the web storage stays in
+        // memory even where XDG_DATA_HOME was left as the user had it.
+        QVERIFY2(profile->persistentStoragePath().startsWith(u"/dev/null/"_s),
+                 qPrintable(profile->persistentStoragePath()));
     }
 
     void sameAddressTwiceIsListedTwice() {
