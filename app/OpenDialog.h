@@ -22,6 +22,9 @@ public:
     bool Execute(QWidget* owner, TDialogs& dialogs);
 
     const QString& FileName() const { return fileName_; }
+    // A file chosen without the dialog (given on the command line, dropped on the window), which
+    // the next run then starts from.
+    void SetFileName(const QString& fileName) { fileName_ = fileName; }
 
     // Sets up `dialog` for the next run: filter, default extension, last path, position.
     void Prepare(QFileDialog& dialog, const QWidget* owner) const;

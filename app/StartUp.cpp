@@ -7,11 +7,13 @@
 #include <typeinfo>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/Application.h"
 #include "app/MapSite.h"
@@ -45,6 +47,68 @@ QString ErrorClassName(const std::exception_ptr& error) {
 }
 
 } // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    bool help = false;
+    bool version = false;
+    bool options = true;
+    QString error;
+    QStringList files;
+    for (const QString& argument : arguments) {
+        if (options && argument == u"--"_s) {
+            options = false;
+        } else if (options && (argument == u"-h"_s || argument == u"--help"_s)) {
+            help = true;
+        } else if (options && argument == u"--version"_s) {
+            version = true;
+        } else if (options && argument.startsWith(u'-')) {
+            if (error.isEmpty()) {
+                error = u"option inconnue : "_s + argument;
+            }
+        } else if (argument.isEmpty()) {
+            if (error.isEmpty()) {
+                error = u"nom de fichier vide"_s;
+            }
+        } else {
+            files << argument;
+        }
+    }
+    CommandLine command;
+    if (help) {
+        command.action = CommandLine::Action::Help;
+    } else if (version) {
+        command.action = CommandLine::Action::Version;
+    } else if (!error.isEmpty() || files.size() > 1) {
+        command.action = CommandLine::Action::UsageError;
+        command.error = error.isEmpty() ? u"un seul fichier à la fois"_s : error;
+    } else if (!files.isEmpty()) {
+        command.file = QDir::cleanPath(QFileInfo(files.front()).absoluteFilePath());
+    }
+    return command;
+}
+
+QString HelpText() {
+    return u"Usage : Torvix_Statistiques [FICHIER]\n"
+           "\n"
+           "Ouvre la fenêtre de Torvix Statistiques : le résumé d'un journal de concours VHF/UHF\n"
+           "au format EDI, ses locators distincts, le décompte de ses carrés WWL et la carte de\n"
+           "ses QSO. Avec FICHIER, la fenêtre charge ce journal dès qu'elle s'ouvre, comme après\n"
+           "son choix par « Charger fichier EDI » ; un fichier déposé sur la fenêtre est chargé\n"
+           "de même et remplace le précédent. Chaque lancement ouvre sa propre fenêtre : deux\n"
+           "journaux ouverts l'un après l'autre depuis le bureau s'affichent côte à côte.\n"
+           "\n"
+           "  -h, --help       affiche cette aide\n"
+           "  --version        affiche la version\n"
+           "\n"
+           "Le séparateur décimal du décompte des carrés est celui de la langue de l'utilisateur\n"
+           "(LC_ALL, LC_NUMERIC, LANG).\n"
+           "Code de sortie : 0 à la fermeture de la fenêtre, 1 si elle n'a pu s'ouvrir, 2 pour\n"
+           "une erreur d'usage.\n"_s;
+}
+
+QString VersionText() {
+    return u"Torvix_Statistiques " TORVIX_VERSION "\n"_s;
+}
 
 void ChooseSandbox(unsigned effectiveUserId) {
     if (effectiveUserId == 0) {
@@ -116,7 +180,7 @@ QString ApplicationErrorText(const std::exception_ptr& error, const QString& mod
 }
 
 int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
-               const std::function<void(TFormZero&)>& started) {
+               const std::function<void(TFormZero&)>& started, const QString& file) {
     std::unique_ptr<TFormZero> form;
     try {
         checkBrowser();
@@ -128,6 +192,12 @@ int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
         return 1;
     }
     form->show();
+    if (!file.isEmpty()) {
+        // Once the window is up, as if the file had been chosen with "Charger fichier EDI".
+        QTimer::singleShot(0, form.get(), [&form, file] {
+            TApplication::Instance().RunHandler([&form, &file] { form->LoadFile(file); });
+        });
+    }
     if (started) {
         started(*form);
     }

@@ -1,21 +1,27 @@
 #include "app/UnitZero.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/Application.h"
 #include "app/BrowserPage.h"
@@ -68,6 +74,22 @@ QString JoinedLines(const std::vector<std::string>& lines) {
         text += lines[i];
     }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The one file a drag carries, when it carries exactly one local file (not a folder).
+std::optional<QString> DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+        return std::nullopt;
+    }
+    const QString path = urls.front().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 template <class Widget>
@@ -191,6 +213,19 @@ void TFormZero::Button1Click() {
     if (loading_ || !OpenDialogEDI->Execute(this, dialogs_)) {
         return;
     }
+    LoadChosenFile();
+}
+
+void TFormZero::LoadFile(const QString& path) {
+    if (loading_) {
+        return;
+    }
+    OpenDialogEDI->SetFileName(path);
+    LoadChosenFile();
+}
+
+// The load of OpenDialogEDI's file, however it was chosen.
+void TFormZero::LoadChosenFile() {
     LoadResult result;
     {
         const QScopedValueRollback busy(loading_, true);
@@ -215,6 +250,48 @@ void TFormZero::Button1Click() {
     }
     ShowStopBox(dialogs_, QString::fromUtf16(kErrorBoxCaption),
                 QString::fromStdString(result.error->message));
+}
+
+void TFormZero::showEvent(QShowEvent* event) {
+    // The window's own drag events come before Qt hands them to a control: the map pane would
+    // open a dropped file itself, a panel or the address box would take its name as text.
+    // Installing the filter again does nothing.
+    if (QWindow* window = windowHandle(); window != nullptr) {
+        window->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != windowHandle() ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    const std::optional<QString> file = DroppedFile(drag->mimeData());
+    if (!file) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // The file is read, never moved: a drop taken as a move would have its source delete it.
+    const Qt::DropActions actions = drag->possibleActions();
+    const Qt::DropAction action = actions.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                  : actions.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                     : Qt::IgnoreAction;
+    if (loading_ || action == Qt::IgnoreAction) {
+        drag->ignore();
+        return true;
+    }
+    drag->setDropAction(action);
+    drag->accept();
+    if (type == QEvent::Drop) {
+        // The load runs once the drop is over, so that the program the file came from is not
+        // kept waiting.
+        QTimer::singleShot(0, this, [this, path = *file] {
+            TApplication::Instance().RunHandler([this, &path] { LoadFile(path); });
+        });
+    }
+    return true;
 }
 
 void TFormZero::ShowPanels(const PanelLines& panels) {

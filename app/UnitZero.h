@@ -52,6 +52,10 @@ public:
     // The load command: one log from the file choice to the three filled panels. A count that
     // does not convert escapes as an error, for the application's standard error box.
     void Button1Click();
+    // The same load for a file given without the dialog, on the command line or dropped on the
+    // window: the same panels and boxes as after choosing `path`, which the dialog then starts
+    // from. Nothing happens while a load runs.
+    void LoadFile(const QString& path);
     // The navigate action: the map pane goes to the address in ComboBoxURL, read exactly as
     // typed, which is then added to its list. An address the address policy refuses
     // (NavigableUrl) is neither loaded nor listed; no error is ever reported.
@@ -60,8 +64,15 @@ public:
     // The map page the view gets from the program.
     TMapSite& MapSite() const { return *mapSite_; }
 
+protected:
+    // A drag of one file over the window is taken by the window itself, wherever it points, and
+    // its drop loads the file; any other drag goes to the control under the mouse.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
+    void LoadChosenFile();
     void ShowPanels(const PanelLines& panels);
 
     TDialogs& dialogs_;

@@ -195,7 +195,8 @@ inRoot torvix-stats --bogus >/dev/null 2>&1 || status=$?
 # The system's MIME database, made by shared-mime-info's trigger, knows the EDI log type.
 [ -f "$root/usr/share/mime/text/x-reg1test.xml" ] ||
     fail "the MIME database has no text/x-reg1test after the install"
-for path in /usr/share/man/man1/torvix-stats.1.gz /usr/share/bash-completion/completions/torvix-stats \
+for path in /usr/share/man/man1/torvix-stats.1.gz /usr/share/man/man1/Torvix_Statistiques.1.gz \
+    /usr/share/bash-completion/completions/torvix-stats \
     /usr/share/applications/torvix-statistiques.desktop /usr/share/doc/torvix-statistiques/copyright; do
     [ -f "$root$path" ] || fail "not installed: $path"
 done
@@ -238,17 +239,30 @@ window() {
         XDG_RUNTIME_DIR=/tmp/runtime xvfb-run -a -s "-screen 0 1280x1024x24" \
         bash /tmp/window-check.sh "$@"' sh "$@"
 }
-report="$(window)"
-echo "$report" | sed 's/^/  /'
-grep -qx "shown=1 alive=1 browsers=[1-9][0-9]*" <<<"$report" || {
-    cat "$root/tmp/window.out" >&2
-    fail "the installed window did not start, stay up and start its browser"
-}
-grep -qx "title=Torvix Statistiques" <<<"$report" || fail "no window titled Torvix Statistiques"
-if grep -q "^title=Erreur" <<<"$report"; then
-    cat "$root/tmp/window.out" >&2
-    fail "the window showed an error box at start-up"
-fi
+# With a log on its command line, as a double-click on it gives: the window loads it once it
+# shows. A log that loads shows no box; a log without QSO section shows the "Erreur" box, which
+# proves the installed window read its command line.
+for run in log-crlf.edi error-no-section.edi; do
+    report="$(window "$run")"
+    echo "  Torvix_Statistiques $run:"
+    echo "$report" | sed 's/^/    /'
+    grep -qx "shown=1 alive=1 browsers=[1-9][0-9]*" <<<"$report" || {
+        cat "$root/tmp/window.out" >&2
+        fail "the installed window did not start, stay up and start its browser"
+    }
+    grep -qx "title=Torvix Statistiques" <<<"$report" || fail "no window titled Torvix Statistiques"
+    if grep -q "^title=Erreur d'application" <<<"$report"; then
+        cat "$root/tmp/window.out" >&2
+        fail "the window's start-up failed"
+    fi
+    case "$run" in
+    error-*) grep -qx "title=Erreur" <<<"$report" || fail "$run showed no Erreur box" ;;
+    *) if grep -qx "title=Erreur" <<<"$report"; then fail "$run showed an Erreur box"; fi ;;
+    esac
+done
+window_version="$(inRoot Torvix_Statistiques --version)"
+[ "$window_version" = "Torvix_Statistiques ${version#torvix-stats }" ] ||
+    fail "Torvix_Statistiques --version printed '$window_version'"
 
 # Running the programs wrote nothing outside /tmp: not in root's home, not beside the programs.
 snapshot "$snap.ran"

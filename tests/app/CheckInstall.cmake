@@ -15,7 +15,7 @@ foreach(path bin/Torvix_Statistiques bin/torvix-stats
   endif()
 endforeach()
 file(STRINGS "${PREFIX}/share/applications/torvix-statistiques.desktop" entry)
-foreach(line "Type=Application" "Exec=Torvix_Statistiques" "Icon=torvix-statistiques"
+foreach(line "Type=Application" "Exec=Torvix_Statistiques %f" "Icon=torvix-statistiques"
              "Name=Torvix Statistiques")
   if(NOT line IN_LIST entry)
     message(FATAL_ERROR "the .desktop file lacks ${line}")

@@ -3,13 +3,15 @@
 // scripts/screenshot.sh makes the README's picture with it.
 //
 //   torvix_window_probe [--log FILE] [--print-squares] [--navigate URL --title TITLE]
-//                       [--screenshot PNG] [--print-map]
+//                       [--screenshot PNG] [--print-map] [--open FILE --print-panels]
 //
 // It prints "shown" once the window is on screen, "dialog<TAB>label" with the accept button's
 // label of each file dialog, "box<TAB>caption<TAB>text" for each message box, "square<TAB>line" for
 // each line of the square panel, "title<TAB>title" when the page's title arrives, with --print-map
-// "map<TAB>state|station" once the map page has drawn, then closes the window. Its exit code is
-// the program's (3 on a time-out).
+// "map<TAB>state|station" once the map page has drawn, then closes the window. --open gives FILE
+// to the start-up as the program's command line does; --print-panels then prints, once it is
+// loaded, "info<TAB>line", "locator<TAB>line" and "square<TAB>line" for each line of the three
+// panels. Its exit code is the program's (3 on a time-out).
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +40,8 @@ struct Script {
     QString title;
     QString screenshot;
     bool printMap = false;
+    QString open; // as the command line gives it
+    bool printPanels = false;
 };
 
 void Print(const QString& kind, const QString& text = {}) {
@@ -84,7 +88,34 @@ void PrintMap(torvix::TFormZero& form) {
         });
 }
 
+// Runs `then` once the summary panel names `file`, as every load's first line does.
+void WhenLoaded(torvix::TFormZero& form, const QString& file, const std::function<void()>& then) {
+    if (form.MemoInfo->toPlainText().section(u'\n', 0, 0) == file) {
+        then();
+        return;
+    }
+    QTimer::singleShot(50, &form, [&form, file, then] { WhenLoaded(form, file, then); });
+}
+
+void PrintPanel(const QString& kind, const QPlainTextEdit* panel) {
+    const QString text = panel->toPlainText();
+    if (!text.isEmpty()) {
+        for (const QString& line : text.split(u'\n')) {
+            Print(kind, QStringLiteral("") + line);
+        }
+    }
+}
+
 void Drive(torvix::TFormZero& form, const Script& script) {
+    if (!script.open.isEmpty() && script.printPanels) {
+        WhenLoaded(form, script.open, [&form] {
+            PrintPanel(QStringLiteral("info"), form.MemoInfo);
+            PrintPanel(QStringLiteral("locator"), form.MemoLocators);
+            PrintPanel(QStringLiteral("square"), form.MemoWWL);
+            Finish(form);
+        });
+        return;
+    }
     const bool waitForMap =
         script.navigate.isEmpty() && (script.printMap || !script.screenshot.isEmpty());
     if (waitForMap) {
@@ -150,6 +181,11 @@ int main(int argc, char** argv) {
             script.screenshot = value();
         } else if (option == "--print-map") {
             script.printMap = true;
+        } else if (option == "--open") {
+            // Made absolute as the program's command line makes it.
+            script.open = torvix::ParseCommandLine({value()}).file;
+        } else if (option == "--print-panels") {
+            script.printPanels = true;
         } else {
             std::fprintf(stderr, "torvix_window_probe: unknown option %s\n", argv[i]);
             return 2;
@@ -174,8 +210,11 @@ int main(int argc, char** argv) {
         Print(QStringLiteral("timeout"));
         QCoreApplication::exit(3);
     });
-    return torvix::RunProgram(app, torvix::CheckBrowserComponent, [&](torvix::TFormZero& form) {
-        Print(QStringLiteral("shown"));
-        QTimer::singleShot(0, &form, [&form, script] { Drive(form, script); });
-    });
+    return torvix::RunProgram(
+        app, torvix::CheckBrowserComponent,
+        [&](torvix::TFormZero& form) {
+            Print(QStringLiteral("shown"));
+            QTimer::singleShot(0, &form, [&form, script] { Drive(form, script); });
+        },
+        script.open);
 }

@@ -27,6 +27,7 @@ expected=(
 if [ "$withWindow" = 1 ]; then
     expected+=(
         usr/bin/Torvix_Statistiques
+        usr/share/man/man1/Torvix_Statistiques.1.gz
         usr/share/applications/torvix-statistiques.desktop
         usr/share/metainfo/org.example.torvix.statistiques.metainfo.xml
         usr/share/mime/packages/torvix-statistiques.xml

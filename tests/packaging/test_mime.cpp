@@ -127,6 +127,9 @@ private Q_SLOTS:
                 .match(entry);
         QVERIFY(mimeLine.hasMatch());
         QCOMPARE(mimeLine.captured(1).split(u';', Qt::SkipEmptyParts), QStringList{kType});
+        // The file manager gives the file it opens, one per window.
+        QVERIFY(entry.contains(QRegularExpression(u"^Exec=Torvix_Statistiques %f$"_s,
+                                                  QRegularExpression::MultilineOption)));
 
         const QString metainfo = QString::fromUtf8(ReadAll(QStringLiteral(TORVIX_METAINFO)));
         QRegularExpressionMatchIterator types =

@@ -1,0 +1,362 @@
+// Opening a log without the file dialog: a file on the program's command line and a file dropped
+// on the window load as the load command does after the file's choice (the same panels, the same
+// boxes); and the command line itself: the file, help, version, usage errors.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "WindowTest.h"
+#include "app/Application.h"
+#include "app/OpenDialog.h"
+#include "app/StartUp.h"
+#include "app/UnitZero.h"
+#include "load/ErrorText.h"
+#include "load/LoadLog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace torvix::test {
+namespace {
+
+// What the load layer itself gives for `path`, on data areas of its own.
+LoadResult Expected(const QString& path) {
+    ProgramData data;
+    LoadOptions options;
+    options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+    return LoadLog(data, QFile::encodeName(path).toStdString(), options);
+}
+
+// What a load left on the screen: the three panels and the boxes it ran.
+struct Shown {
+    QStringList info, locators, squares, boxes;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownBy(const TFormZero& form, const TScriptedDialogs& dialogs) {
+    Shown shown{LinesOf(form.MemoInfo), LinesOf(form.MemoLocators), LinesOf(form.MemoWWL), {}};
+    for (const TScriptedDialogs::BoxSeen& box : dialogs.boxes) {
+        shown.boxes << box.caption + u'\t' + box.text;
+    }
+    return shown;
+}
+
+char* toString(const Shown& shown) {
+    return QTest::toString(QStringList{shown.info.join(u'|'), shown.locators.join(u'|'),
+                                       shown.squares.join(u'|'), shown.boxes.join(u'|')}
+                               .join(u"\n  "_s));
+}
+
+// Drag data as a file manager offers it: the files' URLs, and their paths as text.
+std::unique_ptr<QMimeData> FileDrag(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        paths << url.toString();
+    }
+    data->setText(paths.join(u'\n'));
+    return data;
+}
+
+constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+} // namespace
+
+class TestWindowOpen : public QObject {
+    Q_OBJECT
+
+private:
+    TScriptedDialogs& dialogs_ = SharedDialogs();
+    std::unique_ptr<TFormZero> form_;
+    QTemporaryDir folder_;
+
+    // A drag of `data` over the window to `point` (in the window's coordinates), then dropped
+    // there, delivered to the window as the window system delivers it, so that Qt picks the
+    // widget that gets it. Returns whether the drop was taken.
+    bool Drop(const QMimeData& data, QPoint point) {
+        QWindow* window = form_->windowHandle();
+        QDragEnterEvent enter(point, kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(point, kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        if (enter.isAccepted()) {
+            QCoreApplication::sendEvent(window, &move);
+        }
+        if (!enter.isAccepted() || !move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent drop(QPointF(point), kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+
+    QPoint CentreOf(const QWidget* widget) const {
+        return widget->mapTo(form_.get(), widget->rect().center());
+    }
+
+    // Runs the probe (the program's real start-up) with a file on its command line, in
+    // `folder`; returns what it printed.
+    QString RunWithFile(const QString& file, const QString& folder) {
+        QProcess probe;
+        probe.setWorkingDirectory(folder);
+        probe.start(QStringLiteral(TORVIX_WINDOW_PROBE), {u"--open"_s, file, u"--print-panels"_s});
+        if (!probe.waitForFinished(120'000) || probe.exitCode() != 0) {
+            qWarning("the probe failed: %s", probe.readAllStandardError().constData());
+            return {};
+        }
+        return QString::fromUtf8(probe.readAllStandardOutput());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(folder_.isValid()); }
+    void init() {
+        dialogs_.Reset();
+        form_ = std::make_unique<TFormZero>(dialogs_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() {
+        QCOMPARE(dialogs_.unanswered, 0);
+        form_.reset();
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        const int run = int(CommandLine::Action::Run);
+        const int help = int(CommandLine::Action::Help);
+        const int version = int(CommandLine::Action::Version);
+        const int usage = int(CommandLine::Action::UsageError);
+        const QString here = QDir::currentPath();
+        QTest::newRow("nothing") << QStringList() << run << QString() << QString();
+        QTest::newRow("absolute file")
+            << QStringList{u"/logs/a.edi"_s} << run << u"/logs/a.edi"_s << QString();
+        QTest::newRow("relative file, made absolute")
+            << QStringList{u"logs/../a.EDI"_s} << run << here + u"/a.EDI"_s << QString();
+        QTest::newRow("a file that starts with a dash, after --")
+            << QStringList{u"--"_s, u"-a.edi"_s} << run << here + u"/-a.edi"_s << QString();
+        QTest::newRow("-h") << QStringList{u"-h"_s} << help << QString() << QString();
+        QTest::newRow("--help after a file")
+            << QStringList{u"a.edi"_s, u"--help"_s} << help << QString() << QString();
+        QTest::newRow("--version")
+            << QStringList{u"--version"_s} << version << QString() << QString();
+        QTest::newRow("two files") << QStringList{u"a.edi"_s, u"b.edi"_s} << usage << QString()
+                                   << u"un seul fichier à la fois"_s;
+        QTest::newRow("unknown option") << QStringList{u"--json"_s, u"a.edi"_s} << usage
+                                        << QString() << u"option inconnue : --json"_s;
+        QTest::newRow("standard input")
+            << QStringList{u"-"_s} << usage << QString() << u"option inconnue : -"_s;
+        QTest::newRow("an option for Qt") << QStringList{u"-platform"_s, u"xcb"_s} << usage
+                                          << QString() << u"option inconnue : -platform"_s;
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const CommandLine command = ParseCommandLine(arguments);
+        QCOMPARE(int(command.action), action);
+        QCOMPARE(command.file, file);
+        QCOMPARE(command.error, error);
+    }
+
+    // The program itself answers --help, --version and usage errors before any window, as a
+    // command does: on its output, with its exit status.
+    void programAnswersItsCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << HelpText() << QString();
+        QTest::newRow("--version") << QStringList{u"--version"_s} << 0
+                                   << u"Torvix_Statistiques " TORVIX_VERSION "\n"_s << QString();
+        QTest::newRow("two files")
+            << QStringList{u"a.edi"_s, u"b.edi"_s} << 2 << QString()
+            << u"Torvix_Statistiques: un seul fichier à la fois\nEssayez « Torvix_Statistiques "
+               "--help ».\n"_s;
+    }
+    void programAnswersItsCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"DISPLAY"_s); // none is needed
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TORVIX_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(60'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardError()), err);
+    }
+
+    // LoadFile, which the command line and a drop use, gives what the load command gives after
+    // the same file's choice in the dialog, boxes included, and the dialog starts from it.
+    void loadFileIsTheLoadCommand_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("log") << FixturePath("log-crlf.edi");
+        QTest::newRow("Windows-1252") << FixturePath("log-cp1252.edi");
+        QTest::newRow("no QSO section") << FixturePath("error-no-section.edi");
+        QTest::newRow("too many QSOs") << FixturePath("error-too-many.edi");
+        QTest::newRow("count not a number") << FixturePath("error-count-blank.edi");
+        QTest::newRow("no such file") << folder_.filePath(u"absent.edi"_s);
+    }
+    void loadFileIsTheLoadCommand() {
+        QFETCH(QString, path);
+        dialogs_.Choose(path);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        const Shown chosen = ShownBy(*form_, dialogs_);
+        QVERIFY(!chosen.info.isEmpty());
+
+        dialogs_.Reset();
+        TFormZero other(dialogs_);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        TApplication::Instance().RunHandler([&] { other.LoadFile(path); });
+        QCOMPARE(ShownBy(other, dialogs_), chosen);
+        QCOMPARE(other.OpenDialogEDI->FileName(), path);
+        QVERIFY(dialogs_.fileDialogs.empty());
+    }
+
+    // The real start-up with a file on the command line, relative or not: once the window
+    // shows, the file's panels, or its box and the panels it leaves.
+    void fileOnTheCommandLine_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("box");
+        const QString fixtures = QFileInfo(FixturePath("log-crlf.edi")).absolutePath();
+        QTest::newRow("absolute") << FixturePath("log-crlf.edi") << folder_.path() << QString();
+        QTest::newRow("relative") << u"log-cp1252.edi"_s << fixtures << QString();
+        QTest::newRow("no QSO section")
+            << u"error-no-section.edi"_s << fixtures
+            << u"Erreur\t"_s + QString::fromStdString(NoSectionMessage());
+        QTest::newRow("no such file")
+            << u"absent.edi"_s << folder_.path() << u"Erreur\t"_s + QString::fromUtf8(kIoErrorText);
+    }
+    void fileOnTheCommandLine() {
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        QFETCH(QString, box);
+        const QString out = RunWithFile(file, folder);
+        const QString path = QDir(folder).absoluteFilePath(file);
+        const PanelLines panels = Expected(path).panels;
+        QString expected = u"shown\n"_s;
+        if (!box.isEmpty()) {
+            expected += u"box\t"_s + box + u'\n';
+        }
+        for (const auto& [kind, lines] :
+             {std::pair{u"info"_s, &panels.info}, std::pair{u"locator"_s, &panels.locators},
+              std::pair{u"square"_s, &panels.squares}}) {
+            for (const QString& line : AsQt(*lines)) {
+                expected += kind + u'\t' + line + u'\n';
+            }
+        }
+        QCOMPARE(out, expected);
+    }
+
+    // A log dropped anywhere on the window, even on the map pane or a panel that takes text,
+    // loads as if chosen; the map pane does not open the file itself.
+    void dropOnTheWindow_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("summary panel") << u"MemoInfo"_s;
+        QTest::newRow("square panel") << u"MemoWWL"_s;
+        QTest::newRow("map pane") << u"WebBrowser1"_s;
+        QTest::newRow("address box") << u"ComboBoxURL"_s;
+        QTest::newRow("logo") << u"Image1"_s;
+    }
+    void dropOnTheWindow() {
+        QFETCH(QString, where);
+        const QString path = FixturePath("log-crlf.edi");
+        const auto* target = form_->findChild<QWidget*>(where);
+        QVERIFY(target != nullptr);
+        const QUrl mapPage = form_->WebBrowser1->url();
+        const QString address = form_->ComboBoxURL->currentText();
+        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(path)}), CentreOf(target)));
+        QTRY_COMPARE(LinesOf(form_->MemoInfo).value(0), path);
+        const PanelLines panels = Expected(path).panels;
+        QCOMPARE(ShownBy(*form_, dialogs_),
+                 (Shown{AsQt(panels.info), AsQt(panels.locators), AsQt(panels.squares), {}}));
+        QCOMPARE(form_->OpenDialogEDI->FileName(), path);
+        QCOMPARE(form_->WebBrowser1->url(), mapPage);
+        QCOMPARE(form_->ComboBoxURL->currentText(), address);
+        QVERIFY(dialogs_.fileDialogs.empty());
+    }
+
+    // A log that fails gives its box, as after the dialog; a later drop replaces it.
+    void droppedLogThatFailsShowsItsBox() {
+        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(FixturePath("log-crlf.edi"))}),
+                     CentreOf(form_->MemoLocators)));
+        QTRY_VERIFY(!LinesOf(form_->MemoLocators).isEmpty());
+        const QString bad = FixturePath("error-no-section.edi");
+        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(bad)}), CentreOf(form_->MemoLocators)));
+        QTRY_COMPARE(dialogs_.boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_.boxes.front().caption, u"Erreur"_s);
+        QCOMPARE(dialogs_.boxes.front().text, QString::fromStdString(NoSectionMessage()));
+        QCOMPARE(LinesOf(form_->MemoInfo), AsQt(Expected(bad).panels.info));
+        QCOMPARE(LinesOf(form_->MemoLocators), QStringList());
+    }
+
+    // Only one local file is taken: not two at once, a folder, a web address or text.
+    void dropsThatAreRefused_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        const QUrl log = QUrl::fromLocalFile(FixturePath("log-crlf.edi"));
+        QTest::newRow("two logs") << QList<QUrl>{log,
+                                                 QUrl::fromLocalFile(FixturePath("log-lf.edi"))}
+                                  << QString();
+        QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(folder_.path())} << QString();
+        QTest::newRow("a web address")
+            << QList<QUrl>{QUrl(u"http://qso-map.localhost/journal.edi"_s)} << QString();
+        QTest::newRow("text") << QList<QUrl>() << FixturePath("log-crlf.edi");
+    }
+    void dropsThatAreRefused() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        std::unique_ptr<QMimeData> data = FileDrag(urls);
+        if (urls.isEmpty()) {
+            data->setText(text);
+        }
+        // On the logo, which takes no drop of its own.
+        QVERIFY(!Drop(*data, CentreOf(form_->Image1)));
+        QTest::qWait(100);
+        QCOMPARE(LinesOf(form_->MemoInfo), QStringList());
+        QVERIFY(dialogs_.boxes.empty());
+    }
+
+    // A drag of text, not of a file, still goes where it would: into the address box.
+    void textStillDropsIntoTheAddressBox() {
+        QMimeData data;
+        data.setText(u"http://example.invalid/"_s);
+        form_->ComboBoxURL->setEditText(QString());
+        QVERIFY(Drop(data, CentreOf(form_->ComboBoxURL->lineEdit())));
+        QCOMPARE(form_->ComboBoxURL->currentText(), u"http://example.invalid/"_s);
+        QCOMPARE(LinesOf(form_->MemoInfo), QStringList());
+    }
+};
+
+} // namespace torvix::test
+
+TORVIX_WINDOW_TEST_MAIN(torvix::test::TestWindowOpen)
+#include "test_window_open.moc"
