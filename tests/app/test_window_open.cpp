@@ -88,23 +88,23 @@ private:
 
     // A drag of `data` over the window to `point` (in the window's coordinates), then dropped
     // there, delivered to the window as the window system delivers it, so that Qt picks the
-    // widget that gets it. Returns whether the drop was taken.
-    bool Drop(const QMimeData& data, QPoint point) {
+    // widget that gets it. Returns the action the drop was taken as, IgnoreAction when refused.
+    Qt::DropAction Drop(const QMimeData& data, QPoint point, Qt::DropActions actions = kActions) {
         QWindow* window = form_->windowHandle();
-        QDragEnterEvent enter(point, kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &enter);
-        QDragMoveEvent move(point, kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
         if (enter.isAccepted()) {
             QCoreApplication::sendEvent(window, &move);
         }
         if (!enter.isAccepted() || !move.isAccepted()) {
             QDragLeaveEvent leave;
             QCoreApplication::sendEvent(window, &leave);
-            return false;
+            return Qt::IgnoreAction;
         }
-        QDropEvent drop(QPointF(point), kActions, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window, &drop);
-        return drop.isAccepted();
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     }
 
     QPoint CentreOf(const QWidget* widget) const {
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(target != nullptr);
         const QUrl mapPage = form_->WebBrowser1->url();
         const QString address = form_->ComboBoxURL->currentText();
-        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(path)}), CentreOf(target)));
+        QCOMPARE(Drop(*FileDrag({QUrl::fromLocalFile(path)}), CentreOf(target)), Qt::CopyAction);
         QTRY_COMPARE(LinesOf(form_->MemoInfo).value(0), path);
         const PanelLines panels = Expected(path).panels;
         QCOMPARE(ShownBy(*form_, dialogs_),
@@ -306,11 +306,13 @@ private Q_SLOTS:
 
     // A log that fails gives its box, as after the dialog; a later drop replaces it.
     void droppedLogThatFailsShowsItsBox() {
-        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(FixturePath("log-crlf.edi"))}),
-                     CentreOf(form_->MemoLocators)));
+        QCOMPARE(Drop(*FileDrag({QUrl::fromLocalFile(FixturePath("log-crlf.edi"))}),
+                      CentreOf(form_->MemoLocators)),
+                 Qt::CopyAction);
         QTRY_VERIFY(!LinesOf(form_->MemoLocators).isEmpty());
         const QString bad = FixturePath("error-no-section.edi");
-        QVERIFY(Drop(*FileDrag({QUrl::fromLocalFile(bad)}), CentreOf(form_->MemoLocators)));
+        QCOMPARE(Drop(*FileDrag({QUrl::fromLocalFile(bad)}), CentreOf(form_->MemoLocators)),
+                 Qt::CopyAction);
         QTRY_COMPARE(dialogs_.boxes.size(), std::size_t{1});
         QCOMPARE(dialogs_.boxes.front().caption, u"Erreur"_s);
         QCOMPARE(dialogs_.boxes.front().text, QString::fromStdString(NoSectionMessage()));
@@ -339,10 +341,35 @@ private Q_SLOTS:
             data->setText(text);
         }
         // On the logo, which takes no drop of its own.
-        QVERIFY(!Drop(*data, CentreOf(form_->Image1)));
+        QCOMPARE(Drop(*data, CentreOf(form_->Image1)), Qt::IgnoreAction);
         QTest::qWait(100);
         QCOMPARE(LinesOf(form_->MemoInfo), QStringList());
         QVERIFY(dialogs_.boxes.empty());
+    }
+
+    // The file is read, never moved: a drop as a move would have the file manager delete it.
+    void dropIsACopyOrALinkNeverAMove_data() {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("copy or move")
+            << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::CopyAction);
+        QTest::newRow("link or move")
+            << int(Qt::LinkAction | Qt::MoveAction) << int(Qt::LinkAction);
+        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+    }
+    void dropIsACopyOrALinkNeverAMove() {
+        QFETCH(int, offered);
+        QFETCH(int, taken);
+        const QString path = FixturePath("log-crlf.edi");
+        QCOMPARE(int(Drop(*FileDrag({QUrl::fromLocalFile(path)}), CentreOf(form_->MemoInfo),
+                          Qt::DropActions(offered))),
+                 taken);
+        if (taken != int(Qt::IgnoreAction)) {
+            QTRY_COMPARE(LinesOf(form_->MemoInfo).value(0), path);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(LinesOf(form_->MemoInfo), QStringList());
+        }
     }
 
     // A drag of text, not of a file, still goes where it would: into the address box.
@@ -350,7 +377,7 @@ private Q_SLOTS:
         QMimeData data;
         data.setText(u"http://example.invalid/"_s);
         form_->ComboBoxURL->setEditText(QString());
-        QVERIFY(Drop(data, CentreOf(form_->ComboBoxURL->lineEdit())));
+        QVERIFY(Drop(data, CentreOf(form_->ComboBoxURL->lineEdit())) != Qt::IgnoreAction);
         QCOMPARE(form_->ComboBoxURL->currentText(), u"http://example.invalid/"_s);
         QCOMPARE(LinesOf(form_->MemoInfo), QStringList());
     }
