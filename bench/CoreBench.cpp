@@ -11,11 +11,11 @@
 
 #include "bench/LogGenerator.h"
 #include "edi/LogHeaderSummary.h"
-#include "support/MemoryFiles.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
 #include "load/LoadLog.h"
 #include "stats/LocatorList.h"
+#include "support/MemoryFiles.h"
 
 namespace {
 

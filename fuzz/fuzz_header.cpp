@@ -7,9 +7,9 @@
 
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
-#include "support/MemoryFiles.h"
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/MemoryFiles.h"
 
 namespace {
 
