@@ -67,6 +67,7 @@ void Write(const std::string& path, std::string_view bytes) {
     }
 }
 
+using torvix::testing::HeapInUseBytes;
 using torvix::testing::ResidentBytes;
 
 QString Q(const std::string& s) {
@@ -254,7 +255,9 @@ private Q_SLOTS:
     }
 
     // 1,000 loads through the window, logs of every size and kind: each log shows the same panels
-    // whatever came before, and resident memory stays flat once every kind was loaded.
+    // whatever came before, and the heap the process holds stays flat once every kind was loaded.
+    // (The resident size is printed too; it moves by megabytes with how the browser's threads
+    // and the allocator's free lists happen to stand, so it is no measure of a leak.)
     void thousandLoadsKeepMemoryFlat() {
         std::vector<std::string> paths;
         const auto add = [&](const std::string& name, const std::string& bytes) {
@@ -278,10 +281,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pageLoaded_->count() > 0, 120'000);
 
         constexpr int kLoads = 1000;
+        // The browser's and Qt's caches fill over the first two hundred loads or so (about
+        // 2 MB of heap), then hold.
+        constexpr int kWarmLoads = 300;
         std::mt19937 random(2026);
         std::vector<std::size_t> order;
         std::map<std::string, QStringList> firstPanels;
-        std::size_t residentAt100 = 0;
+        std::size_t heldAtStart = 0;
+        std::size_t residentAtStart = 0;
         const testing::Watchdog guard(std::chrono::seconds(900), "the 1,000 loads");
         for (int load = 1; load <= kLoads; ++load) {
             if (order.empty()) {
@@ -300,18 +307,26 @@ private Q_SLOTS:
             if (!isNew) {
                 QCOMPARE(Panels(), first->second);
             }
-            if (load == 100) {
-                residentAt100 = ResidentBytes();
+            if (load == kWarmLoads) {
+                // What the window holds depends on the log it shows: both figures are taken
+                // with the same small log loaded.
+                Load(paths.front());
+                heldAtStart = HeapInUseBytes();
+                residentAtStart = ResidentBytes();
             }
         }
-        const std::size_t residentAt1000 = ResidentBytes();
-        std::printf("window: resident memory %zu KiB after load 100, %zu KiB after load 1000\n",
-                    residentAt100 / 1024, residentAt1000 / 1024);
-        // A load that kept one copy of a medium panel would add megabytes over 900 loads.
-        constexpr std::size_t kNoise = 4U << 20;
-        QVERIFY2(residentAt1000 <= residentAt100 + kNoise,
-                 qPrintable(u"resident memory grew from %1 to %2 KiB"_s.arg(residentAt100 / 1024)
-                                .arg(residentAt1000 / 1024)));
+        Load(paths.front());
+        const std::size_t heldAtEnd = HeapInUseBytes();
+        const std::size_t residentAtEnd = ResidentBytes();
+        std::printf("window: heap held %zu KiB after load 300, %zu KiB after load 1000; "
+                    "resident memory %zu KiB, then %zu KiB\n",
+                    heldAtStart / 1024, heldAtEnd / 1024, residentAtStart / 1024,
+                    residentAtEnd / 1024);
+        // A load that kept one copy of a medium panel would add megabytes over 700 loads.
+        constexpr std::size_t kNoise = 2U << 20;
+        QVERIFY2(heldAtEnd <= heldAtStart + kNoise,
+                 qPrintable(u"the heap held grew from %1 to %2 KiB"_s.arg(heldAtStart / 1024)
+                                .arg(heldAtEnd / 1024)));
     }
 };
 
