@@ -1,0 +1,83 @@
+// The adjudication of a contest: each QSO of each log cross-checked against the other station's
+// log, classed, scored by the contest's rules, and the results table of each band.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "contest/ContestInput.h"
+#include "contest/ContestRules.h"
+
+namespace torvix {
+
+enum class Verdict : std::uint8_t {
+    Confirmed,      // in the other log, within the tolerance, every copied value right
+    BustedCall,     // the other log has the QSO, but this log copied its call wrong
+    BustedLocator,  // ... its locator wrong
+    BustedSerial,   // ... its serial wrong
+    BustedReport,   // ... its report wrong
+    NotInLog,       // the other station sent a log without this QSO
+    NoLogAccepted,  // no log from the other call, which is in enough other logs
+    Unique,         // no log from the other call, which is in no other log
+    Duplicate,      // the same station worked before on the band, by the rules
+    Invalid,        // a line the checker rejects (date, time, call, locator), or an ERROR call
+    OutOfPeriod,    // outside the band's contest period
+    ModeNotAllowed,
+};
+
+// "confirmed", "busted-call", "busted-locator", "busted-serial", "busted-report", "not-in-log",
+// "no-log", "unique", "duplicate", "invalid", "out-of-period", "mode-not-allowed".
+std::string_view VerdictCode(Verdict verdict);
+
+struct QsoRef {
+    std::size_t log = 0; // in ContestInput::logs
+    std::size_t qso = 0; // in that log's checked.layout.qsos
+};
+
+struct AdjudicatedQso {
+    std::size_t qso = 0; // in the log's checked.layout.qsos
+    Verdict verdict = Verdict::Confirmed;
+    std::int64_t points = 0;  // what it scores (0 unless it counts)
+    std::int64_t penalty = 0; // what it takes off besides
+    std::optional<QsoRef> other; // the other log's QSO, when there is one
+    std::string copied;   // for a bust: what this log wrote
+    std::string expected; // and what the other log says it should be
+};
+
+struct StationResult {
+    std::size_t log = 0; // in ContestInput::logs
+    std::vector<AdjudicatedQso> qsos; // every QSO line of the log, in file order
+    std::int64_t claimedQsos = 0, claimedScore = 0;   // from the header (0 when not claimed)
+    std::int64_t checkedQsos = 0, checkedScore = 0;   // after the cross-check
+    std::int64_t multipliers = 0;
+    double lostPercent = 0; // of the claimed score (of the score of the lines when none claimed)
+    std::size_t position = 0; // in its section, from 1; 0 for a checklog
+};
+
+struct BandResult {
+    std::size_t group = 0;              // in ContestInput::groups
+    std::vector<StationResult> stations; // ranked: by section, then by checked score
+};
+
+struct ContestStatistics {
+    std::size_t logs = 0, checklogs = 0;
+    std::size_t qsos = 0; // QSO lines checked
+    std::size_t confirmed = 0, notInLog = 0, bustedCall = 0, bustedLocator = 0, bustedSerial = 0,
+                bustedReport = 0, noLogAccepted = 0, uniques = 0, duplicates = 0, invalid = 0,
+                outOfPeriod = 0, modeNotAllowed = 0;
+};
+
+struct ContestResult {
+    std::vector<BandResult> bands; // as ContestInput::groups
+    ContestStatistics statistics;
+    std::vector<ContestStatistics> perBand; // as bands
+};
+
+// Cross-checks and scores every group of the input by the rules. Bands are worked side by side
+// on several threads; the result does not depend on how many.
+ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules);
+
+} // namespace torvix

@@ -1,0 +1,80 @@
+// The rules of one contest, read from a rules file that a contest manager can edit: the bands and
+// their periods, the sections and modes allowed, the time tolerance of the cross-check, the
+// scoring, the penalties, and what counts as a duplicate and a unique.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvix {
+
+// How a confirmed QSO scores.
+enum class Scoring {
+    Kilometres,       // km by the IARU rule (the log checker's distance points)
+    BandFactor,       // those km times the band's factor
+    SquareRings,      // points by the ring of four-character squares around the station's square
+};
+
+// What a QSO found busted or not in the other log costs, beyond losing its own points.
+enum class Penalty {
+    None,          // the QSO scores 0
+    QsoPoints,     // the QSO scores 0 and its points are taken off again
+    TwiceQsoPoints // the QSO scores 0 and twice its points are taken off
+};
+
+enum class Multiplier { None, Squares, Countries };
+
+// The contest period on one band, relative to the contest's first day (the logs' TDate): from
+// `startMinute` minutes after 00:00 UTC of that day, for `durationMinutes`.
+struct BandRule {
+    std::string band; // the log checker's name of the band: "145 MHz", "1,3 GHz"
+    std::int32_t startMinute = 14 * 60;
+    std::int32_t durationMinutes = 24 * 60;
+    double factor = 1; // for Scoring::BandFactor
+};
+
+// Points of a QSO whose square is `ring` squares away from the station's (0: the same square,
+// 1: the eight around it, and so on, counted as the larger of the two square-grid offsets).
+struct RingRule {
+    std::int32_t ring = 0;
+    std::int64_t points = 0;
+};
+
+struct ContestRules {
+    std::string name;          // shown in the reports
+    std::vector<std::string> sources; // where each rule comes from, as the file names them
+    std::vector<BandRule> bands;      // the bands adjudicated; a log of another band is reported
+    std::vector<std::string> sections; // the log checker's section names allowed; empty: any
+    std::vector<std::int32_t> modes;   // the mode codes (field 4) allowed; empty: any
+    std::int32_t toleranceMinutes = 5;
+
+    Scoring scoring = Scoring::Kilometres;
+    std::vector<RingRule> rings;        // for Scoring::SquareRings, by ring
+    std::int64_t pointsBeyondRings = 0; // a QSO farther than the last ring
+    Multiplier multiplier = Multiplier::None;
+
+    Penalty bustedPenalty = Penalty::None;
+    Penalty notInLogPenalty = Penalty::None;
+    // A second QSO with the same call on the band counts when it comes at least this many minutes
+    // after the first; none: never.
+    std::optional<std::int32_t> duplicateAfterMinutes;
+    bool uniquesCount = true;       // a QSO with a call in no other log and no log of its own
+    std::int32_t acceptedAfterLogs = 2; // a call without a log, in at least this many logs, counts
+    bool portableIsSameStation = true;  // DL1ABC, DL1ABC/P and DL1ABC/M are one station
+
+    const BandRule* Band(std::string_view band) const;
+};
+
+// Reads a rules file's bytes. A mistake stops the reading: nothing, and `error` in French naming
+// the line and what is wrong there.
+std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::string& error);
+
+// The rules shipped with the program (files in the rules folder of the installed data, or of the
+// source tree when run from a build), by their short name: "iaru-r1-vhf", ...
+std::vector<std::string> ShippedRulesNames();
+std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error);
+
+} // namespace torvix
