@@ -1,0 +1,159 @@
+// Writes the contest's HTML report: each file under a temporary name opened without following
+// links, then renamed into place.
+#include "contest/HtmlReport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "contest/HtmlReportFiles.h"
+
+namespace torvix {
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "« " + text + " »";
+}
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+class Folder {
+public:
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+// Makes a temporary file of the run beside `name`, never over an existing file or link.
+int OpenTemporary(int folder, const std::string& name, std::string& temporary) {
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary =
+            "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::openat(folder, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteOne(int folder, const std::string& dir, const std::string& name, std::string_view bytes,
+              std::string& error) {
+    const std::string path = (std::filesystem::path(dir) / name).string();
+    std::string temporary;
+    const int fd = OpenTemporary(folder, name, temporary);
+    if (fd < 0) {
+        error = "Impossible d’écrire " + Quoted(name) + " dans le dossier " + Quoted(dir) + " : " +
+                Reason(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, bytes);
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        written = false;
+        failure = errno;
+        error = "Impossible de mettre " + Quoted(path) + " en place : " + Reason(failure);
+    } else if (!written) {
+        error = "Impossible d’écrire " + Quoted(path) + " : " + Reason(failure);
+    }
+    if (!written) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+    }
+    return written;
+}
+
+void AppendHex4(std::string& out, unsigned value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += digits[(value >> shift) & 0xFu];
+    }
+}
+
+} // namespace
+
+std::string HtmlReportDataScript(std::string_view contestJson) {
+    std::string out;
+    out.reserve(contestJson.size() + contestJson.size() / 8 + 128);
+    out += "// The contest's data for index.html, written by Torvix Statistiques.\n"
+           "window.torvixContest = JSON.parse(\"";
+    for (std::size_t i = 0; i < contestJson.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(contestJson[i]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            AppendHex4(out, byte);
+        } else if (byte == 0xE2 && i + 2 < contestJson.size() &&
+                   static_cast<unsigned char>(contestJson[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(contestJson[i + 2]) & 0xFEu) == 0xA8) {
+            // U+2028 and U+2029 end a line in older JavaScript readers, even inside a string.
+            AppendHex4(out, 0x2000u + static_cast<unsigned char>(contestJson[i + 2]) - 0x80u);
+            i += 2;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    out += "\");\n";
+    return out;
+}
+
+bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::string& error) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        error = "Impossible de créer le dossier " + Quoted(dir) + " : " + made.message();
+        return false;
+    }
+    Folder folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Fd() < 0) {
+        error = "Impossible d’ouvrir le dossier " + Quoted(dir) + " : " + Reason(errno);
+        return false;
+    }
+    for (const EmbeddedFile& file : HtmlReportFiles()) {
+        if (!WriteOne(folder.Fd(), dir, std::string(file.name), file.bytes, error)) {
+            return false;
+        }
+    }
+    return WriteOne(folder.Fd(), dir, std::string(kHtmlReportData),
+                    HtmlReportDataScript(contestJson), error);
+}
+
+} // namespace torvix

@@ -1,0 +1,433 @@
+// The contest report's page: builds its tables from window.torvixContest (data.js). Every text of
+// the data goes in through textContent, never as markup: the calls and files come from the logs.
+(function () {
+    'use strict';
+
+    var VERDICTS = {
+        'confirmed': 'confirmé',
+        'busted-call': 'indicatif erroné',
+        'busted-locator': 'locator erroné',
+        'busted-serial': 'numéro erroné',
+        'busted-report': 'report erroné',
+        'not-in-log': 'absent du log de l’autre station',
+        'no-log': 'pas de log de l’autre station',
+        'unique': 'unique',
+        'duplicate': 'doublon',
+        'invalid': 'invalide',
+        'out-of-period': 'hors de la période',
+        'mode-not-allowed': 'mode non admis'
+    };
+    // The counts of a station and of the statistics, in the order they are shown.
+    var KINDS = ['confirmed', 'busted-call', 'busted-locator', 'busted-serial', 'busted-report',
+        'not-in-log', 'no-log', 'unique', 'duplicate', 'invalid', 'out-of-period',
+        'mode-not-allowed'];
+    var STATUSES = {
+        'kept': 'retenu',
+        'checklog': 'retenu comme log de contrôle',
+        'replaced': 'remplacé par un autre envoi',
+        'same-content': 'même contenu qu’un autre envoi',
+        'unreadable': 'illisible',
+        'not-edi': 'pas un log EDI',
+        'no-band': 'bande inconnue',
+        'loop': 'boucle de liens symboliques'
+    };
+    var MONTHS = ['janvier', 'février', 'mars', 'avril', 'mai', 'juin', 'juillet', 'août',
+        'septembre', 'octobre', 'novembre', 'décembre'];
+    var integerFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 0 });
+    var percentFormat = new Intl.NumberFormat('fr-FR',
+        { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+    function element(tag, className, text) {
+        var node = document.createElement(tag);
+        if (className) {
+            node.className = className;
+        }
+        if (text !== undefined && text !== null) {
+            node.textContent = String(text);
+        }
+        return node;
+    }
+
+    function textOf(value) {
+        return value === undefined || value === null ? '' : String(value);
+    }
+
+    function integer(value) {
+        return typeof value === 'number' ? integerFormat.format(value) : '';
+    }
+
+    function percent(value) {
+        return typeof value === 'number' ? percentFormat.format(value) + '\u00a0%' : '';
+    }
+
+    // "20260502" as "2 mai 2026"; any other text as it is.
+    function dateText(value) {
+        var match = /^(\d{4})(\d{2})(\d{2})$/.exec(textOf(value));
+        if (!match || +match[2] < 1 || +match[2] > 12) {
+            return textOf(value);
+        }
+        return String(+match[3]) + ' ' + MONTHS[+match[2] - 1] + ' ' + match[1];
+    }
+
+    // "20260502 1503" as "02/05/2026 15:03"; any other text as it is.
+    function timeText(value) {
+        var match = /^(\d{4})(\d{2})(\d{2}) (\d{2})(\d{2})$/.exec(textOf(value));
+        if (!match) {
+            return textOf(value);
+        }
+        return match[3] + '/' + match[2] + '/' + match[1] + ' ' + match[4] + ':' + match[5];
+    }
+
+    function cell(row, text, className) {
+        var td = element('td', className, text);
+        row.appendChild(td);
+        return td;
+    }
+
+    // A number's cell: shown the French way, sorted by its value.
+    function numberCell(row, value, shown, className) {
+        var td = cell(row, shown, 'number' + (className ? ' ' + className : ''));
+        td.setAttribute('data-sort', typeof value === 'number' ? String(value) : '');
+        return td;
+    }
+
+    function headerRow(table, titles) {
+        var row = element('tr');
+        titles.forEach(function (title) {
+            var th = element('th', title.number ? 'number' : '', title.text);
+            if (title.number) {
+                th.setAttribute('data-sort-method', 'number');
+            }
+            if (title.noSort) {
+                th.setAttribute('data-sort-method', 'none');
+            }
+            row.appendChild(th);
+        });
+        table.tHead.appendChild(row);
+    }
+
+    function newTable(className, id) {
+        var table = element('table', className);
+        if (id) {
+            table.id = id;
+        }
+        table.appendChild(element('thead'));
+        table.appendChild(element('tbody'));
+        return table;
+    }
+
+    function makeSortable(table) {
+        if (typeof Tablesort === 'function' && table.tBodies[0].rows.length > 0) {
+            new Tablesort(table);
+        }
+    }
+
+    function bandTitle(band) {
+        return textOf(band.band) + ' — ' + dateText(band.date);
+    }
+
+    function stationId(bandIndex, stationIndex) {
+        return 'station-' + bandIndex + '-' + stationIndex;
+    }
+
+    function fillRules(rules) {
+        var list = document.getElementById('rules-list');
+        function item(term, value) {
+            list.appendChild(element('dt', '', term));
+            list.appendChild(element('dd', '', value));
+        }
+        item('Concours', textOf(rules.name));
+        item('Fichier du règlement', textOf(rules.file));
+        if (typeof rules.toleranceMinutes === 'number') {
+            item('Tolérance sur l’heure',
+                integer(rules.toleranceMinutes) +
+                (rules.toleranceMinutes === 1 ? ' minute' : ' minutes'));
+        }
+        if (rules.name) {
+            document.getElementById('title').textContent = 'Rapport du concours ' + rules.name;
+            document.title = 'Rapport — ' + rules.name;
+        }
+    }
+
+    function fillInputs(inputs) {
+        var table = document.getElementById('inputs-table');
+        var body = table.tBodies[0];
+        inputs.forEach(function (input) {
+            var row = element('tr', 'status-' + textOf(input.status));
+            cell(row, input.file, 'file');
+            cell(row, input.call, 'call');
+            cell(row, input.band);
+            cell(row, dateText(input.date)).setAttribute('data-sort', textOf(input.date));
+            cell(row, STATUSES[input.status] || textOf(input.status), 'status');
+            cell(row, input.reason);
+            cell(row, input.kept, 'file');
+            body.appendChild(row);
+        });
+        makeSortable(table);
+    }
+
+    function resultsTable(band, bandIndex) {
+        var results = band.results || [];
+        var withMultipliers = results.some(function (r) { return r.multipliers > 0; });
+        var table = newTable('sortable results', 'results-' + bandIndex);
+        var titles = [
+            { text: 'Place', number: true }, { text: 'Indicatif' }, { text: 'Section' },
+            { text: 'QSO déclarés', number: true }, { text: 'Points déclarés', number: true },
+            { text: 'QSO contrôlés', number: true }, { text: 'Points contrôlés', number: true }];
+        if (withMultipliers) {
+            titles.push({ text: 'Multiplicateurs', number: true });
+        }
+        titles.push({ text: 'Perte', number: true });
+        headerRow(table, titles);
+        var stationOf = {};
+        (band.stations || []).forEach(function (station, index) {
+            stationOf[textOf(station.file)] = index;
+        });
+        var body = table.tBodies[0];
+        results.forEach(function (result) {
+            var row = element('tr', result.checklog ? 'checklog' : '');
+            if (result.checklog) {
+                numberCell(row, null, '—', 'position');
+            } else {
+                numberCell(row, result.position, integer(result.position), 'position');
+            }
+            var callCell = cell(row, '', 'call');
+            var index = stationOf[textOf(result.file)];
+            if (index !== undefined) {
+                var link = element('a', '', result.call);
+                link.href = '#' + stationId(bandIndex, index);
+                callCell.appendChild(link);
+            } else {
+                callCell.textContent = textOf(result.call);
+            }
+            cell(row, textOf(result.section) + (result.checklog ? ' (log de contrôle)' : ''),
+                'section');
+            numberCell(row, result.claimedQsos, integer(result.claimedQsos), 'claimed-qsos');
+            numberCell(row, result.claimedScore, integer(result.claimedScore), 'claimed-score');
+            numberCell(row, result.checkedQsos, integer(result.checkedQsos), 'checked-qsos');
+            numberCell(row, result.checkedScore, integer(result.checkedScore), 'checked-score');
+            if (withMultipliers) {
+                numberCell(row, result.multipliers, integer(result.multipliers), 'multipliers');
+            }
+            numberCell(row, result.lostPercent, percent(result.lostPercent), 'lost');
+            body.appendChild(row);
+        });
+        makeSortable(table);
+        return table;
+    }
+
+    // "3 absents, 2 erronés, 1 unique": the station's counts other than confirmed, in short.
+    function tallyText(counts) {
+        if (!counts) {
+            return '';
+        }
+        var busted = (counts['busted-call'] || 0) + (counts['busted-locator'] || 0) +
+            (counts['busted-serial'] || 0) + (counts['busted-report'] || 0);
+        var parts = [integer(counts.confirmed || 0) + ' confirmés'];
+        if (busted) {
+            parts.push(integer(busted) + (busted > 1 ? ' erronés' : ' erroné'));
+        }
+        if (counts['not-in-log']) {
+            parts.push(integer(counts['not-in-log']) + ' absents du log de l’autre station');
+        }
+        if (counts.unique) {
+            parts.push(integer(counts.unique) + (counts.unique > 1 ? ' uniques' : ' unique'));
+        }
+        if (counts.duplicate) {
+            parts.push(integer(counts.duplicate) +
+                (counts.duplicate > 1 ? ' doublons' : ' doublon'));
+        }
+        return parts.join(', ');
+    }
+
+    function stationCounts(counts) {
+        var box = element('div', 'station-counts');
+        var list = element('dl');
+        KINDS.forEach(function (kind) {
+            list.appendChild(element('dt', '', VERDICTS[kind]));
+            list.appendChild(element('dd', 'count-' + kind, integer((counts || {})[kind] || 0)));
+        });
+        box.appendChild(list);
+        return box;
+    }
+
+    function ubnTable(qsos) {
+        var table = newTable('sortable ubn');
+        headerRow(table, [
+            { text: 'Ligne', number: true }, { text: 'Heure' }, { text: 'Indicatif' },
+            { text: 'Locator' }, { text: 'Verdict' }, { text: 'Points', number: true },
+            { text: 'Pénalité', number: true }, { text: 'Noté' }, { text: 'Attendu' },
+            { text: 'Fichier de l’autre station' }, { text: 'Sa ligne', number: true },
+            { text: 'Son heure' }, { text: 'Indicatif noté' }, { text: 'Locator noté' },
+            { text: 'Report et numéro envoyés' }, { text: 'Report et numéro reçus' }]);
+        var body = table.tBodies[0];
+        qsos.forEach(function (qso) {
+            var row = element('tr');
+            numberCell(row, qso.line, integer(qso.line));
+            cell(row, timeText(qso.time)).setAttribute('data-sort', textOf(qso.time));
+            cell(row, qso.call, 'call');
+            cell(row, qso.locator);
+            cell(row, VERDICTS[qso.verdict] || textOf(qso.verdict), 'verdict-' + textOf(qso.verdict));
+            numberCell(row, qso.points, integer(qso.points));
+            numberCell(row, qso.penalty, integer(qso.penalty));
+            cell(row, qso.copied, 'copied');
+            cell(row, qso.expected, 'expected');
+            var other = qso.other;
+            if (other) {
+                cell(row, other.file, 'file');
+                numberCell(row, other.line, integer(other.line));
+                cell(row, timeText(other.time)).setAttribute('data-sort', textOf(other.time));
+                cell(row, other.call, 'call');
+                cell(row, other.locator);
+                cell(row, (textOf(other.sentRst) + ' ' + textOf(other.sentSerial)).trim());
+                cell(row, (textOf(other.receivedRst) + ' ' + textOf(other.receivedSerial)).trim());
+            } else {
+                for (var i = 0; i < 7; ++i) {
+                    cell(row, '');
+                }
+            }
+            body.appendChild(row);
+        });
+        makeSortable(table);
+        return table;
+    }
+
+    // The station's part is built when it is first opened: a contest may hold a thousand logs.
+    function fillStation(details, station) {
+        if (details.getAttribute('data-built') === 'yes') {
+            return;
+        }
+        details.setAttribute('data-built', 'yes');
+        details.appendChild(element('p', 'file', 'Fichier : ' + textOf(station.file)));
+        details.appendChild(stationCounts(station.counts));
+        var qsos = station.qsos || [];
+        if (qsos.length === 0) {
+            details.appendChild(element('p', 'ubn-empty', 'Aucun QSO à signaler.'));
+            return;
+        }
+        details.appendChild(element('h4', '', 'QSO non confirmés (liste UBN)'));
+        var box = element('div', 'table-box');
+        box.appendChild(ubnTable(qsos));
+        details.appendChild(box);
+    }
+
+    function stationList(band, bandIndex) {
+        var box = element('div', 'stations');
+        box.appendChild(element('h4', '', 'Listes UBN des stations'));
+        box.appendChild(element('p', 'hint',
+            'Uniques, erronés et absents du log de l’autre station, avec les valeurs des deux ' +
+            'côtés. Ouvrir une station pour voir sa liste.'));
+        (band.stations || []).forEach(function (station, index) {
+            var details = element('details', 'station');
+            details.id = stationId(bandIndex, index);
+            var summary = element('summary');
+            summary.appendChild(element('span', 'station-call', station.call));
+            summary.appendChild(element('span', 'station-tally', tallyText(station.counts)));
+            details.appendChild(summary);
+            details.addEventListener('toggle', function () {
+                if (details.open) {
+                    fillStation(details, station);
+                }
+            });
+            box.appendChild(details);
+        });
+        return box;
+    }
+
+    function fillBands(bands) {
+        var list = document.getElementById('band-list');
+        if (bands.length === 0) {
+            list.appendChild(element('p', '', 'Aucune bande : aucun log retenu.'));
+        }
+        bands.forEach(function (band, bandIndex) {
+            var section = element('section', 'band');
+            section.id = 'band-' + bandIndex;
+            section.appendChild(element('h3', '', bandTitle(band)));
+            section.appendChild(element('p', 'band-summary',
+                integer(band.logs) + ' logs, dont ' + integer(band.checklogs) +
+                ' logs de contrôle, hors du classement.'));
+            var box = element('div', 'table-box');
+            box.appendChild(resultsTable(band, bandIndex));
+            section.appendChild(box);
+            section.appendChild(stationList(band, bandIndex));
+            list.appendChild(section);
+        });
+    }
+
+    function fillStatistics(statistics) {
+        var table = document.getElementById('statistics-table');
+        var columns = (statistics.perBand || []).slice();
+        var head = table.tHead.rows[0];
+        columns.forEach(function (band) {
+            head.appendChild(element('th', 'number', bandTitle(band)));
+        });
+        head.appendChild(element('th', 'number', 'Ensemble'));
+        head.appendChild(element('th', 'number', 'Part des QSO'));
+        columns.push(statistics);
+        var rows = [
+            { key: 'logs', text: 'Logs reçus' },
+            { key: 'checklogs', text: 'dont logs de contrôle' },
+            { key: 'qsos', text: 'QSO contrôlés' }];
+        KINDS.forEach(function (kind) {
+            rows.push({ key: kind, text: VERDICTS[kind], share: true });
+        });
+        var body = table.tBodies[0];
+        rows.forEach(function (line) {
+            var row = element('tr', 'statistic-' + line.key);
+            row.appendChild(element('th', '', line.text));
+            columns.forEach(function (column) {
+                numberCell(row, column[line.key], integer(column[line.key]));
+            });
+            var share = line.share && statistics.qsos > 0 ?
+                percent(100 * (statistics[line.key] || 0) / statistics.qsos) : '';
+            cell(row, share, 'number');
+            body.appendChild(row);
+        });
+    }
+
+    function overview(data) {
+        var bands = data.bands || [];
+        var statistics = data.statistics || {};
+        document.getElementById('overview').textContent =
+            integer((data.inputs || []).length) + ' fichiers lus, ' + integer(statistics.logs) +
+            ' logs retenus sur ' + integer(bands.length) + (bands.length > 1 ? ' bandes' : ' bande') +
+            ', ' + integer(statistics.qsos) + ' QSO contrôlés.';
+    }
+
+    // Opens the station named by the address's fragment, as a link of the results table asks.
+    function openTarget() {
+        var id = decodeURIComponent(location.hash.slice(1));
+        var target = id ? document.getElementById(id) : null;
+        if (target && target.tagName === 'DETAILS' && !target.open) {
+            target.open = true;
+            target.scrollIntoView();
+        }
+    }
+
+    function fail(text) {
+        var box = document.getElementById('failure');
+        box.textContent = text;
+        box.hidden = false;
+        document.body.setAttribute('data-state', 'failed');
+    }
+
+    var data = window.torvixContest;
+    if (!data || typeof data !== 'object') {
+        fail('Les données du rapport (data.js) manquent ou sont illisibles : gardez ce fichier ' +
+            'à côté de index.html.');
+        return;
+    }
+    try {
+        fillRules(data.rules || {});
+        fillInputs(data.inputs || []);
+        fillBands(data.bands || []);
+        fillStatistics(data.statistics || {});
+        overview(data);
+    } catch (error) {
+        fail('Les données du rapport sont incomplètes : ' + error.message);
+        return;
+    }
+    window.addEventListener('hashchange', openTarget);
+    openTarget();
+    document.body.setAttribute('data-state', 'ready');
+}());
