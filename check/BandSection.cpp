@@ -102,6 +102,14 @@ BandReading ReadBand(std::string_view pband) {
     return out;
 }
 
+std::size_t BandOrder(std::string_view name) {
+    std::size_t i = 0;
+    while (i < std::size(kBands) && kBands[i].name != name) {
+        ++i;
+    }
+    return i;
+}
+
 SectionReading ReadSection(std::string_view psect) {
     // The format's names, blanks and '_' written as '-'.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kNames = {{

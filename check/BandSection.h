@@ -1,6 +1,7 @@
 // The band (PBand) and the section (PSect) of a log, read from the many ways logs write them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ struct BandReading {
 };
 
 BandReading ReadBand(std::string_view pband);
+
+// A band's place in the format's list, by its name ("50 MHz" first, then up in frequency); past
+// the list for a name that is not one of the format's.
+std::size_t BandOrder(std::string_view name);
 
 struct SectionReading {
     NameMatch match = NameMatch::Unknown;

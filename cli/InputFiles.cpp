@@ -79,20 +79,6 @@ void ListFolder(const std::filesystem::path& folder, std::vector<CheckInput>& fo
 
 } // namespace
 
-ReallocBuffer<char> ReadAll(ByteSource& source) {
-    ReallocBuffer<char> bytes;
-    bytes.Reserve(std::max<std::size_t>(source.SizeHint() + 1, 1 << 16));
-    for (;;) {
-        const std::size_t room = std::max<std::size_t>(bytes.capacity() - bytes.size(), 1 << 16);
-        char* into = bytes.Reserve(room);
-        const std::size_t got = source.ReadLarge(into, room);
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.Commit(got);
-    }
-}
-
 const ReallocBuffer<char>& StandardInputBytes() {
     static const ReallocBuffer<char> bytes = [] {
         StandardInput input;

@@ -15,9 +15,6 @@ namespace torvix {
 // The name that means standard input, as commands take it.
 inline constexpr std::string_view kStandardInput = "-";
 
-// Reads the whole of a source into memory. Throws IoError.
-ReallocBuffer<char> ReadAll(ByteSource& source);
-
 // Standard input read whole, once. Throws IoError with the system's reason.
 const ReallocBuffer<char>& StandardInputBytes();
 

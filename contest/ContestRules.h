@@ -13,9 +13,9 @@ namespace torvix {
 
 // How a confirmed QSO scores.
 enum class Scoring {
-    Kilometres,       // km by the IARU rule (the log checker's distance points)
-    BandFactor,       // those km times the band's factor
-    SquareRings,      // points by the ring of four-character squares around the station's square
+    Kilometres,  // km by the IARU rule (the log checker's distance points)
+    BandFactor,  // those km times the band's factor
+    SquareRings, // points by the ring of four-character squares around the station's square
 };
 
 // What a QSO found busted or not in the other log costs, beyond losing its own points.
@@ -44,9 +44,9 @@ struct RingRule {
 };
 
 struct ContestRules {
-    std::string name;          // shown in the reports
-    std::vector<std::string> sources; // where each rule comes from, as the file names them
-    std::vector<BandRule> bands;      // the bands adjudicated; a log of another band is reported
+    std::string name;                  // shown in the reports
+    std::vector<std::string> sources;  // where each rule comes from, as the file names them
+    std::vector<BandRule> bands;       // the bands adjudicated; a log of another band is reported
     std::vector<std::string> sections; // the log checker's section names allowed; empty: any
     std::vector<std::int32_t> modes;   // the mode codes (field 4) allowed; empty: any
     std::int32_t toleranceMinutes = 5;
@@ -61,7 +61,7 @@ struct ContestRules {
     // A second QSO with the same call on the band counts when it comes at least this many minutes
     // after the first; none: never.
     std::optional<std::int32_t> duplicateAfterMinutes;
-    bool uniquesCount = true;       // a QSO with a call in no other log and no log of its own
+    bool uniquesCount = true;           // a QSO with a call in no other log and no log of its own
     std::int32_t acceptedAfterLogs = 2; // a call without a log, in at least this many logs, counts
     bool portableIsSameStation = true;  // DL1ABC, DL1ABC/P and DL1ABC/M are one station
 
@@ -71,6 +71,9 @@ struct ContestRules {
 // Reads a rules file's bytes. A mistake stops the reading: nothing, and `error` in French naming
 // the line and what is wrong there.
 std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::string& error);
+
+// Reads the rules file at `path`; on a mistake, `error` names the file, then the line.
+std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error);
 
 // The rules shipped with the program (files in the rules folder of the installed data, or of the
 // source tree when run from a build), by their short name: "iaru-r1-vhf", ...

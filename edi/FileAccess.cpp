@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "edi/Parallel.h"
@@ -113,6 +114,20 @@ public:
 const FileOpener& SystemFiles() {
     static const PosixFileOpener opener;
     return opener;
+}
+
+ReallocBuffer<char> ReadAll(ByteSource& source) {
+    ReallocBuffer<char> bytes;
+    bytes.Reserve(std::max<std::size_t>(source.SizeHint() + 1, 1 << 16));
+    for (;;) {
+        const std::size_t room = std::max<std::size_t>(bytes.capacity() - bytes.size(), 1 << 16);
+        char* into = bytes.Reserve(room);
+        const std::size_t got = source.ReadLarge(into, room);
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.Commit(got);
+    }
 }
 
 } // namespace torvix

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "edi/ReallocBuffer.h"
+
 namespace torvix {
 
 // An input/output failure: the file cannot be opened, is not a regular file, or a read failed.
@@ -38,5 +40,8 @@ public:
 
 // Regular files of the local file system, opened without ever blocking on a pipe or a device.
 const FileOpener& SystemFiles();
+
+// Reads the whole of a source into memory. Throws IoError.
+ReallocBuffer<char> ReadAll(ByteSource& source);
 
 } // namespace torvix

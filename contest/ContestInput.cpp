@@ -1,0 +1,390 @@
+// Reading a contest: the folders listed (links followed, each folder and file once), every log read
+// and checked on several threads, resubmissions resolved, the logs grouped by band and date.
+#include "contest/ContestInput.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "check/BandSection.h"
+#include "check/Callsign.h"
+#include "edi/Ascii.h"
+#include "edi/FileAccess.h"
+#include "edi/Parallel.h"
+#include "edi/QsoTable.h"
+
+namespace torvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileId = std::pair<dev_t, ino_t>;
+
+std::string Shown(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal().string();
+}
+
+bool HasEdiExtension(const fs::path& path) {
+    return EqualsIgnoringCase(path.extension().string(), ".edi");
+}
+
+InputNote Note(InputNote::Kind kind, std::string path, std::string reason) {
+    InputNote note;
+    note.kind = kind;
+    note.path = std::move(path);
+    note.reason = std::move(reason);
+    return note;
+}
+
+// The files to read, found by walking the folders; what could not be walked, as notes.
+struct Listing {
+    std::vector<std::string> files;
+    std::vector<InputNote> notes;
+    std::set<FileId> folders;                 // walked
+    std::map<FileId, std::string> fileOwners; // listed, with the first path that reached each
+};
+
+void AddFile(Listing& listing, const fs::path& path, const struct stat& info) {
+    const std::string shown = Shown(path);
+    const auto [at, added] = listing.fileOwners.emplace(FileId{info.st_dev, info.st_ino}, shown);
+    if (added) {
+        listing.files.push_back(shown);
+    } else {
+        listing.notes.push_back(Note(InputNote::Kind::Loop, shown,
+                                     "le même fichier que " + at->second +
+                                         ", atteint par un autre chemin : lu une seule fois"));
+    }
+}
+
+void Walk(Listing& listing, const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    std::vector<fs::path> entries;
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    if (error) {
+        listing.notes.push_back(Note(InputNote::Kind::Unreadable, Shown(folder),
+                                     "dossier illisible (" + error.message() + ")"));
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        struct stat info {};
+        if (::stat(entry.c_str(), &info) != 0) {
+            const int cause = errno;
+            struct stat link {};
+            if (cause == ELOOP) {
+                listing.notes.push_back(
+                    Note(InputNote::Kind::Loop, Shown(entry), "boucle de liens symboliques"));
+            } else if (HasEdiExtension(entry)) {
+                const bool dangling = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+                listing.notes.push_back(Note(
+                    InputNote::Kind::Unreadable, Shown(entry),
+                    dangling ? std::string("lien symbolique vers un fichier absent")
+                             : "lecture impossible (" + std::string(std::strerror(cause)) + ")"));
+            }
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (!listing.folders.emplace(info.st_dev, info.st_ino).second) {
+                listing.notes.push_back(
+                    Note(InputNote::Kind::Loop, Shown(entry),
+                         "dossier déjà parcouru (lien symbolique vers un dossier déjà lu)"));
+                continue;
+            }
+            Walk(listing, entry);
+        } else if (HasEdiExtension(entry)) {
+            if (S_ISREG(info.st_mode)) {
+                AddFile(listing, entry, info);
+            } else {
+                listing.notes.push_back(
+                    Note(InputNote::Kind::Unreadable, Shown(entry), "pas un fichier ordinaire"));
+            }
+        }
+    }
+}
+
+Listing List(const std::vector<std::string>& arguments) {
+    Listing listing;
+    for (const std::string& argument : arguments) {
+        struct stat info {};
+        if (::stat(argument.c_str(), &info) != 0) {
+            const int cause = errno;
+            listing.notes.push_back(Note(
+                cause == ELOOP ? InputNote::Kind::Loop : InputNote::Kind::Unreadable,
+                Shown(argument),
+                cause == ELOOP ? std::string("boucle de liens symboliques")
+                               : "lecture impossible (" + std::string(std::strerror(cause)) + ")"));
+        } else if (S_ISDIR(info.st_mode)) {
+            if (listing.folders.emplace(info.st_dev, info.st_ino).second) {
+                Walk(listing, argument);
+            } else {
+                listing.notes.push_back(
+                    Note(InputNote::Kind::Loop, Shown(argument), "dossier déjà parcouru"));
+            }
+        } else {
+            AddFile(listing, argument, info); // a file named directly is read whatever its name
+        }
+    }
+    return listing;
+}
+
+// A two-digit year of a QSO line, as the logs of this century and the last write it.
+int FullYear(int yy) {
+    return yy < 70 ? 2000 + yy : 1900 + yy;
+}
+
+bool AllDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+int Number(std::string_view digits) {
+    int n = 0;
+    for (const char c : digits) {
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The moment of a QSO line as YYYYMMDDHHMM, or -1 when its date or time is not written as digits.
+std::int64_t QsoMoment(std::string_view line) {
+    const std::string_view date = TrimBlanks(QsoField(line, 1));
+    const std::string_view time = TrimBlanks(QsoField(line, 2));
+    if (date.size() != 6 || time.size() != 4 || !AllDigits(date) || !AllDigits(time)) {
+        return -1;
+    }
+    return (static_cast<std::int64_t>(FullYear(Number(date.substr(0, 2)))) * 10000 +
+            Number(date.substr(2))) *
+               10000 +
+           Number(time);
+}
+
+// A log as read, before the resubmissions are resolved.
+struct ReadLog {
+    std::optional<ContestLog> log;
+    std::optional<InputNote> note;
+    std::int64_t latest = -1;   // the latest QSO's moment
+    std::int64_t earliest = -1; // the earliest's
+};
+
+// The contest's first day from TDate ("YYYYMMDD;YYYYMMDD"), else the earliest QSO's date.
+std::string ContestDate(std::string_view tdate, std::int64_t earliest) {
+    const std::string_view first = TrimBlanks(tdate.substr(0, tdate.find(';')));
+    if (first.size() == 8 && AllDigits(first)) {
+        return std::string(first);
+    }
+    return earliest < 0 ? std::string() : std::to_string(earliest / 10000);
+}
+
+std::string NoSpaces(std::string_view call) {
+    std::string out;
+    for (const char c : call) {
+        if (!IsBlank(c)) {
+            out.push_back(ToUpperAscii(c));
+        }
+    }
+    return out;
+}
+
+ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestReadOptions& options,
+                CodePage locale, const CheckReferences& references) {
+    ReadLog out;
+    ReallocBuffer<char> bytes;
+    try {
+        const auto source = files.Open(path);
+        bytes = ReadAll(*source);
+    } catch (const IoError& e) {
+        out.note = Note(InputNote::Kind::Unreadable, path,
+                        std::string("lecture impossible (") + e.what() + ")");
+        return out;
+    } catch (const std::bad_alloc&) {
+        out.note = Note(InputNote::Kind::Unreadable, path,
+                        "lecture impossible (mémoire insuffisante pour ce fichier)");
+        return out;
+    }
+    ContestLog log;
+    log.path = path;
+    log.codePage = DecideCodePage({bytes.data(), bytes.size()}, options.codePage, locale).page;
+    CheckSettings settings;
+    settings.references = &references;
+    settings.keepQsos = true;
+    try {
+        log.checked = CheckLog(std::move(bytes), settings);
+    } catch (const std::bad_alloc&) {
+        out.note = Note(InputNote::Kind::Unreadable, path,
+                        "lecture impossible (mémoire insuffisante pour ce fichier)");
+        return out;
+    }
+    const CheckedLog& checked = log.checked;
+    if (checked.layout.identifier == IdentifierKind::Missing &&
+        checked.layout.sectionLine.line == 0) {
+        out.note = Note(InputNote::Kind::NotEdi, path,
+                        "pas un journal EDI (ni ligne [REG1TEST;1] ni section [QSORecords;N])");
+        return out;
+    }
+    log.call = NoSpaces(checked.HeaderValue("PCall"));
+    if (log.call.empty()) {
+        out.note = Note(InputNote::Kind::NotEdi, path,
+                        "pas d'indicatif (PCall) : le journal ne peut être attribué");
+        return out;
+    }
+    const std::string_view pband = checked.HeaderValue("PBand");
+    const BandReading band = ReadBand(pband);
+    if (band.match == NameMatch::Unknown) {
+        out.note = Note(InputNote::Kind::NoBand, path,
+                        pband.empty() ? std::string("bande (PBand) absente")
+                                      : "bande (PBand) non comprise : « " +
+                                            std::string(TrimBlanks(pband)) + " »");
+        return out;
+    }
+    log.band = band.name;
+    log.section = ReadSection(checked.HeaderValue("PSect")).name;
+    log.checklog = log.section == "CHECKLOG";
+    for (const QsoLineSpan& span : checked.layout.qsos) {
+        const std::int64_t moment = QsoMoment(checked.layout.QsoText(span));
+        if (moment >= 0) {
+            out.latest = std::max(out.latest, moment);
+            out.earliest = out.earliest < 0 ? moment : std::min(out.earliest, moment);
+        }
+    }
+    log.date = ContestDate(checked.HeaderValue("TDate"), out.earliest);
+    out.log = std::move(log);
+    return out;
+}
+
+std::string MomentText(std::int64_t moment) {
+    if (moment < 0) {
+        return "aucun QSO daté";
+    }
+    const std::string digits = std::to_string(moment);
+    return "dernier QSO le " + digits.substr(6, 2) + "/" + digits.substr(4, 2) + "/" +
+           digits.substr(0, 4) + " à " + digits.substr(8, 2) + ":" + digits.substr(10, 2) + " UTC";
+}
+
+// Whether log a is a later submission than log b: its latest QSO, then more QSO lines, then the
+// larger content byte for byte, so that the choice never depends on the files' names or times.
+bool Later(const ReadLog& a, const ReadLog& b) {
+    if (a.latest != b.latest) {
+        return a.latest > b.latest;
+    }
+    if (a.log->checked.qsoLines != b.log->checked.qsoLines) {
+        return a.log->checked.qsoLines > b.log->checked.qsoLines;
+    }
+    return a.log->checked.Bytes() > b.log->checked.Bytes();
+}
+
+std::string ReplacedReason(const ReadLog& older, const ReadLog& kept) {
+    if (older.latest != kept.latest) {
+        return "envoi remplacé par un envoi plus récent (" + MomentText(older.latest) +
+               ", contre " + MomentText(kept.latest) + " dans le journal gardé)";
+    }
+    if (older.log->checked.qsoLines != kept.log->checked.qsoLines) {
+        return "envoi remplacé : même dernier QSO, mais " +
+               std::to_string(older.log->checked.qsoLines) + " lignes de QSO contre " +
+               std::to_string(kept.log->checked.qsoLines) + " dans le journal gardé";
+    }
+    return "envoi remplacé : même dernier QSO et autant de lignes de QSO que le journal gardé, "
+           "départagés par leur contenu";
+}
+
+} // namespace
+
+ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileOpener& files,
+                              const ContestReadOptions& options) {
+    const CheckReferences& references =
+        options.references != nullptr ? *options.references : DefaultCheckReferences();
+    const CodePage locale = EnvironmentCodePage();
+
+    // Each file in a slot of its own, taken from a shared counter: the result is the same
+    // whatever the number of threads and however long each log takes.
+    std::vector<ReadLog> read(paths.size());
+    std::atomic<std::size_t> next{0};
+    const std::size_t threads =
+        std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), paths.size()));
+    ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            read[i] = ReadOne(paths[i], files, options, locale, references);
+        }
+    });
+
+    ContestInput input;
+    // The submissions of each call, band and date; the latest is kept.
+    std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::size_t>> sent;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i].note) {
+            input.notes.push_back(std::move(*read[i].note));
+        } else {
+            const ContestLog& log = *read[i].log;
+            sent[{log.call, log.band, log.date}].push_back(i);
+        }
+    }
+    std::vector<std::size_t> kept;
+    for (auto& [key, indexes] : sent) {
+        std::size_t best = indexes.front();
+        for (const std::size_t i : indexes) {
+            if (Later(read[i], read[best]) ||
+                (!Later(read[best], read[i]) && read[i].log->path < read[best].log->path)) {
+                best = i;
+            }
+        }
+        for (const std::size_t i : indexes) {
+            if (i == best) {
+                continue;
+            }
+            const bool same = read[i].log->checked.Bytes() == read[best].log->checked.Bytes();
+            InputNote note = Note(same ? InputNote::Kind::SameContent : InputNote::Kind::Replaced,
+                                  read[i].log->path,
+                                  same ? std::string("même contenu que le journal gardé")
+                                       : ReplacedReason(read[i], read[best]));
+            note.kept = read[best].log->path;
+            input.notes.push_back(std::move(note));
+        }
+        kept.push_back(best);
+    }
+
+    const auto order = [&](std::size_t a, std::size_t b) {
+        const ContestLog& x = *read[a].log;
+        const ContestLog& y = *read[b].log;
+        return std::forward_as_tuple(BandOrder(x.band), x.band, x.date, x.call, x.path) <
+               std::forward_as_tuple(BandOrder(y.band), y.band, y.date, y.call, y.path);
+    };
+    std::sort(kept.begin(), kept.end(), order);
+    input.logs.reserve(kept.size());
+    for (const std::size_t i : kept) {
+        ContestLog& log = *read[i].log;
+        if (input.groups.empty() || input.groups.back().band != log.band ||
+            input.groups.back().date != log.date) {
+            input.groups.push_back(BandGroup{log.band, log.date, {}});
+        }
+        input.groups.back().logs.push_back(input.logs.size());
+        input.logs.push_back(std::move(log));
+    }
+    std::stable_sort(input.notes.begin(), input.notes.end(),
+                     [](const InputNote& a, const InputNote& b) { return a.path < b.path; });
+    return input;
+}
+
+ContestInput ReadContest(const std::vector<std::string>& folders,
+                         const ContestReadOptions& options) {
+    Listing listing = List(folders);
+    ContestInput input = ReadContestFiles(listing.files, SystemFiles(), options);
+    input.notes.insert(input.notes.end(), std::make_move_iterator(listing.notes.begin()),
+                       std::make_move_iterator(listing.notes.end()));
+    std::stable_sort(input.notes.begin(), input.notes.end(),
+                     [](const InputNote& a, const InputNote& b) { return a.path < b.path; });
+    return input;
+}
+
+} // namespace torvix

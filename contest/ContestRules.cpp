@@ -1,0 +1,617 @@
+// The rules file: UTF-8 text of `[section]` headers and `clé = valeur` lines with French keys,
+// `#` comments, read into ContestRules; the first mistake stops the reading with its line.
+#include "contest/ContestRules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "check/BandSection.h"
+#include "edi/Ascii.h"
+#include "edi/FileAccess.h"
+
+namespace torvix {
+
+const BandRule* ContestRules::Band(std::string_view band) const {
+    for (const BandRule& rule : bands) {
+        if (rule.band == band) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A key or a word of a value as compared: ASCII lower case, the French accented letters without
+// their accents, blanks and '_' as '-'. "Pénalité absent" and "penalite-absent" are one key.
+std::string Folded(std::string_view s) {
+    static constexpr std::pair<std::string_view, char> kAccents[] = {
+        {"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"ë", 'e'}, {"É", 'e'}, {"È", 'e'}, {"Ê", 'e'},
+        {"à", 'a'}, {"â", 'a'}, {"À", 'a'}, {"Â", 'a'}, {"ç", 'c'}, {"Ç", 'c'}, {"î", 'i'},
+        {"ï", 'i'}, {"Î", 'i'}, {"ô", 'o'}, {"Ô", 'o'}, {"û", 'u'}, {"ù", 'u'}, {"Û", 'u'},
+    };
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        bool replaced = false;
+        for (const auto& [accented, plain] : kAccents) {
+            if (s.substr(i).starts_with(accented)) {
+                out.push_back(plain);
+                i += accented.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) {
+            continue;
+        }
+        const char c = s[i++];
+        if (IsBlank(c) || c == '_') {
+            if (!out.empty() && out.back() != '-') {
+                out.push_back('-');
+            }
+        } else {
+            out.push_back(ToLowerAscii(c));
+        }
+    }
+    while (!out.empty() && out.back() == '-') {
+        out.pop_back();
+    }
+    return out;
+}
+
+bool ValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t length = 1;
+        unsigned low = 0x80, high = 0xBF; // the second byte's range
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (s.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A whole number written with digits alone, within [low, high].
+std::optional<std::int64_t> WholeNumber(std::string_view s, std::int64_t low, std::int64_t high) {
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || !IsDigit(s.front()) || status != std::errc{} || end != s.data() + s.size() ||
+        value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A positive decimal number with ',' or '.' before its decimals.
+std::optional<double> Decimal(std::string_view s) {
+    std::string text(s);
+    std::replace(text.begin(), text.end(), ',', '.');
+    double value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || !IsDigit(text.front()) || status != std::errc{} ||
+        end != text.data() + text.size() || !std::isfinite(value) || value <= 0 || value > 1e6) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "HH:MM", HH of any size up to a week: minutes.
+std::optional<std::int32_t> Clock(std::string_view s) {
+    const auto colon = s.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto hours = WholeNumber(s.substr(0, colon), 0, 7 * 24);
+    const std::string_view minuteText = s.substr(colon + 1);
+    const auto minutes = minuteText.size() == 2 ? WholeNumber(minuteText, 0, 59) : std::nullopt;
+    if (!hours || !minutes || colon == 0 || colon > 3) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*hours * 60 + *minutes);
+}
+
+// The items of a list value, separated by ',' or ';', trimmed, the empty ones dropped.
+std::vector<std::string_view> Items(std::string_view value) {
+    std::vector<std::string_view> items;
+    while (!value.empty()) {
+        const auto end = value.find_first_of(",;");
+        const std::string_view item = TrimBlanks(value.substr(0, end));
+        if (!item.empty()) {
+            items.push_back(item);
+        }
+        value = end == std::string_view::npos ? std::string_view{} : value.substr(end + 1);
+    }
+    return items;
+}
+
+// What is wrong, thrown to the reading's top with the line at fault.
+struct Mistake {
+    std::size_t line;
+    std::string what;
+};
+
+std::string Quoted(std::string_view s) {
+    return "« " + std::string(s) + " »";
+}
+
+class Reader {
+public:
+    std::optional<ContestRules> Read(std::string_view bytes, std::string& error);
+
+private:
+    enum class Section { None, Contest, Band, Points, Rings, Checking };
+
+    void Line(std::size_t number, std::string_view line);
+    void Header(std::string_view name);
+    void Entry(std::string_view key, std::string_view value);
+    void Finish(std::size_t lastLine);
+
+    [[noreturn]] void Fail(std::string what) const { throw Mistake{line_, std::move(what)}; }
+    std::int64_t Whole(std::string_view value, std::int64_t low, std::int64_t high) const;
+    std::int32_t Minutes(std::string_view value) const;
+    Penalty PenaltyOf(std::string_view value) const;
+    bool YesNo(std::string_view value, std::string_view yes, std::string_view no) const;
+
+    ContestRules rules_;
+    std::size_t line_ = 0;
+    Section section_ = Section::None;
+    std::string sectionName_;                      // as written, for the messages
+    std::map<std::string, std::size_t> keysSeen_;  // of the current section, with their lines
+    std::map<std::string, std::size_t> bandsSeen_; // band sections, with their lines
+    std::size_t contestLine_ = 0;                  // the [concours] header
+    std::size_t ringsLine_ = 0, scoringLine_ = 0;  // the [anneaux] header, the calcul line
+    std::optional<std::int32_t> defaultStart_, defaultDuration_;
+    std::vector<std::pair<bool, bool>> bandSet_;    // per band: start given, duration given
+    std::map<std::int32_t, std::size_t> ringLines_; // ring -> its line
+};
+
+std::int64_t Reader::Whole(std::string_view value, std::int64_t low, std::int64_t high) const {
+    const auto n = WholeNumber(value, low, high);
+    if (!n) {
+        Fail("nombre entier de " + std::to_string(low) + " à " + std::to_string(high) +
+             " attendu, lu " + Quoted(value));
+    }
+    return *n;
+}
+
+std::int32_t Reader::Minutes(std::string_view value) const {
+    const auto minutes = Clock(value);
+    if (!minutes) {
+        Fail("heure attendue sous la forme HH:MM (14:00, 24:00), lu " + Quoted(value));
+    }
+    return *minutes;
+}
+
+Penalty Reader::PenaltyOf(std::string_view value) const {
+    const std::string word = Folded(value);
+    if (word == "aucune") {
+        return Penalty::None;
+    }
+    if (word == "points") {
+        return Penalty::QsoPoints;
+    }
+    if (word == "double") {
+        return Penalty::TwiceQsoPoints;
+    }
+    Fail("pénalité attendue : « aucune », « points » ou « double », lu " + Quoted(value));
+}
+
+bool Reader::YesNo(std::string_view value, std::string_view yes, std::string_view no) const {
+    const std::string word = Folded(value);
+    if (word == "oui" || word == Folded(yes)) {
+        return true;
+    }
+    if (word == "non" || word == Folded(no)) {
+        return false;
+    }
+    Fail("« oui » ou « non » attendu, lu " + Quoted(value));
+}
+
+void Reader::Header(std::string_view name) {
+    keysSeen_.clear();
+    sectionName_ = "[" + std::string(name) + "]";
+    const std::string folded = Folded(name);
+    if (folded == "concours") {
+        if (contestLine_ != 0) {
+            Fail("section [concours] déjà ouverte ligne " + std::to_string(contestLine_));
+        }
+        contestLine_ = line_;
+        section_ = Section::Contest;
+    } else if (folded.starts_with("bande-") || folded == "bande") {
+        const std::string_view written =
+            TrimBlanks(name.substr(std::min<std::size_t>(5, name.size())));
+        const BandReading band = ReadBand(written);
+        if (written.empty() || band.match == NameMatch::Unknown) {
+            Fail("bande inconnue " + Quoted(written) +
+                 " (écrire par exemple [bande 145 MHz], [bande 1,3 GHz])");
+        }
+        if (const auto seen = bandsSeen_.find(band.name); seen != bandsSeen_.end()) {
+            Fail("la bande " + band.name + " a déjà sa section ligne " +
+                 std::to_string(seen->second));
+        }
+        bandsSeen_.emplace(band.name, line_);
+        BandRule rule;
+        rule.band = band.name;
+        rules_.bands.push_back(rule);
+        bandSet_.emplace_back(false, false);
+        section_ = Section::Band;
+    } else if (folded == "points") {
+        section_ = Section::Points;
+    } else if (folded == "anneaux") {
+        if (ringsLine_ != 0) {
+            Fail("section [anneaux] déjà ouverte ligne " + std::to_string(ringsLine_));
+        }
+        ringsLine_ = line_;
+        section_ = Section::Rings;
+    } else if (folded == "controle") {
+        section_ = Section::Checking;
+    } else {
+        Fail("section inconnue " + Quoted(sectionName_) +
+             " (sections : [concours], [bande …], [points], [anneaux], [contrôle])");
+    }
+}
+
+void Reader::Entry(std::string_view key, std::string_view value) {
+    const std::string k = Folded(key);
+    const auto unknown = [&] { Fail("clé inconnue " + Quoted(key) + " dans " + sectionName_); };
+    if (section_ == Section::None) {
+        Fail("clé " + Quoted(key) + " avant toute section (commencer par [concours])");
+    }
+    if (section_ == Section::Rings) {
+        const auto ring = static_cast<std::int32_t>(Whole(key, 0, 1000));
+        if (const auto seen = ringLines_.find(ring); seen != ringLines_.end()) {
+            Fail("l'anneau " + std::to_string(ring) + " est déjà donné ligne " +
+                 std::to_string(seen->second));
+        }
+        ringLines_.emplace(ring, line_);
+        rules_.rings.push_back(RingRule{ring, Whole(value, 0, 1000000)});
+        return;
+    }
+    if (k != "source") {
+        if (const auto seen = keysSeen_.find(k); seen != keysSeen_.end()) {
+            Fail("clé " + Quoted(key) + " déjà donnée ligne " + std::to_string(seen->second));
+        }
+        keysSeen_.emplace(k, line_);
+    }
+    if (value.empty()) {
+        Fail("valeur vide pour " + Quoted(key));
+    }
+    switch (section_) {
+    case Section::Contest:
+        if (k == "nom") {
+            rules_.name = std::string(value);
+        } else if (k == "source") {
+            rules_.sources.emplace_back(value);
+        } else if (k == "sections") {
+            if (Folded(value) != "toutes") {
+                for (const std::string_view item : Items(value)) {
+                    const SectionReading reading = ReadSection(item);
+                    if (reading.match == NameMatch::Unknown) {
+                        Fail("section de concours inconnue " + Quoted(item) +
+                             " (SINGLE-OP, MULTI-OP, SINGLE-OP-6H, CHECKLOG, …)");
+                    }
+                    if (std::find(rules_.sections.begin(), rules_.sections.end(), reading.name) ==
+                        rules_.sections.end()) {
+                        rules_.sections.push_back(reading.name);
+                    }
+                }
+            }
+        } else if (k == "modes") {
+            if (Folded(value) != "tous") {
+                for (const std::string_view item : Items(value)) {
+                    const auto mode = static_cast<std::int32_t>(Whole(item, 0, 9));
+                    if (std::find(rules_.modes.begin(), rules_.modes.end(), mode) ==
+                        rules_.modes.end()) {
+                        rules_.modes.push_back(mode);
+                    }
+                }
+                std::sort(rules_.modes.begin(), rules_.modes.end());
+            }
+        } else if (k == "debut") {
+            defaultStart_ = Minutes(value);
+        } else if (k == "duree") {
+            defaultDuration_ = Minutes(value);
+            if (*defaultDuration_ == 0) {
+                Fail("durée nulle");
+            }
+        } else {
+            unknown();
+        }
+        break;
+    case Section::Band:
+        if (k == "debut") {
+            rules_.bands.back().startMinute = Minutes(value);
+            bandSet_.back().first = true;
+        } else if (k == "duree") {
+            rules_.bands.back().durationMinutes = Minutes(value);
+            bandSet_.back().second = true;
+            if (rules_.bands.back().durationMinutes == 0) {
+                Fail("durée nulle");
+            }
+        } else if (k == "facteur") {
+            const auto factor = Decimal(value);
+            if (!factor) {
+                Fail("facteur attendu : un nombre positif (1, 2, 2,5), lu " + Quoted(value));
+            }
+            rules_.bands.back().factor = *factor;
+        } else {
+            unknown();
+        }
+        break;
+    case Section::Points:
+        if (k == "calcul") {
+            const std::string word = Folded(value);
+            if (word == "km") {
+                rules_.scoring = Scoring::Kilometres;
+            } else if (word == "km-x-facteur" || word == "km-facteur" || word == "km×facteur" ||
+                       word == "km-×-facteur") {
+                rules_.scoring = Scoring::BandFactor;
+            } else if (word == "anneaux") {
+                rules_.scoring = Scoring::SquareRings;
+            } else {
+                Fail("calcul attendu : « km », « km × facteur » ou « anneaux », lu " +
+                     Quoted(value));
+            }
+            scoringLine_ = line_;
+        } else if (k == "multiplicateur") {
+            const std::string word = Folded(value);
+            if (word == "aucun") {
+                rules_.multiplier = Multiplier::None;
+            } else if (word == "carres") {
+                rules_.multiplier = Multiplier::Squares;
+            } else if (word == "pays") {
+                rules_.multiplier = Multiplier::Countries;
+            } else {
+                Fail("multiplicateur attendu : « aucun », « carrés » ou « pays », lu " +
+                     Quoted(value));
+            }
+        } else if (k == "au-dela-des-anneaux") {
+            rules_.pointsBeyondRings = Whole(value, 0, 1000000);
+        } else {
+            unknown();
+        }
+        break;
+    case Section::Checking:
+        if (k == "tolerance") {
+            rules_.toleranceMinutes = static_cast<std::int32_t>(Whole(value, 0, 24 * 60));
+        } else if (k == "penalite-erreur") {
+            rules_.bustedPenalty = PenaltyOf(value);
+        } else if (k == "penalite-absent") {
+            rules_.notInLogPenalty = PenaltyOf(value);
+        } else if (k == "second-qso-apres") {
+            if (Folded(value) == "jamais") {
+                rules_.duplicateAfterMinutes.reset();
+            } else {
+                rules_.duplicateAfterMinutes =
+                    static_cast<std::int32_t>(Whole(value, 1, 7 * 24 * 60));
+            }
+        } else if (k == "uniques") {
+            rules_.uniquesCount = YesNo(value, "comptes", "refuses");
+        } else if (k == "sans-journal-compte-des") {
+            rules_.acceptedAfterLogs = static_cast<std::int32_t>(Whole(value, 1, 1000));
+        } else if (k == "portable-meme-station") {
+            rules_.portableIsSameStation = YesNo(value, "oui", "non");
+        } else {
+            unknown();
+        }
+        break;
+    case Section::None:
+    case Section::Rings:
+        break;
+    }
+}
+
+void Reader::Line(std::size_t number, std::string_view text) {
+    line_ = number;
+    if (!ValidUtf8(text)) {
+        Fail("texte qui n'est pas de l'UTF-8 (enregistrer le fichier en UTF-8)");
+    }
+    // A comment: a line starting with '#', or the rest of a line from a blank and '#'.
+    std::string_view line = TrimBlanks(text);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) {
+            line = TrimBlanks(line.substr(0, i));
+            break;
+        }
+    }
+    if (line.empty()) {
+        return;
+    }
+    if (line.front() == '[') {
+        if (line.back() != ']') {
+            Fail("section non fermée : " + Quoted(line) + " (il manque « ] »)");
+        }
+        Header(TrimBlanks(line.substr(1, line.size() - 2)));
+        return;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        Fail("ligne sans « = » : " + Quoted(line) + " (écrire clé = valeur)");
+    }
+    const std::string_view key = TrimBlanks(line.substr(0, equals));
+    if (key.empty()) {
+        Fail("clé manquante avant « = »");
+    }
+    Entry(key, TrimBlanks(line.substr(equals + 1)));
+}
+
+void Reader::Finish(std::size_t lastLine) {
+    line_ = contestLine_ != 0 ? contestLine_ : lastLine;
+    if (contestLine_ == 0) {
+        Fail("section [concours] absente");
+    }
+    if (rules_.name.empty()) {
+        Fail("la section [concours] ne donne pas le nom du concours (nom = …)");
+    }
+    if (rules_.bands.empty()) {
+        line_ = lastLine;
+        Fail("aucune bande : ajouter une section [bande …] par bande du concours");
+    }
+    for (std::size_t i = 0; i < rules_.bands.size(); ++i) {
+        if (!bandSet_[i].first && defaultStart_) {
+            rules_.bands[i].startMinute = *defaultStart_;
+        }
+        if (!bandSet_[i].second && defaultDuration_) {
+            rules_.bands[i].durationMinutes = *defaultDuration_;
+        }
+    }
+    std::sort(rules_.bands.begin(), rules_.bands.end(), [](const BandRule& a, const BandRule& b) {
+        return BandOrder(a.band) < BandOrder(b.band);
+    });
+    if (rules_.scoring == Scoring::SquareRings) {
+        if (ringsLine_ == 0) {
+            line_ = scoringLine_;
+            Fail("calcul par anneaux sans section [anneaux]");
+        }
+        std::sort(rules_.rings.begin(), rules_.rings.end(),
+                  [](const RingRule& a, const RingRule& b) { return a.ring < b.ring; });
+        for (std::size_t i = 0; i < rules_.rings.size(); ++i) {
+            if (rules_.rings[i].ring != static_cast<std::int32_t>(i)) {
+                line_ = ringLines_.at(rules_.rings[i].ring);
+                Fail("l'anneau " + std::to_string(i) + " manque : les anneaux vont de 0 sans trou");
+            }
+        }
+        if (rules_.rings.empty()) {
+            line_ = ringsLine_;
+            Fail("section [anneaux] vide : une ligne « anneau = points » par anneau, de 0");
+        }
+    } else if (ringsLine_ != 0) {
+        line_ = ringsLine_;
+        Fail("section [anneaux] donnée, mais le calcul des points n'est pas « anneaux »");
+    }
+}
+
+std::optional<ContestRules> Reader::Read(std::string_view bytes, std::string& error) {
+    error.clear();
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    try {
+        std::size_t number = 0;
+        while (!bytes.empty() || number == 0) {
+            const auto end = bytes.find_first_of("\r\n");
+            ++number;
+            Line(number, bytes.substr(0, end));
+            if (end == std::string_view::npos) {
+                break;
+            }
+            const std::size_t skip = bytes.substr(end).starts_with("\r\n") ? 2 : 1;
+            bytes.remove_prefix(end + skip);
+        }
+        Finish(number);
+    } catch (const Mistake& mistake) {
+        error = "ligne " + std::to_string(mistake.line) + " : " + mistake.what;
+        return std::nullopt;
+    }
+    return std::move(rules_);
+}
+
+// Where the shipped rules files are: the data folder beside the running program (a package
+// installs under another prefix than the build's), the configured installed one, then the source
+// tree's.
+std::vector<std::filesystem::path> RulesFolders() {
+    std::vector<std::filesystem::path> folders;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        folders.push_back(program.parent_path().parent_path() / "share/torvix-statistiques/rules");
+    }
+    folders.emplace_back(TORVIX_RULES_INSTALLED);
+    folders.emplace_back(TORVIX_RULES_SOURCE);
+    return folders;
+}
+
+bool PlainName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-';
+    });
+}
+
+} // namespace
+
+std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::string& error) {
+    Reader reader;
+    return reader.Read(bytes, error);
+}
+
+std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error) {
+    ReallocBuffer<char> bytes;
+    try {
+        const auto source = SystemFiles().Open(path);
+        bytes = ReadAll(*source);
+    } catch (const IoError& e) {
+        error = path + " : lecture impossible (" + e.what() + ")";
+        return std::nullopt;
+    }
+    auto rules = ParseContestRules({bytes.data(), bytes.size()}, error);
+    if (!rules) {
+        error = path + ", " + error;
+    }
+    return rules;
+}
+
+std::vector<std::string> ShippedRulesNames() {
+    std::set<std::string> names;
+    for (const auto& folder : RulesFolders()) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::filesystem::path& path = it->path();
+            if (path.extension() == ".rules" && PlainName(path.stem().string())) {
+                names.insert(path.stem().string());
+            }
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error) {
+    if (PlainName(name)) {
+        for (const auto& folder : RulesFolders()) {
+            const std::filesystem::path path = folder / (std::string(name) + ".rules");
+            std::error_code missing;
+            if (std::filesystem::is_regular_file(path, missing)) {
+                return ReadContestRulesFile(path.string(), error);
+            }
+        }
+    }
+    error = "règles inconnues " + Quoted(name) + " (règles fournies :";
+    for (const std::string& shipped : ShippedRulesNames()) {
+        error += " " + shipped;
+    }
+    error += ")";
+    return std::nullopt;
+}
+
+} // namespace torvix
