@@ -14,17 +14,17 @@
 namespace torvix {
 
 enum class Verdict : std::uint8_t {
-    Confirmed,      // in the other log, within the tolerance, every copied value right
-    BustedCall,     // the other log has the QSO, but this log copied its call wrong
-    BustedLocator,  // ... its locator wrong
-    BustedSerial,   // ... its serial wrong
-    BustedReport,   // ... its report wrong
-    NotInLog,       // the other station sent a log without this QSO
-    NoLogAccepted,  // no log from the other call, which is in enough other logs
-    Unique,         // no log from the other call, which is in no other log
-    Duplicate,      // the same station worked before on the band, by the rules
-    Invalid,        // a line the checker rejects (date, time, call, locator), or an ERROR call
-    OutOfPeriod,    // outside the band's contest period
+    Confirmed,     // in the other log, within the tolerance, every copied value right
+    BustedCall,    // the other log has the QSO, but this log copied its call wrong
+    BustedLocator, // ... its locator wrong
+    BustedSerial,  // ... its serial wrong
+    BustedReport,  // ... its report wrong
+    NotInLog,      // the other station sent a log without this QSO
+    NoLogAccepted, // no log from the other call, which is in enough other logs
+    Unique,        // no log from the other call, which is in no other log
+    Duplicate,     // the same station worked before on the band, by the rules
+    Invalid,       // a line the checker rejects (date, time, call, locator), or an ERROR call
+    OutOfPeriod,   // outside the band's contest period
     ModeNotAllowed,
 };
 
@@ -40,25 +40,25 @@ struct QsoRef {
 struct AdjudicatedQso {
     std::size_t qso = 0; // in the log's checked.layout.qsos
     Verdict verdict = Verdict::Confirmed;
-    std::int64_t points = 0;  // what it scores (0 unless it counts)
-    std::int64_t penalty = 0; // what it takes off besides
+    std::int64_t points = 0;     // what it scores (0 unless it counts)
+    std::int64_t penalty = 0;    // what it takes off besides
     std::optional<QsoRef> other; // the other log's QSO, when there is one
-    std::string copied;   // for a bust: what this log wrote
-    std::string expected; // and what the other log says it should be
+    std::string copied;          // for a bust: what this log wrote
+    std::string expected;        // and what the other log says it should be
 };
 
 struct StationResult {
-    std::size_t log = 0; // in ContestInput::logs
-    std::vector<AdjudicatedQso> qsos; // every QSO line of the log, in file order
-    std::int64_t claimedQsos = 0, claimedScore = 0;   // from the header (0 when not claimed)
-    std::int64_t checkedQsos = 0, checkedScore = 0;   // after the cross-check
+    std::size_t log = 0;                            // in ContestInput::logs
+    std::vector<AdjudicatedQso> qsos;               // every QSO line of the log, in file order
+    std::int64_t claimedQsos = 0, claimedScore = 0; // from the header (0 when not claimed)
+    std::int64_t checkedQsos = 0, checkedScore = 0; // after the cross-check
     std::int64_t multipliers = 0;
-    double lostPercent = 0; // of the claimed score (of the score of the lines when none claimed)
+    double lostPercent = 0;   // of the claimed score (of the score of the lines when none claimed)
     std::size_t position = 0; // in its section, from 1; 0 for a checklog
 };
 
 struct BandResult {
-    std::size_t group = 0;              // in ContestInput::groups
+    std::size_t group = 0;               // in ContestInput::groups
     std::vector<StationResult> stations; // ranked: by section, then by checked score
 };
 
@@ -79,5 +79,10 @@ struct ContestResult {
 // Cross-checks and scores every group of the input by the rules. Bands are worked side by side
 // on several threads; the result does not depend on how many.
 ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules);
+
+// The same with the country table that multipliers per country read (none: no country counts).
+// The form above reads Debian's country file when the rules multiply by countries.
+ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
+                         const CheckReferences* references);
 
 } // namespace torvix

@@ -1,0 +1,806 @@
+// The cross-check of a contest band by band: every QSO line indexed by the call it names, each QSO
+// of each log looked up in the other station's log by binary search on time, classed, scored by
+// the rules, and the stations ranked per section.
+#include "contest/Adjudication.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <span>
+
+#include "check/CallKey.h"
+#include "check/Callsign.h"
+#include "check/FieldReading.h"
+#include "edi/Ascii.h"
+#include "edi/Parallel.h"
+#include "edi/U64HashMap.h"
+#include "stats/Maidenhead.h"
+
+namespace torvix {
+namespace {
+
+constexpr std::int32_t kNoStamp = std::numeric_limits<std::int32_t>::min();
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The line checks a QSO passes before the cross-check, by the verdict it gets when it fails one.
+enum class LineState : std::uint8_t { Fit, Invalid, OutOfPeriod, ModeNotAllowed };
+
+// A QSO line as indexed: the call it names, when, and where it is.
+struct Entry {
+    std::uint32_t called = 0; // the named station's id
+    std::int32_t stamp = 0;   // minutes from 2000-01-01 00:00 UTC
+    std::uint32_t log = 0;    // in the group
+    std::uint32_t qso = 0;    // in that log's QSO lines
+};
+
+// What the adjudication keeps of each QSO line of one log.
+struct LogLines {
+    std::vector<std::int32_t> stamps;
+    std::vector<std::uint64_t> keys; // the named station's key; 0 when the call is unusable
+    std::vector<LineState> states;
+    std::vector<std::uint32_t> ids; // the named station's id, kNone with key 0
+    std::uint64_t stationKey = 0;
+    std::uint32_t stationId = kNone;
+};
+
+// The station a call names, as the rules see it: the base call when /P and /M (and a portable
+// prefix) are the same station, else the whole call; upper case either way.
+std::string StationText(std::string_view call, bool portableIsSameStation) {
+    CallParts parts = ReadCall(call);
+    if (!parts.plausible) {
+        return parts.whole;
+    }
+    return portableIsSameStation ? std::move(parts.base) : std::move(parts.whole);
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(TrimBlanks(text));
+    for (char& c : out) {
+        c = ToUpperAscii(c);
+    }
+    return out;
+}
+
+// The minutes from 2000 of a QSO's date (YYMMDD in the century given) and time, or kNoStamp.
+std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century) {
+    if (yymmdd.size() != 6 || !Digits(yymmdd)) {
+        return kNoStamp;
+    }
+    std::array<char, 8> text{};
+    text[0] = static_cast<char>('0' + century / 10 % 10);
+    text[1] = static_cast<char>('0' + century % 10);
+    std::copy(yymmdd.begin(), yymmdd.end(), text.begin() + 2);
+    const auto day = CalendarDay({text.data(), text.size()});
+    const auto minutes = MinutesOfDay(hhmm);
+    if (!day || !minutes) {
+        return kNoStamp;
+    }
+    return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
+}
+
+// Levenshtein distance, for calls of a few characters.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The farthest a copied call may be from the station's own call to be taken as a busted copy.
+constexpr std::size_t kBustedCallDistance = 2;
+
+// A serial as written against another: by value when both are digits ("012" is 12).
+bool SameSerial(std::string_view a, std::string_view b) {
+    const auto x = Digits(a);
+    const auto y = Digits(b);
+    if (x && y) {
+        return *x == *y;
+    }
+    return EqualsIgnoringCase(a, b);
+}
+
+// A four-character square as grid coordinates: 2° of longitude and 1° of latitude each.
+std::optional<std::array<int, 2>> SquareCell(std::string_view locator) {
+    if (locator.size() < 4) {
+        return std::nullopt;
+    }
+    const char lonField = ToUpperAscii(locator[0]);
+    const char latField = ToUpperAscii(locator[1]);
+    if (lonField < 'A' || lonField > 'R' || latField < 'A' || latField > 'R' ||
+        !IsDigit(locator[2]) || !IsDigit(locator[3])) {
+        return std::nullopt;
+    }
+    return std::array<int, 2>{(lonField - 'A') * 10 + (locator[2] - '0'),
+                              (latField - 'A') * 10 + (locator[3] - '0')};
+}
+
+// The ring of `locator`'s square around `home`'s: the larger of the two offsets in squares, the
+// longitude taken the short way round.
+std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
+    const auto a = SquareCell(home);
+    const auto b = SquareCell(locator);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    int lon = std::abs((*a)[0] - (*b)[0]);
+    lon = std::min(lon, 180 - lon);
+    const int lat = std::abs((*a)[1] - (*b)[1]);
+    return std::max(lon, lat);
+}
+
+struct Scorer {
+    const ContestRules& rules;
+    double factor = 1;
+
+    // The points of a QSO from `log`'s station with `locator`.
+    std::int64_t Points(const ContestLog& log, std::string_view locator) const {
+        if (rules.scoring == Scoring::SquareRings) {
+            const auto ring = SquareRing(log.checked.locator, locator);
+            if (!ring) {
+                return 0;
+            }
+            const RingRule* best = nullptr;
+            for (const RingRule& rule : rules.rings) {
+                if (rule.ring >= *ring && (best == nullptr || rule.ring < best->ring)) {
+                    best = &rule;
+                }
+            }
+            return best != nullptr ? best->points : rules.pointsBeyondRings;
+        }
+        const auto centre = LocatorCentre(locator);
+        if (!centre || !log.checked.station) {
+            return 0;
+        }
+        const std::int64_t points = QsoPoints(DistanceKm(*log.checked.station, *centre));
+        if (rules.scoring == Scoring::BandFactor) {
+            return std::llround(static_cast<double>(points) * factor);
+        }
+        return points;
+    }
+};
+
+std::int64_t PenaltyOf(Penalty penalty, std::int64_t points) {
+    switch (penalty) {
+    case Penalty::None:
+        return 0;
+    case Penalty::QsoPoints:
+        return points;
+    case Penalty::TwiceQsoPoints:
+        return 2 * points;
+    }
+    return 0;
+}
+
+void Tally(ContestStatistics& s, Verdict verdict) {
+    ++s.qsos;
+    switch (verdict) {
+    case Verdict::Confirmed:
+        ++s.confirmed;
+        break;
+    case Verdict::BustedCall:
+        ++s.bustedCall;
+        break;
+    case Verdict::BustedLocator:
+        ++s.bustedLocator;
+        break;
+    case Verdict::BustedSerial:
+        ++s.bustedSerial;
+        break;
+    case Verdict::BustedReport:
+        ++s.bustedReport;
+        break;
+    case Verdict::NotInLog:
+        ++s.notInLog;
+        break;
+    case Verdict::NoLogAccepted:
+        ++s.noLogAccepted;
+        break;
+    case Verdict::Unique:
+        ++s.uniques;
+        break;
+    case Verdict::Duplicate:
+        ++s.duplicates;
+        break;
+    case Verdict::Invalid:
+        ++s.invalid;
+        break;
+    case Verdict::OutOfPeriod:
+        ++s.outOfPeriod;
+        break;
+    case Verdict::ModeNotAllowed:
+        ++s.modeNotAllowed;
+        break;
+    }
+}
+
+void Add(ContestStatistics& total, const ContestStatistics& part) {
+    total.logs += part.logs;
+    total.checklogs += part.checklogs;
+    total.qsos += part.qsos;
+    total.confirmed += part.confirmed;
+    total.notInLog += part.notInLog;
+    total.bustedCall += part.bustedCall;
+    total.bustedLocator += part.bustedLocator;
+    total.bustedSerial += part.bustedSerial;
+    total.bustedReport += part.bustedReport;
+    total.noLogAccepted += part.noLogAccepted;
+    total.uniques += part.uniques;
+    total.duplicates += part.duplicates;
+    total.invalid += part.invalid;
+    total.outOfPeriod += part.outOfPeriod;
+    total.modeNotAllowed += part.modeNotAllowed;
+}
+
+// One band group's adjudication.
+class GroupJudge {
+public:
+    GroupJudge(const ContestInput& input, const BandGroup& group, const ContestRules& rules,
+               const CheckReferences* references)
+        : input_(input), group_(group), rules_(rules), references_(references), scorer_{rules, 1} {
+        for (const BandRule& band : rules.bands) {
+            if (band.band == group.band) {
+                bandRule_ = &band;
+            }
+        }
+        if (bandRule_ != nullptr) {
+            scorer_.factor = bandRule_->factor;
+        }
+        if (const auto day = CalendarDay(group.date)) {
+            dayStart_ = DaysFrom2000(*day) * 1440;
+        }
+    }
+
+    BandResult Run(std::size_t groupIndex) {
+        const std::size_t logs = group_.logs.size();
+        lines_.resize(logs);
+        const std::size_t threads = StretchCount(logs, 1);
+        ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t a = from; a < to; ++a) {
+                ReadLines(a);
+            }
+        });
+        Intern();
+        BuildIndex(threads);
+
+        BandResult band;
+        band.group = groupIndex;
+        band.stations.resize(logs);
+        ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t a = from; a < to; ++a) {
+                band.stations[a] = Judge(a);
+            }
+        });
+        Rank(band.stations);
+        return band;
+    }
+
+private:
+    const ContestLog& Log(std::size_t a) const { return input_.logs[group_.logs[a]]; }
+
+    void ReadLines(std::size_t a) {
+        const ContestLog& log = Log(a);
+        LogLines& out = lines_[a];
+        const auto& qsos = log.checked.layout.qsos;
+        out.stamps.resize(qsos.size());
+        out.keys.resize(qsos.size());
+        out.states.resize(qsos.size());
+        int century = 20;
+        if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
+            century = (log.date[0] - '0') * 10 + (log.date[1] - '0');
+        }
+        for (std::size_t k = 0; k < qsos.size(); ++k) {
+            const TrimmedQso q = TrimQsoLine(log.checked.layout.QsoText(qsos[k]));
+            const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), century);
+            const std::string_view call = q.Field(3);
+            const bool error = IsErrorCall(call);
+            std::uint64_t key = 0;
+            bool plausible = false;
+            if (!error) {
+                CallParts parts = ReadCall(call);
+                plausible = parts.plausible;
+                if (plausible) {
+                    key = TextKey(rules_.portableIsSameStation ? parts.base : parts.whole);
+                }
+            }
+            LineState state = LineState::Fit;
+            if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10))) {
+                state = LineState::Invalid;
+            } else if (!InPeriod(stamp)) {
+                state = LineState::OutOfPeriod;
+            } else if (!rules_.modes.empty() &&
+                       std::find(rules_.modes.begin(), rules_.modes.end(),
+                                 static_cast<std::int32_t>(Digits(q.Field(4), 2).value_or(0))) ==
+                           rules_.modes.end()) {
+                state = LineState::ModeNotAllowed;
+            }
+            out.stamps[k] = stamp;
+            out.keys[k] = stamp == kNoStamp ? 0 : key;
+            out.states[k] = state;
+        }
+        const std::string station = StationText(log.call, rules_.portableIsSameStation);
+        out.stationKey = station.empty() ? 0 : TextKey(station);
+    }
+
+    bool InPeriod(std::int32_t stamp) const {
+        if (bandRule_ == nullptr || !dayStart_) {
+            return true;
+        }
+        const std::int64_t start = *dayStart_ + bandRule_->startMinute;
+        return stamp >= start && stamp < start + bandRule_->durationMinutes;
+    }
+
+    // Gives each station named or logging an id, in the order the logs name them.
+    void Intern() {
+        U64HashMap<std::uint32_t> ids;
+        const auto intern = [&](std::uint64_t key, const auto& name) {
+            auto [id, fresh] = ids.Insert(key);
+            if (fresh) {
+                *id = static_cast<std::uint32_t>(names_.size());
+                names_.push_back(name());
+            }
+            return *id;
+        };
+        for (std::size_t a = 0; a < lines_.size(); ++a) {
+            LogLines& lines = lines_[a];
+            const ContestLog& log = Log(a);
+            if (lines.stationKey != 0) {
+                lines.stationId = intern(lines.stationKey, [&] {
+                    return StationText(log.call, rules_.portableIsSameStation);
+                });
+            }
+            lines.ids.assign(lines.keys.size(), kNone);
+            for (std::size_t k = 0; k < lines.keys.size(); ++k) {
+                if (lines.keys[k] != 0) {
+                    lines.ids[k] = intern(lines.keys[k], [&] {
+                        const TrimmedQso q =
+                            TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[k]));
+                        return StationText(q.Field(3), rules_.portableIsSameStation);
+                    });
+                }
+            }
+            lines.keys = {};
+        }
+        logOf_.assign(names_.size(), kNone);
+        for (std::size_t a = 0; a < lines_.size(); ++a) {
+            const std::uint32_t id = lines_[a].stationId;
+            if (id != kNone && logOf_[id] == kNone) {
+                logOf_[id] = static_cast<std::uint32_t>(a);
+            }
+        }
+    }
+
+    // The entries by named station (a counting sort), each station's by time.
+    void BuildIndex(std::size_t threads) {
+        offsets_.assign(names_.size() + 1, 0);
+        for (const LogLines& lines : lines_) {
+            for (const std::uint32_t id : lines.ids) {
+                if (id != kNone) {
+                    ++offsets_[id + 1];
+                }
+            }
+        }
+        for (std::size_t id = 0; id < names_.size(); ++id) {
+            offsets_[id + 1] += offsets_[id];
+        }
+        entries_.resize(offsets_.back());
+        std::vector<std::uint32_t> next(offsets_.begin(), offsets_.end() - 1);
+        for (std::size_t a = 0; a < lines_.size(); ++a) {
+            const LogLines& lines = lines_[a];
+            for (std::size_t k = 0; k < lines.ids.size(); ++k) {
+                const std::uint32_t id = lines.ids[k];
+                if (id != kNone) {
+                    entries_[next[id]++] = Entry{id, lines.stamps[k], static_cast<std::uint32_t>(a),
+                                                 static_cast<std::uint32_t>(k)};
+                }
+            }
+        }
+        // In log order now: count the logs naming each station, then sort each by time.
+        namingLogs_.assign(names_.size(), 0);
+        ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t id = from; id < to; ++id) {
+                const auto begin = entries_.begin() + offsets_[id];
+                const auto end = entries_.begin() + offsets_[id + 1];
+                std::uint32_t last = kNone;
+                for (auto e = begin; e != end; ++e) {
+                    if (e->log != last) {
+                        ++namingLogs_[id];
+                        last = e->log;
+                    }
+                }
+                std::sort(begin, end, [](const Entry& x, const Entry& y) {
+                    return std::tie(x.stamp, x.log, x.qso) < std::tie(y.stamp, y.log, y.qso);
+                });
+            }
+        });
+    }
+
+    // The QSO lines naming `called` within the tolerance around `stamp`.
+    std::span<const Entry> Window(std::uint32_t called, std::int32_t stamp) const {
+        const auto begin = entries_.begin() + offsets_[called];
+        const auto end = entries_.begin() + offsets_[called + 1];
+        const std::int64_t tolerance = rules_.toleranceMinutes;
+        const auto first =
+            std::lower_bound(begin, end, stamp - tolerance,
+                             [](const Entry& e, std::int64_t t) { return e.stamp < t; });
+        const auto last =
+            std::upper_bound(first, end, stamp + tolerance,
+                             [](std::int64_t t, const Entry& e) { return t < e.stamp; });
+        return {first, last};
+    }
+
+    // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance.
+    const Entry* Find(std::uint32_t b, std::uint32_t called, std::int32_t stamp) const {
+        const Entry* best = nullptr;
+        for (const Entry& e : Window(called, stamp)) {
+            if (e.log == b &&
+                (best == nullptr || std::abs(e.stamp - stamp) < std::abs(best->stamp - stamp))) {
+                best = &e;
+            }
+        }
+        return best;
+    }
+
+    // The QSO a station's log holds with `a` at about `stamp`, under a call near the one `a`
+    // copied (`copied`, the id of the station it names), that `a` logged under no other call.
+    const Entry* BustedCallMatch(std::uint32_t a, std::uint32_t copied, std::int32_t stamp) const {
+        const std::uint32_t self = lines_[a].stationId;
+        if (self == kNone) {
+            return nullptr;
+        }
+        const Entry* best = nullptr;
+        std::size_t bestDistance = kBustedCallDistance + 1;
+        for (const Entry& e : Window(self, stamp)) {
+            const std::uint32_t other = lines_[e.log].stationId;
+            if (e.log == a || other == kNone || other == copied || logOf_[other] != e.log) {
+                continue;
+            }
+            const std::size_t distance = EditDistance(names_[copied], names_[other]);
+            if (distance > kBustedCallDistance) {
+                continue;
+            }
+            if (best != nullptr && (distance > bestDistance ||
+                                    (distance == bestDistance &&
+                                     std::abs(e.stamp - stamp) >= std::abs(best->stamp - stamp)))) {
+                continue;
+            }
+            if (Find(a, other, e.stamp) != nullptr) {
+                continue; // that QSO is paired with a QSO of `a` already
+            }
+            best = &e;
+            bestDistance = distance;
+        }
+        return best;
+    }
+
+    QsoRef RefOf(const Entry& e) const { return QsoRef{group_.logs[e.log], e.qso}; }
+
+    StationResult Judge(std::size_t a) const {
+        const ContestLog& log = Log(a);
+        const LogLines& lines = lines_[a];
+        const auto& layout = log.checked.layout;
+        StationResult result;
+        result.log = group_.logs[a];
+        result.qsos.resize(layout.qsos.size());
+
+        struct Worked {
+            std::int32_t stamp = 0; // of the last QSO with the station that counted as new
+            std::uint32_t qso = 0;
+        };
+        U64HashMap<Worked> worked;
+        const std::string ownLocator = Upper(log.checked.locator);
+        std::int64_t points = 0, penalties = 0, linePoints = 0;
+        std::vector<std::uint64_t> multipliers, lineMultipliers;
+
+        for (std::size_t k = 0; k < layout.qsos.size(); ++k) {
+            AdjudicatedQso& out = result.qsos[k];
+            out.qso = k;
+            switch (lines.states[k]) {
+            case LineState::Invalid:
+                out.verdict = Verdict::Invalid;
+                continue;
+            case LineState::OutOfPeriod:
+                out.verdict = Verdict::OutOfPeriod;
+                continue;
+            case LineState::ModeNotAllowed:
+                out.verdict = Verdict::ModeNotAllowed;
+                continue;
+            case LineState::Fit:
+                break;
+            }
+            const std::uint32_t called = lines.ids[k];
+            const std::int32_t stamp = lines.stamps[k];
+            if (called == lines.stationId) {
+                out.verdict = Verdict::Invalid; // a QSO with itself
+                continue;
+            }
+            // Duplicates: the same station worked before on the band, by the rules.
+            auto [w, fresh] = worked.Insert(std::uint64_t{called} + 1);
+            if (!fresh && (!rules_.duplicateAfterMinutes ||
+                           stamp - w->stamp < *rules_.duplicateAfterMinutes)) {
+                out.verdict = Verdict::Duplicate;
+                out.other = QsoRef{result.log, w->qso};
+                continue;
+            }
+            *w = Worked{stamp, static_cast<std::uint32_t>(k)};
+
+            const TrimmedQso q = TrimQsoLine(layout.QsoText(layout.qsos[k]));
+            const std::int64_t own = scorer_.Points(log, q.Field(10));
+            linePoints += own;
+            const std::uint64_t multiplier = MultiplierOf(q);
+            if (multiplier != 0) {
+                lineMultipliers.push_back(multiplier);
+            }
+            Classify(a, k, q, out);
+
+            switch (out.verdict) {
+            case Verdict::Confirmed:
+            case Verdict::NoLogAccepted:
+                out.points = own;
+                break;
+            case Verdict::Unique:
+                out.points = rules_.uniquesCount ? own : 0;
+                break;
+            case Verdict::BustedCall:
+            case Verdict::BustedLocator:
+            case Verdict::BustedSerial:
+            case Verdict::BustedReport:
+                out.penalty = PenaltyOf(rules_.bustedPenalty, own);
+                break;
+            case Verdict::NotInLog:
+                out.penalty = PenaltyOf(rules_.notInLogPenalty, own);
+                break;
+            default:
+                break;
+            }
+            const bool counts = out.verdict == Verdict::Confirmed ||
+                                out.verdict == Verdict::NoLogAccepted ||
+                                (out.verdict == Verdict::Unique && rules_.uniquesCount);
+            if (counts) {
+                ++result.checkedQsos;
+                if (multiplier != 0) {
+                    multipliers.push_back(multiplier);
+                }
+            }
+            points += out.points;
+            penalties += out.penalty;
+        }
+
+        const auto distinct = [](std::vector<std::uint64_t>& keys) {
+            std::sort(keys.begin(), keys.end());
+            return static_cast<std::int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+        };
+        const bool multiplied = rules_.multiplier != Multiplier::None;
+        result.multipliers = multiplied ? distinct(multipliers) : 0;
+        const std::int64_t lineFactor = multiplied ? distinct(lineMultipliers) : 1;
+        result.checkedScore =
+            std::max<std::int64_t>(0, (points - penalties) * (multiplied ? result.multipliers : 1));
+
+        const auto claimed = [](const CheckedClaim& claim) {
+            return Digits(claim.claimed).value_or(0);
+        };
+        result.claimedQsos = claimed(log.checked.qsos);
+        result.claimedScore = claimed(log.checked.total);
+        if (result.claimedScore == 0) {
+            result.claimedScore = claimed(log.checked.points);
+        }
+        const std::int64_t base =
+            result.claimedScore != 0 ? result.claimedScore : linePoints * lineFactor;
+        if (base > 0) {
+            const double lost =
+                100.0 * static_cast<double>(base - result.checkedScore) / static_cast<double>(base);
+            result.lostPercent = std::round(lost * 100.0) / 100.0;
+        }
+        return result;
+    }
+
+    // The multiplier a QSO would bring: its square or its country, as a nonzero key; 0 for none.
+    std::uint64_t MultiplierOf(const TrimmedQso& q) const {
+        switch (rules_.multiplier) {
+        case Multiplier::None:
+            return 0;
+        case Multiplier::Squares: {
+            const auto cell = SquareCell(q.Field(10));
+            return cell ? static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1) : 0;
+        }
+        case Multiplier::Countries: {
+            if (references_ == nullptr || references_->countries.empty()) {
+                return 0;
+            }
+            const auto country = references_->countries.Find(ReadCall(q.Field(3)));
+            return country ? std::uint64_t{*country} + 1 : 0;
+        }
+        }
+        return 0;
+    }
+
+    // The cross-check of one QSO that passed the line checks.
+    void Classify(std::size_t a, std::size_t k, const TrimmedQso& q, AdjudicatedQso& out) const {
+        const LogLines& lines = lines_[a];
+        const std::uint32_t called = lines.ids[k];
+        const std::int32_t stamp = lines.stamps[k];
+        const std::uint32_t b = logOf_[called];
+        if (b != kNone && lines.stationId != kNone) {
+            if (const Entry* match = Find(b, lines.stationId, stamp)) {
+                out.other = RefOf(*match);
+                Compare(q, Log(b), *match, out);
+                return;
+            }
+        }
+        const auto self = static_cast<std::uint32_t>(a);
+        if (const Entry* match = BustedCallMatch(self, called, stamp)) {
+            out.verdict = Verdict::BustedCall;
+            out.other = RefOf(*match);
+            out.copied = Upper(q.Field(3));
+            out.expected = Log(match->log).call;
+            return;
+        }
+        if (b != kNone) {
+            out.verdict = Verdict::NotInLog;
+        } else if (namingLogs_[called] >=
+                   static_cast<std::uint32_t>(std::max(1, rules_.acceptedAfterLogs))) {
+            out.verdict = Verdict::NoLogAccepted;
+        } else {
+            out.verdict = Verdict::Unique;
+        }
+    }
+
+    // What this log copied against what the other station sent: the first wrong value decides.
+    void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
+                 AdjudicatedQso& out) const {
+        const TrimmedQso sent =
+            TrimQsoLine(other.checked.layout.QsoText(other.checked.layout.qsos[match.qso]));
+        const std::string_view otherLocator = TrimBlanks(other.checked.locator);
+        if (!EqualsIgnoringCase(q.Field(10), otherLocator)) {
+            out.verdict = Verdict::BustedLocator;
+            out.copied = Upper(q.Field(10));
+            out.expected = Upper(otherLocator);
+        } else if (!SameSerial(q.Field(8), sent.Field(6))) {
+            out.verdict = Verdict::BustedSerial;
+            out.copied = std::string(q.Field(8));
+            out.expected = std::string(sent.Field(6));
+        } else if (!EqualsIgnoringCase(q.Field(7), sent.Field(5))) {
+            out.verdict = Verdict::BustedReport;
+            out.copied = Upper(q.Field(7));
+            out.expected = Upper(sent.Field(5));
+        } else {
+            out.verdict = Verdict::Confirmed;
+        }
+    }
+
+    // Ranked by section (the rules' order, else by name), then by checked score; checklogs last.
+    void Rank(std::vector<StationResult>& stations) const {
+        const auto sectionRank = [&](const ContestLog& log) {
+            const auto at = std::find(rules_.sections.begin(), rules_.sections.end(), log.section);
+            return static_cast<std::size_t>(at - rules_.sections.begin());
+        };
+        std::stable_sort(stations.begin(), stations.end(),
+                         [&](const StationResult& x, const StationResult& y) {
+                             const ContestLog& lx = input_.logs[x.log];
+                             const ContestLog& ly = input_.logs[y.log];
+                             if (lx.checklog != ly.checklog) {
+                                 return ly.checklog;
+                             }
+                             if (!lx.checklog) {
+                                 const auto rx = sectionRank(lx), ry = sectionRank(ly);
+                                 if (rx != ry) {
+                                     return rx < ry;
+                                 }
+                                 if (lx.section != ly.section) {
+                                     return lx.section < ly.section;
+                                 }
+                                 if (x.checkedScore != y.checkedScore) {
+                                     return x.checkedScore > y.checkedScore;
+                                 }
+                             }
+                             return std::tie(lx.call, lx.path) < std::tie(ly.call, ly.path);
+                         });
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const ContestLog& log = input_.logs[stations[i].log];
+            if (log.checklog) {
+                continue;
+            }
+            const bool sameSection = i > 0 && !input_.logs[stations[i - 1].log].checklog &&
+                                     input_.logs[stations[i - 1].log].section == log.section;
+            if (!sameSection) {
+                stations[i].position = 1;
+            } else if (stations[i].checkedScore == stations[i - 1].checkedScore) {
+                stations[i].position = stations[i - 1].position; // a tie shares its place
+            } else {
+                std::size_t first = i;
+                while (first > 0 && !input_.logs[stations[first - 1].log].checklog &&
+                       input_.logs[stations[first - 1].log].section == log.section) {
+                    --first;
+                }
+                stations[i].position = i - first + 1;
+            }
+        }
+    }
+
+    const ContestInput& input_;
+    const BandGroup& group_;
+    const ContestRules& rules_;
+    const CheckReferences* references_;
+    Scorer scorer_;
+    const BandRule* bandRule_ = nullptr;
+    std::optional<std::int64_t> dayStart_;
+
+    std::vector<LogLines> lines_;           // by log of the group
+    std::vector<std::string> names_;        // by station id
+    std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
+    std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
+    std::vector<std::uint32_t> offsets_;    // by station id: its entries' start
+    std::vector<Entry> entries_;
+};
+
+} // namespace
+
+std::string_view VerdictCode(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Confirmed:
+        return "confirmed";
+    case Verdict::BustedCall:
+        return "busted-call";
+    case Verdict::BustedLocator:
+        return "busted-locator";
+    case Verdict::BustedSerial:
+        return "busted-serial";
+    case Verdict::BustedReport:
+        return "busted-report";
+    case Verdict::NotInLog:
+        return "not-in-log";
+    case Verdict::NoLogAccepted:
+        return "no-log";
+    case Verdict::Unique:
+        return "unique";
+    case Verdict::Duplicate:
+        return "duplicate";
+    case Verdict::Invalid:
+        return "invalid";
+    case Verdict::OutOfPeriod:
+        return "out-of-period";
+    case Verdict::ModeNotAllowed:
+        return "mode-not-allowed";
+    }
+    return "invalid";
+}
+
+ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
+                         const CheckReferences* references) {
+    ContestResult result;
+    result.bands.reserve(input.groups.size());
+    for (std::size_t g = 0; g < input.groups.size(); ++g) {
+        GroupJudge judge(input, input.groups[g], rules, references);
+        result.bands.push_back(judge.Run(g));
+        ContestStatistics band;
+        for (const StationResult& station : result.bands.back().stations) {
+            ++band.logs;
+            band.checklogs += input.logs[station.log].checklog ? 1U : 0U;
+            for (const AdjudicatedQso& qso : station.qsos) {
+                Tally(band, qso.verdict);
+            }
+        }
+        Add(result.statistics, band);
+        result.perBand.push_back(band);
+    }
+    return result;
+}
+
+ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules) {
+    return Adjudicate(input, rules,
+                      rules.multiplier == Multiplier::Countries ? &DefaultCheckReferences()
+                                                                : nullptr);
+}
+
+} // namespace torvix

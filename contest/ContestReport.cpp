@@ -1,0 +1,514 @@
+// The reports of an adjudicated contest: the JSON document, the French text report, the CSV
+// results table and each station's UBN report, all written from the computed result.
+#include "contest/ContestReport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "check/FieldReading.h"
+#include "edi/Ascii.h"
+
+namespace torvix {
+namespace {
+
+constexpr std::array<Verdict, 12> kVerdicts = {
+    Verdict::Confirmed,    Verdict::BustedCall, Verdict::BustedLocator, Verdict::BustedSerial,
+    Verdict::BustedReport, Verdict::NotInLog,   Verdict::NoLogAccepted, Verdict::Unique,
+    Verdict::Duplicate,    Verdict::Invalid,    Verdict::OutOfPeriod,   Verdict::ModeNotAllowed};
+
+// The French name of a verdict, as the text reports write it.
+std::string_view VerdictLabel(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Confirmed:
+        return "confirmé";
+    case Verdict::BustedCall:
+        return "indicatif erroné";
+    case Verdict::BustedLocator:
+        return "locator erroné";
+    case Verdict::BustedSerial:
+        return "numéro erroné";
+    case Verdict::BustedReport:
+        return "report erroné";
+    case Verdict::NotInLog:
+        return "absent du log";
+    case Verdict::NoLogAccepted:
+        return "sans log, accepté";
+    case Verdict::Unique:
+        return "unique";
+    case Verdict::Duplicate:
+        return "doublon";
+    case Verdict::Invalid:
+        return "ligne invalide";
+    case Verdict::OutOfPeriod:
+        return "hors période";
+    case Verdict::ModeNotAllowed:
+        return "mode non autorisé";
+    }
+    return "?";
+}
+
+std::array<std::size_t, kVerdicts.size()> CountsOf(const StationResult& station) {
+    std::array<std::size_t, kVerdicts.size()> counts{};
+    for (const AdjudicatedQso& q : station.qsos) {
+        ++counts[static_cast<std::size_t>(q.verdict)];
+    }
+    return counts;
+}
+
+std::array<std::size_t, kVerdicts.size()> CountsOf(const ContestStatistics& s) {
+    return {s.confirmed,    s.bustedCall, s.bustedLocator, s.bustedSerial,
+            s.bustedReport, s.notInLog,   s.noLogAccepted, s.uniques,
+            s.duplicates,   s.invalid,    s.outOfPeriod,   s.modeNotAllowed};
+}
+
+TrimmedQso FieldsOf(const ContestLog& log, std::size_t qso) {
+    return TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[qso]));
+}
+
+std::size_t LineOf(const ContestLog& log, std::size_t qso) {
+    return log.checked.layout.qsos[qso].line;
+}
+
+std::string Decoded(const ContestLog& log, std::string_view bytes) {
+    std::string out;
+    AppendDecoded(out, bytes, log.codePage);
+    return out;
+}
+
+// "90,25" for 90.25: the French decimal comma.
+std::string FrenchDecimal(double value) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    std::string out(text.data());
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+constexpr std::string_view kNbsp = "\u00a0";
+
+std::string Quoted(std::string_view text) {
+    return std::string("«") + std::string(kNbsp) + std::string(text) + std::string(kNbsp) + "»";
+}
+
+std::string_view StatusOf(InputNote::Kind kind) {
+    switch (kind) {
+    case InputNote::Kind::Unreadable:
+        return "unreadable";
+    case InputNote::Kind::NotEdi:
+        return "not-edi";
+    case InputNote::Kind::NoBand:
+        return "no-band";
+    case InputNote::Kind::Loop:
+        return "loop";
+    case InputNote::Kind::Replaced:
+        return "replaced";
+    case InputNote::Kind::SameContent:
+        return "same-content";
+    }
+    return "unreadable";
+}
+
+void WriteOther(JsonWriter& json, const ContestInput& input, const AdjudicatedQso& q) {
+    if (!q.other) {
+        json.Null();
+        return;
+    }
+    const ContestLog& other = input.logs[q.other->log];
+    const TrimmedQso f = FieldsOf(other, q.other->qso);
+    json.SetCodePage(other.codePage);
+    json.BeginObject();
+    json.Key("file").String(other.path);
+    json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, q.other->qso)));
+    json.Key("time").String(QsoTimeText(other, q.other->qso));
+    json.Key("call").DisplayString(f.Field(3));
+    json.Key("locator").DisplayString(f.Field(10));
+    json.Key("sentRst").DisplayString(f.Field(5));
+    json.Key("sentSerial").DisplayString(f.Field(6));
+    json.Key("receivedRst").DisplayString(f.Field(7));
+    json.Key("receivedSerial").DisplayString(f.Field(8));
+    json.EndObject();
+}
+
+void WriteCounts(JsonWriter& json, const std::array<std::size_t, kVerdicts.size()>& counts) {
+    for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
+        json.Key(VerdictCode(kVerdicts[v])).Integer(static_cast<std::int64_t>(counts[v]));
+    }
+}
+
+void WriteStatistics(JsonWriter& json, const ContestStatistics& s) {
+    json.Key("logs").Integer(static_cast<std::int64_t>(s.logs));
+    json.Key("checklogs").Integer(static_cast<std::int64_t>(s.checklogs));
+    json.Key("qsos").Integer(static_cast<std::int64_t>(s.qsos));
+    WriteCounts(json, CountsOf(s));
+}
+
+void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationResult& s) {
+    const ContestLog& log = input.logs[s.log];
+    json.BeginObject();
+    if (log.checklog) {
+        json.Key("position").Null();
+    } else {
+        json.Key("position").Integer(static_cast<std::int64_t>(s.position));
+    }
+    json.Key("call").String(log.call);
+    json.Key("section").String(log.section);
+    json.Key("file").String(log.path);
+    json.Key("claimedQsos").Integer(s.claimedQsos);
+    json.Key("claimedScore").Integer(s.claimedScore);
+    json.Key("checkedQsos").Integer(s.checkedQsos);
+    json.Key("checkedScore").Integer(s.checkedScore);
+    json.Key("multipliers").Integer(s.multipliers);
+    json.Key("lostPercent").Number(s.lostPercent);
+    json.Key("checklog").Bool(log.checklog);
+    json.EndObject();
+}
+
+// The CSV form of a text: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A text padded with spaces to `width` characters (UTF-8 counted by code points).
+std::string Padded(std::string_view text, std::size_t width) {
+    std::size_t chars = 0;
+    for (const char c : text) {
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    std::string out(text);
+    if (chars < width) {
+        out.append(width - chars, ' ');
+    }
+    return out;
+}
+
+std::string RightAligned(std::string_view text, std::size_t width) {
+    std::string out;
+    if (text.size() < width) {
+        out.append(width - text.size(), ' ');
+    }
+    return out + std::string(text);
+}
+
+} // namespace
+
+std::string QsoTimeText(const ContestLog& log, std::size_t qso) {
+    const TrimmedQso f = FieldsOf(log, qso);
+    std::string out;
+    if (f.Field(1).size() == 6 && log.date.size() >= 2) {
+        out = log.date.substr(0, 2);
+    }
+    out += f.Field(1);
+    out += ' ';
+    out += f.Field(2);
+    return out;
+}
+
+void WriteStationJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
+                      std::size_t band, std::size_t station) {
+    const StationResult& s = result.bands[band].stations[station];
+    const ContestLog& log = input.logs[s.log];
+    json.BeginObject();
+    json.Key("call").String(log.call);
+    json.Key("file").String(log.path);
+    json.Key("counts").BeginObject();
+    WriteCounts(json, CountsOf(s));
+    json.EndObject();
+    json.Key("qsos").BeginArray();
+    for (const AdjudicatedQso& q : s.qsos) {
+        if (q.verdict == Verdict::Confirmed) {
+            continue;
+        }
+        const TrimmedQso f = FieldsOf(log, q.qso);
+        json.SetCodePage(log.codePage);
+        json.BeginObject();
+        json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, q.qso)));
+        json.Key("time").String(QsoTimeText(log, q.qso));
+        json.Key("call").DisplayString(f.Field(3));
+        json.Key("locator").DisplayString(f.Field(10));
+        json.Key("verdict").String(VerdictCode(q.verdict));
+        json.Key("points").Integer(q.points);
+        json.Key("penalty").Integer(q.penalty);
+        json.Key("copied");
+        q.copied.empty() ? json.Null() : json.DisplayString(q.copied);
+        json.Key("expected");
+        q.expected.empty() ? json.Null() : json.DisplayString(q.expected);
+        json.Key("other");
+        WriteOther(json, input, q);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.SetCodePage(CodePage::Utf8);
+}
+
+void WriteContestJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
+                      const ContestRules& rules, std::string_view rulesFile) {
+    json.BeginObject();
+    json.Key("rules").BeginObject();
+    json.Key("name").String(rules.name);
+    json.Key("file");
+    rulesFile.empty() ? json.Null() : json.String(rulesFile);
+    json.Key("toleranceMinutes").Integer(rules.toleranceMinutes);
+    json.EndObject();
+
+    // Every file read, in path order: the logs kept and the notes.
+    struct InputRow {
+        std::string_view path;
+        const ContestLog* log = nullptr;
+        const InputNote* note = nullptr;
+    };
+    std::vector<InputRow> rows;
+    for (const ContestLog& log : input.logs) {
+        rows.push_back({log.path, &log, nullptr});
+    }
+    for (const InputNote& note : input.notes) {
+        rows.push_back({note.path, nullptr, &note});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const InputRow& x, const InputRow& y) { return x.path < y.path; });
+    json.Key("inputs").BeginArray();
+    for (const InputRow& row : rows) {
+        const ContestLog* log = row.log;
+        if (row.note != nullptr && !row.note->kept.empty()) {
+            for (const ContestLog& kept : input.logs) {
+                if (kept.path == row.note->kept) {
+                    log = &kept;
+                }
+            }
+        }
+        json.BeginObject();
+        json.Key("file").String(row.path);
+        const auto text = [&](const std::string& value) {
+            log == nullptr || value.empty() ? json.Null() : json.String(value);
+        };
+        json.Key("call");
+        text(log != nullptr ? log->call : std::string());
+        json.Key("band");
+        text(log != nullptr ? log->band : std::string());
+        json.Key("date");
+        text(log != nullptr ? log->date : std::string());
+        json.Key("status").String(row.note != nullptr ? StatusOf(row.note->kind)
+                                  : row.log->checklog ? "checklog"
+                                                      : "kept");
+        json.Key("reason");
+        row.note != nullptr && !row.note->reason.empty() ? json.String(row.note->reason)
+                                                         : json.Null();
+        json.Key("kept");
+        row.note != nullptr && !row.note->kept.empty() ? json.String(row.note->kept) : json.Null();
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("bands").BeginArray();
+    for (std::size_t b = 0; b < result.bands.size(); ++b) {
+        const BandResult& band = result.bands[b];
+        const BandGroup& group = input.groups[band.group];
+        const ContestStatistics& stats = result.perBand[b];
+        json.BeginObject();
+        json.Key("band").String(group.band);
+        json.Key("date").String(group.date);
+        json.Key("logs").Integer(static_cast<std::int64_t>(stats.logs));
+        json.Key("checklogs").Integer(static_cast<std::int64_t>(stats.checklogs));
+        json.Key("results").BeginArray();
+        for (const StationResult& s : band.stations) {
+            WriteResultRow(json, input, s);
+        }
+        json.EndArray();
+        json.Key("stations").BeginArray();
+        for (std::size_t s = 0; s < band.stations.size(); ++s) {
+            WriteStationJson(json, input, result, b, s);
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+
+    json.Key("statistics").BeginObject();
+    WriteStatistics(json, result.statistics);
+    json.Key("perBand").BeginArray();
+    for (std::size_t b = 0; b < result.bands.size(); ++b) {
+        const BandGroup& group = input.groups[result.bands[b].group];
+        json.BeginObject();
+        json.Key("band").String(group.band);
+        json.Key("date").String(group.date);
+        WriteStatistics(json, result.perBand[b]);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.EndObject();
+}
+
+void WriteStationText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
+                      std::size_t band, std::size_t station) {
+    const StationResult& s = result.bands[band].stations[station];
+    const ContestLog& log = input.logs[s.log];
+    const BandGroup& group = input.groups[result.bands[band].group];
+    out.Append("Rapport UBN de ").Append(log.call).Append(", ").Append(group.band).Append(", ");
+    out.Append(group.date).Append(" (").Append(log.path).Append(")\n");
+    const auto counts = CountsOf(s);
+    out.Append("  QSO : ").Append(std::to_string(s.qsos.size()));
+    for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
+        if (counts[v] != 0) {
+            out.Append(", ").Append(VerdictLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
+            out.Append(std::to_string(counts[v]));
+        }
+    }
+    out.Append("\n  Points contrôlés").Append(kNbsp).Append(": ");
+    out.Append(std::to_string(s.checkedScore));
+    if (s.claimedScore != 0) {
+        out.Append(" (déclarés").Append(kNbsp).Append(": ").Append(std::to_string(s.claimedScore));
+        out.Append(", perte").Append(kNbsp).Append(": ").Append(FrenchDecimal(s.lostPercent));
+        out.Append(kNbsp).Append("%)");
+    }
+    out.Append("\n");
+    for (const AdjudicatedQso& q : s.qsos) {
+        if (q.verdict == Verdict::Confirmed) {
+            continue;
+        }
+        const TrimmedQso f = FieldsOf(log, q.qso);
+        out.Append("  ligne ").Append(std::to_string(LineOf(log, q.qso))).Append(", ");
+        out.Append(QsoTimeText(log, q.qso)).Append(", ").Append(Decoded(log, f.Field(3)));
+        out.Append(kNbsp).Append(": ").Append(VerdictLabel(q.verdict));
+        if (!q.copied.empty() || !q.expected.empty()) {
+            out.Append(", copié ").Append(Quoted(Decoded(log, q.copied)));
+            out.Append(", attendu ").Append(Quoted(Decoded(log, q.expected)));
+        }
+        if (q.penalty != 0) {
+            out.Append(", pénalité ").Append(std::to_string(q.penalty)).Append(" points");
+        }
+        out.Append("\n    ici").Append(kNbsp).Append(": ");
+        out.Append(Decoded(log, log.checked.layout.QsoText(log.checked.layout.qsos[q.qso])));
+        out.Append("\n");
+        if (q.other) {
+            const ContestLog& other = input.logs[q.other->log];
+            const TrimmedQso g = FieldsOf(other, q.other->qso);
+            if (q.verdict == Verdict::Duplicate) {
+                out.Append("    déjà contacté ligne ");
+            } else {
+                out.Append("    chez ").Append(other.call).Append(" (").Append(other.path);
+                out.Append(") ligne ");
+            }
+            out.Append(std::to_string(LineOf(other, q.other->qso))).Append(kNbsp).Append(": ");
+            out.Append(Decoded(
+                other, other.checked.layout.QsoText(other.checked.layout.qsos[q.other->qso])));
+            out.Append("\n");
+            if (q.verdict != Verdict::Duplicate) {
+                out.Append("    valeurs").Append(kNbsp).Append(": ");
+                out.Append(log.call).Append(" a reçu ").Append(Decoded(log, f.Field(7)));
+                out.Append(" ").Append(Decoded(log, f.Field(8))).Append(" ");
+                out.Append(Decoded(log, f.Field(10))).Append(", ").Append(other.call);
+                out.Append(" a envoyé ").Append(Decoded(other, g.Field(5))).Append(" ");
+                out.Append(Decoded(other, g.Field(6))).Append(" ");
+                out.Append(Decoded(other, other.checked.locator));
+                out.Append("; ").Append(other.call).Append(" a reçu ");
+                out.Append(Decoded(other, g.Field(7))).Append(" ");
+                out.Append(Decoded(other, g.Field(8))).Append(", ").Append(log.call);
+                out.Append(" a envoyé ").Append(Decoded(log, f.Field(5))).Append(" ");
+                out.Append(Decoded(log, f.Field(6))).Append("\n");
+            }
+        }
+    }
+}
+
+void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
+                      const ContestRules& rules) {
+    out.Append("Concours").Append(kNbsp).Append(": ").Append(rules.name).Append("\n");
+    if (!input.notes.empty()) {
+        out.Append("\nFichiers écartés ou remplacés\n");
+        for (const InputNote& note : input.notes) {
+            out.Append("  ").Append(note.path).Append(kNbsp).Append(": ").Append(note.reason);
+            if (!note.kept.empty()) {
+                out.Append(" (gardé").Append(kNbsp).Append(": ").Append(note.kept).Append(")");
+            }
+            out.Append("\n");
+        }
+    }
+    for (std::size_t b = 0; b < result.bands.size(); ++b) {
+        const BandResult& band = result.bands[b];
+        const BandGroup& group = input.groups[band.group];
+        const ContestStatistics& stats = result.perBand[b];
+        out.Append("\n=== ").Append(group.band).Append(", ").Append(group.date).Append(" : ");
+        out.Append(std::to_string(stats.logs)).Append(" logs, dont ");
+        out.Append(std::to_string(stats.checklogs)).Append(" pour contrôle ===\n\n");
+        out.Append("Place  Indicatif    Section         QSO décl.  Points décl.  QSO contr.  "
+                   "Points contr.  Perte %\n");
+        for (const StationResult& s : band.stations) {
+            const ContestLog& log = input.logs[s.log];
+            out.Append(RightAligned(log.checklog ? "-" : std::to_string(s.position), 5));
+            out.Append("  ").Append(Padded(log.call, 12)).Append(" ");
+            out.Append(Padded(log.checklog ? "contrôle" : log.section, 15)).Append(" ");
+            out.Append(RightAligned(std::to_string(s.claimedQsos), 10)).Append(" ");
+            out.Append(RightAligned(std::to_string(s.claimedScore), 13)).Append(" ");
+            out.Append(RightAligned(std::to_string(s.checkedQsos), 11)).Append(" ");
+            out.Append(RightAligned(std::to_string(s.checkedScore), 14)).Append(" ");
+            out.Append(RightAligned(FrenchDecimal(s.lostPercent), 8)).Append("\n");
+        }
+        out.Append("\nRapports UBN\n\n");
+        for (std::size_t s = 0; s < band.stations.size(); ++s) {
+            WriteStationText(out, input, result, b, s);
+            out.Append("\n");
+        }
+    }
+    out.Append("Statistiques des erreurs\n");
+    const auto statistics = [&](const ContestStatistics& s) {
+        out.Append("  logs reçus").Append(kNbsp).Append(": ").Append(std::to_string(s.logs));
+        out.Append(" (dont ").Append(std::to_string(s.checklogs)).Append(" pour contrôle)\n");
+        out.Append("  QSO contrôlés").Append(kNbsp).Append(": ").Append(std::to_string(s.qsos));
+        out.Append("\n");
+        const auto counts = CountsOf(s);
+        for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
+            out.Append("  ").Append(VerdictLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
+            out.Append(std::to_string(counts[v])).Append("\n");
+        }
+    };
+    statistics(result.statistics);
+    if (result.bands.size() > 1) {
+        for (std::size_t b = 0; b < result.bands.size(); ++b) {
+            const BandGroup& group = input.groups[result.bands[b].group];
+            out.Append("\n").Append(group.band).Append(", ").Append(group.date).Append("\n");
+            statistics(result.perBand[b]);
+        }
+    }
+}
+
+void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const ContestResult& result) {
+    out.Append("band,date,position,call,section,claimedQsos,claimedScore,checkedQsos,"
+               "checkedScore,lostPercent");
+    for (const Verdict v : kVerdicts) {
+        out.Append(",").Append(VerdictCode(v));
+    }
+    out.Append("\n");
+    for (const BandResult& band : result.bands) {
+        const BandGroup& group = input.groups[band.group];
+        for (const StationResult& s : band.stations) {
+            const ContestLog& log = input.logs[s.log];
+            std::array<char, 32> lost{};
+            std::snprintf(lost.data(), lost.size(), "%.2f", s.lostPercent);
+            out.Append(CsvField(group.band)).Append(",").Append(group.date).Append(",");
+            out.Append(log.checklog ? std::string() : std::to_string(s.position)).Append(",");
+            out.Append(CsvField(log.call)).Append(",").Append(CsvField(log.section)).Append(",");
+            out.Append(std::to_string(s.claimedQsos)).Append(",");
+            out.Append(std::to_string(s.claimedScore)).Append(",");
+            out.Append(std::to_string(s.checkedQsos)).Append(",");
+            out.Append(std::to_string(s.checkedScore)).Append(",").Append(lost.data());
+            for (const std::size_t count : CountsOf(s)) {
+                out.Append(",").Append(std::to_string(count));
+            }
+            out.Append("\n");
+        }
+    }
+}
+
+} // namespace torvix

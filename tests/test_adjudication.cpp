@@ -1,0 +1,830 @@
+// The adjudication of small hand-made contests: each verdict, the portable suffixes both ways,
+// duplicates after a time, the scorings, multipliers and penalties, the ranking, and the reports
+// written from the result.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/Callsign.h"
+#include "check/CountryTable.h"
+#include "check/LogCheck.h"
+#include "contest/Adjudication.h"
+#include "contest/ContestReport.h"
+#include "stats/Maidenhead.h"
+#include "support/Fixtures.h"
+
+namespace torvix {
+namespace {
+
+// One QSO line: the fields a test changes, the rest as a plain contest QSO.
+struct Line {
+    Line(std::string time_, std::string call_, std::string sentSerial_ = "001",
+         std::string receivedSerial_ = "001", std::string locator_ = "",
+         std::string receivedRst_ = "59", std::string sentRst_ = "59", std::string mode_ = "1",
+         std::string date_ = "260502")
+        : time(std::move(time_)), call(std::move(call_)), sentSerial(std::move(sentSerial_)),
+          receivedSerial(std::move(receivedSerial_)), locator(std::move(locator_)),
+          receivedRst(std::move(receivedRst_)), sentRst(std::move(sentRst_)),
+          mode(std::move(mode_)), date(std::move(date_)) {}
+
+    std::string time;
+    std::string call;
+    std::string sentSerial;
+    std::string receivedSerial;
+    std::string locator;
+    std::string receivedRst;
+    std::string sentRst;
+    std::string mode;
+    std::string date;
+    std::string dupe;
+
+    std::string Text() const {
+        return date + ";" + time + ";" + call + ";" + mode + ";" + sentRst + ";" + sentSerial +
+               ";" + receivedRst + ";" + receivedSerial + ";;" + locator + ";0;;;;" + dupe;
+    }
+};
+
+struct Station {
+    Station(std::string call_, std::string locator_, std::vector<Line> lines_ = {})
+        : call(std::move(call_)), locator(std::move(locator_)), lines(std::move(lines_)) {}
+
+    std::string call;
+    std::string locator;
+    std::vector<Line> lines;
+    std::string section = "SINGLE-OP";
+    bool checklog = false;
+    std::string claimedScore; // CToSc, when given
+};
+
+std::string LogText(const Station& s) {
+    std::string text = "[REG1TEST;1]\r\nTName=Concours d'essai\r\nTDate=20260502;20260503\r\n"
+                       "PCall=" +
+                       s.call + "\r\nPWWLo=" + s.locator +
+                       "\r\nPBand=145 MHz\r\nPSect=" + s.section + "\r\n";
+    if (!s.claimedScore.empty()) {
+        text += "CToSc=" + s.claimedScore + "\r\n";
+    }
+    text += "[Remarks]\r\n[QSORecords;" + std::to_string(s.lines.size()) + "]\r\n";
+    for (const Line& line : s.lines) {
+        text += line.Text() + "\r\n";
+    }
+    return text;
+}
+
+// A contest of one band and one date, the logs in the order given.
+ContestInput MakeContest(const std::vector<Station>& stations) {
+    ContestInput input;
+    BandGroup group{"145 MHz", "20260502", {}};
+    for (const Station& s : stations) {
+        const std::string text = LogText(s);
+        ReallocBuffer<char> bytes;
+        bytes.Append(text.data(), text.size());
+        ContestLog log;
+        std::string name = s.call;
+        std::replace(name.begin(), name.end(), '/', '-');
+        log.path = "/concours/" + name + ".edi";
+        log.checked = CheckLog(std::move(bytes));
+        log.call = s.call;
+        log.band = "145 MHz";
+        log.section = s.section;
+        log.date = "20260502";
+        log.checklog = s.checklog;
+        group.logs.push_back(input.logs.size());
+        input.logs.push_back(std::move(log));
+    }
+    input.groups.push_back(group);
+    return input;
+}
+
+ContestRules TestRules() {
+    ContestRules rules;
+    rules.name = "Concours d'essai";
+    rules.bands.push_back(BandRule{"145 MHz", 14 * 60, 24 * 60, 1});
+    return rules;
+}
+
+const StationResult& StationOf(const ContestResult& result, const ContestInput& input,
+                               std::string_view call) {
+    for (const StationResult& s : result.bands.at(0).stations) {
+        if (input.logs[s.log].call == call) {
+            return s;
+        }
+    }
+    ADD_FAILURE() << "no station " << call;
+    return result.bands.at(0).stations.at(0);
+}
+
+// The three stations of most cases: F1AAA is judged, DL0XX and OK1ZZZ sent logs.
+constexpr const char* kA = "JN18DQ";
+constexpr const char* kX = "JO50AA";
+constexpr const char* kZ = "JO60LA";
+
+struct VerdictCase {
+    VerdictCase(const char* name_, Line a_, std::vector<Line> x_, std::vector<Line> z_,
+                Verdict verdict_, std::string copied_, std::string expected_, bool fold_ = true,
+                std::string xCall_ = "DL0XX", std::vector<std::int32_t> modes_ = {},
+                std::int32_t acceptedAfterLogs_ = 2)
+        : name(name_), a(std::move(a_)), x(std::move(x_)), z(std::move(z_)), verdict(verdict_),
+          copied(std::move(copied_)), expected(std::move(expected_)), fold(fold_),
+          xCall(std::move(xCall_)), modes(std::move(modes_)),
+          acceptedAfterLogs(acceptedAfterLogs_) {}
+
+    const char* name;
+    Line a;              // F1AAA's QSO
+    std::vector<Line> x; // DL0XX's log
+    std::vector<Line> z; // OK1ZZZ's log
+    Verdict verdict;
+    std::string copied, expected;
+    bool fold = true;            // /P and /M the same station
+    std::string xCall = "DL0XX"; // DL0XX's call as its log writes it
+    std::vector<std::int32_t> modes{};
+    std::int32_t acceptedAfterLogs = 2;
+};
+
+class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, ClassesTheQso) {
+    const VerdictCase& c = GetParam();
+    const ContestInput input =
+        MakeContest({{"F1AAA", kA, {c.a}}, {c.xCall, kX, c.x}, {"OK1ZZZ", kZ, c.z}});
+    ContestRules rules = TestRules();
+    rules.portableIsSameStation = c.fold;
+    rules.modes = c.modes;
+    rules.acceptedAfterLogs = c.acceptedAfterLogs;
+    const ContestResult result = Adjudicate(input, rules);
+    const AdjudicatedQso& q = StationOf(result, input, "F1AAA").qsos.at(0);
+    EXPECT_EQ(VerdictCode(q.verdict), VerdictCode(c.verdict));
+    EXPECT_EQ(q.copied, c.copied);
+    EXPECT_EQ(q.expected, c.expected);
+    const bool paired = c.verdict == Verdict::Confirmed || c.verdict == Verdict::BustedCall ||
+                        c.verdict == Verdict::BustedLocator || c.verdict == Verdict::BustedSerial ||
+                        c.verdict == Verdict::BustedReport;
+    EXPECT_EQ(q.other.has_value(), paired);
+    if (paired && q.other) {
+        EXPECT_EQ(input.logs[q.other->log].call,
+                  c.verdict == Verdict::BustedCall && c.expected == "OK1ZZZ" ? "OK1ZZZ" : c.xCall);
+    }
+}
+
+// DL0XX's QSO with F1AAA at `time`, serials as DL0XX sent and received them.
+Line X(std::string time, std::string sent = "005", std::string received = "001",
+       std::string call = "F1AAA") {
+    return Line{std::move(time), std::move(call), std::move(sent), std::move(received), kA};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerdictTest,
+    ::testing::Values(
+        VerdictCase{"Confirmed",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1401")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"AtTheTolerance",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1405")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"PastTheTolerance",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1406")},
+                    {},
+                    Verdict::NotInLog,
+                    "",
+                    ""},
+        VerdictCase{"AcrossMidnight",
+                    {"2358", "DL0XX", "001", "005", kX, "59", "59", "1", "260502"},
+                    {Line{"0001", "F1AAA", "005", "001", kA, "59", "59", "1", "260503"}},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"SerialsByValue",
+                    {"1400", "DL0XX", "1", "5", kX},
+                    {X("1400", "0005", "01")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"LowerCaseCopies",
+                    {"1400", "dl0xx", "001", "005", "jo50aa"},
+                    {X("1400")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"BustedLocator",
+                    {"1400", "DL0XX", "001", "005", "JO50AB"},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedLocator,
+                    "JO50AB",
+                    "JO50AA"},
+        VerdictCase{"BustedSerial",
+                    {"1400", "DL0XX", "001", "006", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedSerial,
+                    "006",
+                    "005"},
+        VerdictCase{"BustedReport",
+                    {"1400", "DL0XX", "001", "005", kX, "57"},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedReport,
+                    "57",
+                    "59"},
+        // The other station's own copying error is its own: F1AAA's QSO stands.
+        VerdictCase{"OtherSideCopiedWrong",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1400", "005", "009")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"NotInLog",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1200", "001", "001", "OK1ZZZ")},
+                    {},
+                    Verdict::NotInLog,
+                    "",
+                    ""},
+        VerdictCase{"BustedCallNoLog",
+                    {"1400", "DL0XY", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DL0XY",
+                    "DL0XX"},
+        // The bust is found in whichever log holds the QSO.
+        VerdictCase{"BustedCallToALog",
+                    {"1400", "OK1ZZX", "001", "005", kZ},
+                    {},
+                    {Line{"1402", "F1AAA", "007", "001", kA}},
+                    Verdict::BustedCall,
+                    "OK1ZZX",
+                    "OK1ZZZ"},
+        VerdictCase{"TooFarForABust",
+                    {"1400", "DK0AB", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Unique,
+                    "",
+                    ""},
+        VerdictCase{"UniqueCall",
+                    {"1400", "HB9QQ", "001", "005", "JN36AA"},
+                    {},
+                    {},
+                    Verdict::Unique,
+                    "",
+                    ""},
+        VerdictCase{"NoLogInTwoLogs",
+                    {"1400", "HB9QQ", "001", "005", "JN36AA"},
+                    {Line{"1200", "HB9QQ", "001", "001", "JN36AA"}},
+                    {},
+                    Verdict::NoLogAccepted,
+                    "",
+                    ""},
+        VerdictCase{"NoLogInThreeWanted",
+                    {"1400", "HB9QQ", "001", "005", "JN36AA"},
+                    {Line{"1200", "HB9QQ", "001", "001", "JN36AA"}},
+                    {},
+                    Verdict::Unique,
+                    "",
+                    "",
+                    true,
+                    "DL0XX",
+                    {},
+                    3},
+        VerdictCase{"BadTime",
+                    {"1478", "DL0XX", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Invalid,
+                    "",
+                    ""},
+        VerdictCase{"BadDate",
+                    {"1400", "DL0XX", "001", "005", kX, "59", "59", "1", "260231"},
+                    {X("1400")},
+                    {},
+                    Verdict::Invalid,
+                    "",
+                    ""},
+        VerdictCase{"BadCall",
+                    {"1400", "DL0", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Invalid,
+                    "",
+                    ""},
+        VerdictCase{"ErrorCall",
+                    {"1400", "ERROR", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Invalid,
+                    "",
+                    ""},
+        VerdictCase{"ShortLocator",
+                    {"1400", "DL0XX", "001", "005", "JO50"},
+                    {X("1400")},
+                    {},
+                    Verdict::Invalid,
+                    "",
+                    ""},
+        VerdictCase{"BeforeTheStart",
+                    {"1359", "DL0XX", "001", "005", kX},
+                    {X("1359")},
+                    {},
+                    Verdict::OutOfPeriod,
+                    "",
+                    ""},
+        VerdictCase{"AfterTheEnd",
+                    {"1400", "DL0XX", "001", "005", kX, "59", "59", "1", "260503"},
+                    {X("1400")},
+                    {},
+                    Verdict::OutOfPeriod,
+                    "",
+                    ""},
+        VerdictCase{"ModeNotAllowed",
+                    {"1400", "DL0XX", "001", "005", kX, "59", "59", "6"},
+                    {X("1400")},
+                    {},
+                    Verdict::ModeNotAllowed,
+                    "",
+                    "",
+                    true,
+                    "DL0XX",
+                    {1, 2}},
+        VerdictCase{"ModeAllowed",
+                    {"1400", "DL0XX", "001", "005", kX, "59", "59", "2"},
+                    {X("1400")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    "",
+                    true,
+                    "DL0XX",
+                    {1, 2}},
+        // /P on either side: one station when the rules say so, a busted call otherwise.
+        VerdictCase{"PortableLoggedBare",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    "",
+                    true,
+                    "DL0XX/P"},
+        VerdictCase{"PortableLoggedBareNotFolded",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DL0XX",
+                    "DL0XX/P",
+                    false,
+                    "DL0XX/P"},
+        VerdictCase{"BareLoggedPortable",
+                    {"1400", "DL0XX/P", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"BareLoggedPortableNotFolded",
+                    {"1400", "DL0XX/P", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DL0XX/P",
+                    "DL0XX",
+                    false},
+        VerdictCase{"OtherLoggedUsPortable",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1400", "005", "001", "F1AAA/M")},
+                    {},
+                    Verdict::Confirmed,
+                    "",
+                    ""},
+        VerdictCase{"OtherLoggedUsPortableNotFolded",
+                    {"1400", "DL0XX", "001", "005", kX},
+                    {X("1400", "005", "001", "F1AAA/M")},
+                    {},
+                    Verdict::NotInLog,
+                    "",
+                    "",
+                    false}),
+    [](const ::testing::TestParamInfo<VerdictCase>& row) { return std::string(row.param.name); });
+
+// A bust is not taken from a QSO the log has under its right call already.
+TEST(Adjudication, BustedCallNeedsAnUnpairedQso) {
+    const ContestInput input = MakeContest(
+        {{"F1AAA", kA, {{"1400", "DL0XX", "001", "005", kX}, {"1401", "DL0XY", "002", "007", kX}}},
+         {"DL0XX", kX, {X("1400")}},
+         {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
+    EXPECT_EQ(a.qsos[1].verdict, Verdict::Unique);
+}
+
+struct DuplicateCase {
+    const char* name;
+    std::optional<std::int32_t> after;
+    bool fold;
+    std::vector<Line> lines; // F1AAA's, each with DL0XX
+    std::vector<Verdict> verdicts;
+};
+
+class DuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(DuplicateTest, ByTheRules) {
+    const DuplicateCase& c = GetParam();
+    std::vector<Line> x;
+    for (const Line& line : c.lines) {
+        x.push_back(X(line.time));
+    }
+    const ContestInput input = MakeContest({{"F1AAA", kA, c.lines}, {"DL0XX", kX, x}});
+    ContestRules rules = TestRules();
+    rules.duplicateAfterMinutes = c.after;
+    rules.portableIsSameStation = c.fold;
+    const ContestResult result = Adjudicate(input, rules);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    ASSERT_EQ(a.qsos.size(), c.verdicts.size());
+    for (std::size_t i = 0; i < c.verdicts.size(); ++i) {
+        EXPECT_EQ(VerdictCode(a.qsos[i].verdict), VerdictCode(c.verdicts[i])) << "QSO " << i;
+        if (a.qsos[i].verdict == Verdict::Duplicate) {
+            ASSERT_TRUE(a.qsos[i].other.has_value());
+            EXPECT_EQ(a.qsos[i].other->log, a.log);
+            EXPECT_LT(a.qsos[i].other->qso, i);
+        }
+    }
+}
+
+Line QsoX(std::string time, std::string call = "DL0XX", std::string dupe = "") {
+    Line line{std::move(time), std::move(call), "001", "005", kX};
+    line.dupe = std::move(dupe);
+    return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateTest,
+    ::testing::Values(
+        DuplicateCase{"Never",
+                      std::nullopt,
+                      true,
+                      {QsoX("1400"), QsoX("1600"), QsoX("2000")},
+                      {Verdict::Confirmed, Verdict::Duplicate, Verdict::Duplicate}},
+        DuplicateCase{
+            "AfterAnHour",
+            60,
+            true,
+            {QsoX("1400"), QsoX("1459"), QsoX("1500"), QsoX("1530")},
+            {Verdict::Confirmed, Verdict::Duplicate, Verdict::Confirmed, Verdict::Duplicate}},
+        DuplicateCase{"MarkedButFirst",
+                      std::nullopt,
+                      true,
+                      {QsoX("1400", "DL0XX", "D")},
+                      {Verdict::Confirmed}},
+        DuplicateCase{"UnmarkedSecond",
+                      std::nullopt,
+                      true,
+                      {QsoX("1400", "DL0XX", "D"), QsoX("1500")},
+                      {Verdict::Confirmed, Verdict::Duplicate}},
+        DuplicateCase{"PortableIsTheSame",
+                      std::nullopt,
+                      true,
+                      {QsoX("1400"), QsoX("1500", "DL0XX/P")},
+                      {Verdict::Confirmed, Verdict::Duplicate}},
+        DuplicateCase{"PortableIsAnother",
+                      std::nullopt,
+                      false,
+                      {QsoX("1400"), QsoX("1500", "DL0XX/P")},
+                      {Verdict::Confirmed, Verdict::BustedCall}},
+        // A line the checker rejects is not a first QSO that makes the next a duplicate.
+        DuplicateCase{"AfterAnInvalidLine",
+                      std::nullopt,
+                      true,
+                      {Line{"1400", "DL0XX", "001", "005", "JO50"}, QsoX("1500")},
+                      {Verdict::Invalid, Verdict::Confirmed}}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& row) { return std::string(row.param.name); });
+
+// F1AAA's QSOs: one confirmed with DL0XX, one not in OK1ZZZ's log, one busted locator with
+// OK1ZZZ... each scored by the rules of a row.
+struct ScoreCase {
+    const char* name;
+    Scoring scoring;
+    Multiplier multiplier;
+    Penalty busted, notInLog;
+    bool uniquesCount;
+    std::int64_t score, qsos, multipliers;
+};
+
+// Square rings around JN18: JN18 is ring 0, JN29 ring 1, JN38 and JO10 ring 2, JN58 ring 4.
+std::vector<Station> ScoredContest() {
+    return {
+        {"F1AAA",
+         "JN18DQ",
+         {
+             {"1400", "F1BBB", "001", "005", "JN18EE"},  // confirmed, ring 0
+             {"1410", "F1CCC", "002", "005", "JN29AA"},  // confirmed, ring 1
+             {"1420", "DL0XX", "003", "005", "JO10AB"},  // busted locator (ring 2)
+             {"1430", "OK1ZZZ", "004", "005", "JN38AA"}, // not in log (ring 2)
+             {"1440", "HB9QQ", "005", "005", "JN58AA"},  // unique, ring 4
+         }},
+        {"F1BBB", "JN18EE", {Line{"1400", "F1AAA", "005", "001", "JN18DQ"}}},
+        {"F1CCC", "JN29AA", {Line{"1410", "F1AAA", "005", "002", "JN18DQ"}}},
+        {"DL0XX", "JO10AA", {Line{"1420", "F1AAA", "005", "003", "JN18DQ"}}},
+        {"OK1ZZZ", "JN38AA", {}},
+    };
+}
+
+class ScoreTest : public ::testing::TestWithParam<ScoreCase> {};
+
+TEST_P(ScoreTest, ScoresTheLog) {
+    const ScoreCase& c = GetParam();
+    const ContestInput input = MakeContest(ScoredContest());
+    ContestRules rules = TestRules();
+    rules.scoring = c.scoring;
+    rules.bands[0].factor = 3;
+    rules.rings = {{0, 2}, {1, 3}, {2, 4}, {3, 6}};
+    rules.pointsBeyondRings = 10;
+    rules.multiplier = c.multiplier;
+    rules.bustedPenalty = c.busted;
+    rules.notInLogPenalty = c.notInLog;
+    rules.uniquesCount = c.uniquesCount;
+    const ContestResult result = Adjudicate(input, rules);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    ASSERT_EQ(a.qsos.size(), 5U);
+    EXPECT_EQ(a.qsos[2].verdict, Verdict::BustedLocator);
+    EXPECT_EQ(a.qsos[3].verdict, Verdict::NotInLog);
+    EXPECT_EQ(a.qsos[4].verdict, Verdict::Unique);
+    EXPECT_EQ(a.checkedScore, c.score);
+    EXPECT_EQ(a.checkedQsos, c.qsos);
+    EXPECT_EQ(a.multipliers, c.multipliers);
+}
+
+// The distance points of F1AAA's QSOs, by the IARU rule.
+std::int64_t Km(const char* locator) {
+    return QsoPoints(DistanceKm(*LocatorCentre("JN18DQ"), *LocatorCentre(locator)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScoreTest,
+    ::testing::Values(
+        ScoreCase{"Rings", Scoring::SquareRings, Multiplier::None, Penalty::None, Penalty::None,
+                  true, 2 + 3 + 10, 3, 0},
+        ScoreCase{"RingsUniquesLeftOut", Scoring::SquareRings, Multiplier::None, Penalty::None,
+                  Penalty::None, false, 2 + 3, 2, 0},
+        ScoreCase{"RingsPenalties", Scoring::SquareRings, Multiplier::None, Penalty::QsoPoints,
+                  Penalty::TwiceQsoPoints, true, 2 + 3 + 10 - 4 - 2 * 4, 3, 0},
+        ScoreCase{"RingsBySquares", Scoring::SquareRings, Multiplier::Squares, Penalty::None,
+                  Penalty::None, true, (2 + 3 + 10) * 3, 3, 3},
+        ScoreCase{"Kilometres", Scoring::Kilometres, Multiplier::None, Penalty::None, Penalty::None,
+                  true, Km("JN18EE") + Km("JN29AA") + Km("JN58AA"), 3, 0},
+        ScoreCase{"KilometresPenalty", Scoring::Kilometres, Multiplier::None, Penalty::QsoPoints,
+                  Penalty::None, false, Km("JN18EE") + Km("JN29AA") - Km("JO10AB"), 2, 0},
+        ScoreCase{"BandFactor", Scoring::BandFactor, Multiplier::None, Penalty::None, Penalty::None,
+                  true, 3 * (Km("JN18EE") + Km("JN29AA") + Km("JN58AA")), 3, 0}),
+    [](const ::testing::TestParamInfo<ScoreCase>& row) { return std::string(row.param.name); });
+
+TEST(Adjudication, CountryMultipliers) {
+    const CheckReferences refs = LoadCheckReferences(testing::FixturePath("ref-cty.dat"),
+                                                     testing::FixturePath("ref-master.scp"));
+    ASSERT_FALSE(refs.countries.empty()) << refs.countriesNote;
+    const ContestInput input = MakeContest(ScoredContest());
+    ContestRules rules = TestRules();
+    rules.scoring = Scoring::SquareRings;
+    rules.rings = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+    rules.pointsBeyondRings = 1;
+    rules.multiplier = Multiplier::Countries;
+    const ContestResult result = Adjudicate(input, rules, &refs);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    // F1BBB, F1CCC and HB9QQ count: two countries if the table knows F and HB9.
+    const auto f = refs.countries.Find(ReadCall("F1BBB"));
+    const auto hb = refs.countries.Find(ReadCall("HB9QQ"));
+    ASSERT_TRUE(f && hb);
+    EXPECT_EQ(a.multipliers, *f == *hb ? 1 : 2);
+    EXPECT_EQ(a.checkedScore, 3 * a.multipliers);
+}
+
+TEST(Adjudication, RanksBySectionAndReportsClaims) {
+    std::vector<Station> stations = ScoredContest();
+    stations[0].claimedScore = "100";
+    stations[1].section = "MULTI-OP";
+    stations[2].claimedScore = "abc";
+    stations[4].checklog = true;
+    stations[4].section = "CHECKLOG";
+    const ContestInput input = MakeContest(stations);
+    ContestRules rules = TestRules();
+    rules.scoring = Scoring::SquareRings;
+    rules.rings = {{0, 2}, {1, 3}, {2, 4}};
+    rules.pointsBeyondRings = 5;
+    rules.sections = {"SINGLE-OP", "MULTI-OP"};
+    const ContestResult result = Adjudicate(input, rules);
+    const auto& ranked = result.bands.at(0).stations;
+    std::vector<std::string> order;
+    std::vector<std::size_t> positions;
+    for (const StationResult& s : ranked) {
+        order.push_back(input.logs[s.log].call);
+        positions.push_back(s.position);
+    }
+    // SINGLE-OP: F1AAA 2+3+5, F1CCC 3, DL0XX 4; then MULTI-OP: F1BBB; then the checklog.
+    EXPECT_EQ(order, (std::vector<std::string>{"F1AAA", "DL0XX", "F1CCC", "F1BBB", "OK1ZZZ"}));
+    EXPECT_EQ(positions, (std::vector<std::size_t>{1, 2, 3, 1, 0}));
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    EXPECT_EQ(a.claimedScore, 100);
+    EXPECT_EQ(a.checkedScore, 10);
+    EXPECT_DOUBLE_EQ(a.lostPercent, 90.0);
+    // No claim: the loss is against the score of the lines as written.
+    const StationResult& c = StationOf(result, input, "F1CCC");
+    EXPECT_EQ(c.claimedScore, 0);
+    EXPECT_DOUBLE_EQ(c.lostPercent, 0.0);
+
+    EXPECT_EQ(result.statistics.logs, 5U);
+    EXPECT_EQ(result.statistics.checklogs, 1U);
+    EXPECT_EQ(result.statistics.qsos, 8U);
+    EXPECT_EQ(result.statistics.confirmed, 5U);
+    EXPECT_EQ(result.statistics.bustedLocator, 1U);
+    EXPECT_EQ(result.statistics.notInLog, 1U);
+    EXPECT_EQ(result.statistics.uniques, 1U);
+}
+
+TEST(Adjudication, TiesShareTheirPlace) {
+    const ContestInput input = MakeContest({{"F1AAA", kA, {{"1400", "DL0XX", "001", "001", kX}}},
+                                            {"DL0XX", kX, {{"1400", "F1AAA", "001", "001", kA}}},
+                                            {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    std::vector<std::size_t> positions;
+    for (const StationResult& s : result.bands.at(0).stations) {
+        positions.push_back(s.position);
+    }
+    EXPECT_EQ(positions, (std::vector<std::size_t>{1, 1, 3}));
+}
+
+// Many logs, every station working every other at times and with errors that vary: the result
+// on one processor is the result on all of them.
+TEST(Adjudication, SameOnOneThread) {
+    std::vector<Station> stations;
+    const int count = 40;
+    const auto callOf = [](int i) {
+        return "F" + std::to_string(i % 10) + "A" +
+               std::string(1, static_cast<char>('A' + i / 10)) + "A";
+    };
+    const auto locatorOf = [](int i) {
+        return std::string("JN") + static_cast<char>('0' + i % 10) +
+               static_cast<char>('0' + i / 10) + "AA";
+    };
+    for (int i = 0; i < count; ++i) {
+        Station s{callOf(i), locatorOf(i), {}};
+        for (int j = 0; j < count; ++j) {
+            if (j == i || (i * 7 + j) % 11 == 0) {
+                continue; // some QSOs are missing from one side
+            }
+            const int minute = 14 * 60 + (std::min(i, j) * count + std::max(i, j)) % 600;
+            const std::string time = {
+                static_cast<char>('0' + minute / 600), static_cast<char>('0' + minute / 60 % 10),
+                static_cast<char>('0' + minute % 60 / 10), static_cast<char>('0' + minute % 10)};
+            Line line{time, callOf(j), "001", "001", locatorOf(j)};
+            if ((i + j) % 13 == 0) {
+                line.locator[5] = 'B';
+            }
+            if ((i * j) % 17 == 0) {
+                line.receivedSerial = "002";
+            }
+            s.lines.push_back(line);
+        }
+        stations.push_back(s);
+    }
+    const ContestInput input = MakeContest(stations);
+    const ContestResult all = Adjudicate(input, TestRules());
+
+    cpu_set_t saved, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const ContestResult single = Adjudicate(input, TestRules());
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+
+    ASSERT_EQ(all.bands[0].stations.size(), single.bands[0].stations.size());
+    std::size_t notConfirmed = 0;
+    for (std::size_t s = 0; s < all.bands[0].stations.size(); ++s) {
+        const StationResult& x = all.bands[0].stations[s];
+        const StationResult& y = single.bands[0].stations[s];
+        ASSERT_EQ(x.log, y.log);
+        EXPECT_EQ(x.checkedScore, y.checkedScore);
+        ASSERT_EQ(x.qsos.size(), y.qsos.size());
+        for (std::size_t q = 0; q < x.qsos.size(); ++q) {
+            EXPECT_EQ(x.qsos[q].verdict, y.qsos[q].verdict);
+            notConfirmed += x.qsos[q].verdict != Verdict::Confirmed ? 1U : 0U;
+        }
+    }
+    EXPECT_GT(notConfirmed, 0U);
+    EXPECT_GT(all.statistics.confirmed, 0U);
+}
+
+// ---- The reports.
+
+ContestInput ReportedContest() {
+    std::vector<Station> stations = ScoredContest();
+    stations[0].claimedScore = "100";
+    return MakeContest(stations);
+}
+
+TEST(ContestReport, JsonDocument) {
+    const ContestInput input = ReportedContest();
+    ContestRules rules = TestRules();
+    const ContestResult result = Adjudicate(input, rules);
+    std::string text;
+    {
+        OutputBuffer out([&](std::string_view chunk) { text += chunk; });
+        JsonWriter json(out);
+        WriteContestJson(json, input, result, rules, "/regles/essai.rules");
+    }
+    const nlohmann::json doc = nlohmann::json::parse(text);
+    EXPECT_EQ(doc["rules"]["name"], "Concours d'essai");
+    EXPECT_EQ(doc["rules"]["file"], "/regles/essai.rules");
+    EXPECT_EQ(doc["rules"]["toleranceMinutes"], 5);
+    const auto& band = doc["bands"].at(0);
+    EXPECT_EQ(band["band"], "145 MHz");
+    EXPECT_EQ(band["date"], "20260502");
+    EXPECT_EQ(band["logs"], 5);
+    ASSERT_EQ(band["results"].size(), 5U);
+    ASSERT_EQ(band["stations"].size(), 5U);
+    const auto& first = band["results"][0];
+    EXPECT_EQ(first["call"], "F1AAA");
+    EXPECT_EQ(first["position"], 1);
+    EXPECT_EQ(first["claimedScore"], 100);
+    EXPECT_EQ(first["checklog"], false);
+    const auto& station = band["stations"][0];
+    EXPECT_EQ(station["call"], "F1AAA");
+    EXPECT_EQ(station["counts"]["confirmed"], 2);
+    EXPECT_EQ(station["counts"]["busted-locator"], 1);
+    EXPECT_EQ(station["counts"]["not-in-log"], 1);
+    EXPECT_EQ(station["counts"]["unique"], 1);
+    ASSERT_EQ(station["qsos"].size(), 3U); // the confirmed ones are left out
+    const auto& bust = station["qsos"][0];
+    EXPECT_EQ(bust["line"], 13);
+    EXPECT_EQ(bust["time"], "20260502 1420");
+    EXPECT_EQ(bust["call"], "DL0XX");
+    EXPECT_EQ(bust["verdict"], "busted-locator");
+    EXPECT_EQ(bust["copied"], "JO10AB");
+    EXPECT_EQ(bust["expected"], "JO10AA");
+    EXPECT_EQ(bust["other"]["call"], "F1AAA");
+    EXPECT_EQ(bust["other"]["line"], 10);
+    EXPECT_EQ(bust["other"]["sentSerial"], "005");
+    EXPECT_EQ(bust["other"]["receivedSerial"], "003");
+    EXPECT_EQ(bust["other"]["locator"], "JN18DQ");
+    EXPECT_TRUE(station["qsos"][1]["other"].is_null());
+    EXPECT_EQ(station["qsos"][1]["verdict"], "not-in-log");
+    EXPECT_EQ(doc["statistics"]["qsos"], 8);
+    EXPECT_EQ(doc["statistics"]["perBand"].size(), 1U);
+    EXPECT_EQ(doc["statistics"]["perBand"][0]["confirmed"], 5);
+}
+
+TEST(ContestReport, CsvAndText) {
+    const ContestInput input = ReportedContest();
+    const ContestRules rules = TestRules();
+    const ContestResult result = Adjudicate(input, rules);
+    std::string csv, text;
+    {
+        OutputBuffer out([&](std::string_view chunk) { csv += chunk; });
+        WriteContestCsv(out, input, result);
+    }
+    {
+        OutputBuffer out([&](std::string_view chunk) { text += chunk; });
+        WriteContestText(out, input, result, rules);
+    }
+    const auto firstLineEnd = csv.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_EQ(csv.substr(0, csv.find(',', 0)), "band");
+    const std::string row =
+        csv.substr(firstLineEnd + 1, csv.find('\n', firstLineEnd + 1) - firstLineEnd - 1);
+    EXPECT_EQ(row.substr(0, row.find(",1,F1AAA,")), "145 MHz,20260502");
+    EXPECT_NE(row.find(",100,"), std::string::npos);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+
+    EXPECT_NE(text.find("F1AAA"), std::string::npos);
+    EXPECT_NE(text.find("JO10AB"), std::string::npos);
+    EXPECT_NE(text.find("locator erroné"), std::string::npos);
+    EXPECT_NE(text.find("absent du log"), std::string::npos);
+    EXPECT_NE(text.find("ligne 13"), std::string::npos);
+}
+
+} // namespace
+} // namespace torvix
