@@ -1,5 +1,6 @@
 // torvix-stats: the panels of Torvix Statistiques for one or more EDI logs, without a window, and
-// the log checker's graded report ("torvix-stats check").
+// the log checker's graded report ("torvix-stats check") and each log's statistics ("torvix-stats
+// stats").
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/InputFiles.h"
 #include "cli/PanelOutput.h"
+#include "cli/StatsCommand.h"
 #include "load/CodePage.h"
 #include "load/LoadLog.h"
 
@@ -25,6 +27,8 @@ constexpr std::string_view kHelp =
     "Usage : torvix-stats [--json] [--encoding NOM] FICHIER...\n"
     "        torvix-stats check [--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
     "                     [--master-scp FICHIER] FICHIER|DOSSIER...\n"
+    "        torvix-stats stats [--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
+    "                     FICHIER|DOSSIER...\n"
     "\n"
     "Sans sous-commande, affiche pour chaque journal EDI les trois panneaux de Torvix\n"
     "Statistiques : le résumé, les locators distincts et le décompte des carrés WWL, puis le\n"
@@ -52,7 +56,24 @@ constexpr std::string_view kHelp =
     "                   la liste des indicatifs actifs (par défaut\n"
     "                   /usr/share/hamradio-files/MASTER.SCP)\n"
     "\n"
-    "Pour les deux :\n"
+    "« stats » donne les statistiques de chaque journal, d'après ses lignes de QSO lues comme\n"
+    "le fait « check », doublons et lignes invalides écartés : activité (QSO et points par\n"
+    "heure, score, pauses de 30 min ou plus, meilleures 60 minutes), distances (tranches de\n"
+    "100 km, moyenne, médiane, dix meilleurs DX), directions (azimuts, 16 secteurs), carrés,\n"
+    "pays et modes. Pour plusieurs journaux d'un même indicatif et d'une même date de\n"
+    "concours, un tableau par bande et leur total suivent.\n"
+    "\n"
+    "  --json           un objet JSON par journal et par ligne ({\"file\": ..., \"call\": ...,\n"
+    "                   \"band\": ..., \"statistics\": {...}}), puis un objet par station de\n"
+    "                   plusieurs bandes ({\"station\": ..., \"date\": ..., \"bands\": [...],\n"
+    "                   \"total\": {...}})\n"
+    "  --csv            une ligne par journal après une ligne de titres : fichier, indicatif,\n"
+    "                   bande, QSO comptés, doublons, invalides, points, km moyen et médian,\n"
+    "                   meilleur DX, carrés, pays, minutes d'activité ; puis la ligne « total »\n"
+    "                   de chaque station de plusieurs bandes\n"
+    "  --cty FICHIER    le fichier des pays, comme pour « check »\n"
+    "\n"
+    "Pour toutes :\n"
     "  --encoding NOM   lit les textes des journaux dans ce codage : UTF-8, windows-1250,\n"
     "                   windows-1251, windows-1252, ISO-8859-1, ISO-8859-2 ou ISO-8859-5\n"
     "                   (aussi cp1250, latin1, latin2...). Sans elle, un journal en UTF-8\n"
@@ -66,8 +87,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
     "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou chargé (ou n'est pas un\n"
-    "journal EDI pour « check »), 2 pour une erreur d'usage, 3 pour « check » si un journal a\n"
-    "au moins une erreur.\n";
+    "journal EDI pour « check » et « stats »), 2 pour une erreur d'usage, 3 pour « check » si un\n"
+    "journal a au moins une erreur.\n";
 
 bool WriteAll(std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -90,6 +111,7 @@ int UsageError(const std::string& message) {
 // What the command line asks for.
 struct Request {
     bool check = false;
+    bool stats = false;
     bool json = false;
     bool csv = false;
     std::optional<torvix::CodePage> codePage;
@@ -107,7 +129,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
     }
     request.check = argc > 1 && std::string_view(argv[1]) == "check";
-    if (request.check) {
+    request.stats = argc > 1 && std::string_view(argv[1]) == "stats";
+    if (request.check || request.stats) {
         arguments.removeAt(1);
     }
     QCommandLineParser parser;
@@ -123,6 +146,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
     if (request.check) {
         parser.addOptions({csv, cty, masterScp});
     }
+    if (request.stats) {
+        parser.addOptions({csv, cty});
+    }
 
     if (!parser.parse(arguments)) {
         // Names the option as it was typed: the first that is none of ours.
@@ -130,9 +156,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
             request.check
                 ? std::vector<std::string_view>{"--json",       "--csv", "--encoding", "--cty",
                                                 "--master-scp", "-h",    "--help",     "--version"}
+            : request.stats
+                ? std::vector<std::string_view>{"--json", "--csv",  "--encoding", "--cty",
+                                                "-h",     "--help", "--version"}
                 : std::vector<std::string_view>{"--json", "--encoding", "-h", "--help",
                                                 "--version"};
-        for (int i = request.check ? 2 : 1; i < argc; ++i) {
+        for (int i = request.check || request.stats ? 2 : 1; i < argc; ++i) {
             const std::string_view arg = argv[i];
             if (arg == "--") {
                 break;
@@ -167,6 +196,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
         }
         if (parser.isSet(masterScp)) {
             request.masterScpPath = parser.value(masterScp).toLocal8Bit().toStdString();
+        }
+    }
+    if (request.stats) {
+        request.csv = parser.isSet(csv);
+        if (request.json && request.csv) {
+            return UsageError("--json et --csv ne vont pas ensemble");
+        }
+        if (parser.isSet(cty)) {
+            request.ctyPath = parser.value(cty).toLocal8Bit().toStdString();
         }
     }
     if (parser.isSet(encoding)) {
@@ -242,6 +280,16 @@ int main(int argc, char** argv) {
             check.masterScpPath = request.masterScpPath;
             check.arguments = request.files;
             status = torvix::RunCheck(check, out);
+        } else if (request.stats) {
+            torvix::StatsRequest stats;
+            stats.format = request.json  ? torvix::StatsRequest::Format::Json
+                           : request.csv ? torvix::StatsRequest::Format::Csv
+                                         : torvix::StatsRequest::Format::Text;
+            stats.codePage = request.codePage;
+            stats.ctyPath = request.ctyPath;
+            stats.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+            stats.arguments = request.files;
+            status = torvix::RunStats(stats, out);
         } else {
             status = RunPanels(request, out);
         }

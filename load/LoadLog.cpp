@@ -57,6 +57,17 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
     return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
 }
 
+// The log check of the load and its statistics.
+void CheckLoad(ProgramData& data, WatchedBytes& watch, const LoadOptions& options) {
+    data.checked = CheckWatched(watch, options);
+    if (data.checked) {
+        const CheckReferences* refs =
+            options.references != nullptr ? options.references : &DefaultCheckReferences();
+        data.statistics =
+            std::make_shared<const LogStatistics>(ComputeLogStatistics(*data.checked, refs));
+    }
+}
+
 } // namespace
 
 std::string_view LoadErrorKindName(LoadErrorKind kind) {
@@ -83,6 +94,7 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     // Until the load reaches the statistics, the table and the list are not its own.
     data.lastLoad = LoadFacts{panels.info.front(), false};
     data.checked.reset();
+    data.statistics.reset();
 
     // The header is read from the first open of the file, the QSO section from a second one. A
     // large file's header, which means a pass over the whole file, is read beside the section.
@@ -145,13 +157,13 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         headerRead();
-        data.checked = CheckWatched(watch, options);
+        CheckLoad(data, watch, options);
         data.lastLoad->error = result.error;
         return result;
     }
     headerRead();
     codePage();
-    data.checked = CheckWatched(watch, options);
+    CheckLoad(data, watch, options);
     data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());

@@ -14,6 +14,7 @@
 #include "edi/QsoTable.h"
 #include "load/CodePage.h"
 #include "stats/LocatorList.h"
+#include "stats/LogStatistics.h"
 
 namespace torvix {
 
@@ -64,6 +65,8 @@ struct ProgramData {
     // The log checker's report of the last load, for the map page: null when the load did not
     // ask for it. Read as the file really is, so it may see more than the panels do.
     std::shared_ptr<const CheckedLog> checked;
+    // The statistics of `checked`, made once per load beside it; null when it is.
+    std::shared_ptr<const LogStatistics> statistics;
 };
 
 struct LoadOptions {

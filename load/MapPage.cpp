@@ -6,6 +6,7 @@
 #include "load/ClaimCheck.h"
 #include "load/ClaimCheckJson.h"
 #include "load/DisplayText.h"
+#include "load/StatisticsJson.h"
 #include "stats/GeneralFormat.h"
 
 namespace torvix {
@@ -179,6 +180,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         json.Key("qsos").BeginArray();
         std::optional<std::int64_t> farthest;
         std::int64_t shown = 0;
+        const int century = LogCentury(log);
         for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
             const CheckedQso& qso = log.qsoList[k];
             if (!qso.valid6) {
@@ -198,11 +200,31 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
             json.Key("points").Integer(qso.points < 0 ? std::nullopt
                                                       : std::optional<std::int64_t>(qso.points));
             json.Key("duplicate").Bool(qso.duplicate);
+            json.Key("t").Integer(QsoUnixTime(fields.Field(1), fields.Field(2), century));
+            json.Key("mode");
+            const ModeLabel mode = LabelOfMode(fields.Field(4));
+            if (fields.Field(4).empty()) {
+                json.Null();
+            } else if (!mode.name.empty()) {
+                json.String(mode.name);
+            } else {
+                json.DisplayString(mode.written);
+            }
+            json.Key("bearing").Number(log.station
+                                           ? std::optional<double>(InitialBearing(
+                                                 *log.station, *LocatorCentre(fields.Field(10))))
+                                           : std::nullopt);
             json.EndObject();
             ++shown;
         }
         json.EndArray();
         json.Key("farthest").Integer(farthest);
+        json.Key("statistics");
+        if (data.statistics) {
+            WriteLogStatistics(json, *data.statistics);
+        } else {
+            json.Null();
+        }
         json.Key("check");
         WriteCheckedTable(json, log);
         WriteFailureAndReport(json, data);
@@ -250,6 +272,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     }
     json.EndArray();
     json.Key("farthest").Integer(farthest);
+    json.Key("statistics").Null();
     json.Key("check");
     if (data.lastLoad->error) {
         json.Null(); // the failure is said instead of a table of empty figures

@@ -24,10 +24,15 @@ namespace torvix {
 //   "qsos": [                                          // every QSO line whose locator is a valid
 //     {"line": 41, "call": "G4ABC", "locator": "IO91WM",  // six-character one, in file order;
 //      "lat": 51.52, "lon": -0.96, "km": 641.83,       // km and points null when the station's
-//      "points": 642, "duplicate": false}              // locator is not valid
-//   ],
+//      "points": 642, "duplicate": false,              // locator is not valid; from the log
+//      "t": 1714658400, "mode": "SSB",                 // check only: "t" the Unix time (null
+//      "bearing": 301.2}                               // when not valid), "mode" field 4's name
+//   ],                                                 // (null when empty), "bearing" from the
+//                                                      // station (null when not valid)
 //   "farthest": 12,                                    // index in "qsos" of the farthest QSO
 //                                                      // not flagged duplicate, or null
+//   "statistics": { ... },                             // WriteLogStatistics's object when the
+//                                                      // load made the log check, else null
 //   "check": { ... },                                  // WriteClaimCheck's object; null after
 //                                                      // a failed load
 //   "failure": null,                                   // after a failed load: {"kind": "io",

@@ -52,6 +52,21 @@ double DistanceKm(LatLon a, LatLon b) {
     return angle / kRad * kKmPerDegree;
 }
 
+double InitialBearing(LatLon from, LatLon to) {
+    constexpr double kRad = std::numbers::pi / 180.0;
+    const double lat1 = from.lat * kRad;
+    const double lat2 = to.lat * kRad;
+    const double dLon = (to.lon - from.lon) * kRad;
+    const double y = std::sin(dLon) * std::cos(lat2);
+    const double x =
+        std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
+    if (y == 0 && x == 0) {
+        return 0;
+    }
+    // atan2 gives (-180, 180]; a tiny negative angle plus 360 may round to 360 itself.
+    return std::fmod(std::atan2(y, x) / kRad + 360.0, 360.0);
+}
+
 std::int64_t QsoPoints(double km) {
     return static_cast<std::int64_t>(std::floor(km)) + 1;
 }

@@ -22,6 +22,10 @@ std::optional<LatLon> LocatorCentre(std::string_view locator);
 // The great-circle distance, at 111.2 km per degree of arc.
 double DistanceKm(LatLon a, LatLon b);
 
+// The initial great-circle bearing from `from` to `to`, in degrees clockwise from true north, in
+// [0, 360); 0 when the two points are the same.
+double InitialBearing(LatLon from, LatLon to);
+
 // QSO points: whole kilometres, truncated, plus one.
 std::int64_t QsoPoints(double km);
 

@@ -46,8 +46,9 @@ expect "options" "--encoding --help --json --version" --
 expect "check's options" "--csv --cty --encoding --help --json --master-scp --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
-expect "subcommand and logs" "B.EDI a.edi c.Edi check journaux" ""
+expect "subcommand and logs" "B.EDI a.edi c.Edi check journaux stats" ""
 expect "a subcommand's prefix" "check" ch
+expect "stats's options" "--csv --cty --encoding --help --json --version" stats --
 expect "logs, any case, and folders" "B.EDI a.edi c.Edi journaux" check ""
 expect "no subcommand after a file" "B.EDI a.edi c.Edi journaux" a.edi ""
 expect "encodings" "windows-1250 windows-1251 windows-1252" --encoding w
@@ -65,9 +66,9 @@ valueOf() {
     esac
 }
 declare -A offeredOptions=()
-for mode in plain check; do
+for mode in plain check stats; do
     words=()
-    [ "$mode" = check ] && words=(check)
+    [ "$mode" != plain ] && words=("$mode")
     for option in $(offered "${words[@]}" --); do
         offeredOptions[$option]=1
         value="$(valueOf "$option")"

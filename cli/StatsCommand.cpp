@@ -1,0 +1,544 @@
+#include "cli/StatsCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "check/FieldReading.h"
+#include "check/LogCheck.h"
+#include "cli/InputFiles.h"
+#include "edi/Ascii.h"
+#include "load/DisplayText.h"
+#include "load/JsonWriter.h"
+#include "load/StatisticsJson.h"
+#include "stats/LogStatistics.h"
+
+namespace torvix {
+namespace {
+
+// What the table of one station's bands keeps of each log.
+struct LogSummary {
+    std::string file, call, band; // display text
+    std::string callKey, date;    // upper-case call, TDate's first day (YYYYMMDD); for grouping
+    std::int64_t counted = 0, duplicates = 0, invalid = 0, points = 0, operatingMinutes = 0;
+    double kmSum = 0;
+    std::optional<double> meanKm, medianKm;
+    std::optional<double> bestKm;      // the farthest QSO's
+    std::string bestCall, bestLocator; // display text
+    std::int64_t squares = 0;
+    bool countriesKnown = false;
+    std::vector<std::string> countries;
+};
+
+// ---- formatting ---------------------------------------------------------------------------------
+
+std::string Utc(std::int64_t t) {
+    const auto seconds = static_cast<std::time_t>(t);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min);
+    return text;
+}
+
+std::string Fixed(double value, int digits, std::string_view separator) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    std::string out(text);
+    if (const auto dot = out.find('.'); dot != std::string::npos) {
+        out.replace(dot, 1, separator);
+    }
+    return out;
+}
+
+// The characters a terminal shows for UTF-8 text: the bytes that start a character.
+std::size_t Width(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string Left(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.append(width > Width(text) ? width - Width(text) : 0, ' ');
+    return out;
+}
+
+std::string Right(std::string_view text, std::size_t width) {
+    std::string out(width > Width(text) ? width - Width(text) : 0, ' ');
+    out.append(text);
+    return out;
+}
+
+std::string Right(std::int64_t n, std::size_t width) {
+    return Right(std::to_string(n), width);
+}
+
+std::string Duration(std::int64_t minutes) {
+    return std::to_string(minutes / 60) + " h " + (minutes % 60 < 10 ? "0" : "") +
+           std::to_string(minutes % 60) + " min";
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string Csv(std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(value);
+    }
+    std::string out = "\"";
+    for (const char c : value) {
+        out.push_back(c);
+        if (c == '"') {
+            out.push_back('"');
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string ModeText(std::string_view field, CodePage page) {
+    const ModeLabel label = LabelOfMode(field);
+    return label.name.empty() ? DisplayText(label.written, page) : std::string(label.name);
+}
+
+constexpr std::string_view kSectorNames[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                               "S", "SSO", "SO", "OSO", "O", "ONO", "NO", "NNO"};
+
+// ---- one log ------------------------------------------------------------------------------------
+
+void WriteStatisticsText(std::string& out, const LogStatistics& s, CodePage page,
+                         std::string_view sep, const std::string& countriesNote) {
+    const auto shown = [page](std::string_view text) { return DisplayText(text, page); };
+    out.append("QSO comptés : ").append(std::to_string(s.counted));
+    out.append(" (doublons écartés : ").append(std::to_string(s.duplicates));
+    out.append(", lignes invalides écartées : ").append(std::to_string(s.invalid));
+    out.append(")   Points : ").append(std::to_string(s.points)).append("\n");
+
+    out.append("\nActivité\n");
+    if (!s.first) {
+        out.append("  Aucun QSO compté.\n");
+    } else {
+        out.append("  Premier QSO : ").append(Utc(*s.first)).append(" UTC   Dernier QSO : ");
+        out.append(Utc(*s.last)).append(" UTC\n");
+        out.append("  Temps d'activité : ").append(Duration(s.operatingMinutes));
+        out.append(" (du premier au dernier QSO, pauses déduites)\n");
+        out.append("  Pauses de 30 min ou plus : ").append(std::to_string(s.breaks.size()));
+        out.append("\n");
+        for (const OperatingBreak& b : s.breaks) {
+            out.append("    ").append(Utc(b.from)).append(" → ").append(Utc(b.to));
+            out.append(" UTC (").append(Duration(b.minutes)).append(")\n");
+        }
+        out.append("  Meilleures 60 minutes : ").append(std::to_string(s.best60->qsos));
+        out.append(" QSO, ").append(std::to_string(s.best60->points));
+        out.append(" points, à partir de ").append(Utc(s.best60->t)).append(" UTC\n");
+        out.append("  Heure (UTC)           QSO    Points     Score  Carrés\n");
+        for (const ActivitySlot& h : s.hours) {
+            out.append("  ").append(Left(Utc(h.t), 18)).append(Right(h.qsos, 7));
+            out.append(Right(h.points, 10)).append(Right(h.score, 10));
+            out.append(Right(h.squares, 8)).append("\n");
+        }
+    }
+
+    out.append("\nDistances\n");
+    if (s.meanKm) {
+        out.append("  Moyenne : ").append(Fixed(*s.meanKm, 1, sep)).append(" km par QSO");
+        out.append("   Médiane : ").append(Fixed(*s.medianKm, 1, sep)).append(" km\n");
+        out.append("  Tranches de 100 km :\n");
+        std::int64_t most = 1;
+        for (const DistanceBand& b : s.histogram) {
+            most = std::max(most, b.qsos);
+        }
+        for (const DistanceBand& b : s.histogram) {
+            out.append("  ").append(Right(b.fromKm, 6)).append(" à ");
+            out.append(Right(b.fromKm + 99, 5)).append(" km").append(Right(b.qsos, 8));
+            if (b.qsos > 0) {
+                out.append(" ").append(static_cast<std::size_t>((b.qsos * 40 + most - 1) / most),
+                                       '#');
+            }
+            out.append("\n");
+        }
+        out.append("  Meilleurs DX :\n");
+        for (std::size_t k = 0; k < s.bestDx.size(); ++k) {
+            const StatisticsQso& q = s.bestDx[k];
+            out.append(Right(static_cast<std::int64_t>(k + 1), 5)).append(". ");
+            out.append(Left(shown(q.call), 14)).append(" ").append(Left(shown(q.locator), 7));
+            out.append(Right(Fixed(q.km, 1, sep), 9)).append(" km  ");
+            out.append(Right(Fixed(q.bearing, 0, sep), 3)).append("°  ").append(Utc(q.t));
+            out.append("  ").append(Left(ModeText(q.mode, page), 9)).append(" ligne ");
+            out.append(std::to_string(q.line)).append("\n");
+        }
+    } else {
+        out.append("  Aucune distance.\n");
+    }
+
+    out.append("\nDirections (azimut depuis la station, secteurs de 22,5°)\n");
+    out.append("  Secteur                        QSO    Points  Meilleur DX\n");
+    for (const RoseSector& r : s.rose) {
+        const std::string range = Fixed(r.fromDeg, 2, sep) + "° à " + Fixed(r.toDeg, 2, sep) + "°";
+        out.append("  ").append(Left(kSectorNames[r.sector], 4)).append(Left(range, 22));
+        out.append(Right(r.qsos, 7)).append(Right(r.points, 10));
+        if (r.best) {
+            out.append("  ").append(shown(r.best->call)).append(" ");
+            out.append(shown(r.best->locator)).append(" ").append(Fixed(r.best->km, 1, sep));
+            out.append(" km");
+        }
+        out.append("\n");
+    }
+
+    out.append("\nCarrés : ").append(std::to_string(s.squares.size())).append("\n");
+    for (const SquareCount& q : s.squares) {
+        out.append("  ").append(q.name).append(Right(q.qsos, 7)).append(" QSO");
+        out.append(Right(q.locators, 6)).append(q.locators > 1 ? " locators\n" : " locator\n");
+    }
+
+    out.append("\nPays : ");
+    if (!s.countriesKnown) {
+        out.append("inconnus");
+        if (!countriesNote.empty()) {
+            out.append(" (").append(countriesNote).append(")");
+        }
+        out.append("\n");
+    } else {
+        out.append(std::to_string(s.countries.size())).append("\n");
+        for (const CountryCount& c : s.countries) {
+            const std::string name = DisplayText(c.name) + " (" + DisplayText(c.prefix) + ")";
+            out.append("  ").append(Left(name, 32)).append(Right(c.qsos, 7)).append(" QSO\n");
+        }
+    }
+
+    out.append("\nModes\n");
+    for (const ModeCount& m : s.modes) {
+        const std::string name = m.code ? std::string(ModeName(m.code)) : ModeText(m.written, page);
+        out.append("  ").append(Left(name, 12)).append(Right(m.qsos, 7)).append(" QSO\n");
+    }
+}
+
+LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogStatistics& s,
+                     CodePage page) {
+    LogSummary sum;
+    sum.file = DisplayText(file);
+    sum.call = DisplayText(log.call, page);
+    for (const char c : log.call) {
+        sum.callKey.push_back(ToUpperAscii(c));
+    }
+    sum.band = log.band.empty() ? DisplayText(log.HeaderValue("PBand"), page) : log.band;
+    if (const auto day = CalendarDay(FirstClaimPart(log.HeaderValue("TDate")))) {
+        sum.date = std::to_string(*day);
+    }
+    sum.counted = s.counted;
+    sum.duplicates = s.duplicates;
+    sum.invalid = s.invalid;
+    sum.points = s.points;
+    sum.operatingMinutes = s.operatingMinutes;
+    sum.meanKm = s.meanKm;
+    sum.medianKm = s.medianKm;
+    sum.kmSum = s.meanKm ? *s.meanKm * static_cast<double>(s.counted) : 0;
+    if (!s.bestDx.empty()) {
+        sum.bestKm = s.bestDx.front().km;
+        sum.bestCall = DisplayText(s.bestDx.front().call, page);
+        sum.bestLocator = DisplayText(s.bestDx.front().locator, page);
+    }
+    sum.squares = static_cast<std::int64_t>(s.squares.size());
+    sum.countriesKnown = s.countriesKnown;
+    for (const CountryCount& c : s.countries) {
+        sum.countries.emplace_back(c.name);
+    }
+    return sum;
+}
+
+// ---- several bands of one station ---------------------------------------------------------------
+
+// The bands of one station's contest added up: QSOs, points, squares (each band's own) and the
+// operating time are sums; the mean is over every QSO; the countries are those of any band.
+LogSummary Total(const std::vector<const LogSummary*>& bands) {
+    LogSummary total;
+    total.call = bands.front()->call;
+    total.date = bands.front()->date;
+    total.band = "total";
+    std::set<std::string> countries;
+    total.countriesKnown = true;
+    for (const LogSummary* b : bands) {
+        total.counted += b->counted;
+        total.duplicates += b->duplicates;
+        total.invalid += b->invalid;
+        total.points += b->points;
+        total.operatingMinutes += b->operatingMinutes;
+        total.kmSum += b->kmSum;
+        total.squares += b->squares;
+        total.countriesKnown = total.countriesKnown && b->countriesKnown;
+        countries.insert(b->countries.begin(), b->countries.end());
+        if (b->bestKm && (!total.bestKm || *b->bestKm > *total.bestKm)) {
+            total.bestKm = b->bestKm;
+            total.bestCall = b->bestCall;
+            total.bestLocator = b->bestLocator;
+        }
+    }
+    if (total.counted > 0) {
+        total.meanKm = total.kmSum / static_cast<double>(total.counted);
+    }
+    total.countries.assign(countries.begin(), countries.end());
+    return total;
+}
+
+// The groups of two logs or more of one call and one contest date, in the order they first come.
+std::vector<std::vector<const LogSummary*>> StationGroups(const std::vector<LogSummary>& logs) {
+    std::vector<std::vector<const LogSummary*>> groups;
+    for (const LogSummary& log : logs) {
+        if (log.callKey.empty() || log.date.empty()) {
+            continue;
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&log](const auto& g) {
+            return g.front()->callKey == log.callKey && g.front()->date == log.date;
+        });
+        if (group == groups.end()) {
+            groups.push_back({&log});
+        } else {
+            group->push_back(&log);
+        }
+    }
+    std::erase_if(groups, [](const auto& g) { return g.size() < 2; });
+    return groups;
+}
+
+std::string ShownDate(std::string_view yyyymmdd) {
+    return std::string(yyyymmdd.substr(0, 4)) + "-" + std::string(yyyymmdd.substr(4, 2)) + "-" +
+           std::string(yyyymmdd.substr(6, 2));
+}
+
+std::string CountriesText(const LogSummary& b) {
+    return b.countriesKnown ? std::to_string(b.countries.size()) : std::string("?");
+}
+
+void WriteGroupText(std::string& out, const std::vector<const LogSummary*>& bands,
+                    std::string_view sep) {
+    const LogSummary total = Total(bands);
+    out.append("\n=== ").append(total.call).append(", concours du ");
+    out.append(ShownDate(total.date)).append(" : ").append(std::to_string(bands.size()));
+    out.append(" bandes ===\n");
+    out.append("Bande           QSO  Doublons  Invalides      Points  km/QSO  Carrés  Pays"
+               "  Activité     Meilleur DX\n");
+    const auto row = [&](const LogSummary& b) {
+        out.append(Left(b.band, 12)).append(Right(b.counted, 7)).append(Right(b.duplicates, 10));
+        out.append(Right(b.invalid, 11)).append(Right(b.points, 12));
+        out.append(Right(b.meanKm ? Fixed(*b.meanKm, 1, sep) : std::string("–"), 8));
+        out.append(Right(b.squares, 8)).append(Right(CountriesText(b), 6)).append("  ");
+        out.append(Left(Duration(b.operatingMinutes), 13));
+        if (b.bestKm) {
+            out.append(b.bestCall).append(" ").append(b.bestLocator).append(" ");
+            out.append(Fixed(*b.bestKm, 1, sep)).append(" km");
+        }
+        out.append("\n");
+    };
+    for (const LogSummary* b : bands) {
+        row(*b);
+    }
+    row(total);
+    out.append("(total : sommes des bandes, carrés comptés par bande, pays distincts, moyenne sur "
+               "tous les QSO)\n");
+}
+
+void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile) {
+    json.BeginObject();
+    if (withFile) {
+        json.Key("file").String(b.file);
+        json.Key("band").String(b.band);
+    }
+    json.Key("counted").Integer(b.counted);
+    json.Key("duplicates").Integer(b.duplicates);
+    json.Key("invalid").Integer(b.invalid);
+    json.Key("points").Integer(b.points);
+    json.Key("meanKm").Number(b.meanKm);
+    json.Key("bestDx");
+    if (b.bestKm) {
+        json.BeginObject();
+        json.Key("call").String(b.bestCall);
+        json.Key("locator").String(b.bestLocator);
+        json.Key("km").Number(b.bestKm);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("squares").Integer(b.squares);
+    json.Key("countries")
+        .Integer(b.countriesKnown
+                     ? std::optional<std::int64_t>(static_cast<std::int64_t>(b.countries.size()))
+                     : std::nullopt);
+    json.Key("operatingMinutes").Integer(b.operatingMinutes);
+    json.EndObject();
+}
+
+void WriteGroupJson(OutputBuffer& out, const std::vector<const LogSummary*>& bands) {
+    const LogSummary total = Total(bands);
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("station").String(total.call);
+    json.Key("date").String(total.date);
+    json.Key("bands").BeginArray();
+    for (const LogSummary* b : bands) {
+        WriteSummaryJson(json, *b, true);
+    }
+    json.EndArray();
+    json.Key("total");
+    WriteSummaryJson(json, total, false);
+    json.EndObject();
+    out.Append("\n");
+}
+
+constexpr std::string_view kCsvHeader =
+    "fichier,indicatif,bande,qso_comptes,doublons,invalides,points,km_moyen,km_median,"
+    "meilleur_dx,carres,pays,minutes_activite,non_lu\n";
+
+void WriteSummaryCsv(std::string& out, const LogSummary& b) {
+    const auto number = [&out](const std::optional<double>& v) {
+        out.push_back(',');
+        if (v) {
+            out.append(Fixed(*v, 1, "."));
+        }
+    };
+    out.append(Csv(b.file)).append(",").append(Csv(b.call)).append(",").append(Csv(b.band));
+    for (const std::int64_t n : {b.counted, b.duplicates, b.invalid, b.points}) {
+        out.append(",").append(std::to_string(n));
+    }
+    number(b.meanKm);
+    number(b.medianKm);
+    out.push_back(',');
+    if (b.bestKm) {
+        out.append(Csv(b.bestCall + ";" + b.bestLocator + ";" + Fixed(*b.bestKm, 1, ".")));
+    }
+    out.append(",").append(std::to_string(b.squares)).append(",");
+    if (b.countriesKnown) {
+        out.append(std::to_string(b.countries.size()));
+    }
+    out.append(",").append(std::to_string(b.operatingMinutes)).append(",\n");
+}
+
+} // namespace
+
+int RunStats(const StatsRequest& request, OutputBuffer& out) {
+    const CheckReferences refs = LoadCheckReferences(request.ctyPath, std::string());
+    const CodePage locale = EnvironmentCodePage();
+    CheckSettings settings;
+    settings.references = &refs;
+    settings.keepQsos = true;
+    bool inputFailed = false;
+    std::vector<LogSummary> summaries;
+    if (request.format == StatsRequest::Format::Csv) {
+        out.Append(kCsvHeader);
+    }
+    bool first = true;
+    for (const CheckInput& input : ListCheckInputs(request.arguments)) {
+        const auto fail = [&](std::string_view kind, const std::string& message) {
+            inputFailed = true;
+            std::fprintf(stderr, "torvix-stats: %s : %s\n", DisplayText(input.path).c_str(),
+                         message.c_str());
+            switch (request.format) {
+            case StatsRequest::Format::Json: {
+                JsonWriter json(out);
+                json.BeginObject();
+                json.Key("file").String(DisplayText(input.path));
+                json.Key("error").BeginObject();
+                json.Key("kind").String(kind);
+                json.Key("message").String(message);
+                json.EndObject();
+                json.EndObject();
+                out.Append("\n");
+                break;
+            }
+            case StatsRequest::Format::Csv:
+                out.Append(Csv(DisplayText(input.path)) + ",,,,,,,,,,,,," + Csv(message) + "\n");
+                break;
+            case StatsRequest::Format::Text:
+                out.Append(std::string(first ? "" : "\n") + "=== " + DisplayText(input.path) +
+                           " ===\nNon lu : " + message + "\n");
+                break;
+            }
+            first = false;
+            out.Flush();
+        };
+        if (!input.problem.empty()) {
+            fail("io", "dossier illisible : " + input.problem);
+            continue;
+        }
+        ReallocBuffer<char> bytes;
+        try {
+            if (input.path == kStandardInput) {
+                bytes = StandardInputBytes();
+            } else {
+                const auto source = SystemFiles().Open(input.path);
+                bytes = ReadAll(*source);
+            }
+        } catch (const IoError& e) {
+            fail("io", std::string("lecture impossible (") + e.what() + ")");
+            continue;
+        }
+        const CodePageDecision decision =
+            DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
+        const CodePage page = decision.page;
+        const CheckedLog log = CheckLog(std::move(bytes), settings);
+        if (log.layout.identifier == IdentifierKind::Missing && log.layout.sectionLine.line == 0) {
+            fail("not-edi", "pas un journal EDI (ni ligne [REG1TEST;1] ni section [QSORecords;N])");
+            continue;
+        }
+        const LogStatistics stats = ComputeLogStatistics(log, &refs);
+        summaries.push_back(Summarize(input.path, log, stats, page));
+        const LogSummary& summary = summaries.back();
+        switch (request.format) {
+        case StatsRequest::Format::Json: {
+            JsonWriter json(out);
+            json.SetCodePage(page);
+            json.BeginObject();
+            json.Key("file").String(summary.file);
+            json.Key("error").Null();
+            json.Key("call").DisplayString(log.call);
+            json.Key("band").String(summary.band);
+            json.Key("statistics");
+            WriteLogStatistics(json, stats);
+            json.EndObject();
+            out.Append("\n");
+            break;
+        }
+        case StatsRequest::Format::Csv: {
+            std::string row;
+            WriteSummaryCsv(row, summary);
+            out.Append(row);
+            break;
+        }
+        case StatsRequest::Format::Text: {
+            std::string& text = out.Text();
+            text.append(first ? "" : "\n").append("=== ").append(summary.file).append(" ===\n");
+            text.append("Indicatif : ").append(summary.call.empty() ? "?" : summary.call);
+            text.append("   Locator : ").append(DisplayText(log.locator, page));
+            text.append("   Bande : ").append(summary.band.empty() ? "?" : summary.band);
+            text.append("\n");
+            WriteStatisticsText(text, stats, page, request.decimalSeparator, refs.countriesNote);
+            break;
+        }
+        }
+        first = false;
+        out.Flush();
+    }
+
+    for (const auto& group : StationGroups(summaries)) {
+        switch (request.format) {
+        case StatsRequest::Format::Json:
+            WriteGroupJson(out, group);
+            break;
+        case StatsRequest::Format::Csv: {
+            // The station's total, after its bands' own rows: no file, the band "total".
+            LogSummary total = Total(group);
+            std::string row;
+            WriteSummaryCsv(row, total);
+            out.Append(row);
+            break;
+        }
+        case StatsRequest::Format::Text:
+            WriteGroupText(out.Text(), group, request.decimalSeparator);
+            break;
+        }
+        out.Flush();
+    }
+    return inputFailed ? 1 : 0;
+}
+
+} // namespace torvix

@@ -1,0 +1,27 @@
+// torvix-stats stats: the statistics of each log named (activity, distances, directions,
+// squares, countries, modes) and, for several bands of one station's contest, a table per band.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "load/CodePage.h"
+#include "load/OutputBuffer.h"
+
+namespace torvix {
+
+struct StatsRequest {
+    enum class Format { Text, Json, Csv };
+    Format format = Format::Text;
+    std::optional<CodePage> codePage; // --encoding
+    std::string ctyPath;
+    std::string decimalSeparator = ","; // of the text's numbers; CSV and JSON write '.'
+    std::vector<std::string> arguments; // files, folders, "-"
+};
+
+// Writes the statistics of every log the arguments name to `out`, and each input that cannot be
+// read or is not an EDI log to standard error by name. Returns 1 when some input failed, else 0.
+int RunStats(const StatsRequest& request, OutputBuffer& out);
+
+} // namespace torvix
