@@ -291,9 +291,9 @@ std::string ReplacedReason(const ReadLog& older, const ReadLog& kept) {
                ", contre " + MomentText(kept.latest) + " dans le journal gardé)";
     }
     if (older.log->checked.qsoLines != kept.log->checked.qsoLines) {
-        return "envoi remplacé : même dernier QSO, mais " +
-               std::to_string(older.log->checked.qsoLines) + " lignes de QSO contre " +
-               std::to_string(kept.log->checked.qsoLines) + " dans le journal gardé";
+        return "envoi remplacé : même dernier QSO, mais moins de lignes de QSO (" +
+               std::to_string(older.log->checked.qsoLines) + " contre " +
+               std::to_string(kept.log->checked.qsoLines) + " dans le journal gardé)";
     }
     return "envoi remplacé : même dernier QSO et autant de lignes de QSO que le journal gardé, "
            "départagés par leur contenu";
