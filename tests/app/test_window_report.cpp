@@ -1,0 +1,289 @@
+// The contest's HTML report in the real browser, opened from file:// as a contest manager opens
+// it: the tables against the document, sorting by a column, a call holding markup shown as text,
+// and the page's content policy obeyed and enforced.
+#include <algorithm>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "WindowTest.h"
+#include "contest/HtmlReport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace torvix::test {
+namespace {
+
+constexpr int kPageTimeout = 60'000; // only to stop a hang
+
+// A page that keeps what the report writes to the console.
+class ConsolePage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList errors;   // error-level messages
+    QStringList messages; // all of them
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+        const QString text = u"%1 (%2:%3)"_s.arg(message, source).arg(line);
+        messages << text;
+        if (level == ErrorMessageLevel) {
+            errors << text;
+        }
+    }
+};
+
+// The cells of the rows `selector` finds: a number's value as it sorts, any other cell's text.
+QString RowsScript(const QString& selector) {
+    return uR"JS(JSON.stringify(Array.from(document.querySelectorAll('%1')).map(
+        tr => Array.from(tr.cells).map(td => td.hasAttribute('data-sort') ? td.getAttribute('data-sort') : td.textContent))))JS"_s
+        .arg(selector);
+}
+
+QString Number(const QJsonValue& value) {
+    return QString::number(value.toDouble(), 'g', 15);
+}
+
+} // namespace
+
+class ReportPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    QJsonObject document_;
+    QTemporaryDir folder_;
+    QWebEngineProfile* profile_ = nullptr;
+    ConsolePage* page_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+
+    QJsonArray Rows(const QString& selector) {
+        const QVariant rows = Evaluate(*page_, RowsScript(selector));
+        return QJsonDocument::fromJson(rows.toString().toUtf8()).array();
+    }
+
+    QStringList Calls(int band) {
+        QStringList calls;
+        for (const QJsonValue& row : Rows(u"#results-%1 tbody tr"_s.arg(band))) {
+            calls << row.toArray().at(1).toString();
+        }
+        return calls;
+    }
+
+    // Opens a station's part as its link in the results table does, and waits for it.
+    void OpenStation(int band, int station) {
+        const QString id = u"station-%1-%2"_s.arg(band).arg(station);
+        Evaluate(
+            *page_,
+            u"document.querySelector('#results-%1 a[href=\"#%2\"]').click()"_s.arg(band).arg(id));
+        QVERIFY(RunUntilScript(
+            *page_, u"document.getElementById('%1').getAttribute('data-built')"_s.arg(id),
+            [](const QVariant& v) { return v.toString() == u"yes"_s; }, kPageTimeout));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QFile fixture(FixturePath("report-contest.json"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray json = fixture.readAll();
+        document_ = QJsonDocument::fromJson(json).object();
+        QVERIFY(!document_.isEmpty());
+        QVERIFY(folder_.isValid());
+        std::string error;
+        QVERIFY2(WriteHtmlReport(folder_.path().toStdString(), json.toStdString(), error),
+                 error.c_str());
+
+        // A profile of the test's own, which keeps nothing; only this page may read file://.
+        profile_ = new QWebEngineProfile(this);
+        page_ = new ConsolePage(profile_, this);
+        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        view_ = new QWebEngineView();
+        view_->setPage(page_);
+        view_->resize(1200, 800);
+        view_->show();
+        QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
+        page_->load(QUrl::fromLocalFile(QDir(folder_.path()).filePath(u"index.html"_s)));
+        QVERIFY(loaded.wait(kPageTimeout));
+        QCOMPARE(loaded.first().first().toBool(), true);
+        QVERIFY2(RunUntilScript(
+                     *page_, u"document.body.dataset.state"_s,
+                     [](const QVariant& v) { return v.toString() == u"ready"_s; }, kPageTimeout),
+                 qPrintable(page_->messages.join(u'\n')));
+    }
+
+    void cleanupTestCase() {
+        // The page goes before its profile, the view before its page.
+        delete view_;
+        delete page_;
+        delete profile_;
+        view_ = nullptr;
+        page_ = nullptr;
+        profile_ = nullptr;
+    }
+
+    void resultsRowsAreTheDocuments() {
+        const QJsonArray bands = document_[u"bands"].toArray();
+        for (qsizetype b = 0; b < bands.size(); ++b) {
+            QJsonArray expected;
+            bool multipliers = false;
+            for (const QJsonValue& r : bands[b][u"results"].toArray()) {
+                multipliers = multipliers || r[u"multipliers"].toInt() > 0;
+            }
+            QVERIFY(!multipliers); // the fixture has none: no column for them
+            for (const QJsonValue& r : bands[b][u"results"].toArray()) {
+                const bool checklog = r[u"checklog"].toBool();
+                expected.append(QJsonArray{
+                    checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
+                    r[u"section"].toString() + (checklog ? u" (log de contrôle)"_s : QString()),
+                    Number(r[u"claimedQsos"]), Number(r[u"claimedScore"]),
+                    Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
+                    Number(r[u"lostPercent"])});
+            }
+            QCOMPARE(Rows(u"#results-%1 tbody tr"_s.arg(b)), expected);
+        }
+        // Figures are shown the French way.
+        QCOMPARE(Evaluate(*page_, u"document.querySelector('#results-0 tbody tr .checked-score')"
+                                  u".textContent"_s)
+                     .toString(),
+                 u"2\u202f900"_s);
+        QCOMPARE(
+            Evaluate(*page_, u"document.querySelector('#results-0 tbody tr .lost').textContent"_s)
+                .toString(),
+            u"14,71\u00a0%"_s);
+    }
+
+    void inputsAndStatisticsAreTheDocuments() {
+        const QJsonArray inputs = document_[u"inputs"].toArray();
+        const QJsonArray rows = Rows(u"#inputs-table tbody tr"_s);
+        QCOMPARE(rows.size(), inputs.size());
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            QCOMPARE(rows[i][0].toString(), inputs[i][u"file"].toString());
+            QCOMPARE(rows[i][6].toString(), inputs[i][u"kept"].toString());
+        }
+        QCOMPARE(rows[1][4].toString(), u"remplacé par un autre envoi"_s);
+
+        const QJsonObject statistics = document_[u"statistics"].toObject();
+        const QJsonArray perBand = statistics[u"perBand"].toArray();
+        for (const QString& key :
+             {u"logs"_s, u"qsos"_s, u"confirmed"_s, u"busted-call"_s, u"busted-serial"_s,
+              u"not-in-log"_s, u"unique"_s, u"duplicate"_s}) {
+            const QJsonArray row = Rows(u"#statistics-table tr.statistic-"_s + key).at(0).toArray();
+            QCOMPARE(row.size(), perBand.size() + 3); // its name, the bands, the whole, the share
+            for (qsizetype b = 0; b < perBand.size(); ++b) {
+                QCOMPARE(row[b + 1].toString(), Number(perBand[b][key]));
+            }
+            QCOMPARE(row[perBand.size() + 1].toString(), Number(statistics[key]));
+        }
+    }
+
+    void clickingAHeaderSortsByIt() {
+        const QJsonArray results = document_[u"bands"][0][u"results"].toArray();
+        QList<QJsonObject> byScore;
+        for (const QJsonValue& r : results) {
+            byScore << r.toObject();
+        }
+        std::stable_sort(byScore.begin(), byScore.end(), [](const auto& a, const auto& b) {
+            return a[u"checkedScore"].toDouble() < b[u"checkedScore"].toDouble();
+        });
+        QStringList ascending;
+        for (const QJsonObject& r : byScore) {
+            ascending << r[u"call"].toString();
+        }
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QVERIFY(Calls(0) != ascending); // the ranking is by section first
+
+        const QString click = u"Array.from(document.querySelectorAll('#results-0 thead th'))"
+                              u".find(th => th.textContent === 'Points contrôlés').click()"_s;
+        Evaluate(*page_, click);
+        QCOMPARE(Calls(0), ascending);
+        Evaluate(*page_, click);
+        QCOMPARE(Calls(0), descending);
+        // Sorting by the call compares texts.
+        Evaluate(*page_, u"document.querySelectorAll('#results-1 thead th')[1].click()"_s);
+        QCOMPARE(Calls(1), (QStringList{u"F1AAA"_s, u"OK1ZZZ"_s}));
+    }
+
+    void stationListShowsBothSides() {
+        const QJsonObject station = document_[u"bands"][0][u"stations"][0].toObject();
+        OpenStation(0, 0);
+        const QJsonArray rows = Rows(u"#station-0-0 table.ubn tbody tr"_s);
+        const QJsonArray qsos = station[u"qsos"].toArray();
+        QCOMPARE(rows.size(), qsos.size());
+        for (qsizetype i = 0; i < qsos.size(); ++i) {
+            const QJsonArray row = rows[i].toArray();
+            QCOMPARE(row[0].toString(), Number(qsos[i][u"line"]));
+            QCOMPARE(row[1].toString(), qsos[i][u"time"].toString());
+            QCOMPARE(row[2].toString(), qsos[i][u"call"].toString());
+            QCOMPARE(row[7].toString(), qsos[i][u"copied"].toString());
+            QCOMPARE(row[8].toString(), qsos[i][u"expected"].toString());
+            QCOMPARE(row[9].toString(), qsos[i][u"other"][u"file"].toString());
+            QCOMPARE(row[12].toString(), qsos[i][u"other"][u"call"].toString());
+        }
+        QCOMPARE(rows[0][4].toString(), u"locator erroné"_s);
+        QCOMPARE(rows[0][15].toString(), u"59 004"_s);
+        QCOMPARE(rows[2][4].toString(), u"absent du log de l’autre station"_s);
+        // A station's part is built only when opened.
+        QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('details.station table').length"_s)
+                     .toInt(),
+                 1);
+    }
+
+    void markupInACallIsShownAsText() {
+        const QString call = document_[u"bands"][0][u"results"][1][u"call"].toString();
+        QVERIFY(call.contains(u"<img"_s));
+        OpenStation(0, 1);
+        QCOMPARE(Evaluate(*page_, u"document.querySelector('#results-0 a[href=\"#station-0-1\"]')"
+                                  u".textContent"_s)
+                     .toString(),
+                 call);
+        QCOMPARE(Evaluate(*page_, u"document.querySelector('#station-0-1 .station-call')"
+                                  u".textContent"_s)
+                     .toString(),
+                 call);
+        QCOMPARE(Evaluate(*page_, u"document.querySelector('#inputs-table tbody tr .call')"
+                                  u".textContent"_s)
+                     .toString(),
+                 call);
+        QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('img').length"_s).toInt(), 0);
+        QCOMPARE(Evaluate(*page_, u"typeof window.injected"_s).toString(), u"undefined"_s);
+    }
+
+    // Last: it makes the page break its own policy on purpose.
+    void thePolicyIsObeyedAndEnforced() {
+        QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join(u'\n')));
+        for (const QString& message : page_->messages) {
+            QVERIFY2(!message.contains(u"Content Security Policy"_s), qPrintable(message));
+        }
+        Evaluate(*page_, u"(() => { const s = document.createElement('script');"
+                         u" s.textContent = 'window.inlineRan = true;';"
+                         u" document.head.appendChild(s); })()"_s);
+        QVERIFY(RunUntil(
+            [this] {
+                return std::any_of(page_->errors.begin(), page_->errors.end(), [](const auto& m) {
+                    return m.contains(u"Content Security Policy"_s);
+                });
+            },
+            kPageTimeout));
+        QCOMPARE(Evaluate(*page_, u"typeof window.inlineRan"_s).toString(), u"undefined"_s);
+    }
+};
+
+} // namespace torvix::test
+
+TORVIX_WINDOW_TEST_MAIN(torvix::test::ReportPageTest)
+
+#include "test_window_report.moc"
