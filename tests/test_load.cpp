@@ -501,5 +501,39 @@ TEST(MapPage, DataOfTheLastLoad) {
     EXPECT_EQ(page["check"]["lines"].size(), 2U);
 }
 
+TEST(MapPage, StatisticsAndEachQsosTimeModeAndBearing) {
+    const CheckReferences refs =
+        LoadCheckReferences(FixturePath("ref-cty.dat"), FixturePath("ref-master.scp"));
+    LoadOptions options;
+    options.references = &refs;
+    ProgramData data;
+    LoadLog(data, FixturePath("log-check.edi"), options);
+    const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+    // Four QSOs count; the duplicate of F1AAA and the four-character JN18 are left out.
+    const nlohmann::json& stats = page["statistics"];
+    EXPECT_EQ(stats["counted"], 4);
+    EXPECT_EQ(stats["duplicates"], 1);
+    EXPECT_EQ(stats["invalid"], 1);
+    EXPECT_EQ(stats["first"], 1757167320); // 2025-09-06 14:02 UTC
+    EXPECT_EQ(stats["last"], 1757168400);  // 14:20
+    EXPECT_EQ(stats["hours"].size(), 1U);
+    EXPECT_EQ(stats["squares"]["count"], 4);
+    EXPECT_EQ(stats["countries"]["count"], 4);
+    EXPECT_EQ(stats["distance"]["best"][0]["call"], "G4RFR");
+
+    const auto& qsos = page["qsos"];
+    ASSERT_EQ(qsos.size(), 5U);
+    EXPECT_EQ(qsos[0]["t"], 1757167320);
+    EXPECT_EQ(qsos[0]["mode"], "SSB");
+    EXPECT_NEAR(qsos[0]["bearing"].get<double>(), 65.544, 1e-3);  // JN18DQ to JO30OA
+    EXPECT_NEAR(qsos[2]["bearing"].get<double>(), 307.228, 1e-3); // to IO80WR
+    EXPECT_EQ(qsos[3]["t"], 1757167920);                          // the duplicate, 14:12
+
+    // Without the log check, no statistics.
+    options.checkLog = false;
+    LoadLog(data, FixturePath("log-check.edi"), options);
+    EXPECT_EQ(nlohmann::json::parse(MapPageJson(data))["statistics"], nullptr);
+}
+
 } // namespace
 } // namespace torvix

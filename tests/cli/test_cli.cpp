@@ -375,4 +375,117 @@ TEST(TorvixStats, EveryClaimOfTheClaimsCheckReadTheSameWay) {
     EXPECT_TRUE(lines.contains(QStringLiteral("Qso Valides : "))); // the panel keeps its shaping
 }
 
+// Three logs: two bands of F6KXX in one contest, and another station's.
+QStringList StationLogs(const QTemporaryDir& dir) {
+    const auto log = [&dir](const char* name, const char* call, const char* band,
+                            const QByteArray& lines, int count) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        WriteBytes(path, QByteArray("[REG1TEST;1]\r\nTDate=20250906;20250907\r\nPCall=") + call +
+                             "\r\nPWWLo=JN18DQ\r\nPBand=" + band +
+                             "\r\nPSect=SINGLE\r\n"
+                             "[Remarks]\r\n[QSORecords;" +
+                             QByteArray::number(count) + "]\r\n" + lines);
+        return path;
+    };
+    return {log("f6kxx-144.edi", "F6KXX", "144 MHz",
+                "250906;1400;DL1ABC;1;59;001;59;014;;JO30OA;386;;N;N;\r\n"
+                "250906;1412;F1AAA;2;59;002;59;021;;JN18EQ;7;;N;N;\r\n"
+                "250906;1415;F1AAA;2;59;003;59;022;;JN18EQ;0;;;;D\r\n",
+                3),
+            log("f6kxx-432.edi", "f6kxx", "432 MHz",
+                "250906;1500;ON4XX;1;59;001;59;033;;JO20XA;305;;N;N;\r\n"
+                "250906;1600;OE/DL8MEK/P;1;59;002;59;105;;JN88EE;1039;;N;N;\r\n",
+                2),
+            log("dl0xx-144.edi", "DL0XX", "144 MHz",
+                "250906;1400;F1AAA;1;59;001;59;014;;JN18EQ;7;;N;N;\r\n", 1)};
+}
+
+TEST(TorvixStatsStats, SeveralBandsOfOneStationInJson) {
+    QTemporaryDir dir;
+    QStringList args = {QStringLiteral("stats"), QStringLiteral("--json"), QStringLiteral("--cty"),
+                        Fixture("ref-cty.dat")};
+    args += StationLogs(dir);
+    const Outcome run = RunStats(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QJsonObject> objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 4); // three logs, then the station of two bands
+    EXPECT_EQ(objects[0][QStringLiteral("call")].toString(), QStringLiteral("F6KXX"));
+    EXPECT_EQ(objects[0][QStringLiteral("band")].toString(), QStringLiteral("145 MHz"));
+    const QJsonObject first = objects[0][QStringLiteral("statistics")].toObject();
+    EXPECT_EQ(first[QStringLiteral("counted")].toInt(), 2);
+    EXPECT_EQ(first[QStringLiteral("duplicates")].toInt(), 1);
+    EXPECT_EQ(first[QStringLiteral("modes")].toArray().size(), 2);
+
+    const QJsonObject station = objects[3];
+    EXPECT_EQ(station[QStringLiteral("station")].toString(), QStringLiteral("F6KXX"));
+    EXPECT_EQ(station[QStringLiteral("date")].toString(), QStringLiteral("20250906"));
+    const QJsonArray bands = station[QStringLiteral("bands")].toArray();
+    ASSERT_EQ(bands.size(), 2);
+    EXPECT_EQ(bands[1][QStringLiteral("band")].toString(), QStringLiteral("435 MHz"));
+    EXPECT_EQ(bands[1][QStringLiteral("points")].toInt(), 305 + 1039);
+    const QJsonObject total = station[QStringLiteral("total")].toObject();
+    EXPECT_EQ(total[QStringLiteral("counted")].toInt(), 4);
+    EXPECT_EQ(total[QStringLiteral("duplicates")].toInt(), 1);
+    EXPECT_EQ(total[QStringLiteral("points")].toInt(), 386 + 7 + 305 + 1039);
+    EXPECT_EQ(total[QStringLiteral("squares")].toInt(), 4);   // each band's own, added
+    EXPECT_EQ(total[QStringLiteral("countries")].toInt(), 4); // DL, F, ON, OE
+    EXPECT_EQ(total[QStringLiteral("bestDx")][QStringLiteral("call")].toString(),
+              QStringLiteral("OE/DL8MEK/P"));
+}
+
+TEST(TorvixStatsStats, SeveralBandsInTextAndCsv) {
+    QTemporaryDir dir;
+    const QStringList logs = StationLogs(dir);
+    const Outcome text = RunStats(QStringList{QStringLiteral("stats")} + logs);
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const QString out = QString::fromUtf8(text.out);
+    for (const char* section :
+         {"\nActivité\n", "\nDistances\n", "\nDirections ", "\nCarrés : ", "\nPays : ", "\nModes\n",
+          "\n=== F6KXX, concours du 2025-09-06 : 2 bandes ===\n"}) {
+        EXPECT_TRUE(out.contains(QString::fromUtf8(section))) << section;
+    }
+    EXPECT_EQ(out.count(QStringLiteral(" bandes ===")), 1);
+    const QStringList rows = out.section(QStringLiteral(" bandes ===\n"), 1).split(u'\n');
+    ASSERT_GE(rows.size(), 4);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("145 MHz "))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("435 MHz "))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("total "))) << rows[3].toStdString();
+    EXPECT_TRUE(rows[3].contains(QStringLiteral(" 1737 "))) << rows[3].toStdString();
+
+    const Outcome csv =
+        RunStats(QStringList{QStringLiteral("stats"), QStringLiteral("--csv")} + logs);
+    EXPECT_EQ(csv.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(csv.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5); // titles, three logs, the station's total
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("fichier,indicatif,bande,qso_comptes,")));
+    EXPECT_EQ(lines[4].section(u',', 0, 6), QStringLiteral(",F6KXX,total,4,1,0,1737"));
+}
+
+TEST(TorvixStatsStats, ExitStatusAndUsage) {
+    QTemporaryDir dir;
+    const QString notEdi = dir.filePath(QStringLiteral("notes.txt"));
+    WriteBytes(notEdi, "rien\n");
+    const QStringList logs = StationLogs(dir);
+    const Outcome some = RunStats({QStringLiteral("stats"), QStringLiteral("--json"), logs[0],
+                                   Fixture("absent.edi"), notEdi});
+    EXPECT_EQ(some.exitCode, 1);
+    const QList<QJsonObject> objects = JsonLines(some.out);
+    ASSERT_EQ(objects.size(), 3);
+    EXPECT_EQ(objects[1][QStringLiteral("error")][QStringLiteral("kind")].toString(),
+              QStringLiteral("io"));
+    EXPECT_EQ(objects[2][QStringLiteral("error")][QStringLiteral("kind")].toString(),
+              QStringLiteral("not-edi"));
+    EXPECT_TRUE(some.err.contains("absent.edi : lecture impossible")) << some.err.toStdString();
+
+    const std::vector<QStringList> usage = {
+        {QStringLiteral("stats"), QStringLiteral("--json"), QStringLiteral("--csv"), logs[0]},
+        {QStringLiteral("stats"), QStringLiteral("--master-scp"), notEdi, logs[0]},
+        {QStringLiteral("stats")},
+        {QStringLiteral("--csv"), logs[0]}, // --csv is not the panels'
+    };
+    for (const QStringList& args : usage) {
+        EXPECT_EQ(RunStats(args).exitCode, 2) << args.join(u' ').toStdString();
+    }
+}
+
 } // namespace
