@@ -15,6 +15,7 @@
 
 #include "check/CountryTable.h"
 #include "cli/CheckCommand.h"
+#include "cli/ContestCommand.h"
 #include "cli/InputFiles.h"
 #include "cli/PanelOutput.h"
 #include "cli/StatsCommand.h"
@@ -27,6 +28,9 @@ constexpr std::string_view kHelp =
     "Usage : torvix-stats [--json] [--encoding NOM] FICHIER...\n"
     "        torvix-stats check [--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
     "                     [--master-scp FICHIER] FICHIER|DOSSIER...\n"
+    "        torvix-stats contest [--json | --csv] [--html DOSSIER] [--ubn DOSSIER]\n"
+    "                     [--rules FICHIER|NOM] [--tolerance MIN] [--encoding NOM]\n"
+    "                     [--cty FICHIER] DOSSIER...\n"
     "        torvix-stats stats [--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
     "                     FICHIER|DOSSIER...\n"
     "\n"
@@ -73,6 +77,30 @@ constexpr std::string_view kHelp =
     "                   de chaque station de plusieurs bandes\n"
     "  --cty FICHIER    le fichier des pays, comme pour « check »\n"
     "\n"
+    "« contest » dépouille un concours : les journaux .edi des dossiers (toute casse, sous-\n"
+    "dossiers compris) groupés par bande et par date du concours, le dernier envoi de chaque\n"
+    "indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure à la\n"
+    "tolérance près, indicatif, locator, numéro et report des deux côtés) : confirmé, erroné\n"
+    "(indicatif, locator, numéro, report), absent du log, sans log (accepté s'il figure dans\n"
+    "assez de journaux), unique, doublon, ligne invalide, hors période, mode non autorisé.\n"
+    "Le rapport donne le classement par bande et par section (QSO et points déclarés et\n"
+    "contrôlés, perte en %), le rapport UBN de chaque station et les statistiques des erreurs.\n"
+    "\n"
+    "  --json           le dépouillement en un objet JSON (règles, fichiers lus, bandes avec\n"
+    "                   classement et stations, statistiques)\n"
+    "  --csv            le classement, une ligne par station après une ligne de titres : bande,\n"
+    "                   date, place, indicatif, section, QSO et points déclarés et contrôlés,\n"
+    "                   perte en %, nombre de QSO de chaque verdict\n"
+    "  --html DOSSIER   écrit aussi le rapport en pages HTML statiques dans ce dossier\n"
+    "  --ubn DOSSIER    écrit aussi le rapport UBN de chaque station, en texte et en JSON\n"
+    "                   (INDICATIF_BANDE_DATE.txt et .json), à envoyer à chacune\n"
+    "  --rules FICHIER|NOM\n"
+    "                   les règles du concours : un fichier de règles, ou le nom de règles\n"
+    "                   fournies (par défaut iaru-r1-vhf)\n"
+    "  --tolerance MIN  l'écart d'heure admis entre les deux journaux, en minutes (par défaut\n"
+    "                   celui des règles)\n"
+    "  --cty FICHIER    le fichier des pays, comme pour « check »\n"
+    "\n"
     "Pour toutes :\n"
     "  --encoding NOM   lit les textes des journaux dans ce codage : UTF-8, windows-1250,\n"
     "                   windows-1251, windows-1252, ISO-8859-1, ISO-8859-2 ou ISO-8859-5\n"
@@ -88,7 +116,11 @@ constexpr std::string_view kHelp =
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
     "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou chargé (ou n'est pas un\n"
     "journal EDI pour « check » et « stats »), 2 pour une erreur d'usage, 3 pour « check » si un\n"
-    "journal a au moins une erreur.\n";
+    "journal a au moins une erreur.\n"
+    "Pour « contest » : 0 concours dépouillé, 1 si un fichier n'a pu être lu, n'est pas un\n"
+    "journal EDI, n'a pas de bande connue ou forme une boucle de liens (il est signalé et le\n"
+    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage ou une\n"
+    "erreur dans le fichier de règles (son message donne la ligne).\n";
 
 bool WriteAll(std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -111,6 +143,11 @@ int UsageError(const std::string& message) {
 // What the command line asks for.
 struct Request {
     bool check = false;
+    bool contest = false;
+    std::string rules = "iaru-r1-vhf";
+    std::optional<int> tolerance;
+    std::string htmlDir, ubnDir;
+    bool ctyGiven = false;
     bool stats = false;
     bool json = false;
     bool csv = false;
@@ -129,6 +166,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
     }
     request.check = argc > 1 && std::string_view(argv[1]) == "check";
+    request.contest = argc > 1 && std::string_view(argv[1]) == "contest";
+    if (request.contest) {
+        arguments.removeAt(1);
+    }
     request.stats = argc > 1 && std::string_view(argv[1]) == "stats";
     if (request.check || request.stats) {
         arguments.removeAt(1);
@@ -142,9 +183,16 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
     const QCommandLineOption masterScp(QStringLiteral("master-scp"), {}, QStringLiteral("FICHIER"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption rules(QStringLiteral("rules"), {}, QStringLiteral("FICHIER"));
+    const QCommandLineOption tolerance(QStringLiteral("tolerance"), {}, QStringLiteral("MIN"));
+    const QCommandLineOption html(QStringLiteral("html"), {}, QStringLiteral("DOSSIER"));
+    const QCommandLineOption ubn(QStringLiteral("ubn"), {}, QStringLiteral("DOSSIER"));
     parser.addOptions({json, encoding, help, version});
     if (request.check) {
         parser.addOptions({csv, cty, masterScp});
+    }
+    if (request.contest) {
+        parser.addOptions({csv, cty, rules, tolerance, html, ubn});
     }
     if (request.stats) {
         parser.addOptions({csv, cty});
@@ -153,7 +201,11 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
     if (!parser.parse(arguments)) {
         // Names the option as it was typed: the first that is none of ours.
         const std::vector<std::string_view> ours =
-            request.check
+            request.contest
+                ? std::vector<std::string_view>{"--json",  "--csv",       "--encoding", "--cty",
+                                                "--rules", "--tolerance", "--html",     "--ubn",
+                                                "-h",      "--help",      "--version"}
+            : request.check
                 ? std::vector<std::string_view>{"--json",       "--csv", "--encoding", "--cty",
                                                 "--master-scp", "-h",    "--help",     "--version"}
             : request.stats
@@ -161,7 +213,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
                                                 "-h",     "--help", "--version"}
                 : std::vector<std::string_view>{"--json", "--encoding", "-h", "--help",
                                                 "--version"};
-        for (int i = request.check || request.stats ? 2 : 1; i < argc; ++i) {
+        for (int i = request.check || request.stats || request.contest ? 2 : 1; i < argc; ++i) {
             const std::string_view arg = argv[i];
             if (arg == "--") {
                 break;
@@ -172,7 +224,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
                 return UsageError("option inconnue : " + std::string(arg));
             }
         }
-        for (const std::string_view withValue : {"--encoding", "--cty", "--master-scp"}) {
+        for (const std::string_view withValue :
+             {"--encoding", "--cty", "--master-scp", "--rules", "--tolerance", "--html", "--ubn"}) {
             if (std::string_view(argv[argc - 1]) == withValue) {
                 return UsageError("l'option " + std::string(withValue) + " attend une valeur");
             }
@@ -205,6 +258,34 @@ std::optional<int> ParseArguments(int argc, char** argv, Request& request) {
         }
         if (parser.isSet(cty)) {
             request.ctyPath = parser.value(cty).toLocal8Bit().toStdString();
+        }
+    }
+    if (request.contest) {
+        request.csv = parser.isSet(csv);
+        if (request.json && request.csv) {
+            return UsageError("--json et --csv ne vont pas ensemble");
+        }
+        if (parser.isSet(cty)) {
+            request.ctyPath = parser.value(cty).toLocal8Bit().toStdString();
+            request.ctyGiven = true;
+        }
+        if (parser.isSet(rules)) {
+            request.rules = parser.value(rules).toLocal8Bit().toStdString();
+        }
+        if (parser.isSet(tolerance)) {
+            bool number = false;
+            const int minutes = parser.value(tolerance).toInt(&number);
+            if (!number || minutes < 0 || minutes > 1440) {
+                return UsageError("tolérance invalide : " + parser.value(tolerance).toStdString() +
+                                  " (un nombre de minutes de 0 à 1440)");
+            }
+            request.tolerance = minutes;
+        }
+        request.htmlDir = parser.value(html).toLocal8Bit().toStdString();
+        request.ubnDir = parser.value(ubn).toLocal8Bit().toStdString();
+        if ((parser.isSet(html) && request.htmlDir.empty()) ||
+            (parser.isSet(ubn) && request.ubnDir.empty())) {
+            return UsageError("un nom de dossier vide ne convient pas");
         }
     }
     if (parser.isSet(encoding)) {
@@ -270,7 +351,22 @@ int main(int argc, char** argv) {
     try {
         torvix::OutputBuffer out(WriteOrThrow);
         int status = 0;
-        if (request.check) {
+        if (request.contest) {
+            torvix::ContestRequest contest;
+            contest.format = request.json  ? torvix::ContestRequest::Format::Json
+                             : request.csv ? torvix::ContestRequest::Format::Csv
+                                           : torvix::ContestRequest::Format::Text;
+            contest.codePage = request.codePage;
+            contest.rules = request.rules;
+            contest.toleranceMinutes = request.tolerance;
+            if (request.ctyGiven) {
+                contest.ctyPath = request.ctyPath;
+            }
+            contest.htmlDir = request.htmlDir;
+            contest.ubnDir = request.ubnDir;
+            contest.folders = request.files;
+            status = torvix::RunContest(contest, out);
+        } else if (request.check) {
             torvix::CheckRequest check;
             check.format = request.json  ? torvix::CheckRequest::Format::Json
                            : request.csv ? torvix::CheckRequest::Format::Csv

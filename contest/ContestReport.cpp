@@ -269,8 +269,16 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
         const InputNote* note = nullptr;
     };
     std::vector<InputRow> rows;
-    for (const ContestLog& log : input.logs) {
-        rows.push_back({log.path, &log, nullptr});
+    std::vector<bool> grouped(input.logs.size());
+    for (const BandGroup& group : input.groups) {
+        for (const std::size_t log : group.logs) {
+            grouped[log] = true;
+        }
+    }
+    for (std::size_t i = 0; i < input.logs.size(); ++i) {
+        if (grouped[i]) { // a log left out of every group has its note
+            rows.push_back({input.logs[i].path, &input.logs[i], nullptr});
+        }
     }
     for (const InputNote& note : input.notes) {
         rows.push_back({note.path, nullptr, &note});

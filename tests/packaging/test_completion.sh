@@ -46,9 +46,13 @@ expect "options" "--encoding --help --json --version" --
 expect "check's options" "--csv --cty --encoding --help --json --master-scp --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
-expect "subcommand and logs" "B.EDI a.edi c.Edi check journaux stats" ""
+expect "subcommand and logs" "B.EDI a.edi c.Edi check contest journaux stats" ""
 expect "a subcommand's prefix" "check" ch
 expect "stats's options" "--csv --cty --encoding --help --json --version" stats --
+expect "contest's options" \
+    "--csv --cty --encoding --help --html --json --rules --tolerance --ubn --version" contest --
+expect "shipped rules" "iaru-r1-vhf" contest --rules i
+expect "folders for --html" "journaux" contest --html ""
 expect "logs, any case, and folders" "B.EDI a.edi c.Edi journaux" check ""
 expect "no subcommand after a file" "B.EDI a.edi c.Edi journaux" a.edi ""
 expect "encodings" "windows-1250 windows-1251 windows-1252" --encoding w
@@ -63,10 +67,13 @@ valueOf() {
     case "$1" in
     --encoding) echo UTF-8 ;;
     --cty | --master-scp) echo /dev/null ;;
+    --rules) echo iaru-r1-vhf ;;
+    --tolerance) echo 5 ;;
+    --html | --ubn) echo "$work/sortie" ;;
     esac
 }
 declare -A offeredOptions=()
-for mode in plain check stats; do
+for mode in plain check stats contest; do
     words=()
     [ "$mode" != plain ] && words=("$mode")
     for option in $(offered "${words[@]}" --); do

@@ -1,0 +1,243 @@
+// torvix-stats contest: the contest read from its folders, the rules read, every band adjudicated,
+// then one report written: text, JSON or CSV on standard output, and the HTML and UBN folders.
+#include "cli/ContestCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "check/CountryTable.h"
+#include "cli/InputFiles.h"
+#include "contest/Adjudication.h"
+#include "contest/ContestInput.h"
+#include "contest/ContestReport.h"
+#include "contest/ContestRules.h"
+#include "contest/HtmlReport.h"
+#include "load/JsonWriter.h"
+
+namespace torvix {
+namespace {
+
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "torvix-stats: %s\n", message.c_str());
+}
+
+// The rules the request names: a file when the name is a path (it holds a '/' or ends in
+// ".rules", or a file of that name exists), else the shipped rules of that name.
+std::optional<ContestRules> RulesOf(const std::string& name, std::string& shownName,
+                                    std::string& error) {
+    std::error_code missing;
+    const bool isFile = name.find('/') != std::string::npos || name.ends_with(".rules") ||
+                        std::filesystem::is_regular_file(name, missing);
+    if (isFile) {
+        shownName = ShownPath(name);
+        return ReadContestRulesFile(shownName, error);
+    }
+    shownName = name;
+    return ShippedRules(name, error);
+}
+
+// Whether a note is about a file's own fault, which the exit status reports.
+bool IsFault(const InputNote& note) {
+    switch (note.kind) {
+    case InputNote::Kind::Unreadable:
+    case InputNote::Kind::NotEdi:
+    case InputNote::Kind::NoBand:
+    case InputNote::Kind::Loop:
+        return true;
+    case InputNote::Kind::Replaced:
+    case InputNote::Kind::SameContent:
+        return false;
+    }
+    return true;
+}
+
+// Leaves out the groups of bands the rules do not have, each of their logs noted.
+void DropBandsOutsideRules(ContestInput& input, const ContestRules& rules) {
+    if (rules.bands.empty()) {
+        return;
+    }
+    std::vector<BandGroup> kept;
+    for (BandGroup& group : input.groups) {
+        bool known = false;
+        for (const BandRule& band : rules.bands) {
+            known = known || band.band == group.band;
+        }
+        if (known) {
+            kept.push_back(std::move(group));
+            continue;
+        }
+        for (const std::size_t log : group.logs) {
+            InputNote note;
+            note.kind = InputNote::Kind::NoBand;
+            note.path = input.logs[log].path;
+            note.reason = "la bande « " + group.band + " » n'est pas dans les règles du concours";
+            input.notes.push_back(std::move(note));
+        }
+    }
+    input.groups = std::move(kept);
+}
+
+// A file name part made of a call or a band: letters, digits and '-' only.
+std::string FileNamePart(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        out += plain ? c : '-';
+    }
+    return out;
+}
+
+// Writes `bytes` as `dir`/`name`: under a temporary name of the folder, never through a link, then
+// renamed over the name.
+bool WriteFileInto(const std::string& dir, const std::string& name, std::string_view bytes,
+                   std::string& error) {
+    std::string temporary = dir + "/." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = dir + " : écriture impossible (" + std::strerror(errno) + ")";
+        return false;
+    }
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    const int saved = errno;
+    written = ::fchmod(fd, 0644) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    const std::string target = dir + "/" + name;
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    error = target + " : écriture impossible (" + std::strerror(written ? errno : saved) + ")";
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+// One text and one JSON UBN report per station of each band.
+bool WriteUbnReports(const std::string& dir, const ContestInput& input, const ContestResult& result,
+                     std::string& error) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        error = dir + " : dossier impossible à créer (" + made.message() + ")";
+        return false;
+    }
+    std::set<std::string> used;
+    for (std::size_t b = 0; b < result.bands.size(); ++b) {
+        const BandGroup& group = input.groups[result.bands[b].group];
+        for (std::size_t s = 0; s < result.bands[b].stations.size(); ++s) {
+            const ContestLog& log = input.logs[result.bands[b].stations[s].log];
+            std::string base =
+                FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" + group.date;
+            for (int n = 2; !used.insert(base).second; ++n) {
+                base += "_" + std::to_string(n);
+            }
+            std::string text, json;
+            {
+                OutputBuffer out([&](std::string_view chunk) { text += chunk; });
+                WriteStationText(out, input, result, b, s);
+            }
+            {
+                OutputBuffer out([&](std::string_view chunk) { json += chunk; });
+                JsonWriter writer(out);
+                WriteStationJson(writer, input, result, b, s);
+                writer.Verbatim("\n");
+            }
+            if (!WriteFileInto(dir, base + ".txt", text, error) ||
+                !WriteFileInto(dir, base + ".json", json, error)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int RunContest(const ContestRequest& request, OutputBuffer& out) {
+    std::string rulesName, error;
+    std::optional<ContestRules> rules = RulesOf(request.rules, rulesName, error);
+    if (!rules) {
+        Complain(error);
+        return kContestRulesError;
+    }
+    if (request.toleranceMinutes) {
+        rules->toleranceMinutes = *request.toleranceMinutes;
+    }
+
+    std::optional<CheckReferences> ownReferences;
+    if (request.ctyPath) {
+        ownReferences = LoadCheckReferences(*request.ctyPath, std::string(kDebianMasterScpPath));
+        if (!ownReferences->countriesNote.empty()) {
+            Complain(ownReferences->countriesNote);
+        }
+    }
+    const CheckReferences& references = ownReferences ? *ownReferences : DefaultCheckReferences();
+
+    ContestReadOptions options;
+    options.codePage = request.codePage;
+    options.references = &references;
+    std::vector<std::string> folders;
+    for (const std::string& folder : request.folders) {
+        folders.push_back(ShownPath(folder));
+    }
+    ContestInput input = ReadContest(folders, options);
+    DropBandsOutsideRules(input, *rules);
+    int status = kContestDone;
+    for (const InputNote& note : input.notes) {
+        if (IsFault(note)) {
+            Complain(note.path + " : " + note.reason);
+            status = kContestInputFaults;
+        }
+    }
+
+    const ContestResult result = Adjudicate(input, *rules, &references);
+
+    if (!request.htmlDir.empty()) {
+        std::string document;
+        {
+            OutputBuffer buffer([&](std::string_view chunk) { document += chunk; });
+            JsonWriter json(buffer);
+            WriteContestJson(json, input, result, *rules, rulesName);
+        }
+        if (!WriteHtmlReport(request.htmlDir, document, error)) {
+            Complain(error);
+            status = kContestInputFaults;
+        }
+    }
+    if (!request.ubnDir.empty() && !WriteUbnReports(request.ubnDir, input, result, error)) {
+        Complain(error);
+        status = kContestInputFaults;
+    }
+
+    switch (request.format) {
+    case ContestRequest::Format::Json: {
+        JsonWriter json(out);
+        WriteContestJson(json, input, result, *rules, rulesName);
+        json.Verbatim("\n");
+        break;
+    }
+    case ContestRequest::Format::Csv:
+        WriteContestCsv(out, input, result);
+        break;
+    case ContestRequest::Format::Text:
+        WriteContestText(out, input, result, *rules);
+        break;
+    }
+    return status;
+}
+
+} // namespace torvix

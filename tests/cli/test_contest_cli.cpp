@@ -1,0 +1,172 @@
+// torvix-stats contest end to end, on a small hand-made contest written to a temporary folder: the
+// JSON document, the CSV table, the report folders, the exit statuses and the rules file errors.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Outcome RunStats(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LC_ALL"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TORVIX_STATS_EXE), args);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000)) << "torvix-stats did not finish";
+    return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray Log(const char* call, const char* locator, const QList<QByteArray>& lines) {
+    QByteArray text = "[REG1TEST;1]\r\nTName=Concours d'essai\r\nTDate=20260502;20260503\r\n"
+                      "PCall=" +
+                      QByteArray(call) + "\r\nPWWLo=" + QByteArray(locator) +
+                      "\r\nPBand=145 MHz\r\nPSect=SINGLE-OP\r\n[Remarks]\r\n[QSORecords;" +
+                      QByteArray::number(lines.size()) + "]\r\n";
+    for (const QByteArray& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// F1AAA copied DL0XX's locator wrong; OK1ZZZ and F1AAA agree a minute apart.
+class ContestCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        logs_ = dir_.filePath(QStringLiteral("journaux"));
+        ASSERT_TRUE(QDir().mkpath(logs_));
+        Write(logs_ + QStringLiteral("/f1aaa.edi"),
+              Log("F1AAA", "JN18DQ",
+                  {"260502;1400;DL0XX;1;59;001;59;005;;JO50AB;0;;;;",
+                   "260502;1410;OK1ZZZ;1;59;002;59;003;;JO60LA;0;;;;"}));
+        Write(logs_ + QStringLiteral("/DL0XX.EDI"),
+              Log("DL0XX", "JO50AA", {"260502;1400;F1AAA;1;59;005;59;001;;JN18DQ;0;;;;"}));
+        Write(logs_ + QStringLiteral("/ok1zzz.Edi"),
+              Log("OK1ZZZ", "JO60LA", {"260502;1411;F1AAA;1;59;003;59;002;;JN18DQ;0;;;;"}));
+    }
+
+    QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir_;
+    QString logs_;
+};
+
+QJsonObject Parse(const QByteArray& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.left(400).toStdString();
+    return doc.object();
+}
+
+TEST_F(ContestCli, JsonDocument) {
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--json"), logs_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith("}\n"));
+    const QJsonObject doc = Parse(run.out);
+    EXPECT_EQ(doc[QStringLiteral("rules")][QStringLiteral("file")].toString(),
+              QStringLiteral("iaru-r1-vhf"));
+    EXPECT_EQ(doc[QStringLiteral("inputs")].toArray().size(), 3);
+    const QJsonObject band = doc[QStringLiteral("bands")].toArray().at(0).toObject();
+    EXPECT_EQ(band[QStringLiteral("band")].toString(), QStringLiteral("145 MHz"));
+    EXPECT_EQ(band[QStringLiteral("results")].toArray().size(), 3);
+    QStringList verdicts;
+    for (const QJsonValue& station : band[QStringLiteral("stations")].toArray()) {
+        for (const QJsonValue& qso : station[QStringLiteral("qsos")].toArray()) {
+            verdicts.push_back(station[QStringLiteral("call")].toString() + u' ' +
+                               qso[QStringLiteral("verdict")].toString());
+        }
+    }
+    EXPECT_EQ(verdicts, QStringList{QStringLiteral("F1AAA busted-locator")});
+    const QJsonObject stats = doc[QStringLiteral("statistics")].toObject();
+    EXPECT_EQ(stats[QStringLiteral("qsos")].toInt(), 4);
+    EXPECT_EQ(stats[QStringLiteral("confirmed")].toInt(), 3);
+}
+
+TEST_F(ContestCli, ToleranceOption) {
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--json"),
+                                  QStringLiteral("--tolerance"), QStringLiteral("0"), logs_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject doc = Parse(run.out);
+    EXPECT_EQ(doc[QStringLiteral("rules")][QStringLiteral("toleranceMinutes")].toInt(), 0);
+    EXPECT_EQ(doc[QStringLiteral("statistics")][QStringLiteral("not-in-log")].toInt(), 2);
+}
+
+TEST_F(ContestCli, UnreadableInputIsReportedAndTheRestAdjudicated) {
+    Write(logs_ + QStringLiteral("/notes.edi"), "rien d'un journal\n");
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--csv"), logs_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("notes.edi")) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("band,date,position,call,section,claimedQsos,claimedScore,"
+                                    "checkedQsos,checkedScore,lostPercent,confirmed,"));
+    EXPECT_TRUE(lines[1].startsWith("145 MHz,20260502,1,")) << lines[1].toStdString();
+}
+
+TEST_F(ContestCli, ReportFolders) {
+    const QString html = Path("html"), ubn = Path("ubn");
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--html"), html,
+                                  QStringLiteral("--ubn"), ubn, logs_});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(html + QStringLiteral("/index.html")));
+    EXPECT_TRUE(QFile::exists(html + QStringLiteral("/data.js")));
+    QFile text(ubn + QStringLiteral("/F1AAA_145-MHz_20260502.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(text.readAll());
+    EXPECT_TRUE(report.contains(QStringLiteral("locator erroné"))) << report.toStdString();
+    QFile json(ubn + QStringLiteral("/F1AAA_145-MHz_20260502.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Parse(json.readAll())[QStringLiteral("call")].toString(), QStringLiteral("F1AAA"));
+    EXPECT_EQ(QDir(ubn).entryList(QDir::Files | QDir::Hidden).size(), 6); // no temporary left
+}
+
+TEST_F(ContestCli, RulesFileMistakeNamesItsLine) {
+    const QString rules = Path("essai.rules");
+    Write(rules, "[concours]\nnom = Essai\ntolérance = beaucoup\n");
+    const Outcome run =
+        RunStats({QStringLiteral("contest"), QStringLiteral("--rules"), rules, logs_});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains("essai.rules")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("ligne 3")) << run.err.toStdString();
+}
+
+TEST_F(ContestCli, UsageErrors) {
+    const QList<QStringList> cases = {
+        {QStringLiteral("contest"), QStringLiteral("--json"), QStringLiteral("--csv"), logs_},
+        {QStringLiteral("contest"), QStringLiteral("--tolerance"), QStringLiteral("cinq"), logs_},
+        {QStringLiteral("contest"), QStringLiteral("--rules"), QStringLiteral("inconnues"), logs_},
+        {QStringLiteral("contest"), QStringLiteral("--master-scp"), QStringLiteral("x"), logs_},
+        {QStringLiteral("contest")},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome run = RunStats(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+} // namespace
