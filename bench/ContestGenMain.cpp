@@ -1,0 +1,146 @@
+// torvix-contestgen: writes the logs of a synthetic contest into a folder, with the verdict the
+// cross-check must give to each QSO line (truth.tsv).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bench/ContestGenerator.h"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: torvix-contestgen [options] --out DIR\n"
+    "Writes the EDI logs of a synthetic one-band contest into DIR, and DIR/truth.tsv: for every\n"
+    "QSO line (file, line) the verdict the cross-check must give and the error injected.\n"
+    "\n"
+    "  --logs N          stations that send a log (default 60)\n"
+    "  --qsos N          about how many QSOs each log holds (default 40)\n"
+    "  --checklogs N     of the logs, sent as checklogs (default 0)\n"
+    "  --seed N          random seed (default 1); the same seed gives the same files\n"
+    "  --errors PPM      every error kind at PPM per million QSO lines (default 0)\n"
+    "  --busted-call PPM, --busted-locator PPM, --busted-serial PPM, --busted-report PPM,\n"
+    "  --not-in-log PPM, --duplicates PPM, --uniques PPM\n"
+    "                    one kind's rate, after --errors\n"
+    "  --no-log PERMILLE of the stations worked, those that send no log (default 150)\n"
+    "  --band BAND       PBand of the logs (default \"145 MHz\")\n"
+    "  --date YYYYMMDD   the contest's first day (default 20260606)\n";
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "torvix-contestgen: %s\n%s", message.c_str(), kHelp.data());
+    return 2;
+}
+
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value) {
+    if (text == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && value <= max;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using torvix::bench::ContestParameters;
+    ContestParameters params;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long n = 0;
+        const auto number = [&](unsigned long long max) {
+            ++i;
+            return ParseNumber(v, max, n);
+        };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp.data(), stdout);
+            return 0;
+        }
+        struct Rate {
+            std::string_view name;
+            std::uint32_t ContestParameters::*field;
+        };
+        static constexpr Rate kRates[] = {
+            {"--busted-call", &ContestParameters::bustedCallPpm},
+            {"--busted-locator", &ContestParameters::bustedLocatorPpm},
+            {"--busted-serial", &ContestParameters::bustedSerialPpm},
+            {"--busted-report", &ContestParameters::bustedReportPpm},
+            {"--not-in-log", &ContestParameters::leftOutPpm},
+            {"--duplicates", &ContestParameters::duplicatePpm},
+            {"--uniques", &ContestParameters::uniquePpm},
+        };
+        bool rate = false;
+        for (const Rate& r : kRates) {
+            if (arg == r.name) {
+                if (!number(1'000'000)) {
+                    return Usage(std::string(arg) + " needs a number of parts per million");
+                }
+                params.*r.field = static_cast<std::uint32_t>(n);
+                rate = true;
+            }
+        }
+        if (rate) {
+            continue;
+        }
+        if (arg == "--out" || arg == "--band" || arg == "--date") {
+            ++i;
+            if (v == nullptr) {
+                return Usage(std::string(arg) + " needs a value");
+            }
+            (arg == "--out" ? out : arg == "--band" ? params.band : params.firstDay) = v;
+        } else if (arg == "--errors") {
+            if (!number(1'000'000)) {
+                return Usage("--errors needs a number of parts per million");
+            }
+            params = torvix::bench::WithEveryError(params, static_cast<std::uint32_t>(n));
+        } else if (arg == "--logs" || arg == "--qsos" || arg == "--checklogs") {
+            if (!number(1'000'000)) {
+                return Usage(std::string(arg) + " needs a number");
+            }
+            (arg == "--logs"   ? params.logs
+             : arg == "--qsos" ? params.qsosPerLog
+                               : params.checklogs) = static_cast<std::int32_t>(n);
+        } else if (arg == "--seed") {
+            if (!number(~0ULL)) {
+                return Usage("--seed needs a number");
+            }
+            params.seed = n;
+        } else if (arg == "--no-log") {
+            if (!number(999)) {
+                return Usage("--no-log needs a number below 1000");
+            }
+            params.noLogPermille = static_cast<std::uint32_t>(n);
+        } else {
+            return Usage("unexpected argument: " + std::string(arg));
+        }
+    }
+    if (out.empty()) {
+        return Usage("--out DIR is missing");
+    }
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const torvix::bench::ContestGenerator contest(params);
+        const torvix::bench::TruthCounts counts = torvix::bench::WriteContest(contest, out);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(
+            stderr,
+            "torvix-contestgen: %zu logs, %zu QSO lines, %zu stations without log, %.2f s\n",
+            contest.LogCount(), counts.lines, contest.NoLogStations(), seconds);
+        for (std::size_t v = 0; v < counts.verdicts.size(); ++v) {
+            if (counts.verdicts[v] != 0) {
+                std::fprintf(stderr, "  %-16s %zu\n",
+                             torvix::bench::TruthCode(static_cast<torvix::Verdict>(v)).data(),
+                             counts.verdicts[v]);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "torvix-contestgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

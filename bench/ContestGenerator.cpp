@@ -1,0 +1,916 @@
+// The contest generator: stations drawn over Europe, the QSOs between them drawn by distance, the
+// errors injected on chosen QSOs, and each log written from the QSOs as its station logged them.
+#include "bench/ContestGenerator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "edi/Parallel.h"
+#include "stats/Maidenhead.h"
+
+namespace torvix::bench {
+namespace {
+
+// splitmix64, as the log generator: the same stream on every platform.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    std::uint32_t Below(std::uint32_t bound) {
+        return static_cast<std::uint32_t>(((Next() >> 32) * bound) >> 32);
+    }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+    double OpenUnit() { return 1.0 - Unit(); }
+    bool Chance(std::uint32_t ppm) { return Below(1'000'000) < ppm; }
+
+private:
+    std::uint64_t state_;
+};
+
+// A country of the contest: a box of land, the letters its calls start with, the digits that
+// follow them, and how many of the stations are there.
+struct Country {
+    double latMin, latMax, lonMin, lonMax;
+    std::array<std::string_view, 5> prefixes; // empty ones unused
+    std::string_view digits;
+    std::uint32_t weight;
+};
+
+constexpr std::array<Country, 8> kCountries{{
+    {43.6, 50.4, -1.2, 6.8, {"F", "F", "F", "", ""}, "014568", 24},
+    {47.7, 54.3, 6.6, 14.4, {"DL", "DK", "DJ", "DF", "DG"}, "0123456789", 24},
+    {48.8, 50.9, 12.5, 18.5, {"OK", "OK", "OL", "", ""}, "12", 8},
+    {49.6, 54.4, 14.9, 23.5, {"SP", "SQ", "SO", "", ""}, "123456789", 8},
+    {50.6, 54.4, -3.8, 1.4, {"G", "G", "M", "", ""}, "0134678", 12},
+    {49.7, 51.3, 2.8, 6.1, {"ON", "", "", "", ""}, "45678", 6},
+    {46.1, 47.6, 6.3, 10.2, {"HB", "", "", "", ""}, "39", 6},
+    {40.6, 46.3, 7.6, 16.4, {"I", "IK", "IZ", "IW", ""}, "0123456789", 12},
+}};
+
+constexpr double kKmPerDegree = 111.2;
+constexpr std::int32_t kPeriodStart = 14 * 60; // minutes after 00:00 UTC of the first day
+constexpr std::int32_t kPeriod = 24 * 60;
+constexpr std::int32_t kDuplicateGap = 30; // a duplicate comes at least this long after the first
+
+std::string ToLocator(LatLon p) {
+    double lon = std::clamp(p.lon + 180.0, 0.0, 359.9999);
+    double lat = std::clamp(p.lat + 90.0, 0.0, 179.9999);
+    std::string loc(6, ' ');
+    loc[0] = static_cast<char>('A' + static_cast<int>(lon / 20.0));
+    loc[1] = static_cast<char>('A' + static_cast<int>(lat / 10.0));
+    lon = std::fmod(lon, 20.0);
+    lat = std::fmod(lat, 10.0);
+    loc[2] = static_cast<char>('0' + static_cast<int>(lon / 2.0));
+    loc[3] = static_cast<char>('0' + static_cast<int>(lat));
+    lon = std::fmod(lon, 2.0);
+    lat = std::fmod(lat, 1.0);
+    loc[4] = static_cast<char>('A' + std::min(23, static_cast<int>(lon * 12.0)));
+    loc[5] = static_cast<char>('A' + std::min(23, static_cast<int>(lat * 24.0)));
+    return loc;
+}
+
+// The calls in use, indexed so that whether a call lies within one edit (a character changed,
+// added or dropped) of another is found without comparing it with each: a changed character
+// shows as a shared pattern with a wildcard, an added or dropped one as a call that is the other
+// less one character.
+class CallIndex {
+public:
+    static constexpr std::uint32_t kNobody = ~std::uint32_t{0};
+    static constexpr std::uint32_t kShared = kNobody - 1;
+
+    // Whether `call` is new and farther than one edit from every call but those of `except` (a
+    // station's own call and the busted copies of it).
+    bool Clear(const std::string& call, std::uint32_t except = kNobody) const {
+        if (calls_.contains(call)) {
+            return false;
+        }
+        std::string variant = call;
+        for (std::size_t i = 0; i < call.size(); ++i) {
+            variant[i] = '*';
+            if (const auto it = patterns_.find(variant);
+                it != patterns_.end() && it->second != except) {
+                return false;
+            }
+            variant[i] = call[i];
+        }
+        for (std::size_t i = 0; i < call.size(); ++i) {
+            if (calls_.contains(call.substr(0, i) + call.substr(i + 1))) {
+                return false;
+            }
+        }
+        return !shortened_.contains(call);
+    }
+
+    void Add(const std::string& call, std::uint32_t owner) {
+        calls_.insert(call);
+        std::string variant = call;
+        for (std::size_t i = 0; i < call.size(); ++i) {
+            variant[i] = '*';
+            if (const auto [it, isNew] = patterns_.emplace(variant, owner);
+                !isNew && it->second != owner) {
+                it->second = kShared; // a pattern of two stations' calls: near both
+            }
+            variant[i] = call[i];
+            shortened_.insert(call.substr(0, i) + call.substr(i + 1));
+        }
+    }
+
+private:
+    std::unordered_set<std::string> calls_;
+    std::unordered_map<std::string, std::uint32_t> patterns_;
+    std::unordered_set<std::string> shortened_;
+};
+
+struct Station {
+    std::string base; // the call without its /P
+    bool portable = false;
+    std::string locator;
+    LatLon place{};
+    std::int32_t clock = 0; // minutes its clock is off
+    std::uint8_t country = 0;
+    bool sendsLog = false, checklog = false, multi = false, upperExtension = false;
+    std::string Call() const { return portable ? base + "/P" : base; }
+};
+
+// One QSO as it happened, and what each of its two stations wrote of it.
+struct Contact {
+    std::array<std::uint32_t, 2> station{};
+    std::uint16_t minute = 0;                 // from the period's start
+    std::uint8_t mode = 1;                    // 1 SSB, 2 CW
+    bool second = false;                      // the same two stations worked before
+    bool paired = false;                      // one of two QSOs of the same two stations
+    std::array<std::uint16_t, 2> serial{};    // what each side sent
+    std::array<Injected, 2> injected{};       // the error on each side's line
+    std::array<bool, 2> removed{}, flagged{}; // missing from the log; marked D
+};
+
+std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
+    return (std::uint64_t{contact} << 1) | side;
+}
+
+bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// YYYYMMDD of the next day; throws for a text that is no date.
+std::string NextDay(std::string_view day) {
+    int year = 0, month = 0, date = 0;
+    if (day.size() != 8 ||
+        std::sscanf(std::string(day).c_str(), "%4d%2d%2d", &year, &month, &date) != 3 ||
+        month < 1 || month > 12 || date < 1 || date > 31) {
+        throw std::invalid_argument("the first day must be YYYYMMDD");
+    }
+    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (++date > kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && IsLeap(year))) {
+        date = 1;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    char out[48];
+    std::snprintf(out, sizeof out, "%04d%02d%02d", year, month, date);
+    return out;
+}
+
+void AppendNumber(std::string& out, std::uint64_t value, int width = 0) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    for (auto n = end - digits; n < width; ++n) {
+        out.push_back('0');
+    }
+    out.append(digits, end);
+}
+
+// Levenshtein distance, for calls of a few characters.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string Serial(std::uint32_t value) {
+    std::string text;
+    AppendNumber(text, value, 3);
+    return text;
+}
+
+} // namespace
+
+struct ContestGenerator::Simulation {
+    ContestParameters params;
+    std::string secondDay;
+    std::vector<Station> stations; // the logs' stations first, then the others
+    std::vector<Contact> contacts;
+    std::vector<std::vector<std::uint32_t>> sides;        // per station, SideKey in log order
+    std::unordered_map<std::uint64_t, std::string> busts; // what a busted side wrote instead
+    std::vector<std::uint32_t> logsHolding; // per station: the logs that hold its call
+    std::size_t logs = 0, uniques = 0;
+    CallIndex index;
+
+    explicit Simulation(const ContestParameters& p) : params(p), secondDay(NextDay(p.firstDay)) {
+        Validate();
+        Rng rng(params.seed * 0xD1B54A32D192ED03ULL + 0xC0DE);
+        PlaceStations(rng);
+        DrawContacts(rng);
+        InjectDuplicatesAndUniques(rng);
+        Order();
+        InjectErrors(rng);
+        Number();
+    }
+
+    void Validate() const {
+        const auto& p = params;
+        if (p.logs < 2 || p.logs > 100'000 || p.qsosPerLog < 1 || p.qsosPerLog > 9000 ||
+            p.checklogs < 0 || p.checklogs > p.logs || p.noLogPermille >= 1000 ||
+            p.clockMinutes < 0 || p.clockMinutes > 30 || p.toleranceMinutes < 0 ||
+            p.toleranceMinutes > 60 || 2 * p.clockMinutes > p.toleranceMinutes || p.band.empty()) {
+            throw std::invalid_argument("contest parameters out of range");
+        }
+        const std::uint64_t pairErrors =
+            2ULL * (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
+                    p.bustedReportPpm + p.leftOutPpm);
+        if (pairErrors > 1'000'000 || p.duplicatePpm > 1'000'000 || p.uniquePpm > 1'000'000) {
+            throw std::invalid_argument("the error rates exceed one per QSO");
+        }
+    }
+
+    std::string NewCall(Rng& rng, const Country& c) {
+        std::uint32_t prefixes = 0;
+        while (prefixes < c.prefixes.size() && !c.prefixes[prefixes].empty()) {
+            ++prefixes;
+        }
+        for (std::uint32_t attempt = 0;; ++attempt) {
+            std::string call(c.prefixes[rng.Below(prefixes)]);
+            call.push_back(c.digits[rng.Below(static_cast<std::uint32_t>(c.digits.size()))]);
+            const std::uint32_t letters = attempt >= 64 ? 4 : attempt >= 16 || rng.Below(4) ? 3 : 2;
+            for (std::uint32_t i = 0; i < letters; ++i) {
+                call.push_back(static_cast<char>('A' + rng.Below(26)));
+            }
+            if (index.Clear(call)) {
+                return call;
+            }
+        }
+    }
+
+    std::uint32_t AddStation(Rng& rng, std::uint8_t country, LatLon place) {
+        Station s;
+        s.country = country;
+        s.place = place;
+        s.locator = ToLocator(place);
+        s.base = NewCall(rng, kCountries[country]);
+        s.portable = rng.Below(5) == 0;
+        s.clock = static_cast<std::int32_t>(
+                      rng.Below(static_cast<std::uint32_t>(2 * params.clockMinutes + 1))) -
+                  params.clockMinutes;
+        s.multi = rng.Below(5) < 2;
+        s.upperExtension = rng.Below(10) == 0;
+        const auto id = static_cast<std::uint32_t>(stations.size());
+        index.Add(s.base, id);
+        stations.push_back(std::move(s));
+        return id;
+    }
+
+    void PlaceStations(Rng& rng) {
+        const auto logCount = static_cast<std::size_t>(params.logs);
+        const auto byShare = static_cast<std::size_t>(
+            std::ceil(static_cast<double>(logCount) * 1000.0 / (1000.0 - params.noLogPermille)));
+        // Each log works about qsosPerLog of the others: enough stations that it works some of
+        // them.
+        const auto forQsos = static_cast<std::size_t>(std::ceil(1.6 * params.qsosPerLog)) + 1;
+        const std::size_t count = std::max({byShare, forQsos, logCount + 1});
+        std::uint32_t totalWeight = 0;
+        for (const Country& c : kCountries) {
+            totalWeight += c.weight;
+        }
+        stations.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t draw = rng.Below(totalWeight);
+            std::uint8_t country = 0;
+            while (draw >= kCountries[country].weight) {
+                draw -= kCountries[country].weight;
+                ++country;
+            }
+            const Country& c = kCountries[country];
+            const LatLon place{c.latMin + (c.latMax - c.latMin) * rng.Unit(),
+                               c.lonMin + (c.lonMax - c.lonMin) * rng.Unit()};
+            AddStation(rng, country, place);
+        }
+        // The stations are in random order: the first ones send the logs, the first of those as
+        // checklogs.
+        logs = logCount;
+        for (std::size_t i = 0; i < logs; ++i) {
+            stations[i].sendsLog = true;
+            stations[i].checklog = i < static_cast<std::size_t>(params.checklogs);
+        }
+    }
+
+    // Each station picks partners with weights falling with the distance (weighted sampling
+    // without replacement by exponential keys); a QSO is a pair that either side picked.
+    void DrawContacts(Rng& rng) {
+        const std::size_t count = stations.size();
+        const double n = static_cast<double>(count);
+        const double m = std::min(static_cast<double>(params.qsosPerLog), n - 1);
+        // Picks of k each give about 2k - k^2 / n partners a station: k for qsosPerLog of them.
+        const double picks = n * (1.0 - std::sqrt(std::max(0.0, 1.0 - m / n)));
+        std::vector<double> x(count), y(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = stations[i].place.lon * std::cos(50.0 * 3.14159265358979 / 180.0) * kKmPerDegree;
+            y[i] = stations[i].place.lat * kKmPerDegree;
+        }
+        const std::uint64_t pickSeed = rng.Next();
+        std::vector<std::vector<std::uint64_t>> pairs(count);
+        const std::size_t stretches = StretchCount(count, 64);
+        ForEachStretch(count, stretches, [&](std::size_t, std::size_t from, std::size_t to) {
+            std::vector<std::pair<double, std::uint32_t>> keys;
+            keys.reserve(count);
+            for (std::size_t i = from; i < to; ++i) {
+                Rng own(pickSeed ^ (0x9E3779B97F4A7C15ULL * (i + 1)));
+                const auto k = std::min<std::size_t>(
+                    count - 1,
+                    static_cast<std::size_t>(std::lround(picks * (0.7 + 0.6 * own.Unit()))));
+                keys.clear();
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (j == i) {
+                        continue;
+                    }
+                    const double km = std::hypot(x[i] - x[j], y[i] - y[j]);
+                    const double weight = std::exp(-km / 450.0) + 1e-3;
+                    keys.emplace_back(std::log(own.OpenUnit()) / weight,
+                                      static_cast<std::uint32_t>(j));
+                }
+                std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(k),
+                                 keys.end(), std::greater<>());
+                for (std::size_t p = 0; p < k; ++p) {
+                    const std::uint64_t a = std::min<std::uint64_t>(i, keys[p].second);
+                    const std::uint64_t b = std::max<std::uint64_t>(i, keys[p].second);
+                    pairs[i].push_back(a << 32 | b);
+                }
+            }
+        });
+        std::vector<std::uint64_t> all;
+        for (auto& own : pairs) {
+            all.insert(all.end(), own.begin(), own.end());
+            std::vector<std::uint64_t>().swap(own);
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        contacts.reserve(all.size() + all.size() / 8);
+        for (const std::uint64_t pair : all) {
+            Contact c;
+            c.station = {static_cast<std::uint32_t>(pair >> 32), static_cast<std::uint32_t>(pair)};
+            c.minute = RandomMinute(rng);
+            c.mode = rng.Below(100) < 85 ? 1 : 2;
+            contacts.push_back(c);
+        }
+    }
+
+    std::uint16_t RandomMinute(Rng& rng) const {
+        const std::int32_t margin = params.clockMinutes + 1;
+        return static_cast<std::uint16_t>(
+            margin +
+            static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(kPeriod - 2 * margin))));
+    }
+
+    bool BothLog(const Contact& c) const {
+        return stations[c.station[0]].sendsLog && stations[c.station[1]].sendsLog;
+    }
+    bool NoChecklog(const Contact& c) const {
+        return !stations[c.station[0]].checklog && !stations[c.station[1]].checklog;
+    }
+
+    void InjectDuplicatesAndUniques(Rng& rng) {
+        const std::int32_t margin = params.clockMinutes + 1;
+        const std::size_t drawn = contacts.size();
+        std::vector<std::uint32_t> degree(logs);
+        for (std::size_t i = 0; i < drawn; ++i) {
+            for (const std::uint32_t s : contacts[i].station) {
+                if (s < logs) {
+                    ++degree[s];
+                }
+            }
+            if (!BothLog(contacts[i]) || !NoChecklog(contacts[i]) ||
+                !rng.Chance(params.duplicatePpm)) {
+                continue;
+            }
+            // The two stations work again, at least half an hour before or after: the later QSO
+            // of the two is the duplicate, in both logs; the earlier one gets no error.
+            const std::int32_t gap = kDuplicateGap + static_cast<std::int32_t>(rng.Below(300));
+            Contact again = contacts[i];
+            std::int32_t minute = again.minute + gap;
+            if (minute >= kPeriod - margin) {
+                minute = again.minute - gap;
+            }
+            if (minute < margin) {
+                continue;
+            }
+            again.minute = static_cast<std::uint16_t>(minute);
+            Contact& later = minute > contacts[i].minute ? again : contacts[i];
+            contacts[i].paired = again.paired = true;
+            later.second = true;
+            // One side does not see it was worked before; the other may mark it D.
+            const std::uint32_t unaware = rng.Below(2);
+            later.flagged[1 - unaware] = rng.Below(2) == 1;
+            contacts.push_back(again);
+        }
+        // A station heard by one log alone, near it, which sends no log.
+        for (std::uint32_t s = 0; s < logs; ++s) {
+            if (stations[s].checklog) {
+                continue;
+            }
+            for (std::uint32_t q = 0; q < degree[s]; ++q) {
+                if (!rng.Chance(params.uniquePpm)) {
+                    continue;
+                }
+                const double angle = rng.Unit() * 2 * 3.14159265358979;
+                const double km = 30.0 + 300.0 * rng.Unit();
+                const LatLon from = stations[s].place;
+                const LatLon place{
+                    from.lat + km * std::sin(angle) / kKmPerDegree,
+                    from.lon + km * std::cos(angle) /
+                                   (kKmPerDegree * std::cos(from.lat * 3.14159265358979 / 180.0))};
+                const std::uint32_t u = AddStation(rng, stations[s].country, place);
+                Contact c;
+                c.station = {s, u};
+                c.minute = RandomMinute(rng);
+                c.mode = rng.Below(100) < 85 ? 1 : 2;
+                c.injected[0] = Injected::Unique;
+                contacts.push_back(c);
+                ++uniques;
+            }
+        }
+    }
+
+    // Each station's QSOs in time order: its clock is off by a constant, so the true order is the
+    // logged one.
+    void Order() {
+        sides.assign(stations.size(), {});
+        for (std::uint32_t i = 0; i < contacts.size(); ++i) {
+            for (std::uint32_t side = 0; side < 2; ++side) {
+                sides[contacts[i].station[side]].push_back(
+                    static_cast<std::uint32_t>(SideKey(i, side)));
+            }
+        }
+        const auto earlier = [this](std::uint32_t a, std::uint32_t b) {
+            const Contact& x = contacts[a >> 1];
+            const Contact& y = contacts[b >> 1];
+            return x.minute != y.minute ? x.minute < y.minute : (a >> 1) < (b >> 1);
+        };
+        ForEachStretch(stations.size(), StretchCount(stations.size(), 256),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t s = from; s < to; ++s) {
+                               std::sort(sides[s].begin(), sides[s].end(), earlier);
+                           }
+                       });
+    }
+
+    void InjectErrors(Rng& rng) {
+        const std::array<std::pair<Injected, std::uint32_t>, 5> kinds{{
+            {Injected::BustedCall, params.bustedCallPpm},
+            {Injected::BustedLocator, params.bustedLocatorPpm},
+            {Injected::BustedSerial, params.bustedSerialPpm},
+            {Injected::BustedReport, params.bustedReportPpm},
+            {Injected::LeftOut, params.leftOutPpm},
+        }};
+        for (std::uint32_t i = 0; i < contacts.size(); ++i) {
+            Contact& c = contacts[i];
+            if (!BothLog(c) || !NoChecklog(c) || c.paired || c.injected[0] != Injected::None) {
+                continue;
+            }
+            // Two lines a QSO: each kind lands on one of them at twice its rate per line.
+            std::uint32_t draw = rng.Below(1'000'000);
+            Injected kind = Injected::None;
+            for (const auto& [k, ppm] : kinds) {
+                if (draw < 2 * ppm) {
+                    kind = k;
+                    break;
+                }
+                draw -= 2 * ppm;
+            }
+            if (kind == Injected::None) {
+                continue;
+            }
+            const std::uint32_t side = rng.Below(2);
+            const Station& other = stations[c.station[1 - side]];
+            if ((kind == Injected::BustedCall || kind == Injected::LeftOut) &&
+                !Apart(c, c.station[side], c.station[1 - side])) {
+                continue;
+            }
+            switch (kind) {
+            case Injected::BustedCall: {
+                std::string busted = BustCall(rng, other.base, c.station[1 - side]);
+                if (busted.empty()) {
+                    continue;
+                }
+                index.Add(busted, c.station[1 - side]); // near its true call only
+                busts[SideKey(i, side)] = other.portable ? busted + "/P" : busted;
+                c.injected[1 - side] = Injected::CallBustedThere;
+                break;
+            }
+            case Injected::BustedLocator:
+                busts[SideKey(i, side)] = BustLocator(rng, other.locator);
+                break;
+            case Injected::BustedReport:
+                busts[SideKey(i, side)] =
+                    c.mode == 2 ? (rng.Below(2) ? "579" : "569") : (rng.Below(2) ? "57" : "55");
+                break;
+            case Injected::LeftOut:
+                // This side's log misses the QSO: the other side's line is not in log.
+                c.removed[side] = true;
+                c.injected[1 - side] = Injected::LeftOut;
+                continue;
+            default:
+                break; // the serial is typed wrong once the serials are known
+            }
+            c.injected[side] = kind;
+        }
+    }
+
+    // Whether a call busted or a QSO left out by `self` in its QSO with `other` stays apart from
+    // the other errors of both stations, and from the QSOs of `self` with stations without a log
+    // whose calls come near `other`'s: the other station's line it leaves unpaired in time could
+    // otherwise be taken for theirs. Records the error's time when it does.
+    bool Apart(const Contact& c, std::uint32_t self, std::uint32_t other) {
+        const std::int32_t window = 2 * params.toleranceMinutes + 2 * params.clockMinutes + 1;
+        const auto near = [&](std::int32_t minute) {
+            return std::abs(minute - c.minute) <= window;
+        };
+        for (const std::uint32_t s : {self, other}) {
+            const auto it = errorMinutes.find(s);
+            if (it != errorMinutes.end() &&
+                std::any_of(it->second.begin(), it->second.end(), near)) {
+                return false;
+            }
+        }
+        for (const std::uint32_t key : sides[self]) {
+            const Contact& mine = contacts[key >> 1];
+            const Station& partner = stations[mine.station[1 - (key & 1)]];
+            if (near(mine.minute) && !partner.sendsLog &&
+                EditDistance(partner.base, stations[other].base) <= 2) {
+                return false;
+            }
+        }
+        errorMinutes[self].push_back(c.minute);
+        errorMinutes[other].push_back(c.minute);
+        return true;
+    }
+    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> errorMinutes;
+
+    // A character changed, a letter for a letter and a digit for a digit, so that the call is
+    // one edit from the true one and farther from every other; empty when no change is.
+    std::string BustCall(Rng& rng, const std::string& base, std::uint32_t owner) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> changes; // position, replacement
+        for (std::uint32_t at = 0; at < base.size(); ++at) {
+            const bool digit = base[at] >= '0' && base[at] <= '9';
+            for (std::uint32_t k = 0; k < (digit ? 10U : 26U); ++k) {
+                if (static_cast<char>((digit ? '0' : 'A') + k) != base[at]) {
+                    changes.emplace_back(at, k);
+                }
+            }
+        }
+        for (std::size_t left = changes.size(); left > 0; --left) {
+            std::swap(changes[left - 1], changes[rng.Below(static_cast<std::uint32_t>(left))]);
+            const auto [at, k] = changes[left - 1];
+            std::string call = base;
+            call[at] = static_cast<char>((call[at] >= '0' && call[at] <= '9' ? '0' : 'A') + k);
+            if (index.Clear(call, owner)) {
+                return call;
+            }
+        }
+        return {};
+    }
+
+    // A valid locator a few kilometres off: a subsquare letter changed.
+    static std::string BustLocator(Rng& rng, const std::string& locator) {
+        std::string busted = locator;
+        const std::size_t at = 4 + rng.Below(2);
+        const char was = busted[at];
+        busted[at] = static_cast<char>('A' + rng.Below(23));
+        if (busted[at] >= was) {
+            ++busted[at];
+        }
+        return busted;
+    }
+
+    // The serials each station sent, counting only the QSOs its log holds; then the serials typed
+    // wrong, and how many logs hold each call.
+    void Number() {
+        for (std::size_t s = 0; s < stations.size(); ++s) {
+            std::uint32_t next = 1;
+            for (const std::uint32_t key : sides[s]) {
+                Contact& c = contacts[key >> 1];
+                c.serial[key & 1] = static_cast<std::uint16_t>(next);
+                if (!c.removed[key & 1]) {
+                    next = next % 9999 + 1;
+                }
+            }
+        }
+        Rng rng(params.seed * 0x2545F4914F6CDD1DULL + 0x5E41);
+        for (std::uint32_t i = 0; i < contacts.size(); ++i) {
+            Contact& c = contacts[i];
+            for (std::uint32_t side = 0; side < 2; ++side) {
+                if (c.injected[side] == Injected::BustedSerial) {
+                    busts[SideKey(i, side)] = BustSerial(rng, c.serial[1 - side]);
+                }
+            }
+        }
+        logsHolding.assign(stations.size(), 0);
+        for (std::size_t s = 0; s < stations.size(); ++s) {
+            std::unordered_set<std::uint32_t> partners;
+            for (const std::uint32_t key : sides[s]) {
+                const Contact& c = contacts[key >> 1];
+                const std::uint32_t other = c.station[1 - (key & 1)];
+                if (stations[other].sendsLog && !c.removed[1 - (key & 1)]) {
+                    partners.insert(other);
+                }
+            }
+            logsHolding[s] = static_cast<std::uint32_t>(partners.size());
+        }
+    }
+
+    // One digit of the three or four written changed.
+    static std::string BustSerial(Rng& rng, std::uint32_t serial) {
+        std::string text = Serial(serial);
+        for (;;) {
+            std::string busted = text;
+            const std::size_t at = rng.Below(static_cast<std::uint32_t>(text.size()));
+            busted[at] = static_cast<char>('0' + rng.Below(10));
+            if (busted != text && busted.find_first_not_of('0') != std::string::npos) {
+                return busted;
+            }
+        }
+    }
+
+    Verdict VerdictOf(const Contact& c, std::uint32_t side) const {
+        if (c.second) {
+            return Verdict::Duplicate;
+        }
+        const std::uint32_t other = c.station[1 - side];
+        if (!stations[other].sendsLog) {
+            return logsHolding[other] >= 2 ? Verdict::NoLogAccepted : Verdict::Unique;
+        }
+        switch (c.injected[side]) {
+        case Injected::BustedCall:
+            return Verdict::BustedCall;
+        case Injected::BustedLocator:
+            return Verdict::BustedLocator;
+        case Injected::BustedSerial:
+            return Verdict::BustedSerial;
+        case Injected::BustedReport:
+            return Verdict::BustedReport;
+        case Injected::LeftOut:
+        case Injected::CallBustedThere:
+            return Verdict::NotInLog;
+        default:
+            return Verdict::Confirmed;
+        }
+    }
+
+    GeneratedLog Write(std::size_t s) const {
+        const Station& own = stations[s];
+        GeneratedLog log;
+        log.call = own.Call();
+        log.checklog = own.checklog;
+        for (const char ch : log.call) {
+            log.fileName.push_back(ch == '/'                ? '_'
+                                   : ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a')
+                                                            : ch);
+        }
+        log.fileName += own.upperExtension ? ".EDI" : ".edi";
+        const LatLon home = *LocatorCentre(own.locator);
+
+        // The lines first, with what the header claims of them as a checker counts: the first
+        // line of each call, points by the distance rule, the squares of those lines.
+        const std::string day1 = params.firstDay.substr(2);
+        const std::string day2 = secondDay.substr(2);
+        std::string lines;
+        std::vector<Verdict> verdicts;
+        std::vector<Injected> injected;
+        std::unordered_set<std::string> calls, squares;
+        std::int64_t counted = 0, points = 0;
+        double farthestKm = -1;
+        std::string farthestCall, farthestLocator;
+        for (const std::uint32_t key : sides[s]) {
+            const std::uint32_t side = key & 1;
+            const Contact& c = contacts[key >> 1];
+            if (c.removed[side]) {
+                continue;
+            }
+            const Station& other = stations[c.station[1 - side]];
+            const auto bust = [&](Injected kind, std::string_view right) -> std::string_view {
+                if (c.injected[side] != kind) {
+                    return right;
+                }
+                return busts.at(key);
+            };
+            const std::string otherCall = other.Call();
+            const std::string_view report = c.mode == 2 ? "599" : "59";
+            const std::string_view call = bust(Injected::BustedCall, otherCall);
+            const std::string sent = Serial(c.serial[1 - side]);
+            const std::string_view locator = bust(Injected::BustedLocator, other.locator);
+            const std::int32_t minute = kPeriodStart + c.minute + own.clock;
+            const double km = DistanceKm(home, *LocatorCentre(locator));
+            const bool first = calls.insert(std::string(call)).second;
+            const bool flagged = c.flagged[side];
+            bool newSquare = false;
+            if (first) {
+                ++counted;
+                points += QsoPoints(km);
+                newSquare = squares.insert(std::string(locator.substr(0, 4))).second;
+                if (km > farthestKm) {
+                    farthestKm = km;
+                    farthestCall = call;
+                    farthestLocator = locator;
+                }
+            }
+            lines.append(minute < kPeriod ? day1 : day2).push_back(';');
+            AppendNumber(lines, static_cast<std::uint64_t>(minute % kPeriod / 60), 2);
+            AppendNumber(lines, static_cast<std::uint64_t>(minute % 60), 2);
+            lines.push_back(';');
+            lines.append(call).push_back(';');
+            AppendNumber(lines, c.mode);
+            lines.push_back(';');
+            lines.append(report).push_back(';');
+            AppendNumber(lines, c.serial[side], 3);
+            lines.push_back(';');
+            lines.append(bust(Injected::BustedReport, report)).push_back(';');
+            lines.append(bust(Injected::BustedSerial, sent)).append(";;");
+            lines.append(locator).push_back(';');
+            AppendNumber(lines, flagged ? 0 : static_cast<std::uint64_t>(QsoPoints(km)));
+            lines.append(";;");
+            lines.append(newSquare ? "N;;" : ";;");
+            lines.append(flagged ? "D\r\n" : "\r\n");
+            verdicts.push_back(VerdictOf(c, side));
+            injected.push_back(c.second ? Injected::Duplicate : c.injected[side]);
+        }
+
+        std::string& t = log.text;
+        t.reserve(lines.size() + 1024);
+        std::size_t lineNumber = 0;
+        const auto line = [&](std::string_view key, std::string_view value) {
+            t.append(key).push_back('=');
+            t.append(value).append("\r\n");
+            ++lineNumber;
+        };
+        const auto number = [](std::int64_t value, std::string_view rest = {}) {
+            std::string text;
+            AppendNumber(text, static_cast<std::uint64_t>(value));
+            return text.append(rest);
+        };
+        t.append("[REG1TEST;1]\r\n");
+        ++lineNumber;
+        line("TName", "Concours THF d'essai");
+        line("TDate", params.firstDay + ";" + secondDay);
+        line("PCall", log.call);
+        line("PWWLo", own.locator);
+        line("PExch", "");
+        line("PAdr1", "Point haut de la station");
+        line("PAdr2", "");
+        line("PSect", own.checklog ? "CHECK" : own.multi ? "MULTI" : "SINGLE");
+        line("PBand", params.band);
+        line("PClub", "");
+        line("RName", "Operateur fictif");
+        line("RCall", own.base);
+        line("RAdr1", "1 rue des Essais");
+        line("RPoCo", "00000");
+        line("RCity", "Villefictive");
+        line("SPowe", "100");
+        line("SAnte", "Yagi 9 el.");
+        line("CQSOs", number(counted, ";1"));
+        line("CQSOP", number(points));
+        line("CWWLs", number(static_cast<std::int64_t>(squares.size()), ";0;1"));
+        line("CWWLB", "0");
+        line("CExcs", "0;0;1");
+        line("CExcB", "0");
+        line("CToSc", number(points));
+        if (farthestKm >= 0) {
+            line("CODXC", farthestCall + ";" + farthestLocator + ";" +
+                              number(static_cast<std::int64_t>(farthestKm)));
+        }
+        t.append("[Remarks]\r\nJournal genere pour les essais.\r\n");
+        lineNumber += 2;
+        t.append("[QSORecords;");
+        AppendNumber(t, verdicts.size());
+        t.append("]\r\n");
+        ++lineNumber;
+        t.append(lines);
+        log.qsos.reserve(verdicts.size());
+        for (std::size_t i = 0; i < verdicts.size(); ++i) {
+            log.qsos.push_back(TruthLine{static_cast<std::uint32_t>(lineNumber + 1 + i),
+                                         verdicts[i], injected[i]});
+        }
+        return log;
+    }
+};
+
+std::string_view InjectedCode(Injected kind) {
+    static constexpr std::array<std::string_view, kInjectedKinds> kCodes{
+        "none",     "busted-call", "busted-locator", "busted-serial",    "busted-report",
+        "left-out", "duplicate",   "unique",         "busted-call-there"};
+    return kCodes[static_cast<std::size_t>(kind)];
+}
+
+std::string_view TruthCode(Verdict verdict) {
+    static constexpr std::array<std::string_view, 12> kCodes{
+        "confirmed",     "busted-call", "busted-locator", "busted-serial",
+        "busted-report", "not-in-log",  "no-log",         "unique",
+        "duplicate",     "invalid",     "out-of-period",  "mode-not-allowed"};
+    return kCodes[static_cast<std::size_t>(verdict)];
+}
+
+ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
+    params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
+        params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm = ppm;
+    return params;
+}
+
+ContestGenerator::ContestGenerator(const ContestParameters& params)
+    : sim_(std::make_unique<Simulation>(params)) {}
+
+ContestGenerator::~ContestGenerator() = default;
+
+std::size_t ContestGenerator::LogCount() const {
+    return sim_->logs;
+}
+
+GeneratedLog ContestGenerator::Log(std::size_t index) const {
+    return sim_->Write(index);
+}
+
+std::size_t ContestGenerator::NoLogStations() const {
+    return sim_->stations.size() - sim_->logs;
+}
+
+TruthCounts WriteContest(const ContestGenerator& contest, const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const std::size_t count = contest.LogCount();
+    const std::size_t stretches = StretchCount(count, 16);
+    std::vector<std::string> truth(stretches);
+    std::vector<TruthCounts> counts(stretches);
+    ForEachStretch(count, stretches, [&](std::size_t part, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const GeneratedLog log = contest.Log(i);
+            const std::filesystem::path path = std::filesystem::path(folder) / log.fileName;
+            std::ofstream out(path, std::ios::binary);
+            out.write(log.text.data(), static_cast<std::streamsize>(log.text.size()));
+            out.close();
+            if (!out) {
+                throw std::runtime_error("cannot write " + path.string());
+            }
+            TruthCounts& c = counts[part];
+            for (const TruthLine& q : log.qsos) {
+                truth[part].append(log.fileName).push_back('\t');
+                AppendNumber(truth[part], q.line);
+                truth[part].append("\t").append(TruthCode(q.verdict)).append("\t");
+                truth[part].append(InjectedCode(q.injected)).push_back('\n');
+                ++c.lines;
+                ++c.verdicts[static_cast<std::size_t>(q.verdict)];
+                ++c.injected[static_cast<std::size_t>(q.injected)];
+            }
+        }
+    });
+    TruthCounts total;
+    const std::filesystem::path path = std::filesystem::path(folder) / "truth.tsv";
+    std::ofstream out(path, std::ios::binary);
+    out << "file\tline\tverdict\terror\n";
+    for (std::size_t part = 0; part < stretches; ++part) {
+        out.write(truth[part].data(), static_cast<std::streamsize>(truth[part].size()));
+        total.lines += counts[part].lines;
+        for (std::size_t v = 0; v < total.verdicts.size(); ++v) {
+            total.verdicts[v] += counts[part].verdicts[v];
+        }
+        for (std::size_t k = 0; k < total.injected.size(); ++k) {
+            total.injected[k] += counts[part].injected[k];
+        }
+    }
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    return total;
+}
+
+} // namespace torvix::bench
