@@ -12,10 +12,10 @@ cmake --build --preset fuzz
 runs=build/fuzz/runs
 mkdir -p "$runs"
 failed=()
-for target in header qso_section load check country; do
+for target in header qso_section load check country rules contest; do
   corpus="build/fuzz/corpus/$target" # where libFuzzer keeps the inputs it finds
   mkdir -p "$corpus"
-  seeds=(fuzz/corpus samples tests/data)
+  seeds=(fuzz/corpus samples tests/data rules)
   if [ -d "fuzz/regressions/$target" ]; then
     seeds+=("fuzz/regressions/$target")
   fi
