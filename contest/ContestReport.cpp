@@ -8,6 +8,7 @@
 
 #include "check/FieldReading.h"
 #include "edi/Ascii.h"
+#include "edi/Parallel.h"
 
 namespace torvix {
 namespace {
@@ -334,8 +335,26 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
         }
         json.EndArray();
         json.Key("stations").BeginArray();
-        for (std::size_t s = 0; s < band.stations.size(); ++s) {
-            WriteStationJson(json, input, result, b, s);
+        // A few stations per processor formatted side by side, then written in order: the
+        // same bytes as one after the other, with only a block's text held at once.
+        const std::size_t threads = StretchCount(band.stations.size(), 1);
+        const std::size_t block = 16 * threads;
+        std::vector<std::string> texts(block);
+        for (std::size_t first = 0; first < band.stations.size(); first += block) {
+            const std::size_t count = std::min(block, band.stations.size() - first);
+            ForEachStretch(count, std::min(threads, count),
+                           [&](std::size_t, std::size_t from, std::size_t to) {
+                               for (std::size_t k = from; k < to; ++k) {
+                                   texts[k].clear();
+                                   OutputBuffer text(
+                                       [&texts, k](std::string_view chunk) { texts[k] += chunk; });
+                                   JsonWriter item(text);
+                                   WriteStationJson(item, input, result, b, first + k);
+                               }
+                           });
+            for (std::size_t k = 0; k < count; ++k) {
+                json.Verbatim(texts[k]);
+            }
         }
         json.EndArray();
         json.EndObject();
