@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,8 +71,11 @@ int OpenTemporary(int folder, const std::string& name, std::string& temporary) {
     return -1;
 }
 
-bool WriteOne(int folder, const std::string& dir, const std::string& name, std::string_view bytes,
-              std::string& error) {
+// Writes a file's bytes to `fd`, returning false with errno set on a failure.
+using BodyWriter = std::function<bool(int fd)>;
+
+bool WriteOne(int folder, const std::string& dir, const std::string& name,
+              const BodyWriter& writeBody, std::string& error) {
     const std::string path = (std::filesystem::path(dir) / name).string();
     std::string temporary;
     const int fd = OpenTemporary(folder, name, temporary);
@@ -80,7 +84,7 @@ bool WriteOne(int folder, const std::string& dir, const std::string& name, std::
                 Reason(errno);
         return false;
     }
-    bool written = WriteAll(fd, bytes);
+    bool written = writeBody(fd);
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -107,11 +111,13 @@ void AppendHex4(std::string& out, unsigned value) {
     }
 }
 
-} // namespace
-
-std::string HtmlReportDataScript(std::string_view contestJson) {
+// data.js's text, handed to `sink` in pieces of about a mebibyte, so that a large document is
+// never held twice; stops at the first piece `sink` refuses.
+bool WriteDataScript(std::string_view contestJson,
+                     const std::function<bool(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
     std::string out;
-    out.reserve(contestJson.size() + contestJson.size() / 8 + 128);
+    out.reserve(kPiece + 16);
     out += "// The contest's data for index.html, written by Torvix Statistiques.\n"
            "window.torvixContest = JSON.parse(\"";
     for (std::size_t i = 0; i < contestJson.size(); ++i) {
@@ -130,9 +136,26 @@ std::string HtmlReportDataScript(std::string_view contestJson) {
         } else {
             out += static_cast<char>(byte);
         }
+        if (out.size() >= kPiece) {
+            if (!sink(out)) {
+                return false;
+            }
+            out.clear();
+        }
     }
     out += "\");\n";
-    return out;
+    return sink(out);
+}
+
+} // namespace
+
+std::string HtmlReportDataScript(std::string_view contestJson) {
+    std::string script;
+    WriteDataScript(contestJson, [&script](std::string_view piece) {
+        script += piece;
+        return true;
+    });
+    return script;
 }
 
 bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::string& error) {
@@ -148,12 +171,16 @@ bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::
         return false;
     }
     for (const EmbeddedFile& file : HtmlReportFiles()) {
-        if (!WriteOne(folder.Fd(), dir, std::string(file.name), file.bytes, error)) {
+        const BodyWriter body = [&file](int fd) { return WriteAll(fd, file.bytes); };
+        if (!WriteOne(folder.Fd(), dir, std::string(file.name), body, error)) {
             return false;
         }
     }
-    return WriteOne(folder.Fd(), dir, std::string(kHtmlReportData),
-                    HtmlReportDataScript(contestJson), error);
+    const BodyWriter data = [contestJson](int fd) {
+        return WriteDataScript(contestJson,
+                               [fd](std::string_view piece) { return WriteAll(fd, piece); });
+    };
+    return WriteOne(folder.Fd(), dir, std::string(kHtmlReportData), data, error);
 }
 
 } // namespace torvix

@@ -256,7 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentText{"LineAndParagraphSeparators",
                      "{\"a\": \"x\xE2\x80\xA8y\xE2\x80\xA9z\xE2\x80\xAA\"}"},
         DocumentText{"MarkupAndAccents", "{\"call\": \"</script><b>é€\", \"n\": \"\\u00e9\"}"},
-        DocumentText{"Empty", ""}),
+        DocumentText{"Empty", ""},
+        // Escapes astride the places where the writer hands its text over in pieces.
+        DocumentText{"LargerThanAPiece",
+                     [] {
+                         std::string text;
+                         for (int i = 0; i < 300'000; ++i) {
+                             text += "a\"\xE2\x80\xA8\\\n";
+                         }
+                         return text;
+                     }()}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
