@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and measures on generated logs: torvix-stats against wc -l and
 # the cut | sort pipeline on a realistic and a worst log of 1,000,000 QSOs, on every CPU and again
 # pinned to two, the statistics against the all-pairs reference on 20,000, the complexity of each
-# step, the window's load, and where torvix-stats spends its instructions. Prints one Markdown
-# report, the goals' verdicts computed from the figures measured.
+# step, the window's load, a generated contest's adjudication, and where torvix-stats spends its
+# instructions. Prints one Markdown report, the goals' verdicts computed from the figures measured.
 #   TORVIX_BENCH_RUNS=N     runs per command (default 7; 3 when quick); the medians are reported
 #   TORVIX_BENCH_QUICK=1    a smoke run: logs of 100,000 QSOs, short benchmarks; the goals, set
 #                           for 1,000,000 QSOs, are then only indicative
@@ -21,7 +21,8 @@ else
 fi
 if [ -n "${TORVIX_BENCH_BUILD:-}" ]; then
     bin="$TORVIX_BENCH_BUILD"
-    targets=(torvix-stats torvix-loggen torvix-measure torvix-oracle-compare torvix-bench)
+    targets=(torvix-stats torvix-loggen torvix-measure torvix-oracle-compare torvix-bench
+        torvix-contestgen)
     if cmake --build "$bin" --target help | grep -q '^torvix-window-bench:'; then
         targets+=(torvix-window-bench)
     fi
@@ -145,6 +146,40 @@ fi
 # The statistics alone against the all-pairs reference, on a log small enough for it.
 "$bin/bench/torvix-loggen" --seed 1 20000 -o "$work/realistic-20000.edi"
 compare="$("$bin/bench/torvix-oracle-compare" "$work/realistic-20000.edi" "${oracleRuns[@]}")"
+
+# A generated contest on one band, every kind of error at 1% of the QSO lines: 1,000 logs of
+# about 1,000 QSOs, and 10,000 of them unless quick (measured once: a run takes seconds). The
+# verdicts `torvix-stats contest --json` counts are set against the generator's truth.
+contestSizes=(1000)
+[ "$quick" = 0 ] && contestSizes+=(10000)
+declare -A contestBytes contestLines contestTime contestCpu contestPeak contestAgrees
+for logs in "${contestSizes[@]}"; do
+    dir="$work/contest-$logs"
+    "$bin/bench/torvix-contestgen" --seed 1 --logs "$logs" --qsos 1000 --errors 10000 \
+        --out "$dir" 2>/dev/null
+    mv "$dir/truth.tsv" "$work/truth-$logs.tsv"
+    contestBytes[$logs]="$(du -sb "$dir" | cut -f1)"
+    contestLines[$logs]="$(($(wc -l <"$work/truth-$logs.tsv") - 1))"
+    expected="$(tail -n +2 "$work/truth-$logs.tsv" | cut -f3 | sort | uniq -c |
+        awk '{printf "%s=%s\n", $2, $1}' | sort)"
+    "$bin/cli/torvix-stats" contest --json "$dir" >"$work/contest-$logs.json" || true
+    counted="$(grep -o '"statistics":{[^}]*}' "$work/contest-$logs.json" | head -1 |
+        sed 's/"perBand".*//' | grep -o '"[a-z-]*":[1-9][0-9]*' | tr -d '"' | tr ':' '=' |
+        grep -v -E '^(logs|checklogs|qsos)=' | sort || true)"
+    contestAgrees[$logs]="$([ -n "$counted" ] && [ "$counted" = "$expected" ] && echo yes || echo no)"
+    rm "$work/contest-$logs.json"
+    contestRuns=$([ "$logs" = 1000 ] && echo "$runs" || echo 1)
+    for cpus in "${cpuSets[@]}"; do
+        pin=()
+        [ "$cpus" = two ] && pin=(taskset -c "0,1")
+        out="$("${pin[@]}" "$bin/bench/torvix-measure" --runs "$contestRuns" --warmups 1 -- \
+            "$bin/cli/torvix-stats" contest --json "$dir")"
+        contestTime[$logs $cpus]="$(value median_seconds "$out")"
+        contestCpu[$logs $cpus]="$(value cpu_seconds "$out")"
+        contestPeak[$logs $cpus]="$(value peak_rss_kib "$out")"
+    done
+    rm -rf "$dir"
+done
 
 # The complexity Google Benchmark fits to each step over 1,000 to 1,000,000 QSOs.
 "$bin/bench/torvix-bench" --benchmark_min_time="$minTime" --benchmark_color=false \
@@ -281,6 +316,22 @@ for cpus in "${cpuSets[@]}"; do
 done
 goal "every step fits N or N log N" "$((${#steps[@]} - badFits)) of ${#steps[@]}" \
     "${#steps[@]} > 0 && $badFits == 0"
+for cpus in "${cpuSets[@]}"; do
+    n="${cpuCount[$cpus]}"
+    within=$([ "$cpus" = all ] && echo 2 || echo 10)
+    t="${contestTime[1000 $cpus]}"
+    goal "contest of 1,000 logs of 1,000 QSOs, $n CPUs: adjudicated in under $within s" \
+        "$(calc '%.2f s' "$t")" "$t < $within"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(calc '%.2f' "${contestPeak[1000 $cpus]} * 1024 / ${contestBytes[1000]}")"
+    goal "contest of 1,000 logs, ${cpuCount[$cpus]} CPUs: peak memory under 2x the logs" "${r}x" \
+        "$r < 2"
+done
+for logs in "${contestSizes[@]}"; do
+    goal "contest of $(thousands "$logs") logs: its verdicts counted as the generator's truth" \
+        "${contestAgrees[$logs]}" "\"${contestAgrees[$logs]}\" == \"yes\""
+done
 if [ "$haveWindow" = 1 ]; then
     while read -r size filled shown; do
         case "$size" in
@@ -307,6 +358,29 @@ if [ "$haveWindow" = 1 ]; then
 else
     echo
     echo "The window is not built here ($bin/bench/torvix-window-bench is missing): no window figures."
+fi
+
+echo
+echo "| contest (\`torvix-stats contest --json\`) | logs' size | QSO lines | CPUs | median time | processor time | peak resident memory | memory / logs' size |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"
+for logs in "${contestSizes[@]}"; do
+    for cpus in "${cpuSets[@]}"; do
+        key="$logs $cpus"
+        echo "| $(thousands "$logs") logs | $(calc '%.1f MB' "${contestBytes[$logs]} / 1e6")" \
+            "| $(thousands "${contestLines[$logs]}") | ${cpuCount[$cpus]}" \
+            "| $(calc '%.3f s' "${contestTime[$key]}") | $(calc '%.3f s' "${contestCpu[$key]}")" \
+            "| $(calc '%.1f MB' "${contestPeak[$key]} * 1024 / 1e6")" \
+            "| $(calc '%.2f' "${contestPeak[$key]} * 1024 / ${contestBytes[$logs]}") |"
+    done
+done
+echo
+echo "Contests of \`bench/torvix-contestgen --seed 1 --qsos 1000 --errors 10000\`: about 1,000 QSOs" \
+    "a log, every kind of error at 1% of the lines; median of $runs runs for 1,000 logs, one run" \
+    "for 10,000."
+if [ "${#contestSizes[@]}" -gt 1 ]; then
+    grow="$(calc '%.1f' "${contestTime[10000 all]} / ${contestTime[1000 all]}")"
+    nlogn="$(calc '%.1f' "${contestLines[10000]} * log(${contestLines[10000]}) / (${contestLines[1000]} * log(${contestLines[1000]}))")"
+    echo "From 1,000 to 10,000 logs the time grows ${grow}x; N log N in the QSO lines gives ${nlogn}x."
 fi
 
 echo
