@@ -120,7 +120,9 @@ ReallocBuffer<char> ReadAll(ByteSource& source) {
     ReallocBuffer<char> bytes;
     bytes.Reserve(std::max<std::size_t>(source.SizeHint() + 1, 1 << 16));
     for (;;) {
-        const std::size_t room = std::max<std::size_t>(bytes.capacity() - bytes.size(), 1 << 16);
+        // The room left, so that a file of the size announced ends without growing the buffer.
+        const std::size_t left = bytes.capacity() - bytes.size();
+        const std::size_t room = left > 0 ? left : std::size_t{1} << 16;
         char* into = bytes.Reserve(room);
         const std::size_t got = source.ReadLarge(into, room);
         if (got == 0) {
