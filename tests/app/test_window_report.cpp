@@ -280,6 +280,35 @@ private Q_SLOTS:
             kPageTimeout));
         QCOMPARE(Evaluate(*page_, u"typeof window.inlineRan"_s).toString(), u"undefined"_s);
     }
+
+    // After the policy's test, which leaves the report page changed: each case loads a page.
+    void withoutItsDataThePageSaysSo_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<bool>("removeData");
+        QTest::newRow("data.js missing") << QByteArray("{}") << true;
+        QTest::newRow("document malformed") << QByteArray("{\"bands\": [") << false;
+    }
+    void withoutItsDataThePageSaysSo() {
+        QFETCH(QByteArray, document);
+        QFETCH(bool, removeData);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        std::string error;
+        QVERIFY2(WriteHtmlReport(folder.path().toStdString(), document.toStdString(), error),
+                 error.c_str());
+        if (removeData) {
+            QVERIFY(QFile::remove(folder.filePath(u"data.js"_s)));
+        }
+        QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
+        page_->load(QUrl::fromLocalFile(folder.filePath(u"index.html"_s)));
+        QVERIFY(loaded.wait(kPageTimeout));
+        QVERIFY(RunUntilScript(
+            *page_, u"document.body.dataset.state"_s,
+            [](const QVariant& v) { return v.toString() == u"failed"_s; }, kPageTimeout));
+        QCOMPARE(Evaluate(*page_, u"document.getElementById('failure').textContent"_s).toString(),
+                 u"Les données du rapport (data.js) manquent ou sont illisibles : gardez ce "
+                 u"fichier à côté de index.html."_s);
+    }
 };
 
 } // namespace torvix::test
