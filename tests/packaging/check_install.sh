@@ -23,6 +23,8 @@ expected=(
     usr/share/bash-completion/completions/torvix-stats
     usr/share/doc/torvix-statistiques/copyright
     usr/share/doc/torvix-statistiques/changelog.gz
+    usr/share/torvix-statistiques/rules/iaru-r1-vhf.rules
+    usr/share/torvix-statistiques/rules/exemple-anneaux.rules
 )
 if [ "$withWindow" = 1 ]; then
     expected+=(
