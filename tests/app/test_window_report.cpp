@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +175,11 @@ private Q_SLOTS:
             QCOMPARE(rows[i][6].toString(), inputs[i][u"kept"].toString());
         }
         QCOMPARE(rows[1][4].toString(), u"remplacé par un autre envoi"_s);
+        // A file left out for a fault opens the list.
+        QCOMPARE(
+            Evaluate(*page_, u"document.getElementById('inputs-summary').textContent"_s).toString(),
+            u"9 fichiers lus : 7 retenus, 1 remplacé ou en double, 1 écarté pour une erreur."_s);
+        QCOMPARE(Evaluate(*page_, u"document.getElementById('inputs-box').open"_s).toBool(), true);
 
         const QJsonObject statistics = document_[u"statistics"].toObject();
         const QJsonArray perBand = statistics[u"perBand"].toArray();
@@ -230,12 +236,17 @@ private Q_SLOTS:
             QCOMPARE(row[2].toString(), qsos[i][u"call"].toString());
             QCOMPARE(row[7].toString(), qsos[i][u"copied"].toString());
             QCOMPARE(row[8].toString(), qsos[i][u"expected"].toString());
-            QCOMPARE(row[9].toString(), qsos[i][u"other"][u"file"].toString());
+            QCOMPARE(row[9].toString(),
+                     QFileInfo(qsos[i][u"other"][u"file"].toString()).fileName());
             QCOMPARE(row[12].toString(), qsos[i][u"other"][u"call"].toString());
         }
         QCOMPARE(rows[0][4].toString(), u"locator erroné"_s);
         QCOMPARE(rows[0][15].toString(), u"59 004"_s);
-        QCOMPARE(rows[2][4].toString(), u"absent du log de l’autre station"_s);
+        QCOMPARE(rows[2][4].toString(), u"absent de son log"_s);
+        QCOMPARE(
+            Evaluate(*page_, u"document.querySelector('#station-0-0 tbody .file-name').title"_s)
+                .toString(),
+            qsos[0][u"other"][u"file"].toString());
         // A station's part is built only when opened.
         QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('details.station table').length"_s)
                      .toInt(),

@@ -9,8 +9,8 @@
         'busted-locator': 'locator erroné',
         'busted-serial': 'numéro erroné',
         'busted-report': 'report erroné',
-        'not-in-log': 'absent du log de l’autre station',
-        'no-log': 'pas de log de l’autre station',
+        'not-in-log': 'absent de son log',
+        'no-log': 'pas de log reçu',
         'unique': 'unique',
         'duplicate': 'doublon',
         'invalid': 'invalide',
@@ -144,7 +144,7 @@
                 (rules.toleranceMinutes === 1 ? ' minute' : ' minutes'));
         }
         if (rules.name) {
-            document.getElementById('title').textContent = 'Rapport du concours ' + rules.name;
+            document.getElementById('title').textContent = rules.name;
             document.title = 'Rapport — ' + rules.name;
         }
     }
@@ -164,6 +164,24 @@
             body.appendChild(row);
         });
         makeSortable(table);
+        // The list opens by itself when a file was left out for a fault.
+        var kept = 0, resubmitted = 0, faulty = 0;
+        inputs.forEach(function (input) {
+            if (input.status === 'kept' || input.status === 'checklog') {
+                ++kept;
+            } else if (input.status === 'replaced' || input.status === 'same-content') {
+                ++resubmitted;
+            } else {
+                ++faulty;
+            }
+        });
+        document.getElementById('inputs-summary').textContent =
+            integer(inputs.length) + (inputs.length > 1 ? ' fichiers lus : ' : ' fichier lu : ') +
+            integer(kept) + (kept > 1 ? ' retenus, ' : ' retenu, ') + integer(resubmitted) +
+            (resubmitted > 1 ? ' remplacés ou en double, ' : ' remplacé ou en double, ') +
+            integer(faulty) + (faulty > 1 ? ' écartés pour une erreur' : ' écarté pour une erreur') +
+            '.';
+        document.getElementById('inputs-box').open = faulty > 0;
     }
 
     function resultsTable(band, bandIndex) {
@@ -223,12 +241,14 @@
         }
         var busted = (counts['busted-call'] || 0) + (counts['busted-locator'] || 0) +
             (counts['busted-serial'] || 0) + (counts['busted-report'] || 0);
-        var parts = [integer(counts.confirmed || 0) + ' confirmés'];
+        var confirmed = counts.confirmed || 0;
+        var parts = [integer(confirmed) + (confirmed > 1 ? ' confirmés' : ' confirmé')];
         if (busted) {
             parts.push(integer(busted) + (busted > 1 ? ' erronés' : ' erroné'));
         }
         if (counts['not-in-log']) {
-            parts.push(integer(counts['not-in-log']) + ' absents du log de l’autre station');
+            parts.push(integer(counts['not-in-log']) +
+                (counts['not-in-log'] > 1 ? ' absents de leur log' : ' absent de son log'));
         }
         if (counts.unique) {
             parts.push(integer(counts.unique) + (counts.unique > 1 ? ' uniques' : ' unique'));
@@ -251,15 +271,32 @@
         return box;
     }
 
+    // The last part of a path, the whole path in its tooltip.
+    function fileCell(row, path) {
+        var text = textOf(path);
+        var td = cell(row, text.slice(text.lastIndexOf('/') + 1), 'file-name');
+        td.title = text;
+        return td;
+    }
+
     function ubnTable(qsos) {
         var table = newTable('sortable ubn');
+        // Two rows of headings: whose side, then the columns, which sort.
+        var sides = element('tr', 'sides');
+        var mine = element('th', '', 'Dans ce log');
+        mine.colSpan = 9;
+        var theirs = element('th', '', 'Chez l’autre station');
+        theirs.colSpan = 7;
+        sides.appendChild(mine);
+        sides.appendChild(theirs);
+        table.tHead.appendChild(sides);
         headerRow(table, [
             { text: 'Ligne', number: true }, { text: 'Heure' }, { text: 'Indicatif' },
             { text: 'Locator' }, { text: 'Verdict' }, { text: 'Points', number: true },
             { text: 'Pénalité', number: true }, { text: 'Noté' }, { text: 'Attendu' },
-            { text: 'Fichier de l’autre station' }, { text: 'Sa ligne', number: true },
-            { text: 'Son heure' }, { text: 'Indicatif noté' }, { text: 'Locator noté' },
-            { text: 'Report et numéro envoyés' }, { text: 'Report et numéro reçus' }]);
+            { text: 'Fichier' }, { text: 'Ligne', number: true }, { text: 'Heure' },
+            { text: 'Indicatif noté' }, { text: 'Locator noté' }, { text: 'Envoyé' },
+            { text: 'Reçu' }]);
         var body = table.tBodies[0];
         qsos.forEach(function (qso) {
             var row = element('tr');
@@ -274,7 +311,7 @@
             cell(row, qso.expected, 'expected');
             var other = qso.other;
             if (other) {
-                cell(row, other.file, 'file');
+                fileCell(row, other.file);
                 numberCell(row, other.line, integer(other.line));
                 cell(row, timeText(other.time)).setAttribute('data-sort', textOf(other.time));
                 cell(row, other.call, 'call');
