@@ -439,7 +439,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
                 out.Append(" a envoyé ").Append(Decoded(other, g.Field(5))).Append(" ");
                 out.Append(Decoded(other, g.Field(6))).Append(" ");
                 out.Append(Decoded(other, other.checked.locator));
-                out.Append("; ").Append(other.call).Append(" a reçu ");
+                out.Append(kNbsp).Append("; ").Append(other.call).Append(" a reçu ");
                 out.Append(Decoded(other, g.Field(7))).Append(" ");
                 out.Append(Decoded(other, g.Field(8))).Append(", ").Append(log.call);
                 out.Append(" a envoyé ").Append(Decoded(log, f.Field(5))).Append(" ");

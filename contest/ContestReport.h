@@ -56,6 +56,9 @@ namespace torvix {
 //                               "checklogs": 3, "qsos": 46000, "confirmed": …}]}
 // }
 //
+// A checklog's "position" is null. "copied" and "expected" are null but for a bust. A duplicate's
+// "other" is the earlier QSO of the same log that it repeats. "counts" and the statistics count
+// "no-log" for the verdict Verdict::NoLogAccepted.
 // `rulesFile` is the path of the rules file read, or the shipped rules' name; empty: null.
 void WriteContestJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile = {});

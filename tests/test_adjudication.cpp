@@ -797,6 +797,44 @@ TEST(ContestReport, JsonDocument) {
     EXPECT_EQ(doc["statistics"]["perBand"][0]["confirmed"], 5);
 }
 
+// Every file read is listed in path order with what became of it; a log of a band left out is
+// listed once, by its note.
+TEST(ContestReport, InputsInPathOrder) {
+    ContestInput input = ReportedContest();
+    input.notes.push_back({InputNote::Kind::Replaced, "/concours/A-ancien.edi",
+                           "envoi plus ancien du même indicatif", "/concours/F1AAA.edi"});
+    input.notes.push_back(
+        {InputNote::Kind::Unreadable, "/concours/Z.edi", "Permission non accordée", ""});
+    input.notes.push_back(
+        {InputNote::Kind::NoBand, "/concours/OK1ZZZ.edi", "bande hors règles", ""});
+    input.groups[0].logs.pop_back(); // OK1ZZZ's log, left out of its band
+    const ContestRules rules = TestRules();
+    const ContestResult result = Adjudicate(input, rules);
+    std::string text;
+    {
+        OutputBuffer out([&](std::string_view chunk) { text += chunk; });
+        JsonWriter json(out);
+        WriteContestJson(json, input, result, rules);
+    }
+    const nlohmann::json doc = nlohmann::json::parse(text);
+    EXPECT_TRUE(doc["rules"]["file"].is_null());
+    std::vector<std::string> rows;
+    for (const auto& row : doc["inputs"]) {
+        rows.push_back(row["file"].get<std::string>() + " " + row["status"].get<std::string>() +
+                       " " + (row["call"].is_null() ? "-" : row["call"].get<std::string>()));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "/concours/A-ancien.edi replaced F1AAA", "/concours/DL0XX.edi kept DL0XX",
+                        "/concours/F1AAA.edi kept F1AAA", "/concours/F1BBB.edi kept F1BBB",
+                        "/concours/F1CCC.edi kept F1CCC", "/concours/OK1ZZZ.edi no-band -",
+                        "/concours/Z.edi unreadable -"}));
+    EXPECT_EQ(doc["inputs"][0]["kept"], "/concours/F1AAA.edi");
+    EXPECT_EQ(doc["inputs"][6]["reason"], "Permission non accordée");
+    EXPECT_EQ(doc["bands"][0]["logs"], 4);
+    // OK1ZZZ sent no log that counts: F1AAA's QSO with it is now a QSO with a call without a log.
+    EXPECT_EQ(doc["bands"][0]["stations"][0]["qsos"][1]["verdict"], "unique");
+}
+
 TEST(ContestReport, CsvAndText) {
     const ContestInput input = ReportedContest();
     const ContestRules rules = TestRules();
