@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include "bench/LogGenerator.h"
+#include "check/LogCheck.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
 #include "load/LoadLog.h"
 #include "stats/LocatorList.h"
+#include "stats/LogStatistics.h"
 #include "support/MemoryFiles.h"
 
 namespace {
@@ -129,6 +131,35 @@ void BM_LoadLogFromFile(benchmark::State& state) {
     Finish(state, log);
 }
 
+// The log check as the map page and "torvix-stats stats" run it, every QSO kept.
+torvix::CheckedLog CheckKeepingQsos(const std::string& log) {
+    torvix::ReallocBuffer<char> bytes;
+    bytes.Append(log.data(), log.size());
+    torvix::CheckSettings settings;
+    settings.keepQsos = true;
+    return torvix::CheckLog(std::move(bytes), settings);
+}
+
+void BM_CheckLog(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    for (auto _ : state) {
+        const torvix::CheckedLog checked = CheckKeepingQsos(log);
+        benchmark::DoNotOptimize(checked.qsoList.size());
+    }
+    Finish(state, log);
+}
+
+// The statistics of a checked log alone (without a country table).
+void BM_LogStatistics(benchmark::State& state) {
+    const std::string& log = Log(state.range(0));
+    const torvix::CheckedLog checked = CheckKeepingQsos(log);
+    for (auto _ : state) {
+        const torvix::LogStatistics stats = torvix::ComputeLogStatistics(checked, nullptr);
+        benchmark::DoNotOptimize(stats.counted);
+    }
+    Finish(state, log);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t n : {1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
         b->Arg(n);
@@ -142,6 +173,8 @@ BENCHMARK(BM_ReadQsoSection)->Apply(Sizes);
 BENCHMARK(BM_LocatorStatistics)->Apply(Sizes);
 BENCHMARK(BM_LoadLog)->Apply(Sizes);
 BENCHMARK(BM_LoadLogFromFile)->Apply(Sizes);
+BENCHMARK(BM_CheckLog)->Apply(Sizes);
+BENCHMARK(BM_LogStatistics)->Apply(Sizes);
 
 } // namespace
 

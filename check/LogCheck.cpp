@@ -419,6 +419,7 @@ void StretchChecker::CheckLine(std::uint32_t index) {
         shown.duplicate = marked || worked;
         shown.badLocator = !locator.empty() && !locator6;
         shown.badPoints = badPoints;
+        shown.country = facts.country;
     }
     if (!counted) {
         return;

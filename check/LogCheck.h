@@ -38,6 +38,7 @@ struct CheckedQso {
     bool duplicate = false;           // marked D or worked before
     bool badLocator = false;          // not a valid six-character locator, nor empty
     bool badPoints = false;           // field 11 is not what the rule gives
+    std::uint32_t country = 0;        // its call's in the country table plus one; 0 for none
 };
 
 struct FarthestQso {

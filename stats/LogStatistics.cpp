@@ -1,58 +1,80 @@
-// The QSO lines are read in stretches side by side (their fields, time, country and locator key),
-// then the counted QSOs are put in time order and every figure is made in one pass or a sort.
+// The QSO lines are read in stretches side by side; each stretch adds up what does not depend on
+// the order of the QSOs (points, rose, squares, countries, modes, distances) and notes each counted
+// QSO's time, points and distance. The stretches are joined in file order, and one pass in time
+// order makes the slots, the breaks and the best sixty minutes.
 #include "stats/LogStatistics.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <map>
+#include <memory>
 
-#include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
 #include "edi/Ascii.h"
 #include "edi/Parallel.h"
-#include "edi/U64HashMap.h"
 
 namespace torvix {
 namespace {
 
 constexpr std::int64_t kUnix2000 = 946684800; // 2000-01-01 00:00 UTC in Unix seconds
-constexpr std::uint8_t kModeEmpty = 10;
-constexpr std::uint8_t kModeOther = 11;
+constexpr std::size_t kModeEmpty = 10;
+constexpr std::size_t kModeOther = 11;
 constexpr std::size_t kSquareSlots = 18 * 18 * 100;
+constexpr std::size_t kSubsquares = 24 * 24; // 576 bits: nine words per square
+constexpr std::size_t kLocatorWords = kSquareSlots * kSubsquares / 64;
+constexpr std::int64_t kNever = INT64_MAX;
+// A million distances of up to 20,016 km (half the globe) in units of 2^-28 km stay below 2^63.
+constexpr int kKmFraction = 28;
 
-// A counted QSO, kept small: a log may hold a million of them.
-struct Counted {
+// A counted QSO in time order: what the slots and the windows need.
+struct Timed {
+    std::int64_t t;
+    std::int64_t points;
+};
+
+// A farthest QSO, by the line it is on.
+struct Far {
+    double km = -1;
+    std::uint32_t index = 0; // in the layout's QSO lines
     std::int64_t t = 0;
-    double km = 0;
-    std::uint64_t locatorKey = 0; // the six letters and digits, upper case, packed
-    std::uint32_t index = 0;      // in the layout's QSO lines
-    std::uint32_t country = 0;    // its index in the table plus one, 0 for none
-    std::uint8_t mode = kModeEmpty;
-};
 
-struct StretchOut {
-    std::vector<Counted> counted;
-    std::int64_t duplicates = 0, invalid = 0;
-};
-
-std::uint64_t LocatorKey(std::string_view locator) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 6; ++i) {
-        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(ToUpperAscii(locator[i])))
-               << (8 * i);
+    bool Beats(const Far& other) const {
+        return km > other.km || (km == other.km && index < other.index);
     }
-    return key;
+};
+
+struct Sector {
+    std::int64_t qsos = 0, points = 0;
+    Far best;
+};
+
+// What one stretch adds up.
+struct StretchOut {
+    std::int64_t duplicates = 0, invalid = 0, counted = 0, points = 0;
+    std::int64_t kmFixed = 0; // the sum of the distances in units of 2^-28 km: exact in any split
+    std::vector<std::int64_t> squareQsos, squareFirst; // by square slot
+    std::vector<std::int64_t> countries;               // by country index
+    std::array<std::int64_t, 12> modes{};
+    std::map<std::string_view, std::int64_t> otherModes;
+    std::array<Sector, 16> rose{};
+    std::vector<std::int64_t> bands;   // by 100 km band
+    std::vector<std::uint32_t> kmBins; // by whole km
+    std::vector<Far> farthest;         // its kBestDxCount farthest, the farthest first
+};
+
+std::size_t SquareSlotOf(std::string_view locator) {
+    const auto letter = [](char c) { return static_cast<std::size_t>(ToUpperAscii(c) - 'A'); };
+    const auto digit = [](char c) { return static_cast<std::size_t>(c - '0'); };
+    return ((letter(locator[0]) * 18 + letter(locator[1])) * 10 + digit(locator[2])) * 10 +
+           digit(locator[3]);
 }
 
-std::size_t SquareSlot(std::uint64_t locatorKey) {
-    const auto byte = [locatorKey](int i) {
-        return static_cast<int>((locatorKey >> (8 * i)) & 0xFF);
-    };
-    return static_cast<std::size_t>(((byte(0) - 'A') * 18 + (byte(1) - 'A')) * 10 +
-                                    (byte(2) - '0')) *
-               10 +
-           static_cast<std::size_t>(byte(3) - '0');
+std::size_t SubsquareOf(std::string_view locator) {
+    const auto letter = [](char c) { return static_cast<std::size_t>(ToUpperAscii(c) - 'A'); };
+    return letter(locator[4]) * 24 + letter(locator[5]);
 }
 
 std::string SquareName(std::size_t slot) {
@@ -64,11 +86,11 @@ std::string SquareName(std::size_t slot) {
     return name;
 }
 
-std::uint8_t ModeOf(std::string_view field) {
+std::size_t ModeOf(std::string_view field) {
     if (field.empty()) {
         return kModeEmpty;
     }
-    return field.size() == 1 && IsDigit(field[0]) ? static_cast<std::uint8_t>(field[0] - '0')
+    return field.size() == 1 && IsDigit(field[0]) ? static_cast<std::size_t>(field[0] - '0')
                                                   : kModeOther;
 }
 
@@ -77,59 +99,75 @@ std::int64_t FloorTo(std::int64_t t, std::int64_t width) {
     return r < 0 ? t - r - width : t - r;
 }
 
+// Keeps the kBestDxCount farthest, the farthest first.
+void KeepFarthest(std::vector<Far>& farthest, const Far& qso) {
+    if (farthest.size() == kBestDxCount && !qso.Beats(farthest.back())) {
+        return;
+    }
+    if (farthest.size() == kBestDxCount) {
+        farthest.pop_back();
+    }
+    const auto at = std::find_if(farthest.begin(), farthest.end(),
+                                 [&qso](const Far& other) { return qso.Beats(other); });
+    farthest.insert(at, qso);
+}
+
 // Reads one stretch of the QSO lines.
 class StretchReader {
 public:
-    StretchReader(const CheckedLog& log, const CountryTable* countries, int century,
-                  StretchOut& out)
-        : log_(log), countries_(countries), century_(century), out_(out) {}
+    StretchReader(const CheckedLog& log, bool countries, std::size_t countryCount, int century,
+                  std::uint64_t* locatorBits, StretchOut& out, Timed* timed, double* km)
+        : log_(log), countries_(countries), century_(century), locatorBits_(locatorBits),
+          bearing_(log.station.value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {
+        out_.squareQsos.assign(kSquareSlots, 0);
+        out_.squareFirst.assign(kSquareSlots, kNever);
+        out_.countries.assign(countries ? countryCount : 0, 0);
+    }
 
     void Read(std::size_t index);
 
 private:
     std::optional<std::int64_t> Time(std::string_view date, std::string_view time);
-    std::uint32_t CountryOf(std::string_view call);
+    std::size_t SectorOf(std::string_view locator, std::uint32_t locatorIndex);
 
     const CheckedLog& log_;
-    const CountryTable* countries_;
+    bool countries_;
     int century_;
+    std::uint64_t* locatorBits_; // shared by the stretches: set atomically
+    BearingFrom bearing_;
     StretchOut& out_;
+    Timed* timed_; // the stretch's counted QSOs, in file order
+    double* km_;
+    // The rose sectors of the locators met last: a locator index plus one, its sector.
+    std::array<std::pair<std::uint32_t, std::uint8_t>, 4096> sectors_{};
     std::string_view lastDate_;
-    std::optional<std::int64_t> lastDays_;
-    U64HashMap<std::uint32_t> calls_; // call key -> country plus one, plus one (0: not known)
+    std::int64_t lastDays_ = 0; // days from 2000 of lastDate_
+    bool lastDateValid_ = false;
 };
 
 std::optional<std::int64_t> StretchReader::Time(std::string_view date, std::string_view time) {
     // Lines of one day follow one another: their date is read once.
     if (date != lastDate_ || lastDate_.empty()) {
         lastDate_ = date;
-        lastDays_.reset();
-        if (const auto t = QsoUnixTime(date, "0000", century_)) {
-            lastDays_ = (*t - kUnix2000) / 86400;
-        }
+        const auto t = QsoUnixTime(date, "0000", century_);
+        lastDateValid_ = t.has_value();
+        lastDays_ = t ? (*t - kUnix2000) / 86400 : 0;
     }
     const auto minutes = MinutesOfDay(time);
-    if (!lastDays_ || !minutes) {
+    if (!lastDateValid_ || !minutes) {
         return std::nullopt;
     }
-    return kUnix2000 + (*lastDays_ * 1440 + *minutes) * 60;
+    return kUnix2000 + (lastDays_ * 1440 + *minutes) * 60;
 }
 
-std::uint32_t StretchReader::CountryOf(std::string_view call) {
-    if (countries_ == nullptr || call.empty()) {
-        return 0;
+std::size_t StretchReader::SectorOf(std::string_view locator, std::uint32_t locatorIndex) {
+    // Fibonacci hashing: the top 12 bits of the index times 2^32 over the golden ratio.
+    auto& cached = sectors_[(locatorIndex * 2654435769U) >> 20];
+    if (cached.first != locatorIndex + 1) {
+        cached = {locatorIndex + 1,
+                  static_cast<std::uint8_t>(RoseSectorOf(bearing_.To(*LocatorCentre(locator))))};
     }
-    std::array<char, 32> upper{};
-    const std::size_t size = std::min(call.size(), upper.size());
-    for (std::size_t i = 0; i < size; ++i) {
-        upper[i] = ToUpperAscii(call[i]);
-    }
-    auto [known, isNew] = calls_.Insert(TextKey({upper.data(), size}));
-    if (isNew) {
-        const auto found = countries_->Find(ReadCall(call));
-        *known = found ? *found + 2 : 1;
-    }
-    return *known - 1;
+    return cached.second;
 }
 
 void StretchReader::Read(std::size_t index) {
@@ -142,41 +180,118 @@ void StretchReader::Read(std::size_t index) {
         ++out_.invalid;
         return;
     }
-    const TrimmedQso q = TrimQsoLine(log_.layout.QsoText(log_.layout.qsos[index]));
-    const std::string_view call = q.Field(3);
-    const auto t = Time(q.Field(1), q.Field(2));
+    // The fields as TrimQsoLine gives them, only those read here.
+    const auto fields = SplitQsoLine(log_.layout.QsoText(log_.layout.qsos[index]));
+    const std::string_view call = TrimBlanks(fields[2]);
+    const auto t = Time(TrimBlanks(fields[0]), TrimBlanks(fields[1]));
     if (!t || call.empty() || IsErrorCall(call)) {
         ++out_.invalid;
         return;
     }
-    Counted c;
-    c.t = *t;
-    c.km = qso.km;
-    c.locatorKey = LocatorKey(q.Field(10));
-    c.index = static_cast<std::uint32_t>(index);
-    c.country = CountryOf(call);
-    c.mode = ModeOf(q.Field(4));
-    out_.counted.push_back(c);
+    const std::string_view locator = TrimBlanks(fields[9]);
+    const std::string_view modeField = TrimBlanks(fields[3]);
+    const std::int64_t points = QsoPoints(qso.km);
+    timed_[out_.counted] = Timed{*t, points};
+    km_[out_.counted] = qso.km;
+    out_.kmFixed += std::llround(std::ldexp(qso.km, kKmFraction));
+    ++out_.counted;
+    out_.points += points;
+
+    const std::size_t square = SquareSlotOf(locator);
+    ++out_.squareQsos[square];
+    out_.squareFirst[square] = std::min(out_.squareFirst[square], *t);
+    const std::size_t bit = square * kSubsquares + SubsquareOf(locator);
+    const auto kmBin = static_cast<std::size_t>(qso.km);
+    if (kmBin >= out_.kmBins.size()) {
+        out_.kmBins.resize(kmBin + 1);
+    }
+    ++out_.kmBins[kmBin];
+    std::atomic_ref<std::uint64_t>(locatorBits_[bit / 64])
+        .fetch_or(std::uint64_t{1} << (bit % 64), std::memory_order_relaxed);
+
+    if (countries_ && qso.country != 0) {
+        ++out_.countries[qso.country - 1];
+    }
+    const std::size_t mode = ModeOf(modeField);
+    ++out_.modes[mode];
+    if (mode == kModeOther) {
+        ++out_.otherModes[modeField];
+    }
+
+    const Far far{qso.km, static_cast<std::uint32_t>(index), *t};
+    Sector& sector = out_.rose[SectorOf(locator, static_cast<std::uint32_t>(bit))];
+    ++sector.qsos;
+    sector.points += points;
+    if (far.Beats(sector.best)) {
+        sector.best = far;
+    }
+    const auto band = static_cast<std::size_t>(DistanceBandOf(qso.km));
+    if (band >= out_.bands.size()) {
+        out_.bands.resize(band + 1);
+    }
+    ++out_.bands[band];
+    KeepFarthest(out_.farthest, far);
 }
 
-// Adds a QSO to the slots of `width` seconds, opening its slot (and, when `dense`, the empty ones
-// before it) as needed.
-ActivitySlot& SlotFor(std::vector<ActivitySlot>& slots, std::int64_t t, std::int64_t width,
-                      bool dense) {
-    const std::int64_t start = FloorTo(t, width);
-    if (slots.empty() || slots.back().t != start) {
-        if (dense && !slots.empty()) {
-            const ActivitySlot before = slots.back();
-            for (std::int64_t s = before.t + width; s < start; s += width) {
-                slots.push_back(ActivitySlot{s, 0, 0, before.score, before.squares});
+// The median of `n` distances whose counts by whole km are `bins`: the middle values are taken in
+// their bins alone.
+double Median(const double* km, std::size_t n, const std::vector<std::int64_t>& bins) {
+    const std::size_t low = (n - 1) / 2, high = n / 2; // the ranks of the middle values
+    std::size_t below = 0;                             // values in the bins before `first`
+    std::size_t first = 0;
+    while (below + static_cast<std::size_t>(bins[first]) <= low) {
+        below += static_cast<std::size_t>(bins[first++]);
+    }
+    std::size_t last = first;
+    for (std::size_t upTo = below + static_cast<std::size_t>(bins[first]); upTo <= high;) {
+        upTo += static_cast<std::size_t>(bins[++last]);
+    }
+    std::vector<double> middle;
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto bin = static_cast<std::size_t>(km[k]);
+        if (bin >= first && bin <= last) {
+            middle.push_back(km[k]);
+        }
+    }
+    const auto at = middle.begin() + static_cast<std::ptrdiff_t>(low - below);
+    std::nth_element(middle.begin(), at, middle.end());
+    return low == high ? *at : (*at + *std::min_element(at + 1, middle.end())) / 2;
+}
+
+// The slots of `width` seconds that QSOs in time order fall in: every one from the first QSO's to
+// the last's when `dense`, else only those that hold QSOs.
+template <std::int64_t width> class Slots {
+public:
+    Slots(std::vector<ActivitySlot>& slots, std::int64_t first, std::int64_t last, bool dense)
+        : slots_(slots), first_(FloorTo(first, width)), dense_(dense) {
+        if (dense_) {
+            slots_.resize(static_cast<std::size_t>((FloorTo(last, width) - first_) / width + 1));
+            for (std::size_t k = 0; k < slots_.size(); ++k) {
+                slots_[k].t = first_ + static_cast<std::int64_t>(k) * width;
             }
         }
-        const std::int64_t score = slots.empty() ? 0 : slots.back().score;
-        const std::int64_t squares = slots.empty() ? 0 : slots.back().squares;
-        slots.push_back(ActivitySlot{start, 0, 0, score, squares});
     }
-    return slots.back();
-}
+
+    void Add(const Timed& qso) {
+        ActivitySlot* slot = nullptr;
+        if (dense_) {
+            slot = &slots_[static_cast<std::size_t>((qso.t - first_) / width)];
+        } else {
+            const std::int64_t start = FloorTo(qso.t, width);
+            if (slots_.empty() || slots_.back().t != start) {
+                slots_.push_back(ActivitySlot{start, 0, 0, 0, 0});
+            }
+            slot = &slots_.back();
+        }
+        ++slot->qsos;
+        slot->points += qso.points;
+    }
+
+private:
+    std::vector<ActivitySlot>& slots_;
+    std::int64_t first_;
+    bool dense_;
+};
 
 } // namespace
 
@@ -218,9 +333,9 @@ int RoseSectorOf(double bearing) {
 
 LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences* refs) {
     LogStatistics s;
-    const CountryTable* countries =
-        refs != nullptr && !refs->countries.empty() ? &refs->countries : nullptr;
-    s.countriesKnown = countries != nullptr;
+    // The checker gave each QSO its country from the same table.
+    const bool countries = refs != nullptr && !refs->countries.empty() && log.countriesKnown;
+    s.countriesKnown = countries;
     for (std::size_t k = 0; k < s.rose.size(); ++k) {
         s.rose[k].sector = static_cast<int>(k);
         s.rose[k].fromDeg = std::fmod(348.75 + 22.5 * static_cast<double>(k), 360.0);
@@ -229,201 +344,116 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     const std::size_t lines = std::min(log.qsoList.size(), log.layout.qsos.size());
     const int century = LogCentury(log);
 
-    // The lines, in stretches, joined in file order.
+    // The lines, in stretches: each writes its counted QSOs from its first line's place on.
+    const auto timed = std::make_unique_for_overwrite<Timed[]>(lines);
+    const auto km = std::make_unique_for_overwrite<double[]>(lines);
+    std::vector<std::uint64_t> locatorBits(lines == 0 ? 0 : kLocatorWords);
     const std::size_t stretchCount = StretchCount(lines, std::size_t{1} << 15);
     std::vector<StretchOut> stretches(stretchCount);
+    std::vector<std::size_t> firsts(stretchCount);
     ForEachStretch(lines, stretchCount, [&](std::size_t i, std::size_t from, std::size_t to) {
-        StretchOut& out = stretches[i];
-        out.counted.reserve(to - from);
-        StretchReader reader(log, countries, century, out);
+        firsts[i] = from;
+        StretchReader reader(log, countries, countries ? refs->countries.size() : 0, century,
+                             locatorBits.data(), stretches[i], timed.get() + from, km.get() + from);
         for (std::size_t k = from; k < to; ++k) {
             reader.Read(k);
         }
     });
-    std::vector<Counted> qsos;
-    if (stretches.size() == 1) {
-        qsos = std::move(stretches[0].counted);
-    }
-    for (StretchOut& out : stretches) {
-        if (stretches.size() > 1) {
-            qsos.insert(qsos.end(), out.counted.begin(), out.counted.end());
-        }
-        s.duplicates += out.duplicates;
-        s.invalid += out.invalid;
-        out.counted = {};
-    }
-    s.counted = static_cast<std::int64_t>(qsos.size());
-    if (qsos.empty()) {
-        return s;
-    }
-    const auto byTime = [](const Counted& a, const Counted& b) { return a.t < b.t; };
-    if (!std::is_sorted(qsos.begin(), qsos.end(), byTime)) {
-        std::stable_sort(qsos.begin(), qsos.end(), byTime); // equal times stay in file order
-    }
 
-    // Each distinct locator's bearing, worked out once; the squares' locators counted as met.
-    U64HashMap<std::uint32_t> locators; // key -> index in bearings plus one
-    std::vector<double> bearings;
-    std::vector<std::int64_t> squareQsos(kSquareSlots), squareLocators(kSquareSlots);
-    const LatLon station = log.station.value_or(LatLon{0, 0});
-    const auto bearingOf = [&](const Counted& c) {
-        auto [slot, isNew] = locators.Insert(c.locatorKey);
-        if (isNew) {
-            std::array<char, 6> text{};
-            for (std::size_t i = 0; i < 6; ++i) {
-                text[i] = static_cast<char>((c.locatorKey >> (8 * i)) & 0xFF);
-            }
-            bearings.push_back(InitialBearing(station, *LocatorCentre({text.data(), text.size()})));
-            *slot = static_cast<std::uint32_t>(bearings.size());
-            ++squareLocators[SquareSlot(c.locatorKey)];
-        }
-        return bearings[*slot - 1];
-    };
-    const auto shown = [&log](const Counted& c, double bearing) {
-        const QsoLineSpan& span = log.layout.qsos[c.index];
-        const TrimmedQso q = TrimQsoLine(log.layout.QsoText(span));
-        return StatisticsQso{q.Field(3), q.Field(10), q.Field(4), c.km, bearing, c.t, span.line};
-    };
-
-    // One pass in time order: slots, breaks, squares, rose, countries, modes.
-    s.first = qsos.front().t;
-    s.last = qsos.back().t;
-    const bool dense = *s.last - *s.first <= kEverySlotDays * 86400;
-    std::vector<std::int64_t> countryQsos(countries != nullptr ? countries->size() : 0);
+    // Joined in file order.
+    std::size_t counted = 0;
+    std::vector<std::int64_t> squareQsos(kSquareSlots), squareFirst(kSquareSlots, kNever);
+    std::vector<std::int64_t> countryQsos(countries ? refs->countries.size() : 0);
     std::array<std::int64_t, 12> modeQsos{};
     std::map<std::string_view, std::int64_t> otherModes;
-    std::array<std::optional<std::size_t>, 16> sectorBest; // index in qsos
-    std::int64_t squaresSoFar = 0, breakMinutes = 0;
-    for (std::size_t k = 0; k < qsos.size(); ++k) {
-        const Counted& c = qsos[k];
-        const std::int64_t points = QsoPoints(c.km);
-        s.points += points;
-        if (k > 0) {
-            const std::int64_t gap = (c.t - qsos[k - 1].t) / 60;
-            if (gap >= kBreakMinutes) {
-                s.breaks.push_back(OperatingBreak{qsos[k - 1].t, c.t, gap});
-                breakMinutes += gap;
+    std::array<Far, 16> sectorBest{};
+    std::vector<Far> farthest;
+    std::vector<std::int64_t> kmBins;
+    std::int64_t kmFixed = 0;
+    for (std::size_t i = 0; i < stretchCount; ++i) {
+        StretchOut& out = stretches[i];
+        const auto n = static_cast<std::size_t>(out.counted);
+        std::copy(timed.get() + firsts[i], timed.get() + firsts[i] + n, timed.get() + counted);
+        std::copy(km.get() + firsts[i], km.get() + firsts[i] + n, km.get() + counted);
+        counted += n;
+        s.duplicates += out.duplicates;
+        s.invalid += out.invalid;
+        s.points += out.points;
+        kmFixed += out.kmFixed;
+        for (std::size_t q = 0; q < kSquareSlots; ++q) {
+            squareQsos[q] += out.squareQsos[q];
+            squareFirst[q] = std::min(squareFirst[q], out.squareFirst[q]);
+        }
+        for (std::size_t c = 0; c < countryQsos.size(); ++c) {
+            countryQsos[c] += out.countries[c];
+        }
+        for (std::size_t m = 0; m < modeQsos.size(); ++m) {
+            modeQsos[m] += out.modes[m];
+        }
+        for (const auto& [written, count] : out.otherModes) {
+            otherModes[written] += count;
+        }
+        for (std::size_t k = 0; k < 16; ++k) {
+            s.rose[k].qsos += out.rose[k].qsos;
+            s.rose[k].points += out.rose[k].points;
+            if (out.rose[k].best.Beats(sectorBest[k])) {
+                sectorBest[k] = out.rose[k].best;
             }
         }
-        const std::size_t square = SquareSlot(c.locatorKey);
-        if (squareQsos[square]++ == 0) {
-            ++squaresSoFar;
+        if (out.bands.size() > s.histogram.size()) {
+            s.histogram.resize(out.bands.size());
         }
-        const double bearing = bearingOf(c);
-        ActivitySlot& hour = SlotFor(s.hours, c.t, 3600, dense);
-        ++hour.qsos;
-        hour.points += points;
-        hour.score += points;
-        hour.squares = squaresSoFar;
-        ActivitySlot& tenth = SlotFor(s.tenMinutes, c.t, 600, dense);
-        ++tenth.qsos;
-        tenth.points += points;
-
-        const int sector = RoseSectorOf(bearing);
-        RoseSector& rose = s.rose[static_cast<std::size_t>(sector)];
-        ++rose.qsos;
-        rose.points += points;
-        auto& best = sectorBest[static_cast<std::size_t>(sector)];
-        if (!best || c.km > qsos[*best].km ||
-            (c.km == qsos[*best].km && c.index < qsos[*best].index)) {
-            best = k;
+        for (std::size_t b = 0; b < out.bands.size(); ++b) {
+            s.histogram[b].qsos += out.bands[b];
         }
-        if (c.country != 0) {
-            ++countryQsos[c.country - 1];
+        for (const Far& f : out.farthest) {
+            KeepFarthest(farthest, f);
         }
-        ++modeQsos[c.mode];
-        if (c.mode == kModeOther) {
-            const TrimmedQso q = TrimQsoLine(log.layout.QsoText(log.layout.qsos[c.index]));
-            ++otherModes[q.Field(4)];
+        if (out.kmBins.size() > kmBins.size()) {
+            kmBins.resize(out.kmBins.size());
         }
+        for (std::size_t b = 0; b < out.kmBins.size(); ++b) {
+            kmBins[b] += out.kmBins[b];
+        }
+        out = {};
     }
-    s.operatingMinutes = (*s.last - *s.first) / 60 - breakMinutes;
-    for (std::size_t k = 0; k < s.rose.size(); ++k) {
-        if (sectorBest[k]) {
-            const Counted& c = qsos[*sectorBest[k]];
-            s.rose[k].best = shown(c, bearingOf(c));
-        }
-    }
-
-    // The best sixty minutes: a window opening at each QSO's minute.
-    {
-        std::size_t end = 0;
-        std::int64_t windowPoints = 0;
-        for (std::size_t k = 0; k < qsos.size(); ++k) {
-            if (k > 0) {
-                windowPoints -= QsoPoints(qsos[k - 1].km);
-            }
-            while (end < qsos.size() && qsos[end].t < qsos[k].t + 3600) {
-                windowPoints += QsoPoints(qsos[end].km);
-                ++end;
-            }
-            if (k > 0 && qsos[k].t == qsos[k - 1].t) {
-                continue; // the window of the minute's first QSO holds this one's
-            }
-            const auto count = static_cast<std::int64_t>(end - k);
-            if (!s.best60 || count > s.best60->qsos ||
-                (count == s.best60->qsos && windowPoints > s.best60->points)) {
-                s.best60 = BestHour{qsos[k].t, count, windowPoints};
-            }
-        }
+    s.counted = static_cast<std::int64_t>(counted);
+    if (counted == 0) {
+        return s;
     }
 
-    // Distances.
-    {
-        std::vector<double> km(qsos.size());
-        double sum = 0;
-        for (std::size_t k = 0; k < qsos.size(); ++k) {
-            km[k] = qsos[k].km;
-            sum += km[k];
-        }
-        s.meanKm = sum / static_cast<double>(km.size());
-        const std::size_t middle = km.size() / 2;
-        std::nth_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(middle), km.end());
-        double median = km[middle];
-        if (km.size() % 2 == 0) {
-            median = (median + *std::max_element(
-                                   km.begin(), km.begin() + static_cast<std::ptrdiff_t>(middle))) /
-                     2;
-        }
-        s.medianKm = median;
-        std::int64_t farthestBand = 0;
-        for (const double d : km) {
-            farthestBand = std::max(farthestBand, DistanceBandOf(d));
-        }
-        s.histogram.resize(static_cast<std::size_t>(farthestBand + 1));
-        for (std::size_t b = 0; b < s.histogram.size(); ++b) {
-            s.histogram[b].fromKm = static_cast<std::int64_t>(b) * 100;
-        }
-        for (const double d : km) {
-            ++s.histogram[static_cast<std::size_t>(DistanceBandOf(d))].qsos;
-        }
-
-        std::vector<std::uint32_t> order(qsos.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            order[k] = static_cast<std::uint32_t>(k);
-        }
-        const std::size_t top = std::min(kBestDxCount, order.size());
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(top),
-                          order.end(), [&qsos](std::uint32_t a, std::uint32_t b) {
-                              return qsos[a].km != qsos[b].km ? qsos[a].km > qsos[b].km
-                                                              : qsos[a].index < qsos[b].index;
-                          });
-        for (std::size_t k = 0; k < top; ++k) {
-            const Counted& c = qsos[order[k]];
-            s.bestDx.push_back(shown(c, bearingOf(c)));
+    // The lists shown, their texts from the lines.
+    const LatLon station = log.station.value_or(LatLon{0, 0});
+    const auto shown = [&log, &station](const Far& f) {
+        const QsoLineSpan& span = log.layout.qsos[f.index];
+        const TrimmedQso q = TrimQsoLine(log.layout.QsoText(span));
+        const double bearing = InitialBearing(station, *LocatorCentre(q.Field(10)));
+        return StatisticsQso{q.Field(3), q.Field(10), q.Field(4), f.km, bearing, f.t, span.line};
+    };
+    for (std::size_t k = 0; k < 16; ++k) {
+        if (s.rose[k].qsos != 0) {
+            s.rose[k].best = shown(sectorBest[k]);
         }
     }
-
+    for (const Far& f : farthest) {
+        s.bestDx.push_back(shown(f));
+    }
+    for (std::size_t b = 0; b < s.histogram.size(); ++b) {
+        s.histogram[b].fromKm = static_cast<std::int64_t>(b) * 100;
+    }
     for (std::size_t slot = 0; slot < kSquareSlots; ++slot) {
         if (squareQsos[slot] != 0) {
-            s.squares.push_back(
-                SquareCount{SquareName(slot), squareQsos[slot], squareLocators[slot]});
+            std::int64_t distinct = 0;
+            for (std::size_t w = 0; w < kSubsquares / 64; ++w) {
+                distinct += std::popcount(locatorBits[slot * (kSubsquares / 64) + w]);
+            }
+            s.squares.push_back(SquareCount{SquareName(slot), squareQsos[slot], distinct});
         }
     }
-    if (countries != nullptr) {
+    if (countries) {
         for (std::size_t k = 0; k < countryQsos.size(); ++k) {
             if (countryQsos[k] != 0) {
-                const Country& country = countries->At(static_cast<std::uint32_t>(k));
+                const Country& country = refs->countries.At(static_cast<std::uint32_t>(k));
                 s.countries.push_back(CountryCount{country.name, country.prefix, countryQsos[k]});
             }
         }
@@ -442,6 +472,74 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     }
     for (const auto& [written, count] : otherModes) {
         s.modes.push_back(ModeCount{std::nullopt, written, count});
+    }
+
+    // Distances: the mean from the exact sum, the median from the middle bins.
+    s.meanKm =
+        std::ldexp(static_cast<double>(kmFixed), -kKmFraction) / static_cast<double>(counted);
+    s.medianKm = Median(km.get(), counted, kmBins);
+
+    // In time order: the slots, the breaks, the best sixty minutes.
+    Timed* const qsos = timed.get();
+    const auto byTime = [](const Timed& a, const Timed& b) { return a.t < b.t; };
+    if (!std::is_sorted(qsos, qsos + counted, byTime)) {
+        std::stable_sort(qsos, qsos + counted, byTime);
+    }
+    s.first = qsos[0].t;
+    s.last = qsos[counted - 1].t;
+    const bool dense = *s.last - *s.first <= kEverySlotDays * 86400;
+    std::int64_t breakMinutes = 0;
+    Slots<3600> hours(s.hours, *s.first, *s.last, dense);
+    Slots<600> tenMinutes(s.tenMinutes, *s.first, *s.last, dense);
+    for (std::size_t k = 0; k < counted; ++k) {
+        const Timed& c = qsos[k];
+        if (k > 0) {
+            const std::int64_t gap = (c.t - qsos[k - 1].t) / 60;
+            if (gap >= kBreakMinutes) {
+                s.breaks.push_back(OperatingBreak{qsos[k - 1].t, c.t, gap});
+                breakMinutes += gap;
+            }
+        }
+        hours.Add(c);
+        tenMinutes.Add(c);
+    }
+    s.operatingMinutes = (*s.last - *s.first) / 60 - breakMinutes;
+    // The squares worked by the end of each hour: each counted in the hour of its first QSO.
+    for (const std::int64_t first : squareFirst) {
+        if (first != kNever) {
+            const auto hour = std::lower_bound(
+                s.hours.begin(), s.hours.end(), FloorTo(first, 3600),
+                [](const ActivitySlot& slot, std::int64_t t) { return slot.t < t; });
+            ++hour->squares;
+        }
+    }
+    std::int64_t squaresSoFar = 0, score = 0;
+    for (ActivitySlot& hour : s.hours) {
+        squaresSoFar += hour.squares;
+        hour.squares = squaresSoFar;
+        score += hour.points;
+        hour.score = score;
+    }
+
+    // The best sixty minutes: a window opening at each QSO's minute.
+    std::size_t end = 0;
+    std::int64_t windowPoints = 0;
+    for (std::size_t k = 0; k < counted; ++k) {
+        if (k > 0) {
+            windowPoints -= qsos[k - 1].points;
+        }
+        while (end < counted && qsos[end].t < qsos[k].t + 3600) {
+            windowPoints += qsos[end].points;
+            ++end;
+        }
+        if (k > 0 && qsos[k].t == qsos[k - 1].t) {
+            continue; // the window of the minute's first QSO holds this one's
+        }
+        const auto count = static_cast<std::int64_t>(end - k);
+        if (!s.best60 || count > s.best60->qsos ||
+            (count == s.best60->qsos && windowPoints > s.best60->points)) {
+            s.best60 = BestHour{qsos[k].t, count, windowPoints};
+        }
     }
     return s;
 }

@@ -53,13 +53,19 @@ double DistanceKm(LatLon a, LatLon b) {
 }
 
 double InitialBearing(LatLon from, LatLon to) {
+    return BearingFrom(from).To(to);
+}
+
+BearingFrom::BearingFrom(LatLon from)
+    : from_(from), sinLat_(std::sin(from.lat * std::numbers::pi / 180.0)),
+      cosLat_(std::cos(from.lat * std::numbers::pi / 180.0)) {}
+
+double BearingFrom::To(LatLon to) const {
     constexpr double kRad = std::numbers::pi / 180.0;
-    const double lat1 = from.lat * kRad;
     const double lat2 = to.lat * kRad;
-    const double dLon = (to.lon - from.lon) * kRad;
+    const double dLon = (to.lon - from_.lon) * kRad;
     const double y = std::sin(dLon) * std::cos(lat2);
-    const double x =
-        std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
+    const double x = cosLat_ * std::sin(lat2) - sinLat_ * std::cos(lat2) * std::cos(dLon);
     if (y == 0 && x == 0) {
         return 0;
     }

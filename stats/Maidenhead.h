@@ -26,6 +26,17 @@ double DistanceKm(LatLon a, LatLon b);
 // [0, 360); 0 when the two points are the same.
 double InitialBearing(LatLon from, LatLon to);
 
+// The same from one point to many: the point's own terms worked out once, the results the same.
+class BearingFrom {
+public:
+    explicit BearingFrom(LatLon from);
+    double To(LatLon to) const;
+
+private:
+    LatLon from_;
+    double sinLat_, cosLat_;
+};
+
 // QSO points: whole kilometres, truncated, plus one.
 std::int64_t QsoPoints(double km);
 

@@ -142,7 +142,7 @@ TEST(LogStatistics, DistancesAndBestDx) {
         sum += d;
     }
     ASSERT_TRUE(s.meanKm && s.medianKm);
-    EXPECT_NEAR(*s.meanKm, sum / 6, 1e-9);
+    EXPECT_NEAR(*s.meanKm, sum / 6, 1e-6);
     // Six distances: the median is the mean of the third and fourth (JO20XA 304, JO30OA 385).
     EXPECT_NEAR(*s.medianKm, (Km("JO20XA") + Km("JO30OA")) / 2, 1e-9);
     // Bands of 100 km from 0 to the farthest's (1038 km), empty ones included.
