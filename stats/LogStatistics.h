@@ -106,8 +106,9 @@ inline constexpr std::size_t kBestDxCount = 10;
 // beyond it (a log with stray dates) only the slots that hold QSOs.
 inline constexpr std::int64_t kEverySlotDays = 31;
 
-// The figures of a log checked with CheckSettings::keepQsos. `refs` gives the countries; none,
-// or an empty table, leaves them unknown.
+// The figures of a log checked with CheckSettings::keepQsos. `refs` are the references it was
+// checked with, for the countries' names; none, or an empty country table, leaves the countries
+// unknown.
 LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences* refs);
 
 // The Unix time (seconds, UTC) of a QSO's date and time fields: a date of six digits YYMMDD in
