@@ -253,6 +253,16 @@ private Q_SLOTS:
                  1);
     }
 
+    void aDuplicateShowsTheQsoItRepeats() {
+        const QJsonObject qso = document_[u"bands"][0][u"stations"][3][u"qsos"][0].toObject();
+        QCOMPARE(qso[u"verdict"].toString(), u"duplicate"_s);
+        OpenStation(0, 3);
+        const QJsonArray row = Rows(u"#station-0-3 table.ubn tbody tr"_s).at(0).toArray();
+        QCOMPARE(row[4].toString(), u"doublon"_s);
+        QCOMPARE(row[9].toString(), u"ce log : QSO répété"_s);
+        QCOMPARE(row[10].toString(), Number(qso[u"other"][u"line"]));
+    }
+
     void markupInACallIsShownAsText() {
         const QString call = document_[u"bands"][0][u"results"][1][u"call"].toString();
         QVERIFY(call.contains(u"<img"_s));

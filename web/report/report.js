@@ -310,8 +310,13 @@
             cell(row, qso.copied, 'copied');
             cell(row, qso.expected, 'expected');
             var other = qso.other;
-            if (other) {
+            if (other && qso.verdict === 'duplicate') {
+                // A duplicate's other side is the earlier QSO of this same log.
+                cell(row, 'ce log : QSO répété', 'file-name').title = textOf(other.file);
+            } else if (other) {
                 fileCell(row, other.file);
+            }
+            if (other) {
                 numberCell(row, other.line, integer(other.line));
                 cell(row, timeText(other.time)).setAttribute('data-sort', textOf(other.time));
                 cell(row, other.call, 'call');
@@ -343,6 +348,10 @@
             return;
         }
         details.appendChild(element('h4', '', 'QSO non confirmés (liste UBN)'));
+        if (qsos.some(function (q) { return q.verdict === 'duplicate' && q.other; })) {
+            details.appendChild(element('p', 'hint',
+                'Pour un doublon, la partie de droite est le QSO de ce même log qu’il répète.'));
+        }
         var box = element('div', 'table-box');
         box.appendChild(ubnTable(qsos));
         details.appendChild(box);
