@@ -36,8 +36,39 @@ struct Entry {
 };
 
 // What the adjudication keeps of each QSO line of one log.
+// What a QSO line says was sent, packed so that the cross-check reads the other log's line only
+// when a value does not pack: the serial's value (kTextSerial when it is not up to nine digits,
+// kNoSerial when empty) and the report's characters in upper case (kTextReport past four).
+struct Sent {
+    std::int32_t serial = 0;
+    std::uint32_t report = 0;
+};
+constexpr std::int32_t kTextSerial = -1;
+constexpr std::int32_t kNoSerial = -2;
+constexpr std::uint32_t kTextReport = std::numeric_limits<std::uint32_t>::max();
+
+std::int32_t PackSerial(std::string_view serial) {
+    if (serial.empty()) {
+        return kNoSerial;
+    }
+    const auto value = Digits(serial, 9);
+    return value ? static_cast<std::int32_t>(*value) : kTextSerial;
+}
+
+std::uint32_t PackReport(std::string_view report) {
+    if (report.size() > 4) {
+        return kTextReport;
+    }
+    std::uint32_t packed = 0;
+    for (const char c : report) {
+        packed = packed << 8 | static_cast<unsigned char>(ToUpperAscii(c));
+    }
+    return packed;
+}
+
 struct LogLines {
     std::vector<std::int32_t> stamps;
+    std::vector<Sent> sent;
     std::vector<std::uint64_t> keys; // the named station's key; 0 when the call is unusable
     std::vector<LineState> states;
     std::vector<std::uint32_t> ids; // the named station's id, kNone with key 0
@@ -306,6 +337,7 @@ private:
         out.stamps.resize(qsos.size());
         out.keys.resize(qsos.size());
         out.states.resize(qsos.size());
+        out.sent.resize(qsos.size());
         int century = 20;
         if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
             century = (log.date[0] - '0') * 10 + (log.date[1] - '0');
@@ -336,6 +368,7 @@ private:
                 state = LineState::ModeNotAllowed;
             }
             out.stamps[k] = stamp;
+            out.sent[k] = Sent{PackSerial(q.Field(6)), PackReport(q.Field(5))};
             out.keys[k] = stamp == kNoStamp ? 0 : key;
             out.states[k] = state;
         }
@@ -670,21 +703,36 @@ private:
     // What this log copied against what the other station sent: the first wrong value decides.
     void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
                  AdjudicatedQso& out) const {
-        const TrimmedQso sent =
-            TrimQsoLine(other.checked.layout.QsoText(other.checked.layout.qsos[match.qso]));
+        const Sent& packed = lines_[match.log].sent[match.qso];
+        std::optional<TrimmedQso> line; // the other log's line, read when needed
+        const auto sent = [&]() -> const TrimmedQso& {
+            if (!line) {
+                line =
+                    TrimQsoLine(other.checked.layout.QsoText(other.checked.layout.qsos[match.qso]));
+            }
+            return *line;
+        };
+        const std::int32_t serial = PackSerial(q.Field(8));
+        const bool sameSerial = packed.serial == kTextSerial || serial == kTextSerial
+                                    ? SameSerial(q.Field(8), sent().Field(6))
+                                    : serial == packed.serial;
+        const std::uint32_t report = PackReport(q.Field(7));
+        const bool sameReport = packed.report == kTextReport || report == kTextReport
+                                    ? EqualsIgnoringCase(q.Field(7), sent().Field(5))
+                                    : report == packed.report;
         const std::string_view otherLocator = TrimBlanks(other.checked.locator);
         if (!EqualsIgnoringCase(q.Field(10), otherLocator)) {
             out.verdict = Verdict::BustedLocator;
             out.copied = Upper(q.Field(10));
             out.expected = Upper(otherLocator);
-        } else if (!SameSerial(q.Field(8), sent.Field(6))) {
+        } else if (!sameSerial) {
             out.verdict = Verdict::BustedSerial;
             out.copied = std::string(q.Field(8));
-            out.expected = std::string(sent.Field(6));
-        } else if (!EqualsIgnoringCase(q.Field(7), sent.Field(5))) {
+            out.expected = std::string(sent().Field(6));
+        } else if (!sameReport) {
             out.verdict = Verdict::BustedReport;
             out.copied = Upper(q.Field(7));
-            out.expected = Upper(sent.Field(5));
+            out.expected = Upper(sent().Field(5));
         } else {
             out.verdict = Verdict::Confirmed;
         }
