@@ -22,7 +22,8 @@ constexpr std::string_view kHelp =
     "  --seed N          random seed (default 1); the same seed gives the same files\n"
     "  --errors PPM      every error kind at PPM per million QSO lines (default 0)\n"
     "  --busted-call PPM, --busted-locator PPM, --busted-serial PPM, --busted-report PPM,\n"
-    "  --not-in-log PPM, --duplicates PPM, --uniques PPM\n"
+    "  --not-in-log PPM, --duplicates PPM, --uniques PPM, --time-off PPM,\n"
+    "  --out-of-period PPM, --invalid PPM\n"
     "                    one kind's rate, after --errors\n"
     "  --no-log PERMILLE of the stations worked, those that send no log (default 150)\n"
     "  --band BAND       PBand of the logs (default \"145 MHz\")\n"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
             {"--not-in-log", &ContestParameters::leftOutPpm},
             {"--duplicates", &ContestParameters::duplicatePpm},
             {"--uniques", &ContestParameters::uniquePpm},
+            {"--time-off", &ContestParameters::timeOffPpm},
+            {"--out-of-period", &ContestParameters::outOfPeriodPpm},
+            {"--invalid", &ContestParameters::invalidPpm},
         };
         bool rate = false;
         for (const Rate& r : kRates) {

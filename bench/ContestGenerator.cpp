@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,6 +63,7 @@ constexpr std::array<Country, 8> kCountries{{
 constexpr double kKmPerDegree = 111.2;
 constexpr std::int32_t kPeriodStart = 14 * 60; // minutes after 00:00 UTC of the first day
 constexpr std::int32_t kPeriod = 24 * 60;
+constexpr std::int32_t kDay = 24 * 60;
 constexpr std::int32_t kDuplicateGap = 30; // a duplicate comes at least this long after the first
 
 std::string ToLocator(LatLon p) {
@@ -147,13 +149,14 @@ struct Station {
 // One QSO as it happened, and what each of its two stations wrote of it.
 struct Contact {
     std::array<std::uint32_t, 2> station{};
-    std::uint16_t minute = 0;                 // from the period's start
+    std::int16_t minute = 0;                  // from the period's start
     std::uint8_t mode = 1;                    // 1 SSB, 2 CW
     bool second = false;                      // the same two stations worked before
     bool paired = false;                      // one of two QSOs of the same two stations
     std::array<std::uint16_t, 2> serial{};    // what each side sent
     std::array<Injected, 2> injected{};       // the error on each side's line
     std::array<bool, 2> removed{}, flagged{}; // missing from the log; marked D
+    std::array<std::int16_t, 2> shift{};      // minutes a side's time is written wrong by
 };
 
 std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
@@ -237,6 +240,7 @@ struct ContestGenerator::Simulation {
         PlaceStations(rng);
         DrawContacts(rng);
         InjectDuplicatesAndUniques(rng);
+        InjectOutOfPeriod(rng);
         Order();
         InjectErrors(rng);
         Number();
@@ -252,8 +256,9 @@ struct ContestGenerator::Simulation {
         }
         const std::uint64_t pairErrors =
             2ULL * (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
-                    p.bustedReportPpm + p.leftOutPpm);
-        if (pairErrors > 1'000'000 || p.duplicatePpm > 1'000'000 || p.uniquePpm > 1'000'000) {
+                    p.bustedReportPpm + p.leftOutPpm + p.timeOffPpm + p.invalidPpm);
+        if (pairErrors > 1'000'000 || p.duplicatePpm > 1'000'000 || p.uniquePpm > 1'000'000 ||
+            p.outOfPeriodPpm > 1'000'000) {
             throw std::invalid_argument("the error rates exceed one per QSO");
         }
     }
@@ -388,9 +393,9 @@ struct ContestGenerator::Simulation {
         }
     }
 
-    std::uint16_t RandomMinute(Rng& rng) const {
+    std::int16_t RandomMinute(Rng& rng) const {
         const std::int32_t margin = params.clockMinutes + 1;
-        return static_cast<std::uint16_t>(
+        return static_cast<std::int16_t>(
             margin +
             static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(kPeriod - 2 * margin))));
     }
@@ -427,7 +432,7 @@ struct ContestGenerator::Simulation {
             if (minute < margin) {
                 continue;
             }
-            again.minute = static_cast<std::uint16_t>(minute);
+            again.minute = static_cast<std::int16_t>(minute);
             Contact& later = minute > contacts[i].minute ? again : contacts[i];
             contacts[i].paired = again.paired = true;
             later.second = true;
@@ -464,6 +469,53 @@ struct ContestGenerator::Simulation {
         }
     }
 
+    // QSOs before the start or after the end, in both logs, between stations that do not work
+    // each other in the period, so that no log names the call twice.
+    void InjectOutOfPeriod(Rng& rng) {
+        std::vector<std::uint32_t> eligible, degree(logs);
+        for (std::uint32_t s = 0; s < logs; ++s) {
+            if (!stations[s].checklog) {
+                eligible.push_back(s);
+            }
+        }
+        if (params.outOfPeriodPpm == 0 || eligible.size() < 2) {
+            return;
+        }
+        std::unordered_set<std::uint64_t> worked;
+        for (const Contact& c : contacts) {
+            worked.insert(std::uint64_t{c.station[0]} << 32 | c.station[1]);
+            for (const std::uint32_t s : c.station) {
+                if (s < logs) {
+                    ++degree[s];
+                }
+            }
+        }
+        const auto count = static_cast<std::uint32_t>(eligible.size());
+        for (const std::uint32_t s : eligible) {
+            for (std::uint32_t q = 0; q < degree[s]; ++q) {
+                // Two lines a QSO: at half the rate per line of each station.
+                if (!rng.Chance(params.outOfPeriodPpm / 2)) {
+                    continue;
+                }
+                for (int attempt = 0; attempt < 8; ++attempt) {
+                    const std::uint32_t t = eligible[rng.Below(count)];
+                    const std::uint64_t pair = std::uint64_t{std::min(s, t)} << 32 | std::max(s, t);
+                    if (t == s || !worked.insert(pair).second) {
+                        continue;
+                    }
+                    Contact c;
+                    c.station = {std::min(s, t), std::max(s, t)};
+                    const auto off = static_cast<std::int32_t>(20 + rng.Below(40));
+                    c.minute = static_cast<std::int16_t>(rng.Below(2) ? -off : kPeriod + off);
+                    c.mode = rng.Below(100) < 85 ? 1 : 2;
+                    c.injected = {Injected::OutOfPeriod, Injected::OutOfPeriod};
+                    contacts.push_back(c);
+                    break;
+                }
+            }
+        }
+    }
+
     // Each station's QSOs in time order: its clock is off by a constant, so the true order is the
     // logged one.
     void Order() {
@@ -488,16 +540,19 @@ struct ContestGenerator::Simulation {
     }
 
     void InjectErrors(Rng& rng) {
-        const std::array<std::pair<Injected, std::uint32_t>, 5> kinds{{
+        const std::array<std::pair<Injected, std::uint32_t>, 7> kinds{{
             {Injected::BustedCall, params.bustedCallPpm},
             {Injected::BustedLocator, params.bustedLocatorPpm},
             {Injected::BustedSerial, params.bustedSerialPpm},
             {Injected::BustedReport, params.bustedReportPpm},
             {Injected::LeftOut, params.leftOutPpm},
+            {Injected::TimeOff, params.timeOffPpm},
+            {Injected::Invalid, params.invalidPpm},
         }};
         for (std::uint32_t i = 0; i < contacts.size(); ++i) {
             Contact& c = contacts[i];
-            if (!BothLog(c) || !NoChecklog(c) || c.paired || c.injected[0] != Injected::None) {
+            if (!BothLog(c) || !NoChecklog(c) || c.paired || c.injected[0] != Injected::None ||
+                c.injected[1] != Injected::None) {
                 continue;
             }
             // Two lines a QSO: each kind lands on one of them at twice its rate per line.
@@ -514,18 +569,19 @@ struct ContestGenerator::Simulation {
                 continue;
             }
             const std::uint32_t side = rng.Below(2);
-            const Station& other = stations[c.station[1 - side]];
-            if ((kind == Injected::BustedCall || kind == Injected::LeftOut) &&
-                !Apart(c, c.station[side], c.station[1 - side])) {
-                continue;
-            }
+            const std::uint32_t self = c.station[side], far = c.station[1 - side];
+            const Station& other = stations[far];
             switch (kind) {
             case Injected::BustedCall: {
-                std::string busted = BustCall(rng, other.base, c.station[1 - side]);
+                if (!Apart(self, far, c.minute)) {
+                    continue;
+                }
+                std::string busted = BustCall(rng, other.base, far);
                 if (busted.empty()) {
                     continue;
                 }
-                index.Add(busted, c.station[1 - side]); // near its true call only
+                MarkError(self, far, c.minute);
+                index.Add(busted, far); // near its true call only
                 busts[SideKey(i, side)] = other.portable ? busted + "/P" : busted;
                 c.injected[1 - side] = Injected::CallBustedThere;
                 break;
@@ -537,11 +593,31 @@ struct ContestGenerator::Simulation {
                 busts[SideKey(i, side)] =
                     c.mode == 2 ? (rng.Below(2) ? "579" : "569") : (rng.Below(2) ? "57" : "55");
                 break;
+            case Injected::Invalid:
+                busts[SideKey(i, side)] = other.locator.substr(0, 5);
+                break;
             case Injected::LeftOut:
                 // This side's log misses the QSO: the other side's line is not in log.
+                if (!Apart(self, far, c.minute)) {
+                    continue;
+                }
+                MarkError(self, far, c.minute);
                 c.removed[side] = true;
                 c.injected[1 - side] = Injected::LeftOut;
                 continue;
+            case Injected::TimeOff: {
+                // Each side's line is then alone at its time.
+                const std::int32_t shift = TimeShift(rng, i, side);
+                if (shift == 0 || !Apart(self, far, c.minute) ||
+                    !Apart(far, self, c.minute + shift)) {
+                    continue;
+                }
+                MarkError(self, far, c.minute);
+                MarkError(self, far, c.minute + shift);
+                c.shift[side] = static_cast<std::int16_t>(shift);
+                c.injected[1 - side] = Injected::TimeOffThere;
+                break;
+            }
             default:
                 break; // the serial is typed wrong once the serials are known
             }
@@ -549,15 +625,13 @@ struct ContestGenerator::Simulation {
         }
     }
 
-    // Whether a call busted or a QSO left out by `self` in its QSO with `other` stays apart from
-    // the other errors of both stations, and from the QSOs of `self` with stations without a log
-    // whose calls come near `other`'s: the other station's line it leaves unpaired in time could
-    // otherwise be taken for theirs. Records the error's time when it does.
-    bool Apart(const Contact& c, std::uint32_t self, std::uint32_t other) {
+    // Whether an error at `minute` that leaves a line of `other` naming `self` without a partner
+    // in time in the log of `self` stays apart from the other errors of both stations, and from
+    // the QSOs of `self` with stations without a log whose calls come within two edits of
+    // `other`'s: that unpaired line could otherwise be taken for one of theirs.
+    bool Apart(std::uint32_t self, std::uint32_t other, std::int32_t minute) const {
         const std::int32_t window = 2 * params.toleranceMinutes + 2 * params.clockMinutes + 1;
-        const auto near = [&](std::int32_t minute) {
-            return std::abs(minute - c.minute) <= window;
-        };
+        const auto near = [&](std::int32_t at) { return std::abs(at - minute) <= window; };
         for (const std::uint32_t s : {self, other}) {
             const auto it = errorMinutes.find(s);
             if (it != errorMinutes.end() &&
@@ -568,14 +642,46 @@ struct ContestGenerator::Simulation {
         for (const std::uint32_t key : sides[self]) {
             const Contact& mine = contacts[key >> 1];
             const Station& partner = stations[mine.station[1 - (key & 1)]];
-            if (near(mine.minute) && !partner.sendsLog &&
+            if (near(mine.minute + mine.shift[key & 1]) && !partner.sendsLog &&
                 EditDistance(partner.base, stations[other].base) <= 2) {
                 return false;
             }
         }
-        errorMinutes[self].push_back(c.minute);
-        errorMinutes[other].push_back(c.minute);
         return true;
+    }
+
+    void MarkError(std::uint32_t a, std::uint32_t b, std::int32_t minute) {
+        errorMinutes[a].push_back(minute);
+        errorMinutes[b].push_back(minute);
+    }
+
+    // How far one side writes the time wrong: beyond the tolerance however the clocks are off,
+    // keeping its log in time order and inside the period; 0 when no shift does.
+    std::int32_t TimeShift(Rng& rng, std::uint32_t contact, std::uint32_t side) const {
+        const Contact& c = contacts[contact];
+        const std::vector<std::uint32_t>& mine = sides[c.station[side]];
+        const auto at = static_cast<std::size_t>(
+            std::find(mine.begin(), mine.end(), SideKey(contact, side)) - mine.begin());
+        const auto when = [&](std::size_t k) {
+            const Contact& x = contacts[mine[k] >> 1];
+            return x.minute + x.shift[mine[k] & 1];
+        };
+        const std::int32_t margin = params.clockMinutes + 1;
+        const std::int32_t low = std::max(margin, at > 0 ? when(at - 1) : margin);
+        const std::int32_t high =
+            std::min(kPeriod - margin - 1, at + 1 < mine.size() ? when(at + 1) : kPeriod);
+        const std::int32_t least = params.toleranceMinutes + 2 * params.clockMinutes + 1;
+        const std::int32_t most = least + 10;
+        const std::int32_t up = std::min(most, high - c.minute);
+        const std::int32_t down = std::min(most, c.minute - low);
+        if (up < least && down < least) {
+            return 0;
+        }
+        const bool later = up >= least && (down < least || rng.Below(2) == 0);
+        const std::int32_t reach = later ? up : down;
+        const auto shift = least + static_cast<std::int32_t>(
+                                       rng.Below(static_cast<std::uint32_t>(reach - least + 1)));
+        return later ? shift : -shift;
     }
     std::unordered_map<std::uint32_t, std::vector<std::int32_t>> errorMinutes;
 
@@ -665,6 +771,12 @@ struct ContestGenerator::Simulation {
     }
 
     Verdict VerdictOf(const Contact& c, std::uint32_t side) const {
+        if (c.injected[side] == Injected::OutOfPeriod) {
+            return Verdict::OutOfPeriod;
+        }
+        if (c.injected[side] == Injected::Invalid) {
+            return Verdict::Invalid;
+        }
         if (c.second) {
             return Verdict::Duplicate;
         }
@@ -683,6 +795,8 @@ struct ContestGenerator::Simulation {
             return Verdict::BustedReport;
         case Injected::LeftOut:
         case Injected::CallBustedThere:
+        case Injected::TimeOff:
+        case Injected::TimeOffThere:
             return Verdict::NotInLog;
         default:
             return Verdict::Confirmed;
@@ -730,24 +844,31 @@ struct ContestGenerator::Simulation {
             const std::string_view report = c.mode == 2 ? "599" : "59";
             const std::string_view call = bust(Injected::BustedCall, otherCall);
             const std::string sent = Serial(c.serial[1 - side]);
-            const std::string_view locator = bust(Injected::BustedLocator, other.locator);
-            const std::int32_t minute = kPeriodStart + c.minute + own.clock;
-            const double km = DistanceKm(home, *LocatorCentre(locator));
+            const std::string_view locator = c.injected[side] == Injected::Invalid
+                                                 ? bust(Injected::Invalid, other.locator)
+                                                 : bust(Injected::BustedLocator, other.locator);
+            const std::int32_t minute = kPeriodStart + c.minute + c.shift[side] + own.clock;
+            // A locator cut short has no place: the logger gives the line no points.
+            const std::optional<LatLon> centre = LocatorCentre(locator);
+            const double km = centre ? DistanceKm(home, *centre) : -1;
+            const std::int64_t qsoPoints = centre ? QsoPoints(km) : 0;
             const bool first = calls.insert(std::string(call)).second;
             const bool flagged = c.flagged[side];
             bool newSquare = false;
             if (first) {
                 ++counted;
-                points += QsoPoints(km);
-                newSquare = squares.insert(std::string(locator.substr(0, 4))).second;
-                if (km > farthestKm) {
+                points += qsoPoints;
+                if (centre) {
+                    newSquare = squares.insert(std::string(locator.substr(0, 4))).second;
+                }
+                if (centre && km > farthestKm) {
                     farthestKm = km;
                     farthestCall = call;
                     farthestLocator = locator;
                 }
             }
-            lines.append(minute < kPeriod ? day1 : day2).push_back(';');
-            AppendNumber(lines, static_cast<std::uint64_t>(minute % kPeriod / 60), 2);
+            lines.append(minute < kDay ? day1 : day2).push_back(';');
+            AppendNumber(lines, static_cast<std::uint64_t>(minute % kDay / 60), 2);
             AppendNumber(lines, static_cast<std::uint64_t>(minute % 60), 2);
             lines.push_back(';');
             lines.append(call).push_back(';');
@@ -759,7 +880,7 @@ struct ContestGenerator::Simulation {
             lines.append(bust(Injected::BustedReport, report)).push_back(';');
             lines.append(bust(Injected::BustedSerial, sent)).append(";;");
             lines.append(locator).push_back(';');
-            AppendNumber(lines, flagged ? 0 : static_cast<std::uint64_t>(QsoPoints(km)));
+            AppendNumber(lines, flagged ? 0 : static_cast<std::uint64_t>(qsoPoints));
             lines.append(";;");
             lines.append(newSquare ? "N;;" : ";;");
             lines.append(flagged ? "D\r\n" : "\r\n");
@@ -828,8 +949,9 @@ struct ContestGenerator::Simulation {
 
 std::string_view InjectedCode(Injected kind) {
     static constexpr std::array<std::string_view, kInjectedKinds> kCodes{
-        "none",     "busted-call", "busted-locator", "busted-serial",    "busted-report",
-        "left-out", "duplicate",   "unique",         "busted-call-there"};
+        "none",           "busted-call",   "busted-locator", "busted-serial",     "busted-report",
+        "left-out",       "duplicate",     "unique",         "busted-call-there", "time-off",
+        "time-off-there", "out-of-period", "invalid"};
     return kCodes[static_cast<std::size_t>(kind)];
 }
 
@@ -843,7 +965,8 @@ std::string_view TruthCode(Verdict verdict) {
 
 ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
     params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
-        params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm = ppm;
+        params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm =
+            params.timeOffPpm = params.outOfPeriodPpm = params.invalidPpm = ppm;
     return params;
 }
 

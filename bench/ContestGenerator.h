@@ -28,8 +28,12 @@ enum class Injected : std::uint8_t {
     // The other station busted this log's call: its log holds no QSO under this call, so this
     // line is not in log.
     CallBustedThere,
+    TimeOff,      // the time written wrong by more than the tolerance: no QSO in the other log then
+    TimeOffThere, // the other station wrote the time wrong: this line is not in log either
+    OutOfPeriod,  // a QSO before the start or after the end, in both logs
+    Invalid,      // the other station's locator written cut short: a line the checker rejects
 };
-inline constexpr std::size_t kInjectedKinds = 9;
+inline constexpr std::size_t kInjectedKinds = 13;
 
 // "none", "busted-call", ..., "busted-call-there", for the truth file and messages.
 std::string_view InjectedCode(Injected kind);
@@ -50,7 +54,8 @@ struct ContestParameters {
     std::int32_t toleranceMinutes = 5;
     // Rates of each error, in parts per million of the QSO lines.
     std::uint32_t bustedCallPpm = 0, bustedLocatorPpm = 0, bustedSerialPpm = 0, bustedReportPpm = 0,
-                  leftOutPpm = 0, duplicatePpm = 0, uniquePpm = 0;
+                  leftOutPpm = 0, duplicatePpm = 0, uniquePpm = 0, timeOffPpm = 0,
+                  outOfPeriodPpm = 0, invalidPpm = 0;
 };
 
 // The same parameters with every error kind at `ppm`.

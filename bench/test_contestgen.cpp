@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -38,33 +38,38 @@ torvix::CheckedLog Check(const std::string& text) {
     return torvix::CheckLog(std::move(bytes));
 }
 
-TEST(ContestGenerator, LogsPassTheCheckerSaveTheUnmarkedDuplicates) {
+// The checker's errors and warnings are those of the lines made wrong on purpose: a station that
+// did not see it worked the other before leaves the duplicate unmarked, and a locator cut short
+// is not one.
+TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
     const ContestGenerator contest(EveryError(7, 80, 60, 15'000));
-    std::size_t duplicates = 0;
+    std::size_t injected = 0;
     for (std::size_t i = 0; i < contest.LogCount(); ++i) {
         const GeneratedLog log = contest.Log(i);
         const torvix::CheckedLog checked = Check(log.text);
-        std::set<std::uint32_t> duplicateLines;
+        std::map<std::uint32_t, std::string_view> allowed; // line, the finding it may have
         for (const auto& q : log.qsos) {
             if (q.verdict == Verdict::Duplicate) {
-                duplicateLines.insert(q.line);
+                allowed[q.line] = "qso.duplicate.unmarked";
+            } else if (q.verdict == Verdict::Invalid) {
+                allowed[q.line] = "qso.locator.invalid";
             }
         }
-        duplicates += duplicateLines.size();
         EXPECT_EQ(checked.qsoLines, log.qsos.size()) << log.fileName;
         for (const torvix::Finding& f : checked.findings) {
             const std::string_view code = torvix::InfoOf(f.rule).code;
             if (f.level() == torvix::Level::Note) {
                 continue;
             }
-            // A station that did not see it worked the other before: the duplicate unmarked.
-            EXPECT_TRUE(code == "qso.duplicate.unmarked" && duplicateLines.contains(f.line))
-                << log.fileName << " line " << f.line << ": " << code;
+            const auto it = allowed.find(f.line);
+            const bool expected = it != allowed.end() && it->second == code;
+            EXPECT_TRUE(expected) << log.fileName << " line " << f.line << ": " << code;
+            injected += expected ? 1U : 0U;
         }
         EXPECT_EQ(checked.section == "CHECKLOG", log.checklog) << log.fileName;
         EXPECT_EQ(checked.band, "145 MHz");
     }
-    EXPECT_GT(duplicates, 0U) << "the contest should hold duplicates";
+    EXPECT_GT(injected, 0U) << "the contest should hold faults the checker sees";
 }
 
 TEST(ContestGenerator, TheSameSeedGivesTheSameLogs) {
@@ -82,11 +87,12 @@ TEST(ContestGenerator, TheSameSeedGivesTheSameLogs) {
     EXPECT_TRUE(differs) << "another seed, another contest";
 }
 
-// Each kind at 1% of the lines: a busted call and a QSO left out land on one line of a QSO
-// between two logs, kept apart in time, and so fall somewhat short of the rate.
+// Each kind at 1% of the lines: a busted call, a QSO left out and a time written wrong land on a
+// QSO between two logs, kept apart in time from the stations' other errors, and so fall somewhat
+// short of the rate.
 TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     constexpr std::uint32_t kPpm = 10'000;
-    const ContestGenerator contest(EveryError(3, 300, 100, kPpm));
+    const ContestGenerator contest(EveryError(3, 300, 60, kPpm));
     torvix::bench::TruthCounts counts;
     for (std::size_t i = 0; i < contest.LogCount(); ++i) {
         for (const auto& q : contest.Log(i).qsos) {
@@ -98,18 +104,25 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     const double expected = static_cast<double>(counts.lines) * kPpm / 1e6;
     for (const Injected kind :
          {Injected::BustedCall, Injected::BustedLocator, Injected::BustedSerial,
-          Injected::BustedReport, Injected::LeftOut, Injected::Duplicate, Injected::Unique}) {
+          Injected::BustedReport, Injected::LeftOut, Injected::Duplicate, Injected::Unique,
+          Injected::TimeOff, Injected::OutOfPeriod, Injected::Invalid}) {
+
         const auto n = static_cast<double>(counts.injected[static_cast<std::size_t>(kind)]);
         EXPECT_GT(n, 0.5 * expected) << torvix::bench::InjectedCode(kind);
         EXPECT_LT(n, 1.5 * expected) << torvix::bench::InjectedCode(kind);
     }
-    // Each busted call leaves the other station's line not in log; duplicates come in pairs.
-    EXPECT_EQ(counts.injected[static_cast<std::size_t>(Injected::CallBustedThere)],
-              counts.injected[static_cast<std::size_t>(Injected::BustedCall)]);
+    // A busted call or a time written wrong leaves the other station's line not in log too;
+    // duplicates and QSOs out of the period are in both logs.
+    const auto injected = [&](Injected kind) {
+        return counts.injected[static_cast<std::size_t>(kind)];
+    };
+    EXPECT_EQ(injected(Injected::CallBustedThere), injected(Injected::BustedCall));
+    EXPECT_EQ(injected(Injected::TimeOffThere), injected(Injected::TimeOff));
     EXPECT_EQ(counts.verdicts[static_cast<std::size_t>(Verdict::NotInLog)],
-              counts.injected[static_cast<std::size_t>(Injected::LeftOut)] +
-                  counts.injected[static_cast<std::size_t>(Injected::CallBustedThere)]);
-    EXPECT_EQ(counts.injected[static_cast<std::size_t>(Injected::Duplicate)] % 2, 0U);
+              injected(Injected::LeftOut) + injected(Injected::CallBustedThere) +
+                  injected(Injected::TimeOff) + injected(Injected::TimeOffThere));
+    EXPECT_EQ(injected(Injected::Duplicate) % 2, 0U);
+    EXPECT_EQ(injected(Injected::OutOfPeriod) % 2, 0U);
     EXPECT_GT(counts.verdicts[static_cast<std::size_t>(Verdict::NoLogAccepted)], 0U);
 }
 
