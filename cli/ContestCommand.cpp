@@ -206,8 +206,8 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
 
     const ContestResult result = Adjudicate(input, *rules, &references);
 
+    std::string document; // for the HTML report, written once
     if (!request.htmlDir.empty()) {
-        std::string document;
         {
             OutputBuffer buffer([&](std::string_view chunk) { document += chunk; });
             JsonWriter json(buffer);
@@ -224,12 +224,15 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
 
     switch (request.format) {
-    case ContestRequest::Format::Json: {
-        JsonWriter json(out);
-        WriteContestJson(json, input, result, *rules, rulesName);
-        json.Verbatim("\n");
+    case ContestRequest::Format::Json:
+        if (!document.empty()) {
+            out.Append(document).Append("\n");
+        } else {
+            JsonWriter json(out);
+            WriteContestJson(json, input, result, *rules, rulesName);
+            json.Verbatim("\n");
+        }
         break;
-    }
     case ContestRequest::Format::Csv:
         WriteContestCsv(out, input, result);
         break;

@@ -140,6 +140,14 @@ TEST_F(ContestCli, ReportFolders) {
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     EXPECT_EQ(Parse(json.readAll())[QStringLiteral("call")].toString(), QStringLiteral("F1AAA"));
     EXPECT_EQ(QDir(ubn).entryList(QDir::Files | QDir::Hidden).size(), 6); // no temporary left
+
+    // With the folders written, the document on standard output is the same.
+    const Outcome both = RunStats({QStringLiteral("contest"), QStringLiteral("--json"),
+                                   QStringLiteral("--html"), html, logs_});
+    const Outcome alone = RunStats({QStringLiteral("contest"), QStringLiteral("--json"), logs_});
+    EXPECT_EQ(both.exitCode, 0);
+    EXPECT_FALSE(alone.out.isEmpty());
+    EXPECT_EQ(both.out, alone.out);
 }
 
 TEST_F(ContestCli, RulesFileMistakeNamesItsLine) {
