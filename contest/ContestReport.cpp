@@ -49,6 +49,37 @@ std::string_view VerdictLabel(Verdict verdict) {
     return "?";
 }
 
+// The same in the plural, for the counts.
+std::string_view VerdictCountLabel(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Confirmed:
+        return "confirmés";
+    case Verdict::BustedCall:
+        return "indicatifs erronés";
+    case Verdict::BustedLocator:
+        return "locators erronés";
+    case Verdict::BustedSerial:
+        return "numéros erronés";
+    case Verdict::BustedReport:
+        return "reports erronés";
+    case Verdict::NotInLog:
+        return "absents du log";
+    case Verdict::NoLogAccepted:
+        return "sans log, acceptés";
+    case Verdict::Unique:
+        return "uniques";
+    case Verdict::Duplicate:
+        return "doublons";
+    case Verdict::Invalid:
+        return "lignes invalides";
+    case Verdict::OutOfPeriod:
+        return "hors période";
+    case Verdict::ModeNotAllowed:
+        return "modes non autorisés";
+    }
+    return "?";
+}
+
 std::array<std::size_t, kVerdicts.size()> CountsOf(const StationResult& station) {
     std::array<std::size_t, kVerdicts.size()> counts{};
     for (const AdjudicatedQso& q : station.qsos) {
@@ -388,7 +419,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     out.Append("  QSO : ").Append(std::to_string(s.qsos.size()));
     for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
         if (counts[v] != 0) {
-            out.Append(", ").Append(VerdictLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
+            out.Append(", ").Append(VerdictCountLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
             out.Append(std::to_string(counts[v]));
         }
     }
@@ -496,7 +527,7 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         out.Append("\n");
         const auto counts = CountsOf(s);
         for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
-            out.Append("  ").Append(VerdictLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
+            out.Append("  ").Append(VerdictCountLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
             out.Append(std::to_string(counts[v])).Append("\n");
         }
     };
