@@ -1,5 +1,7 @@
 #include "app/BrowserProfile.h"
 
+#include "app/BrowserLanguage.h"
+
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -9,8 +11,11 @@ using namespace Qt::StringLiterals;
 namespace torvix {
 
 QWebEngineProfile* MakeBrowserProfile(QObject* parent) {
+    // The browser's own pages and messages, and the pages it asks for, in the user's language.
+    const QLocale language = UseBrowserLanguage();
     // No storage name: off the record, with the cache and cookies in memory.
     auto* profile = new QWebEngineProfile(parent);
+    profile->setHttpAcceptLanguage(AcceptLanguage(language));
     // Off the record still makes its storage folders on disk (under the user's data folder) once
     // a page opens IndexedDB, cache storage or a service worker, and keeps Web SQL there. Below
     // /dev/null no folder can be made: the storage then lives in memory and Web SQL is refused.
@@ -21,6 +26,8 @@ QWebEngineProfile* MakeBrowserProfile(QObject* parent) {
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A page may ask for full screen; the window decides what that shows (TFormZero).
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     return profile;
 }
 

@@ -10,7 +10,9 @@ namespace torvix {
 // An off-the-record profile whose cache, cookies and web storage (local storage, IndexedDB,
 // cache storage, service workers) stay in memory and whose Web SQL databases cannot be opened;
 // every download is cancelled; pages opened from local files can read neither other local files
-// nor remote addresses. Downloads never reach the disk only when PrepareProcess ran first.
+// nor remote addresses. Downloads never reach the disk only when PrepareProcess ran first. The
+// browser speaks the user's language (UseBrowserLanguage); pages may ask for full screen, which
+// the view's owner grants or refuses.
 QWebEngineProfile* MakeBrowserProfile(QObject* parent);
 
 } // namespace torvix

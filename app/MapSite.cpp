@@ -36,6 +36,9 @@ constexpr SiteFile kFiles[] = {
     {u"land-50m.json", u":/torvix/carte/land-50m.json", "application/json"},
     {u"licence-world-atlas.txt", u":/torvix/carte/licence-world-atlas.txt", "text/plain"},
     {u"licence-topojson-client.txt", u":/torvix/carte/licence-topojson-client.txt", "text/plain"},
+    {u"uPlot.iife.min.js", u":/torvix/carte/uPlot.iife.min.js", "text/javascript"},
+    {u"uPlot.min.css", u":/torvix/carte/uPlot.min.css", "text/css"},
+    {u"licence-uplot.txt", u":/torvix/carte/licence-uplot.txt", "text/plain"},
 };
 
 // Hands the data document to the browser from the one copy that every request of a load shares:
@@ -279,6 +282,13 @@ void TMapSite::DataChanged() {
 void TMapSite::Refresh(QWebEnginePage& page) const {
     if (Serves(page.url())) {
         page.runJavaScript(u"if (typeof torvixRefresh === 'function') { torvixRefresh(); }"_s);
+    }
+}
+
+void TMapSite::TellFreeHeight(QWebEnginePage& page, double fraction) const {
+    if (Serves(page.url())) {
+        page.runJavaScript(u"if (typeof torvixLayout === 'function') { torvixLayout(%1); }"_s.arg(
+            fraction, 0, 'f', 6));
     }
 }
 

@@ -50,6 +50,10 @@ public:
     // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
     void Refresh(QWebEnginePage& page) const;
 
+    // Tells `page`, when it shows the map page, which part of the view's height (0 to 1, from
+    // the top) no control of the window covers; nothing otherwise.
+    void TellFreeHeight(QWebEnginePage& page, double fraction) const;
+
 Q_SIGNALS:
     // Every request of the profile's views, whether or not it is for the site, and whether it was
     // kept inside the program (sent to the program's scheme, or blocked) rather than let through.

@@ -1,5 +1,6 @@
 #include "app/UnitZero.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWindow>
@@ -26,6 +28,7 @@
 #include "app/Application.h"
 #include "app/BrowserPage.h"
 #include "app/BrowserProfile.h"
+#include "app/FullScreenWindow.h"
 #include "app/MapAddress.h"
 #include "app/MapSite.h"
 #include "app/MessageBoxes.h"
@@ -99,6 +102,9 @@ Widget* Placed(Widget* widget, const QString& name, const QRect& rectangle) {
     return widget;
 }
 
+// The map pane's place in the window.
+constexpr QRect kBrowserRectangle{264, 16, 441, 505};
+
 } // namespace
 
 QString DefaultMapAddress() {
@@ -164,8 +170,23 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     mapSite_ = new TMapSite(
         QUrl(mapAddress.trimmed(), QUrl::StrictMode), profile_,
         [] { return MapPageJson(UnitZeroData()); }, this);
-    WebBrowser1 = Placed(new QWebEngineView(this), u"WebBrowser1"_s, {264, 16, 441, 505});
-    WebBrowser1->setPage(new TBrowserPage(profile_, WebBrowser1));
+    WebBrowser1 = Placed(new QWebEngineView(this), u"WebBrowser1"_s, kBrowserRectangle);
+    auto* page = new TBrowserPage(profile_, WebBrowser1);
+    WebBrowser1->setPage(page);
+    // The map page learns which part of the view is its own once it has loaded.
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { TellFreeHeight(); });
+    // Only the program's own page may take the screen; leaving full screen is always granted.
+    connect(page, &QWebEnginePage::fullScreenRequested, this,
+            [this](QWebEngineFullScreenRequest request) {
+                if (request.toggleOn() && !mapSite_->Serves(request.origin())) {
+                    request.reject();
+                    return;
+                }
+                request.accept();
+                ShowFullScreen(request.toggleOn());
+            });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { ShowFullScreen(false); });
 
     // The address box and its button lie over the browser, so they come after it.
     ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});
@@ -201,8 +222,53 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
 }
 
 TFormZero::~TFormZero() {
-    // The view and its page go before the profile they use.
+    // The view and its page go before the profile they use (and before the full-screen window
+    // that may hold the view).
     delete WebBrowser1;
+    delete fullScreen_;
+}
+
+double TFormZero::FreeViewFraction() const {
+    if (fullScreen_ != nullptr) {
+        return 1.0;
+    }
+    const QRect view = WebBrowser1->geometry();
+    int free = view.height();
+    for (const QWidget* control :
+         {static_cast<QWidget*>(ComboBoxURL), static_cast<QWidget*>(Button3)}) {
+        if (control->isVisible() && control->geometry().intersects(view)) {
+            free = std::min(free, control->geometry().top() - view.top());
+        }
+    }
+    return view.height() > 0 ? static_cast<double>(std::max(0, free)) / view.height() : 1.0;
+}
+
+void TFormZero::TellFreeHeight() {
+    mapSite_->TellFreeHeight(*WebBrowser1->page(), FreeViewFraction());
+}
+
+void TFormZero::ShowFullScreen(bool on) {
+    if (on == (fullScreen_ != nullptr)) {
+        return;
+    }
+    if (on) {
+        fullScreen_ = new TFullScreenWindow(WebBrowser1, this);
+        connect(fullScreen_, &TFullScreenWindow::ExitRequested, this,
+                [this] { WebBrowser1->page()->triggerAction(QWebEnginePage::ExitFullScreen); });
+    } else {
+        // The view goes back to its place, under the address box and the button, and after the
+        // button in the tab order.
+        WebBrowser1->setParent(this);
+        WebBrowser1->setGeometry(kBrowserRectangle);
+        WebBrowser1->stackUnder(ComboBoxURL);
+        setTabOrder(Button3, WebBrowser1);
+        WebBrowser1->show();
+        fullScreen_->hide();
+        fullScreen_->deleteLater();
+        fullScreen_ = nullptr;
+        activateWindow();
+    }
+    TellFreeHeight();
 }
 
 void TFormZero::FormCreate() {

@@ -17,6 +17,7 @@ class QWebEngineView;
 namespace torvix {
 
 class TDialogs;
+class TFullScreenWindow;
 class TMapSite;
 class TOpenDialog;
 
@@ -64,6 +65,12 @@ public:
     // The map page the view gets from the program.
     TMapSite& MapSite() const { return *mapSite_; }
 
+    // The part of the view's height, from its top, that no control of the window covers: the
+    // address box and the button lie over the view's lower part (1 while in full screen).
+    double FreeViewFraction() const;
+    // Whether the view is shown in full screen, outside the window, at its page's request.
+    bool InFullScreen() const { return fullScreen_ != nullptr; }
+
 protected:
     // A drag of one file over the window is taken by the window itself, wherever it points, and
     // its drop loads the file; any other drag goes to the control under the mouse.
@@ -74,11 +81,15 @@ private:
     void FormCreate();
     void LoadChosenFile();
     void ShowPanels(const PanelLines& panels);
+    void TellFreeHeight();
+    // Full screen on: the view moves to a full-screen window of its own; off: it comes back.
+    void ShowFullScreen(bool on);
 
     TDialogs& dialogs_;
     const FileOpener& files_;
     QWebEngineProfile* profile_;
     TMapSite* mapSite_;
+    TFullScreenWindow* fullScreen_ = nullptr;
     bool loading_ = false;
 };
 

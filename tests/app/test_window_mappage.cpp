@@ -46,7 +46,7 @@ constexpr char16_t kReadPage[] = uR"JS((() => {
     land: document.querySelectorAll('#land path').length,
     fieldNames: [...document.querySelectorAll('#labels .field-name')].map((e) => e.textContent),
     squares: [...document.querySelectorAll('#squares .square.worked')]
-                 .map((e) => e.dataset.square + '=' + e.dataset.count),
+                 .map((e) => e.dataset.square + '=' + e.dataset.qsos + '/' + e.dataset.locators),
     dots: [...document.querySelectorAll('#qso-dots .qso-dot')].map((e) => e.dataset.locator).sort(),
     farthest: [...document.querySelectorAll('#qso-dots .qso-dot.farthest')].map((e) => e.dataset.locator),
     farthestLine: document.querySelectorAll('#farthest-line').length,
@@ -252,10 +252,11 @@ private Q_SLOTS:
         QCOMPARE(page[u"station"].toString(), u"JO55WW"_s);
         QCOMPARE(page[u"stationMarks"].toInt(), 1);
         QCOMPARE(page[u"message"].toString(), QString());
-        // The square tally: JO55 holds JO55WW and the invalid JO55WZ; JO65 merges "JO65" with
-        // JO65FR, ten characters over six.
-        QCOMPARE(Strings(page[u"squares"]), (QStringList{u"IO91=1"_s, u"JO22=1"_s, u"JO55=2"_s,
-                                                         u"JO62=1"_s, u"JO65=1.66666666666667"_s}));
+        // The squares by QSOs and distinct locators of the counted QSOs: the invalid JO55WZ and
+        // "JO65" and the duplicate JO65FR add nothing.
+        QCOMPARE(Strings(page[u"squares"]),
+                 (QStringList{u"IO91=1/1"_s, u"JO22=1/1"_s, u"JO55=1/1"_s, u"JO62=1/1"_s,
+                              u"JO65=1/1"_s}));
         // One dot per valid locator; the duplicate JO65FR shares the dot of the first.
         QCOMPARE(Strings(page[u"dots"]),
                  (QStringList{u"IO91WM"_s, u"JO22DC"_s, u"JO55WW"_s, u"JO62QL"_s, u"JO65FR"_s}));
@@ -274,23 +275,27 @@ private Q_SLOTS:
 
         // The faulty lines with their line numbers in the file; a call holding markup is shown
         // as the text it is.
-        QCOMPARE(Rows(page[u"lines"]),
-                 (QList<QStringList>{
-                     {u"15"_s, u"DL3CCC"_s, u"JO62QL"_s, u"points : 300 déclarés, 397 calculés"_s},
-                     {u"16"_s, u"SM4DDD"_s, u"JO65"_s, u"locator invalide"_s},
-                     {u"20"_s, u"ON6<i>G</i>"_s, u"JO55WZ"_s, u"locator invalide"_s}}));
+        QCOMPARE(
+            Rows(page[u"lines"]),
+            (QList<QStringList>{
+                {u"15"_s, u"DL3CCC"_s, u"JO62QL"_s, u"points déclarés : 300, calculés : 397"_s},
+                {u"16"_s, u"SM4DDD"_s, u"JO65"_s, u"locator invalide"_s},
+                {u"20"_s, u"ON6<i>G</i>"_s, u"JO55WZ"_s, u"locator invalide"_s}}));
         QCOMPARE(page[u"markupInLines"].toInt(), 0);
 
-        // Pointing at a QSO or a square.
+        // Pointing at a QSO or a square: a QSO alone in full (bearings from JO55WW worked out
+        // apart: 243.06° to IO91WM, 122.21° to JO65FR), several on a line each.
         const std::pair<QString, QString> pointed[] = {
             {u"#qso-dots .qso-dot.farthest"_s,
-             u"QSO\nG4FFF · IO91WM · 927,9 km : le plus lointain"_s},
+             u"G4FFF\nLocator : IO91WM\nDistance : 927,9 km\nPoints : 928\nAzimut : 243°\n"
+             "Heure : 06/09/2025 14:44 UTC\nMode : SSB\nLe QSO le plus lointain"_s},
             {u"#qso-dots .qso-dot[data-locator=\"JO65FR\"]"_s,
-             u"JO65FR : 2 QSO\nOZ1AAA · JO65FR · 43,2 km\nOZ1AAA · JO65FR · 43,2 km (doublon)"_s},
+             u"JO65FR : 2 QSO\nOZ1AAA · JO65FR · 43,2 km · 44 points · 122° · 14:02 · SSB\n"
+             "OZ1AAA · JO65FR · 43,2 km · 44 points · 122° · 14:30 · SSB (doublon)"_s},
             {u"#squares .square[data-square=\"JO55\"]"_s,
-             u"Carré JO55 : 2 locators\nJO55WW, JO55WZ"_s},
+             u"Carré JO55 : 1 QSO, 1 locator distinct\nJO55WW"_s},
             {u"#squares .square[data-square=\"JO65\"]"_s,
-             u"Carré JO65 : 1,66666666666667 locator\nJO65, JO65FR"_s},
+             u"Carré JO65 : 1 QSO, 1 locator distinct\nJO65FR"_s},
         };
         for (const auto& [selector, tooltip] : pointed) {
             QCOMPARE(PointAt(selector), tooltip);
@@ -314,7 +319,8 @@ private Q_SLOTS:
         QVERIFY(WaitForPage(second));
         QJsonObject page = ReadPage();
         QCOMPARE(page[u"station"].toString(), u"JN18DQ"_s);
-        QCOMPARE(Strings(page[u"squares"]), (QStringList{u"JN18=2"_s, u"JO20=1"_s}));
+        // Only the first QSO counts: one square, one QSO.
+        QCOMPARE(Strings(page[u"squares"]), QStringList{u"JN18=1/1"_s});
         // The three QSOs are with one call: the page counts the first, as a contest robot does.
         QCOMPARE(Figure(page[u"qsos"]), (QStringList{u"2"_s, u"1"_s, u"+1"_s, u"true"_s}));
         QCOMPARE(Rows(page[u"lines"]).size(), 1); // the first claims 100 points, not 7
