@@ -323,6 +323,12 @@ public:
                 band.stations[a] = Judge(a);
             }
         });
+        ClearBustsOfOthers(band.stations);
+        ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t a = from; a < to; ++a) {
+                Total(a, band.stations[a]);
+            }
+        });
         Rank(band.stations);
         return band;
     }
@@ -530,6 +536,8 @@ private:
 
     QsoRef RefOf(const Entry& e) const { return QsoRef{group_.logs[e.log], e.qso}; }
 
+    // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
+    // its own points in `points` until Total scores the log.
     StationResult Judge(std::size_t a) const {
         const ContestLog& log = Log(a);
         const LogLines& lines = lines_[a];
@@ -543,10 +551,6 @@ private:
             std::uint32_t qso = 0;
         };
         U64HashMap<Worked> worked;
-        const std::string ownLocator = Upper(log.checked.locator);
-        std::int64_t points = 0, penalties = 0, linePoints = 0;
-        std::vector<std::uint64_t> multipliers, lineMultipliers;
-
         for (std::size_t k = 0; k < layout.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
             out.qso = k;
@@ -580,43 +584,77 @@ private:
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
             const TrimmedQso q = TrimQsoLine(layout.QsoText(layout.qsos[k]));
-            const std::int64_t own = scorer_.Points(log, q.Field(10));
-            linePoints += own;
-            const std::uint64_t multiplier = MultiplierOf(q);
-            if (multiplier != 0) {
-                lineMultipliers.push_back(multiplier);
-            }
+            out.points = scorer_.Points(log, q.Field(10));
             Classify(a, k, q, out);
+        }
+        return result;
+    }
 
-            switch (out.verdict) {
-            case Verdict::Confirmed:
-            case Verdict::NoLogAccepted:
-                out.points = own;
-                break;
-            case Verdict::Unique:
-                out.points = rules_.uniquesCount ? own : 0;
-                break;
-            case Verdict::BustedCall:
-            case Verdict::BustedLocator:
-            case Verdict::BustedSerial:
-            case Verdict::BustedReport:
-                out.penalty = PenaltyOf(rules_.bustedPenalty, own);
-                break;
-            case Verdict::NotInLog:
-                out.penalty = PenaltyOf(rules_.notInLogPenalty, own);
-                break;
-            default:
-                break;
+    // A busted call costs only the station that copied it: the other station's QSO, found not in
+    // log as its call is nowhere in the copier's log, is judged on its own copying against what
+    // the copier sent. Run once every log is classed, in the group's order.
+    void ClearBustsOfOthers(std::vector<StationResult>& stations) const {
+        std::vector<std::uint32_t> localOf(input_.logs.size(), kNone);
+        for (std::size_t a = 0; a < group_.logs.size(); ++a) {
+            localOf[group_.logs[a]] = static_cast<std::uint32_t>(a);
+        }
+        for (std::size_t a = 0; a < stations.size(); ++a) {
+            for (const AdjudicatedQso& bust : stations[a].qsos) {
+                if (bust.verdict != Verdict::BustedCall || !bust.other) {
+                    continue;
+                }
+                const std::uint32_t d = localOf[bust.other->log];
+                AdjudicatedQso& theirs = stations[d].qsos[bust.other->qso];
+                if (theirs.verdict != Verdict::NotInLog) {
+                    continue;
+                }
+                const ContestLog& log = Log(d);
+                const TrimmedQso q =
+                    TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[theirs.qso]));
+                const Entry copier{lines_[d].ids[theirs.qso], lines_[a].stamps[bust.qso],
+                                   static_cast<std::uint32_t>(a),
+                                   static_cast<std::uint32_t>(bust.qso)};
+                Compare(q, Log(a), copier, theirs);
+                theirs.other = RefOf(copier);
             }
-            const bool counts = out.verdict == Verdict::Confirmed ||
-                                out.verdict == Verdict::NoLogAccepted ||
-                                (out.verdict == Verdict::Unique && rules_.uniquesCount);
-            if (counts) {
-                ++result.checkedQsos;
-                if (multiplier != 0) {
-                    multipliers.push_back(multiplier);
+        }
+    }
+
+    // The points and penalty of each QSO by its verdict, and the log's checked figures.
+    void Total(std::size_t a, StationResult& result) const {
+        const ContestLog& log = Log(a);
+        const auto& layout = log.checked.layout;
+        const bool multiplied = rules_.multiplier != Multiplier::None;
+        std::int64_t points = 0, penalties = 0, linePoints = 0;
+        std::vector<std::uint64_t> multipliers, lineMultipliers;
+        for (AdjudicatedQso& out : result.qsos) {
+            const Verdict v = out.verdict;
+            if (v == Verdict::Invalid || v == Verdict::OutOfPeriod ||
+                v == Verdict::ModeNotAllowed || v == Verdict::Duplicate) {
+                out.points = 0;
+                continue;
+            }
+            const std::int64_t own = out.points;
+            linePoints += own;
+            const bool counts = v == Verdict::Confirmed || v == Verdict::NoLogAccepted ||
+                                (v == Verdict::Unique && rules_.uniquesCount);
+            out.points = counts ? own : 0;
+            out.penalty = v == Verdict::NotInLog ? PenaltyOf(rules_.notInLogPenalty, own)
+                          : v == Verdict::BustedCall || v == Verdict::BustedLocator ||
+                                  v == Verdict::BustedSerial || v == Verdict::BustedReport
+                              ? PenaltyOf(rules_.bustedPenalty, own)
+                              : 0;
+            if (multiplied) {
+                const std::uint64_t key =
+                    MultiplierOf(TrimQsoLine(layout.QsoText(layout.qsos[out.qso])));
+                if (key != 0) {
+                    lineMultipliers.push_back(key);
+                    if (counts) {
+                        multipliers.push_back(key);
+                    }
                 }
             }
+            result.checkedQsos += counts ? 1 : 0;
             points += out.points;
             penalties += out.penalty;
         }
@@ -625,7 +663,6 @@ private:
             std::sort(keys.begin(), keys.end());
             return static_cast<std::int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
         };
-        const bool multiplied = rules_.multiplier != Multiplier::None;
         result.multipliers = multiplied ? distinct(multipliers) : 0;
         const std::int64_t lineFactor = multiplied ? distinct(lineMultipliers) : 1;
         result.checkedScore =
@@ -646,7 +683,6 @@ private:
                 100.0 * static_cast<double>(base - result.checkedScore) / static_cast<double>(base);
             result.lostPercent = std::round(lost * 100.0) / 100.0;
         }
-        return result;
     }
 
     // The multiplier a QSO would bring: its square or its country, as a nonzero key; 0 for none.

@@ -119,6 +119,14 @@ const StationResult& StationOf(const ContestResult& result, const ContestInput& 
     return result.bands.at(0).stations.at(0);
 }
 
+// The distance points of a QSO from `from`, by the IARU rule; from F1AAA's by default.
+std::int64_t Km(const char* from, const char* to) {
+    return QsoPoints(DistanceKm(*LocatorCentre(from), *LocatorCentre(to)));
+}
+std::int64_t Km(const char* locator) {
+    return Km("JN18DQ", locator);
+}
+
 // The three stations of most cases: F1AAA is judged, DL0XX and OK1ZZZ sent logs.
 constexpr const char* kA = "JN18DQ";
 constexpr const char* kX = "JO50AA";
@@ -415,11 +423,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Verdict::Confirmed,
                     "",
                     ""},
+        // DL0XX busted the call here (F1AAA/M is another station): that costs DL0XX alone.
         VerdictCase{"OtherLoggedUsPortableNotFolded",
                     {"1400", "DL0XX", "001", "005", kX},
                     {X("1400", "005", "001", "F1AAA/M")},
                     {},
-                    Verdict::NotInLog,
+                    Verdict::Confirmed,
                     "",
                     "",
                     false}),
@@ -436,6 +445,49 @@ TEST(Adjudication, BustedCallNeedsAnUnpairedQso) {
     EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
     EXPECT_EQ(a.qsos[1].verdict, Verdict::Unique);
 }
+
+// The other side of a busted call: judged on its own copying against what the copier sent.
+struct OtherSideCase {
+    const char* name;
+    Line x; // DL0XX's QSO with F1AAA, who logged DL0XY
+    Verdict verdict;
+    std::string copied, expected;
+};
+
+class OtherSideTest : public ::testing::TestWithParam<OtherSideCase> {};
+
+TEST_P(OtherSideTest, JudgedOnItsOwnCopying) {
+    const OtherSideCase& c = GetParam();
+    const ContestInput input =
+        MakeContest({{"F1AAA", kA, {{"1400", "DL0XY", "001", "005", kX}}}, {"DL0XX", kX, {c.x}}});
+    ContestRules rules = TestRules();
+    rules.bustedPenalty = Penalty::QsoPoints;
+    const ContestResult result = Adjudicate(input, rules);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    const StationResult& x = StationOf(result, input, "DL0XX");
+    EXPECT_EQ(a.qsos[0].verdict, Verdict::BustedCall);
+    EXPECT_EQ(a.checkedScore, 0);
+    const AdjudicatedQso& q = x.qsos.at(0);
+    EXPECT_EQ(VerdictCode(q.verdict), VerdictCode(c.verdict));
+    EXPECT_EQ(q.copied, c.copied);
+    EXPECT_EQ(q.expected, c.expected);
+    ASSERT_TRUE(q.other.has_value());
+    EXPECT_EQ(q.other->log, a.log);
+    EXPECT_EQ(q.other->qso, 0U);
+    const bool counts = c.verdict == Verdict::Confirmed;
+    EXPECT_EQ(x.checkedQsos, counts ? 1 : 0);
+    EXPECT_EQ(x.checkedScore, counts ? Km(kX, kA) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherSideTest,
+    ::testing::Values(OtherSideCase{"CopiedRight", X("1401"), Verdict::Confirmed, "", ""},
+                      OtherSideCase{"SerialWrongToo", X("1401", "005", "002"),
+                                    Verdict::BustedSerial, "002", "001"},
+                      OtherSideCase{"LocatorWrongToo",
+                                    Line{"1401", "F1AAA", "005", "001", "JN18DR"},
+                                    Verdict::BustedLocator, "JN18DR", "JN18DQ"}),
+    [](const ::testing::TestParamInfo<OtherSideCase>& row) { return std::string(row.param.name); });
 
 struct DuplicateCase {
     const char* name;
@@ -571,11 +623,6 @@ TEST_P(ScoreTest, ScoresTheLog) {
     EXPECT_EQ(a.checkedScore, c.score);
     EXPECT_EQ(a.checkedQsos, c.qsos);
     EXPECT_EQ(a.multipliers, c.multipliers);
-}
-
-// The distance points of F1AAA's QSOs, by the IARU rule.
-std::int64_t Km(const char* locator) {
-    return QsoPoints(DistanceKm(*LocatorCentre("JN18DQ"), *LocatorCentre(locator)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
