@@ -35,6 +35,7 @@ awk 'BEGIN {
     }
 }' >"$work/counted.edi"
 
+loadBefore="$(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A times cpu
 for round in $(seq 0 "$runs"); do
     for log in realistic counted; do
@@ -55,7 +56,8 @@ done
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g |
     awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-echo "machine: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each"
+echo "machine: $(nproc) processors, load $loadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after;" \
+    "$runs runs each"
 for log in realistic counted; do
     check="$(median "${times[$log check]}")" stats="$(median "${times[$log stats]}")"
     printf '%-9s check --json %.3f s (cpu %.3f s)   stats --json %.3f s (cpu %.3f s)   ratio %.2f\n' \

@@ -5,7 +5,6 @@
 #include "stats/LogStatistics.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -60,9 +59,10 @@ struct StretchOut {
     std::array<std::int64_t, 12> modes{};
     std::map<std::string_view, std::int64_t> otherModes;
     std::array<Sector, 16> rose{};
-    std::vector<std::int64_t> bands;   // by 100 km band
-    std::vector<std::uint32_t> kmBins; // by whole km
-    std::vector<Far> farthest;         // its kBestDxCount farthest, the farthest first
+    std::vector<std::int64_t> bands;     // by 100 km band
+    std::vector<std::uint32_t> kmBins;   // by whole km
+    std::vector<std::uint32_t> locators; // the locators met (squares times 576 plus subsquare)
+    std::vector<Far> farthest;           // its kBestDxCount farthest, the farthest first
 };
 
 std::size_t SquareSlotOf(std::string_view locator) {
@@ -116,8 +116,8 @@ void KeepFarthest(std::vector<Far>& farthest, const Far& qso) {
 class StretchReader {
 public:
     StretchReader(const CheckedLog& log, bool countries, std::size_t countryCount, int century,
-                  std::uint64_t* locatorBits, StretchOut& out, Timed* timed, double* km)
-        : log_(log), countries_(countries), century_(century), locatorBits_(locatorBits),
+                  StretchOut& out, Timed* timed, double* km)
+        : log_(log), countries_(countries), century_(century),
           bearing_(log.station.value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {
         out_.squareQsos.assign(kSquareSlots, 0);
         out_.squareFirst.assign(kSquareSlots, kNever);
@@ -133,13 +133,12 @@ private:
     const CheckedLog& log_;
     bool countries_;
     int century_;
-    std::uint64_t* locatorBits_; // shared by the stretches: set atomically
     BearingFrom bearing_;
     StretchOut& out_;
     Timed* timed_; // the stretch's counted QSOs, in file order
     double* km_;
     // The rose sectors of the locators met last: a locator index plus one, its sector.
-    std::array<std::pair<std::uint32_t, std::uint8_t>, 4096> sectors_{};
+    std::array<std::pair<std::uint32_t, std::uint8_t>, 16384> sectors_{};
     std::string_view lastDate_;
     std::int64_t lastDays_ = 0; // days from 2000 of lastDate_
     bool lastDateValid_ = false;
@@ -161,9 +160,10 @@ std::optional<std::int64_t> StretchReader::Time(std::string_view date, std::stri
 }
 
 std::size_t StretchReader::SectorOf(std::string_view locator, std::uint32_t locatorIndex) {
-    // Fibonacci hashing: the top 12 bits of the index times 2^32 over the golden ratio.
-    auto& cached = sectors_[(locatorIndex * 2654435769U) >> 20];
+    // Fibonacci hashing: the top 14 bits of the index times 2^32 over the golden ratio.
+    auto& cached = sectors_[(locatorIndex * 2654435769U) >> 18];
     if (cached.first != locatorIndex + 1) {
+        out_.locators.push_back(locatorIndex); // met in the stretch, maybe again
         cached = {locatorIndex + 1,
                   static_cast<std::uint8_t>(RoseSectorOf(bearing_.To(*LocatorCentre(locator))))};
     }
@@ -200,14 +200,13 @@ void StretchReader::Read(std::size_t index) {
     const std::size_t square = SquareSlotOf(locator);
     ++out_.squareQsos[square];
     out_.squareFirst[square] = std::min(out_.squareFirst[square], *t);
-    const std::size_t bit = square * kSubsquares + SubsquareOf(locator);
+    const auto locatorIndex =
+        static_cast<std::uint32_t>(square * kSubsquares + SubsquareOf(locator));
     const auto kmBin = static_cast<std::size_t>(qso.km);
     if (kmBin >= out_.kmBins.size()) {
         out_.kmBins.resize(kmBin + 1);
     }
     ++out_.kmBins[kmBin];
-    std::atomic_ref<std::uint64_t>(locatorBits_[bit / 64])
-        .fetch_or(std::uint64_t{1} << (bit % 64), std::memory_order_relaxed);
 
     if (countries_ && qso.country != 0) {
         ++out_.countries[qso.country - 1];
@@ -219,7 +218,7 @@ void StretchReader::Read(std::size_t index) {
     }
 
     const Far far{qso.km, static_cast<std::uint32_t>(index), *t};
-    Sector& sector = out_.rose[SectorOf(locator, static_cast<std::uint32_t>(bit))];
+    Sector& sector = out_.rose[SectorOf(locator, locatorIndex)];
     ++sector.qsos;
     sector.points += points;
     if (far.Beats(sector.best)) {
@@ -354,7 +353,7 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     ForEachStretch(lines, stretchCount, [&](std::size_t i, std::size_t from, std::size_t to) {
         firsts[i] = from;
         StretchReader reader(log, countries, countries ? refs->countries.size() : 0, century,
-                             locatorBits.data(), stretches[i], timed.get() + from, km.get() + from);
+                             stretches[i], timed.get() + from, km.get() + from);
         for (std::size_t k = from; k < to; ++k) {
             reader.Read(k);
         }
@@ -414,6 +413,9 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
         }
         for (std::size_t b = 0; b < out.kmBins.size(); ++b) {
             kmBins[b] += out.kmBins[b];
+        }
+        for (const std::uint32_t locator : out.locators) {
+            locatorBits[locator / 64] |= std::uint64_t{1} << (locator % 64);
         }
         out = {};
     }
