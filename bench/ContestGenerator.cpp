@@ -230,7 +230,7 @@ struct ContestGenerator::Simulation {
     std::vector<Contact> contacts;
     std::vector<std::vector<std::uint32_t>> sides;        // per station, SideKey in log order
     std::unordered_map<std::uint64_t, std::string> busts; // what a busted side wrote instead
-    std::vector<std::uint32_t> logsHolding; // per station: the logs that hold its call
+    std::vector<std::uint32_t> logsHolding; // per station without a log: the logs naming it
     std::size_t logs = 0, uniques = 0;
     CallIndex index;
 
@@ -639,10 +639,15 @@ struct ContestGenerator::Simulation {
                 return false;
             }
         }
-        for (const std::uint32_t key : sides[self]) {
-            const Contact& mine = contacts[key >> 1];
-            const Station& partner = stations[mine.station[1 - (key & 1)]];
-            if (near(mine.minute + mine.shift[key & 1]) && !partner.sendsLog &&
+        // The log is in time order but for the few times written wrong, by less than an hour.
+        const std::vector<std::uint32_t>& mine = sides[self];
+        auto it = std::lower_bound(
+            mine.begin(), mine.end(), minute - window - 60,
+            [this](std::uint32_t key, std::int32_t at) { return contacts[key >> 1].minute < at; });
+        for (; it != mine.end() && contacts[*it >> 1].minute <= minute + window + 60; ++it) {
+            const Contact& c = contacts[*it >> 1];
+            const Station& partner = stations[c.station[1 - (*it & 1)]];
+            if (near(c.minute + c.shift[*it & 1]) && !partner.sendsLog &&
                 EditDistance(partner.base, stations[other].base) <= 2) {
                 return false;
             }
@@ -744,7 +749,7 @@ struct ContestGenerator::Simulation {
             }
         }
         logsHolding.assign(stations.size(), 0);
-        for (std::size_t s = 0; s < stations.size(); ++s) {
+        for (std::size_t s = logs; s < stations.size(); ++s) {
             std::unordered_set<std::uint32_t> partners;
             for (const std::uint32_t key : sides[s]) {
                 const Contact& c = contacts[key >> 1];
@@ -794,7 +799,6 @@ struct ContestGenerator::Simulation {
         case Injected::BustedReport:
             return Verdict::BustedReport;
         case Injected::LeftOut:
-        case Injected::CallBustedThere:
         case Injected::TimeOff:
         case Injected::TimeOffThere:
             return Verdict::NotInLog;

@@ -25,8 +25,8 @@ enum class Injected : std::uint8_t {
     LeftOut,       // the line is missing from this log: the other station's line is not in log
     Duplicate,     // the same station worked again later (both logs hold the second QSO)
     Unique,        // a QSO with a station heard by this log alone, which sends no log
-    // The other station busted this log's call: its log holds no QSO under this call, so this
-    // line is not in log.
+    // The other station busted this log's call: this line, copied right, stays confirmed, as a
+    // busted call costs only the station that copied it.
     CallBustedThere,
     TimeOff,      // the time written wrong by more than the tolerance: no QSO in the other log then
     TimeOffThere, // the other station wrote the time wrong: this line is not in log either

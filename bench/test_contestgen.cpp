@@ -111,16 +111,16 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
         EXPECT_GT(n, 0.5 * expected) << torvix::bench::InjectedCode(kind);
         EXPECT_LT(n, 1.5 * expected) << torvix::bench::InjectedCode(kind);
     }
-    // A busted call or a time written wrong leaves the other station's line not in log too;
-    // duplicates and QSOs out of the period are in both logs.
+    // A time written wrong leaves the other station's line not in log too, a busted call leaves
+    // it confirmed; duplicates and QSOs out of the period are in both logs.
     const auto injected = [&](Injected kind) {
         return counts.injected[static_cast<std::size_t>(kind)];
     };
     EXPECT_EQ(injected(Injected::CallBustedThere), injected(Injected::BustedCall));
     EXPECT_EQ(injected(Injected::TimeOffThere), injected(Injected::TimeOff));
     EXPECT_EQ(counts.verdicts[static_cast<std::size_t>(Verdict::NotInLog)],
-              injected(Injected::LeftOut) + injected(Injected::CallBustedThere) +
-                  injected(Injected::TimeOff) + injected(Injected::TimeOffThere));
+              injected(Injected::LeftOut) + injected(Injected::TimeOff) +
+                  injected(Injected::TimeOffThere));
     EXPECT_EQ(injected(Injected::Duplicate) % 2, 0U);
     EXPECT_EQ(injected(Injected::OutOfPeriod) % 2, 0U);
     EXPECT_GT(counts.verdicts[static_cast<std::size_t>(Verdict::NoLogAccepted)], 0U);
