@@ -16,7 +16,7 @@
     const LAND_FILE = 'land-50m.json';
     const MAX_LISTED_LINES = 500; // faulty lines or findings listed before a closing count
     const MAX_TOOLTIP_ROWS = 12;
-    const CLUSTER_CELL = 10; // QSO dots closer than this many pixels are drawn as one
+    const CLUSTER_CELL = 14; // QSO dots closer than this many pixels are drawn as one
     const MAX_SCALE = 2400; // pixels per degree of latitude: a sub-square about 100 pixels high
     const ZOOM_STEP = 1.6;
     const KM_PER_DEGREE = 111.2;
@@ -421,7 +421,7 @@
                 }
             }
             // The more lines, the fainter each, so that where they pile up they still read.
-            const opacity = Math.min(0.65, Math.max(0.08, 0.65 * Math.sqrt(60 / Math.max(1, worked.length))));
+            const opacity = Math.min(0.65, Math.max(0.06, 0.5 * Math.sqrt(40 / Math.max(1, worked.length))));
             if (worked.length > 0) {
                 svgElement('path', { class: 'qso-lines', d: worked.join(''),
                                      'stroke-opacity': round(opacity * 100) / 100 }, lines);
@@ -438,7 +438,7 @@
         clusters.forEach((cluster, index) => {
             const several = cluster.groups.length > 1;
             const radius = cluster.isFarthest ? 4.5
-                         : several ? Math.min(8, 3.5 + Math.log2(cluster.qsos)) : 3;
+                         : several ? Math.min(7.5, 3 + Math.log2(cluster.qsos)) : 3;
             const dot = svgElement('circle', {
                 class: 'qso-dot' + (cluster.duplicateOnly ? ' duplicate-only' : '') +
                        (several ? ' cluster' : '') + (cluster.isFarthest ? ' farthest' : ''),
@@ -449,7 +449,7 @@
             dot.dataset.locator = cluster.groups[0].key;
             dot.dataset.cluster = String(index);
             dot.dataset.qsos = String(cluster.qsos);
-            if (several && radius >= 5) {
+            if (several && radius >= 5.5) {
                 svgText(cluster.qsos > 99 ? '99+' : String(cluster.qsos),
                         { class: 'cluster-count', x: round(cluster.x), y: round(cluster.y) }, dots);
             }
@@ -650,6 +650,7 @@
         drawScaleBar(v);
         svg.dataset.scale = String(camera.scale);
         svg.dataset.clusters = String(clusters.length);
+        svg.dataset.cell = String(CLUSTER_CELL);
         view = { v, clusters };
     }
 

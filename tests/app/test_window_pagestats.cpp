@@ -10,6 +10,7 @@
 #include <random>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -621,10 +622,17 @@ private Q_SLOTS:
             u"(() => { document.getElementById('tab-map').click(); const t = performance.now(); "
             "document.getElementById('zoom-in').click(); document.getElementById('zoom-reset')"
             ".click(); return performance.now() - t; })()"_s);
+        // The program's part of the request: the data document made again from the load.
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype documentSize = static_cast<qsizetype>(MapPageJson(UnitZeroData()).size());
+        const qint64 documentMs = clock.elapsed();
         qInfo("100,000 QSOs: map drawn in %.0f ms, tables in %.0f ms (%.0f ms from the data's "
-              "request); statistics tab with its plots %.0f ms; map framed again %.0f ms",
+              "request, of which the program makes its %lld-byte document in %lld ms); "
+              "statistics tab with its plots %.0f ms; map framed again %.0f ms",
               timings[u"map"].toDouble(), timings[u"rest"].toDouble(),
-              timings[u"sinceRequest"].toDouble(), plots, zoom);
+              timings[u"sinceRequest"].toDouble(), static_cast<long long>(documentSize),
+              static_cast<long long>(documentMs), plots, zoom);
         QVERIFY(timings[u"total"].toDouble() > 0);
     }
 };
