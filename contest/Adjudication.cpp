@@ -432,29 +432,54 @@ private:
 
     // The entries by named station (a counting sort), each station's by time.
     void BuildIndex(std::size_t threads) {
-        offsets_.assign(names_.size() + 1, 0);
-        for (const LogLines& lines : lines_) {
-            for (const std::uint32_t id : lines.ids) {
-                if (id != kNone) {
-                    ++offsets_[id + 1];
-                }
-            }
+        // Each stretch of logs places its lines after those of the stretches before it, so that
+        // every station's entries are in log order as one pass would leave them.
+        // (fewer stretches when the stations are many, their counts being a table per stretch)
+        std::size_t named = 0;
+        for (const LogLines& log : lines_) {
+            named += log.ids.size();
         }
+        const std::size_t stretches = std::clamp<std::size_t>(
+            std::min(lines_.size(), 4 * named / std::max<std::size_t>(1, names_.size())), 1,
+            threads);
+        std::vector<std::vector<std::uint32_t>> next(stretches);
+        ForEachStretch(lines_.size(), stretches,
+                       [&](std::size_t s, std::size_t from, std::size_t to) {
+                           next[s].assign(names_.size(), 0);
+                           for (std::size_t a = from; a < to; ++a) {
+                               for (const std::uint32_t id : lines_[a].ids) {
+                                   if (id != kNone) {
+                                       ++next[s][id];
+                                   }
+                               }
+                           }
+                       });
+        offsets_.assign(names_.size() + 1, 0);
         for (std::size_t id = 0; id < names_.size(); ++id) {
-            offsets_[id + 1] += offsets_[id];
+            std::uint32_t at = offsets_[id];
+            for (std::size_t s = 0; s < stretches; ++s) {
+                const std::uint32_t count = next[s][id];
+                next[s][id] = at;
+                at += count;
+            }
+            offsets_[id + 1] = at;
         }
         entries_.resize(offsets_.back());
-        std::vector<std::uint32_t> next(offsets_.begin(), offsets_.end() - 1);
-        for (std::size_t a = 0; a < lines_.size(); ++a) {
-            const LogLines& lines = lines_[a];
-            for (std::size_t k = 0; k < lines.ids.size(); ++k) {
-                const std::uint32_t id = lines.ids[k];
-                if (id != kNone) {
-                    entries_[next[id]++] = Entry{id, lines.stamps[k], static_cast<std::uint32_t>(a),
+        ForEachStretch(lines_.size(), stretches,
+                       [&](std::size_t s, std::size_t from, std::size_t to) {
+                           std::vector<std::uint32_t>& at = next[s];
+                           for (std::size_t a = from; a < to; ++a) {
+                               const LogLines& lines = lines_[a];
+                               for (std::size_t k = 0; k < lines.ids.size(); ++k) {
+                                   const std::uint32_t id = lines.ids[k];
+                                   if (id != kNone) {
+                                       entries_[at[id]++] =
+                                           Entry{id, lines.stamps[k], static_cast<std::uint32_t>(a),
                                                  static_cast<std::uint32_t>(k)};
-                }
-            }
-        }
+                                   }
+                               }
+                           }
+                       });
         // In log order now: count the logs naming each station, then sort each by time.
         namingLogs_.assign(names_.size(), 0);
         ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
@@ -598,11 +623,20 @@ private:
         for (std::size_t a = 0; a < group_.logs.size(); ++a) {
             localOf[group_.logs[a]] = static_cast<std::uint32_t>(a);
         }
+        std::vector<std::vector<std::uint32_t>> busts(stations.size()); // by log, its busted calls
+        ForEachStretch(stations.size(), StretchCount(stations.size(), 1),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t a = from; a < to; ++a) {
+                               for (const AdjudicatedQso& q : stations[a].qsos) {
+                                   if (q.verdict == Verdict::BustedCall && q.other) {
+                                       busts[a].push_back(static_cast<std::uint32_t>(q.qso));
+                                   }
+                               }
+                           }
+                       });
         for (std::size_t a = 0; a < stations.size(); ++a) {
-            for (const AdjudicatedQso& bust : stations[a].qsos) {
-                if (bust.verdict != Verdict::BustedCall || !bust.other) {
-                    continue;
-                }
+            for (const std::uint32_t k : busts[a]) {
+                const AdjudicatedQso& bust = stations[a].qsos[k];
                 const std::uint32_t d = localOf[bust.other->log];
                 AdjudicatedQso& theirs = stations[d].qsos[bust.other->qso];
                 if (theirs.verdict != Verdict::NotInLog) {
@@ -801,6 +835,7 @@ private:
                              }
                              return std::tie(lx.call, lx.path) < std::tie(ly.call, ly.path);
                          });
+        std::size_t first = 0; // where the section of station i starts
         for (std::size_t i = 0; i < stations.size(); ++i) {
             const ContestLog& log = input_.logs[stations[i].log];
             if (log.checklog) {
@@ -809,15 +844,11 @@ private:
             const bool sameSection = i > 0 && !input_.logs[stations[i - 1].log].checklog &&
                                      input_.logs[stations[i - 1].log].section == log.section;
             if (!sameSection) {
+                first = i;
                 stations[i].position = 1;
             } else if (stations[i].checkedScore == stations[i - 1].checkedScore) {
                 stations[i].position = stations[i - 1].position; // a tie shares its place
             } else {
-                std::size_t first = i;
-                while (first > 0 && !input_.logs[stations[first - 1].log].checklog &&
-                       input_.logs[stations[first - 1].log].section == log.section) {
-                    --first;
-                }
                 stations[i].position = i - first + 1;
             }
         }
