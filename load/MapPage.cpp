@@ -181,6 +181,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         std::optional<std::int64_t> farthest;
         std::int64_t shown = 0;
         const int century = LogCentury(log);
+        const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
         for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
             const CheckedQso& qso = log.qsoList[k];
             if (!qso.valid6) {
@@ -210,10 +211,9 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
             } else {
                 json.DisplayString(mode.written);
             }
-            json.Key("bearing").Number(log.station
-                                           ? std::optional<double>(InitialBearing(
-                                                 *log.station, *LocatorCentre(fields.Field(10))))
-                                           : std::nullopt);
+            json.Key("bearing").Number(
+                log.station ? std::optional<double>(bearing.To(*LocatorCentre(fields.Field(10))))
+                            : std::nullopt);
             json.EndObject();
             ++shown;
         }

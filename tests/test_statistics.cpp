@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+
 #include <nlohmann/json.hpp>
 
 #include "check/CountryTable.h"
@@ -372,15 +374,73 @@ TEST(LogStatistics, QsosOutOfOrderAreTakenInTimeOrder) {
     EXPECT_EQ(s.breaks[0].minutes, 60);
 }
 
-TEST(StatisticsJson, TheDocumentsShape) {
-    const CheckedLog log = Check(Log("JN18DQ", kMidnight));
-    const LogStatistics s = ComputeLogStatistics(log, &FixtureReferences());
+std::string StatisticsText(const LogStatistics& s, CodePage page = CodePage::Utf8) {
     std::string text;
     OutputBuffer buffer(AppendTo(text));
     JsonWriter json(buffer);
+    json.SetCodePage(page);
     WriteLogStatistics(json, s);
     buffer.Flush();
-    const nlohmann::json doc = nlohmann::json::parse(text);
+    return text;
+}
+
+TEST(LogStatistics, OneThreadAndManyGiveTheSameFigures) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) {
+        GTEST_SKIP() << "one processor: nothing to compare";
+    }
+    // Enough lines for several stretches, with what makes joining them delicate: the same
+    // locators, squares and countries in every stretch, the farthest QSOs and the best of a
+    // sector in several, times out of order and across midnight, duplicates, invalid lines and
+    // an unnamed mode.
+    constexpr std::size_t kLines = 200'000;
+    const char* const locators[] = {"JN18EQ", "jo30oa", "IO80WR", "JO20XA", "JN88EE", "JN18AB",
+                                    "KN16SS", "JN18",   "",       "IO91WM", "JN88EE", "JO30OB"};
+    const char* const prefixes[] = {"F", "DL", "G", "ON", "OE", "HB9", "PA", "I"};
+    std::vector<std::string> lines;
+    lines.reserve(kLines);
+    for (std::size_t k = 0; k < kLines; ++k) {
+        std::size_t minute = (k * 7 + (k % 13 == 0 ? 900 : 0)) % 2880;
+        minute += minute >= 600 && minute < 660 ? 60 : 0; // no QSO from 10:00 to 10:59
+        char time[16];
+        std::snprintf(time, sizeof time, "2509%02zu;%02zu%02zu", 6 + minute / 1440,
+                      minute % 1440 / 60, minute % 60);
+        const std::string call = prefixes[k % 8] + std::to_string(k % 9) + "A" +
+                                 std::string(1, static_cast<char>('A' + k / 9 % 26)) +
+                                 std::string(1, static_cast<char>('A' + k / 234 % 26)) +
+                                 std::string(1, static_cast<char>('A' + k / 6084 % 26));
+        lines.push_back(std::string(time) + ";" + call + ";" + (k % 101 == 0 ? "Z" : "1") +
+                        ";59;001;59;001;;" + locators[(k * 5 + k / 1000) % 12] + ";1;;;;" +
+                        (k % 301 == 0 ? "D" : ""));
+    }
+    const CheckedLog log = Check(Log("JN18DQ", lines));
+
+    const LogStatistics many = ComputeLogStatistics(log, &FixtureReferences());
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const LogStatistics single = ComputeLogStatistics(log, &FixtureReferences());
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+    EXPECT_EQ(StatisticsText(many), StatisticsText(single));
+    EXPECT_GT(many.counted, 100'000); // the log is what it means to be
+    EXPECT_GT(many.duplicates, 0);
+    EXPECT_GT(many.invalid, 0);
+    EXPECT_FALSE(many.breaks.empty());
+    EXPECT_EQ(many.modes.back().written, "Z");
+}
+
+TEST(StatisticsJson, TheDocumentsShape) {
+    const CheckedLog log = Check(Log("JN18DQ", kMidnight));
+    const LogStatistics s = ComputeLogStatistics(log, &FixtureReferences());
+    const nlohmann::json doc = nlohmann::json::parse(StatisticsText(s));
     EXPECT_EQ(doc["counted"], 6);
     EXPECT_EQ(doc["duplicates"], 2);
     EXPECT_EQ(doc["invalid"], 3);
@@ -415,12 +475,8 @@ TEST(StatisticsJson, TheDocumentsShape) {
     EXPECT_EQ(doc["modes"][0], nlohmann::json::parse(R"({"code":1,"name":"SSB","qsos":2})"));
     EXPECT_EQ(doc["modes"][4], nlohmann::json::parse(R"({"code":null,"name":"X","qsos":1})"));
 
-    std::string empty;
-    OutputBuffer emptyBuffer(AppendTo(empty));
-    JsonWriter emptyJson(emptyBuffer);
-    WriteLogStatistics(emptyJson, ComputeLogStatistics(Check(Log("JN18DQ", {})), nullptr));
-    emptyBuffer.Flush();
-    const nlohmann::json none = nlohmann::json::parse(empty);
+    const nlohmann::json none = nlohmann::json::parse(
+        StatisticsText(ComputeLogStatistics(Check(Log("JN18DQ", {})), nullptr)));
     EXPECT_EQ(none["first"], nullptr);
     EXPECT_EQ(none["best60"], nullptr);
     EXPECT_EQ(none["distance"]["meanKm"], nullptr);
