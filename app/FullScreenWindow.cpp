@@ -1,10 +1,12 @@
 #include "app/FullScreenWindow.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +31,25 @@ TFullScreenWindow::TFullScreenWindow(QWidget* view, QWidget* owner) : QWidget(ow
     showFullScreen();
     view->show();
     view->setFocus();
+}
+
+void TFullScreenWindow::showEvent(QShowEvent* event) {
+    // As the main window does: its drag events come before Qt hands them to the view, which
+    // would open a dropped file itself.
+    if (QWindow* window = windowHandle(); window != nullptr) {
+        window->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool TFullScreenWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == windowHandle() &&
+        (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+        static_cast<QDropEvent*>(event)->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFullScreenWindow::closeEvent(QCloseEvent* event) {

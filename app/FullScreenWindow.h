@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QShowEvent;
 
 namespace torvix {
 
@@ -21,6 +22,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Nothing is dropped on the view while it is here: the main window alone loads dropped files.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace torvix

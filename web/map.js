@@ -757,6 +757,27 @@
     svg.addEventListener('pointerup', endDrag);
     svg.addEventListener('pointercancel', endDrag);
 
+    // The keyboard on the map: + and − zoom, 0 frames the log again, the arrows pan.
+    svg.setAttribute('tabindex', '0');
+    svg.addEventListener('keydown', (event) => {
+        const pan = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+        if (event.key === '+' || event.key === '=') {
+            zoomCentre(ZOOM_STEP);
+        } else if (event.key === '-' || event.key === '−') {
+            zoomCentre(1 / ZOOM_STEP);
+        } else if (event.key === '0') {
+            $('zoom-reset').click();
+        } else if (pan[event.key] && camera) {
+            const [dx, dy] = pan[event.key];
+            camera.lon += (dx * 60) / (camera.shrink * camera.scale);
+            camera.lat = Math.min(90, Math.max(-90, camera.lat - (dy * 60) / camera.scale));
+            requestRedraw();
+        } else {
+            return;
+        }
+        event.preventDefault();
+    });
+
     $('zoom-in').addEventListener('click', () => zoomCentre(ZOOM_STEP));
     $('zoom-out').addEventListener('click', () => zoomCentre(1 / ZOOM_STEP));
     $('zoom-reset').addEventListener('click', () => {
@@ -1299,6 +1320,17 @@
 
     for (const [key, id] of Object.entries(TABS)) {
         $(id).addEventListener('click', () => selectTab(key));
+        // The arrows move between the tabs, as in any tab bar.
+        $(id).addEventListener('keydown', (event) => {
+            const names = Object.keys(TABS);
+            const step = event.key === 'ArrowRight' ? 1 : event.key === 'ArrowLeft' ? -1 : 0;
+            if (step !== 0) {
+                const next = names[(names.indexOf(key) + step + names.length) % names.length];
+                selectTab(next);
+                $(TABS[next]).focus();
+                event.preventDefault();
+            }
+        });
     }
 
     function show(data, asked) {

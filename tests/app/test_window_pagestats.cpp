@@ -511,6 +511,16 @@ private Q_SLOTS:
 
         Run(u"document.getElementById('zoom-reset').click()"_s);
         QCOMPARE(MapScale(), framed);
+
+        // The keyboard on the map: + zooms in, 0 frames the log again.
+        const auto press = [&](const QString& key) {
+            Run(u"document.getElementById('map').dispatchEvent(new KeyboardEvent('keydown', "
+                "{ key: '%1', bubbles: true }))"_s.arg(key));
+        };
+        press(u"+"_s);
+        QVERIFY(std::abs(ScaleAfter(framed) / framed - 1.6) < 1e-6);
+        press(u"0"_s);
+        QCOMPARE(MapScale(), framed);
     }
 
     // The page's button asks for full screen: the view leaves the window for a full-screen one
