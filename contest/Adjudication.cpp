@@ -35,7 +35,6 @@ struct Entry {
     std::uint32_t qso = 0;    // in that log's QSO lines
 };
 
-// What the adjudication keeps of each QSO line of one log.
 // What a QSO line says was sent, packed so that the cross-check reads the other log's line only
 // when a value does not pack: the serial's value (kTextSerial when it is not up to nine digits,
 // kNoSerial when empty) and the report's characters in upper case (kTextReport past four).
@@ -66,6 +65,7 @@ std::uint32_t PackReport(std::string_view report) {
     return packed;
 }
 
+// What the adjudication keeps of each QSO line of one log.
 struct LogLines {
     std::vector<std::int32_t> stamps;
     std::vector<Sent> sent;
