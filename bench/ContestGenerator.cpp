@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -231,7 +232,7 @@ struct ContestGenerator::Simulation {
     std::vector<std::vector<std::uint32_t>> sides;        // per station, SideKey in log order
     std::unordered_map<std::uint64_t, std::string> busts; // what a busted side wrote instead
     std::vector<std::uint32_t> logsHolding; // per station without a log: the logs naming it
-    std::size_t logs = 0, uniques = 0;
+    std::size_t logs = 0;
     CallIndex index;
 
     explicit Simulation(const ContestParameters& p) : params(p), secondDay(NextDay(p.firstDay)) {
@@ -343,7 +344,7 @@ struct ContestGenerator::Simulation {
         const double picks = n * (1.0 - std::sqrt(std::max(0.0, 1.0 - m / n)));
         std::vector<double> x(count), y(count);
         for (std::size_t i = 0; i < count; ++i) {
-            x[i] = stations[i].place.lon * std::cos(50.0 * 3.14159265358979 / 180.0) * kKmPerDegree;
+            x[i] = stations[i].place.lon * std::cos(50.0 * std::numbers::pi / 180.0) * kKmPerDegree;
             y[i] = stations[i].place.lat * kKmPerDegree;
         }
         const std::uint64_t pickSeed = rng.Next();
@@ -450,13 +451,13 @@ struct ContestGenerator::Simulation {
                 if (!rng.Chance(params.uniquePpm)) {
                     continue;
                 }
-                const double angle = rng.Unit() * 2 * 3.14159265358979;
+                const double angle = rng.Unit() * 2 * std::numbers::pi;
                 const double km = 30.0 + 300.0 * rng.Unit();
                 const LatLon from = stations[s].place;
                 const LatLon place{
                     from.lat + km * std::sin(angle) / kKmPerDegree,
                     from.lon + km * std::cos(angle) /
-                                   (kKmPerDegree * std::cos(from.lat * 3.14159265358979 / 180.0))};
+                                   (kKmPerDegree * std::cos(from.lat * std::numbers::pi / 180.0))};
                 const std::uint32_t u = AddStation(rng, stations[s].country, place);
                 Contact c;
                 c.station = {s, u};
@@ -464,7 +465,6 @@ struct ContestGenerator::Simulation {
                 c.mode = rng.Below(100) < 85 ? 1 : 2;
                 c.injected[0] = Injected::Unique;
                 contacts.push_back(c);
-                ++uniques;
             }
         }
     }
