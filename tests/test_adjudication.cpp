@@ -718,6 +718,39 @@ TEST(Adjudication, TiesShareTheirPlace) {
     EXPECT_EQ(positions, (std::vector<std::size_t>{1, 1, 3}));
 }
 
+// Each band is cross-checked on its own, and counted on its own.
+TEST(Adjudication, BandsApart) {
+    ContestInput input = MakeContest({{"F1AAA", kA, {{"1400", "DL0XX", "001", "005", kX}}},
+                                      {"DL0XX", kX, {X("1200", "001", "001", "OK1ZZZ")}}});
+    ContestInput uhf = MakeContest({{"DL0XX", kX, {X("1400")}}, {"OK1ZZZ", kZ, {}}});
+    BandGroup group{"435 MHz", "20260502", {}};
+    for (ContestLog& log : uhf.logs) {
+        log.band = "435 MHz";
+        log.path += ".435";
+        group.logs.push_back(input.logs.size());
+        input.logs.push_back(std::move(log));
+    }
+    input.groups.push_back(group);
+    ContestRules rules = TestRules();
+    rules.bands.push_back(BandRule{"435 MHz", 14 * 60, 24 * 60, 1});
+    const ContestResult result = Adjudicate(input, rules);
+    ASSERT_EQ(result.bands.size(), 2U);
+    ASSERT_EQ(result.perBand.size(), 2U);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    EXPECT_EQ(a.qsos.at(0).verdict, Verdict::NotInLog);
+    const StationResult& x = result.bands[1].stations.at(0);
+    EXPECT_EQ(input.logs[x.log].call, "DL0XX");
+    EXPECT_EQ(x.qsos.at(0).verdict, Verdict::Unique); // F1AAA sent no 435 MHz log
+    EXPECT_EQ(result.perBand[0].logs, 2U);
+    EXPECT_EQ(result.perBand[0].qsos, 2U);
+    EXPECT_EQ(result.perBand[1].logs, 2U);
+    EXPECT_EQ(result.perBand[1].qsos, 1U);
+    EXPECT_EQ(result.statistics.logs, 4U);
+    EXPECT_EQ(result.statistics.qsos, 3U);
+    EXPECT_EQ(result.statistics.notInLog, 1U);
+    EXPECT_EQ(result.statistics.uniques, 2U);
+}
+
 // Many logs, every station working every other at times and with errors that vary: the result
 // on one processor is the result on all of them.
 TEST(Adjudication, SameOnOneThread) {
