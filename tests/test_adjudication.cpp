@@ -748,7 +748,8 @@ TEST(Adjudication, BandsApart) {
     EXPECT_EQ(result.statistics.logs, 4U);
     EXPECT_EQ(result.statistics.qsos, 3U);
     EXPECT_EQ(result.statistics.notInLog, 1U);
-    EXPECT_EQ(result.statistics.uniques, 2U);
+    EXPECT_EQ(result.statistics.uniques, 1U);
+    EXPECT_EQ(result.statistics.outOfPeriod, 1U); // DL0XX's QSO at 12:00
 }
 
 // Many logs, every station working every other at times and with errors that vary: the result
