@@ -23,7 +23,7 @@ constexpr std::string_view kHelp =
     "  --errors PPM      every error kind at PPM per million QSO lines (default 0)\n"
     "  --busted-call PPM, --busted-locator PPM, --busted-serial PPM, --busted-report PPM,\n"
     "  --not-in-log PPM, --duplicates PPM, --uniques PPM, --time-off PPM,\n"
-    "  --out-of-period PPM, --invalid PPM\n"
+    "  --out-of-period PPM, --invalid PPM, --suffix-dropped PPM\n"
     "                    one kind's rate, after --errors\n"
     "  --no-log PERMILLE of the stations worked, those that send no log (default 150)\n"
     "  --band BAND       PBand of the logs (default \"145 MHz\")\n"
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
             {"--time-off", &ContestParameters::timeOffPpm},
             {"--out-of-period", &ContestParameters::outOfPeriodPpm},
             {"--invalid", &ContestParameters::invalidPpm},
+            {"--suffix-dropped", &ContestParameters::suffixDroppedPpm},
         };
         bool rate = false;
         for (const Rate& r : kRates) {

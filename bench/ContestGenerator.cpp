@@ -137,14 +137,14 @@ private:
 };
 
 struct Station {
-    std::string base; // the call without its /P
-    bool portable = false;
+    std::string base;        // the call without its /P
+    std::string_view suffix; // "/P" portable, "/M" mobile, or none
     std::string locator;
     LatLon place{};
     std::int32_t clock = 0; // minutes its clock is off
     std::uint8_t country = 0;
     bool sendsLog = false, checklog = false, multi = false, upperExtension = false;
-    std::string Call() const { return portable ? base + "/P" : base; }
+    std::string Call() const { return base + std::string(suffix); }
 };
 
 // One QSO as it happened, and what each of its two stations wrote of it.
@@ -256,8 +256,9 @@ struct ContestGenerator::Simulation {
             throw std::invalid_argument("contest parameters out of range");
         }
         const std::uint64_t pairErrors =
-            2ULL * (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
-                    p.bustedReportPpm + p.leftOutPpm + p.timeOffPpm + p.invalidPpm);
+            2ULL *
+            (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
+             p.bustedReportPpm + p.leftOutPpm + p.timeOffPpm + p.invalidPpm + p.suffixDroppedPpm);
         if (pairErrors > 1'000'000 || p.duplicatePpm > 1'000'000 || p.uniquePpm > 1'000'000 ||
             p.outOfPeriodPpm > 1'000'000) {
             throw std::invalid_argument("the error rates exceed one per QSO");
@@ -288,7 +289,8 @@ struct ContestGenerator::Simulation {
         s.place = place;
         s.locator = ToLocator(place);
         s.base = NewCall(rng, kCountries[country]);
-        s.portable = rng.Below(5) == 0;
+        const std::uint32_t away = rng.Below(100);
+        s.suffix = away < 17 ? "/P" : away < 20 ? "/M" : "";
         s.clock = static_cast<std::int32_t>(
                       rng.Below(static_cast<std::uint32_t>(2 * params.clockMinutes + 1))) -
                   params.clockMinutes;
@@ -540,7 +542,7 @@ struct ContestGenerator::Simulation {
     }
 
     void InjectErrors(Rng& rng) {
-        const std::array<std::pair<Injected, std::uint32_t>, 7> kinds{{
+        const std::array<std::pair<Injected, std::uint32_t>, 8> kinds{{
             {Injected::BustedCall, params.bustedCallPpm},
             {Injected::BustedLocator, params.bustedLocatorPpm},
             {Injected::BustedSerial, params.bustedSerialPpm},
@@ -548,6 +550,7 @@ struct ContestGenerator::Simulation {
             {Injected::LeftOut, params.leftOutPpm},
             {Injected::TimeOff, params.timeOffPpm},
             {Injected::Invalid, params.invalidPpm},
+            {Injected::SuffixDropped, params.suffixDroppedPpm},
         }};
         for (std::uint32_t i = 0; i < contacts.size(); ++i) {
             Contact& c = contacts[i];
@@ -582,7 +585,7 @@ struct ContestGenerator::Simulation {
                 }
                 MarkError(self, far, c.minute);
                 index.Add(busted, far); // near its true call only
-                busts[SideKey(i, side)] = other.portable ? busted + "/P" : busted;
+                busts[SideKey(i, side)] = busted + std::string(other.suffix);
                 c.injected[1 - side] = Injected::CallBustedThere;
                 break;
             }
@@ -595,6 +598,12 @@ struct ContestGenerator::Simulation {
                 break;
             case Injected::Invalid:
                 busts[SideKey(i, side)] = other.locator.substr(0, 5);
+                break;
+            case Injected::SuffixDropped:
+                if (other.suffix.empty()) {
+                    continue;
+                }
+                busts[SideKey(i, side)] = other.base;
                 break;
             case Injected::LeftOut:
                 // This side's log misses the QSO: the other side's line is not in log.
@@ -846,7 +855,9 @@ struct ContestGenerator::Simulation {
             };
             const std::string otherCall = other.Call();
             const std::string_view report = c.mode == 2 ? "599" : "59";
-            const std::string_view call = bust(Injected::BustedCall, otherCall);
+            const std::string_view call = c.injected[side] == Injected::SuffixDropped
+                                              ? bust(Injected::SuffixDropped, otherCall)
+                                              : bust(Injected::BustedCall, otherCall);
             const std::string sent = Serial(c.serial[1 - side]);
             const std::string_view locator = c.injected[side] == Injected::Invalid
                                                  ? bust(Injected::Invalid, other.locator)
@@ -955,7 +966,7 @@ std::string_view InjectedCode(Injected kind) {
     static constexpr std::array<std::string_view, kInjectedKinds> kCodes{
         "none",           "busted-call",   "busted-locator", "busted-serial",     "busted-report",
         "left-out",       "duplicate",     "unique",         "busted-call-there", "time-off",
-        "time-off-there", "out-of-period", "invalid"};
+        "time-off-there", "out-of-period", "invalid",        "suffix-dropped"};
     return kCodes[static_cast<std::size_t>(kind)];
 }
 
@@ -970,7 +981,8 @@ std::string_view TruthCode(Verdict verdict) {
 ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
     params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
         params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm =
-            params.timeOffPpm = params.outOfPeriodPpm = params.invalidPpm = ppm;
+            params.timeOffPpm = params.outOfPeriodPpm = params.invalidPpm =
+                params.suffixDroppedPpm = ppm;
     return params;
 }
 

@@ -32,8 +32,10 @@ enum class Injected : std::uint8_t {
     TimeOffThere, // the other station wrote the time wrong: this line is not in log either
     OutOfPeriod,  // a QSO before the start or after the end, in both logs
     Invalid,      // the other station's locator written cut short: a line the checker rejects
+    // The other station's /P or /M left out: the same station by the IARU rules, so confirmed.
+    SuffixDropped,
 };
-inline constexpr std::size_t kInjectedKinds = 13;
+inline constexpr std::size_t kInjectedKinds = 14;
 
 // "none", "busted-call", ..., "busted-call-there", for the truth file and messages.
 std::string_view InjectedCode(Injected kind);
@@ -55,7 +57,7 @@ struct ContestParameters {
     // Rates of each error, in parts per million of the QSO lines.
     std::uint32_t bustedCallPpm = 0, bustedLocatorPpm = 0, bustedSerialPpm = 0, bustedReportPpm = 0,
                   leftOutPpm = 0, duplicatePpm = 0, uniquePpm = 0, timeOffPpm = 0,
-                  outOfPeriodPpm = 0, invalidPpm = 0;
+                  outOfPeriodPpm = 0, invalidPpm = 0, suffixDroppedPpm = 0;
 };
 
 // The same parameters with every error kind at `ppm`.
