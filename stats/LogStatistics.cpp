@@ -115,14 +115,10 @@ void KeepFarthest(std::vector<Far>& farthest, const Far& qso) {
 // Reads one stretch of the QSO lines.
 class StretchReader {
 public:
-    StretchReader(const CheckedLog& log, bool countries, std::size_t countryCount, int century,
-                  StretchOut& out, Timed* timed, double* km)
+    StretchReader(const CheckedLog& log, bool countries, int century, StretchOut& out, Timed* timed,
+                  double* km)
         : log_(log), countries_(countries), century_(century),
-          bearing_(log.station.value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {
-        out_.squareQsos.assign(kSquareSlots, 0);
-        out_.squareFirst.assign(kSquareSlots, kNever);
-        out_.countries.assign(countries ? countryCount : 0, 0);
-    }
+          bearing_(log.station.value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {}
 
     void Read(std::size_t index);
 
@@ -245,12 +241,20 @@ double Median(const double* km, std::size_t n, const std::vector<std::int64_t>& 
     for (std::size_t upTo = below + static_cast<std::size_t>(bins[first]); upTo <= high;) {
         upTo += static_cast<std::size_t>(bins[++last]);
     }
-    std::vector<double> middle;
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto bin = static_cast<std::size_t>(km[k]);
-        if (bin >= first && bin <= last) {
-            middle.push_back(km[k]);
+    // Taken in stretches side by side, joined in order.
+    const std::size_t count = StretchCount(n, std::size_t{1} << 16);
+    std::vector<std::vector<double>> parts(count);
+    ForEachStretch(n, count, [&](std::size_t i, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const auto bin = static_cast<std::size_t>(km[k]);
+            if (bin >= first && bin <= last) {
+                parts[i].push_back(km[k]);
+            }
         }
+    });
+    std::vector<double> middle;
+    for (const std::vector<double>& part : parts) {
+        middle.insert(middle.end(), part.begin(), part.end());
     }
     const auto at = middle.begin() + static_cast<std::ptrdiff_t>(low - below);
     std::nth_element(middle.begin(), at, middle.end());
@@ -349,11 +353,22 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     std::vector<std::uint64_t> locatorBits(lines == 0 ? 0 : kLocatorWords);
     const std::size_t stretchCount = StretchCount(lines, std::size_t{1} << 15);
     std::vector<StretchOut> stretches(stretchCount);
+    // Their memory is taken here: large blocks taken and given back by threads side by side would
+    // make them wait on one another.
+    for (StretchOut& out : stretches) {
+        out.squareQsos.assign(kSquareSlots, 0);
+        out.squareFirst.assign(kSquareSlots, kNever);
+        out.countries.assign(countries ? refs->countries.size() : 0, 0);
+        out.locators.reserve(lines / stretchCount + 1);
+        out.kmBins.reserve(20'100); // whole km up to half the globe (20,016 km)
+        out.bands.reserve(201);
+        out.farthest.reserve(kBestDxCount + 1);
+    }
     std::vector<std::size_t> firsts(stretchCount);
     ForEachStretch(lines, stretchCount, [&](std::size_t i, std::size_t from, std::size_t to) {
         firsts[i] = from;
-        StretchReader reader(log, countries, countries ? refs->countries.size() : 0, century,
-                             stretches[i], timed.get() + from, km.get() + from);
+        StretchReader reader(log, countries, century, stretches[i], timed.get() + from,
+                             km.get() + from);
         for (std::size_t k = from; k < to; ++k) {
             reader.Read(k);
         }
