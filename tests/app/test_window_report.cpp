@@ -2,7 +2,9 @@
 // it: the tables against the document, sorting by a column, a call holding markup shown as text,
 // and the page's content policy obeyed and enforced.
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,7 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     ConsolePage* page_ = nullptr;
     QWebEngineView* view_ = nullptr;
+    std::vector<std::unique_ptr<QTemporaryDir>> reportFolders_; // kept while their page shows
 
     QJsonArray Rows(const QString& selector) {
         const QVariant rows = Evaluate(*page_, RowsScript(selector));
@@ -81,6 +84,26 @@ private:
             calls << row.toArray().at(1).toString();
         }
         return calls;
+    }
+
+    // Writes a report of `document` into a folder of its own (without its data.js if asked), loads
+    // it and waits for the page's state to be `state`.
+    void LoadReport(const QByteArray& document, bool removeData, const QString& state) {
+        reportFolders_.push_back(std::make_unique<QTemporaryDir>());
+        const QTemporaryDir& folder = *reportFolders_.back();
+        QVERIFY(folder.isValid());
+        std::string error;
+        QVERIFY2(WriteHtmlReport(folder.path().toStdString(), document.toStdString(), error),
+                 error.c_str());
+        if (removeData) {
+            QVERIFY(QFile::remove(folder.filePath(u"data.js"_s)));
+        }
+        QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
+        page_->load(QUrl::fromLocalFile(folder.filePath(u"index.html"_s)));
+        QVERIFY(loaded.wait(kPageTimeout));
+        QVERIFY(RunUntilScript(
+            *page_, u"document.body.dataset.state"_s,
+            [&state](const QVariant& v) { return v.toString() == state; }, kPageTimeout));
     }
 
     // Opens a station's part as its link in the results table does, and waits for it.
@@ -283,6 +306,21 @@ private Q_SLOTS:
         QCOMPARE(Evaluate(*page_, u"typeof window.injected"_s).toString(), u"undefined"_s);
     }
 
+    void aBandsListsOpenAndCloseAtOnce() {
+        const QString open = u"Array.from(document.querySelectorAll('#band-1 details.station'))"
+                             u".map(d => d.open + ' ' + d.getAttribute('data-built')).join(',')"_s;
+        QCOMPARE(Evaluate(*page_, open).toString(), u"false null,false null"_s);
+        Evaluate(*page_, u"document.querySelector('#band-1 button.open-all').click()"_s);
+        QCOMPARE(Evaluate(*page_, open).toString(), u"true yes,true yes"_s);
+        QCOMPARE(Rows(u"#band-1 table.ubn tbody tr"_s).size(), 1);
+        QCOMPARE(
+            Evaluate(*page_, u"document.querySelector('#station-1-0 .ubn-empty').textContent"_s)
+                .toString(),
+            u"Aucun QSO à signaler."_s);
+        Evaluate(*page_, u"document.querySelector('#band-1 button.close-all').click()"_s);
+        QCOMPARE(Evaluate(*page_, open).toString(), u"false yes,false yes"_s);
+    }
+
     // Last: it makes the page break its own policy on purpose.
     void thePolicyIsObeyedAndEnforced() {
         QVERIFY2(page_->errors.isEmpty(), qPrintable(page_->errors.join(u'\n')));
@@ -302,7 +340,43 @@ private Q_SLOTS:
         QCOMPARE(Evaluate(*page_, u"typeof window.inlineRan"_s).toString(), u"undefined"_s);
     }
 
-    // After the policy's test, which leaves the report page changed: each case loads a page.
+    // After the policy's test, which leaves the report page changed: each case from here on loads
+    // a page of its own.
+    void onlyABandOfFewLinesOpensAllAtOnce_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("buttons");
+        QTest::newRow("20,000 lines") << 20'000 << true;
+        QTest::newRow("20,001 lines") << 20'001 << false;
+    }
+    void onlyABandOfFewLinesOpensAllAtOnce() {
+        QFETCH(int, lines);
+        QFETCH(bool, buttons);
+        QJsonArray stations;
+        for (int s = 0; s < 2; ++s) {
+            QJsonArray qsos;
+            for (int q = s; q < lines; q += 2) {
+                qsos.append(QJsonObject{{u"line"_s, q + 1},
+                                        {u"call"_s, u"OK1ZZZ"_s},
+                                        {u"verdict"_s, u"unique"_s},
+                                        {u"other"_s, QJsonValue()}});
+            }
+            stations.append(QJsonObject{{u"call"_s, s == 0 ? u"F1AAA"_s : u"DL0XX"_s},
+                                        {u"file"_s, u"/concours/%1.edi"_s.arg(s)},
+                                        {u"qsos"_s, qsos}});
+        }
+        const QJsonObject band{{u"band"_s, u"145 MHz"_s},
+                               {u"date"_s, u"20260502"_s},
+                               {u"results"_s, QJsonArray()},
+                               {u"stations"_s, stations}};
+        LoadReport(QJsonDocument(QJsonObject{{u"bands"_s, QJsonArray{band}}}).toJson(), false,
+                   u"ready"_s);
+        QCOMPARE(
+            Evaluate(*page_, u"!!document.querySelector('#band-0 button.open-all')"_s).toBool(),
+            buttons);
+        QCOMPARE(Evaluate(*page_, u"!!document.querySelector('#band-0 .too-many')"_s).toBool(),
+                 !buttons);
+    }
+
     void withoutItsDataThePageSaysSo_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<bool>("removeData");
@@ -312,20 +386,7 @@ private Q_SLOTS:
     void withoutItsDataThePageSaysSo() {
         QFETCH(QByteArray, document);
         QFETCH(bool, removeData);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        std::string error;
-        QVERIFY2(WriteHtmlReport(folder.path().toStdString(), document.toStdString(), error),
-                 error.c_str());
-        if (removeData) {
-            QVERIFY(QFile::remove(folder.filePath(u"data.js"_s)));
-        }
-        QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
-        page_->load(QUrl::fromLocalFile(folder.filePath(u"index.html"_s)));
-        QVERIFY(loaded.wait(kPageTimeout));
-        QVERIFY(RunUntilScript(
-            *page_, u"document.body.dataset.state"_s,
-            [](const QVariant& v) { return v.toString() == u"failed"_s; }, kPageTimeout));
+        LoadReport(document, removeData, u"failed"_s);
         QCOMPARE(Evaluate(*page_, u"document.getElementById('failure').textContent"_s).toString(),
                  u"Les données du rapport (data.js) manquent ou sont illisibles : gardez ce "
                  u"fichier à côté de index.html."_s);

@@ -33,6 +33,8 @@
     };
     var MONTHS = ['janvier', 'février', 'mars', 'avril', 'mai', 'juin', 'juillet', 'août',
         'septembre', 'octobre', 'novembre', 'décembre'];
+    // Above this many UBN lines in a band, building every list at once would stall the page.
+    var MAX_OPEN_ALL = 20000;
     var integerFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 0 });
     var percentFormat = new Intl.NumberFormat('fr-FR',
         { minimumFractionDigits: 2, maximumFractionDigits: 2 });
@@ -357,12 +359,46 @@
         details.appendChild(box);
     }
 
+    // "Tout ouvrir" and "Tout fermer" over `all`, pairs of a station's part and its data: every
+    // list at once, to print them.
+    function openAllButtons(all) {
+        var buttons = element('p', 'station-buttons');
+        var openAll = element('button', 'open-all', 'Tout ouvrir');
+        var closeAll = element('button', 'close-all', 'Tout fermer');
+        openAll.type = closeAll.type = 'button';
+        buttons.appendChild(openAll);
+        buttons.appendChild(closeAll);
+        openAll.addEventListener('click', function () {
+            all.forEach(function (pair) {
+                fillStation(pair[0], pair[1]);
+                pair[0].open = true;
+            });
+        });
+        closeAll.addEventListener('click', function () {
+            all.forEach(function (pair) {
+                pair[0].open = false;
+            });
+        });
+        return buttons;
+    }
+
     function stationList(band, bandIndex) {
         var box = element('div', 'stations');
         box.appendChild(element('h4', '', 'Listes UBN des stations'));
         box.appendChild(element('p', 'hint',
             'Uniques, erronés et absents du log de l’autre station, avec les valeurs des deux ' +
             'côtés. Ouvrir une station pour voir sa liste.'));
+        var all = [];
+        var lines = (band.stations || []).reduce(function (sum, station) {
+            return sum + (station.qsos || []).length;
+        }, 0);
+        if (lines > MAX_OPEN_ALL) {
+            box.appendChild(element('p', 'too-many',
+                'Cette bande compte ' + integer(lines) + ' QSO non confirmés, trop pour ouvrir ' +
+                'toutes les listes à la fois : ouvrez les stations une à une.'));
+        } else {
+            box.appendChild(openAllButtons(all));
+        }
         (band.stations || []).forEach(function (station, index) {
             var details = element('details', 'station');
             details.id = stationId(bandIndex, index);
@@ -376,6 +412,7 @@
                 }
             });
             box.appendChild(details);
+            all.push([details, station]);
         });
         return box;
     }
