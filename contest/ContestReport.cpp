@@ -432,7 +432,8 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     }
     out.Append("\n");
     for (const AdjudicatedQso& q : s.qsos) {
-        if (q.verdict == Verdict::Confirmed) {
+        // QSOs that count are left out; those with a call without a log are only counted.
+        if (q.verdict == Verdict::Confirmed || q.verdict == Verdict::NoLogAccepted) {
             continue;
         }
         const TrimmedQso f = FieldsOf(log, q.qso);

@@ -72,8 +72,9 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules);
 
-// One station's UBN report in French: uniques, busted and not-in-log QSOs, and the other
-// lines it found fault with, each with the line of both logs and the values on both sides.
+// One station's UBN report in French: uniques, busted and not-in-log QSOs, and the other lines it
+// found fault with, each with the line of both logs and the values on both sides; the QSOs with a
+// call that sent no log but counts are only counted.
 void WriteStationText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       std::size_t band, std::size_t station);
 
