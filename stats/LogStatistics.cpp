@@ -387,8 +387,10 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     for (std::size_t i = 0; i < stretchCount; ++i) {
         StretchOut& out = stretches[i];
         const auto n = static_cast<std::size_t>(out.counted);
-        std::copy(timed.get() + firsts[i], timed.get() + firsts[i] + n, timed.get() + counted);
-        std::copy(km.get() + firsts[i], km.get() + firsts[i] + n, km.get() + counted);
+        if (counted != firsts[i]) { // moved down over the lines left out before
+            std::copy(timed.get() + firsts[i], timed.get() + firsts[i] + n, timed.get() + counted);
+            std::copy(km.get() + firsts[i], km.get() + firsts[i] + n, km.get() + counted);
+        }
         counted += n;
         s.duplicates += out.duplicates;
         s.invalid += out.invalid;
