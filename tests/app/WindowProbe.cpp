@@ -3,11 +3,14 @@
 // scripts/screenshot.sh makes the README's picture with it.
 //
 //   torvix_window_probe [--log FILE] [--print-squares] [--navigate URL --title TITLE]
-//                       [--screenshot PNG] [--print-map] [--open FILE --print-panels]
+//                       [--navigate URL --print-text] [--screenshot PNG] [--print-map]
+//                       [--open FILE --print-panels]
 //
 // It prints "shown" once the window is on screen, "dialog<TAB>label" with the accept button's
 // label of each file dialog, "box<TAB>caption<TAB>text" for each message box, "square<TAB>line" for
-// each line of the square panel, "title<TAB>title" when the page's title arrives, with --print-map
+// each line of the square panel, "title<TAB>title" when the page's title arrives (with
+// --print-text, "text<TAB>text" with the text of the page at URL, or of the browser's error page in
+// its place, once loaded), with --print-map
 // "map<TAB>state|station" once the map page has drawn, then closes the window. --open gives FILE
 // to the start-up as the program's command line does; --print-panels then prints, once it is
 // loaded, "info<TAB>line", "locator<TAB>line" and "square<TAB>line" for each line of the three
@@ -42,6 +45,7 @@ struct Script {
     bool printMap = false;
     QString open; // as the command line gives it
     bool printPanels = false;
+    bool printText = false;
 };
 
 void Print(const QString& kind, const QString& text = {}) {
@@ -145,7 +149,22 @@ void Drive(torvix::TFormZero& form, const Script& script) {
             }
         }
     }
-    if (!script.navigate.isEmpty()) {
+    if (!script.navigate.isEmpty() && script.printText) {
+        // The map page of the start-up may finish loading first: only the address asked counts.
+        QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, &form, [&form, script] {
+            const QUrl asked(script.navigate);
+            const QUrl shown = form.WebBrowser1->url();
+            if (shown.host() != asked.host() || shown.port() != asked.port()) {
+                return;
+            }
+            form.WebBrowser1->page()->toPlainText([&form](const QString& text) {
+                Print(QStringLiteral("text"), text);
+                Finish(form);
+            });
+        });
+        form.ComboBoxURL->setEditText(script.navigate);
+        form.Button3->click();
+    } else if (!script.navigate.isEmpty()) {
         QObject::connect(form.WebBrowser1, &QWebEngineView::titleChanged, &form,
                          [&form, script](const QString& title) {
                              if (title == script.title) {
@@ -186,6 +205,8 @@ int main(int argc, char** argv) {
             script.open = torvix::ParseCommandLine({value()}).file;
         } else if (option == "--print-panels") {
             script.printPanels = true;
+        } else if (option == "--print-text") {
+            script.printText = true;
         } else {
             std::fprintf(stderr, "torvix_window_probe: unknown option %s\n", argv[i]);
             return 2;

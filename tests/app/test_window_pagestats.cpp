@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -592,31 +594,53 @@ private Q_SLOTS:
     }
 
     // The browser's own error page, for an address where nothing listens, is in the user's
-    // language (the test runs in the C locale, where the program's French is taken), and pages
-    // are asked for in it.
+    // language, French in the C locale (the program's own), and pages are asked for in it: the
+    // program's real start-up, in a process of its own for each locale.
+    void browserPagesSpeakTheUsersLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QByteArray>("acceptLanguage");
+        QTest::newRow("C") << u"C.UTF-8"_s << u"Ce site est inaccessible"_s << QByteArray("fr");
+        QTest::newRow("Belgian French")
+            << u"fr_BE.UTF-8"_s << u"Ce site est inaccessible"_s << QByteArray("fr-BE,fr");
+        QTest::newRow("German") << u"de_DE.UTF-8"_s << u"Die Website ist nicht erreichbar"_s
+                                << QByteArray("de");
+    }
     void browserPagesSpeakTheUsersLanguage() {
-        MakeForm();
+        QFETCH(QString, lang);
+        QFETCH(QString, errorText);
+        QFETCH(QByteArray, acceptLanguage);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"LC_ALL"_s, u"LC_MESSAGES"_s, u"LANGUAGE"_s}) {
+            environment.remove(name);
+        }
+        environment.insert(u"LANG"_s, lang);
+        const auto probe = [&](const QStringList& arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(TORVIX_WINDOW_PROBE), arguments);
+            // The event loop runs meanwhile: the test's server answers the probe's browser.
+            const bool ended =
+                RunUntil([&process] { return process.state() == QProcess::NotRunning; }, 120'000);
+            if (!ended || process.exitCode() != 0) {
+                qWarning("the probe failed: %s", process.readAllStandardError().constData());
+            }
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        form_->ComboBoxURL->setEditText(u"http://127.0.0.1:%1/"_s.arg(port));
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
-        QString shown;
-        const bool french = RunUntil(
-            [&] {
-                Page().toPlainText([&shown](const QString& text) { shown = text; });
-                return shown.contains(u"Ce site est inaccessible"_s);
-            },
-            kPageTimeout);
-        QVERIFY2(french, qPrintable(shown));
+        const QString error =
+            probe({u"--navigate"_s, u"http://127.0.0.1:%1/"_s.arg(port), u"--print-text"_s});
+        QVERIFY2(error.contains(u"\ntext\t"_s) && error.contains(errorText), qPrintable(error));
 
         TPageServer server;
-        form_->ComboBoxURL->setEditText(server.Url().toString());
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(form_->WebBrowser1->title(), QString::fromUtf16(server.kTitle),
-                                  kPageTimeout);
-        QVERIFY2(server.Saw("\r\nAccept-Language: fr\r\n"),
+        const QString page = probe({u"--navigate"_s, server.Url().toString(), u"--title"_s,
+                                    QString::fromUtf16(server.kTitle)});
+        QVERIFY2(page.contains(u"\ntitle\t"_s), qPrintable(page));
+        QVERIFY2(server.Saw("\r\nAccept-Language: " + acceptLanguage + "\r\n"),
                  server.Received().isEmpty() ? "" : server.Received().front().constData());
     }
 
