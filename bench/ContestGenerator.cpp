@@ -14,32 +14,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "bench/SplitMix.h"
 #include "edi/Parallel.h"
 #include "stats/Maidenhead.h"
 
 namespace torvix::bench {
 namespace {
-
-// splitmix64, as the log generator: the same stream on every platform.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t Below(std::uint32_t bound) {
-        return static_cast<std::uint32_t>(((Next() >> 32) * bound) >> 32);
-    }
-    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-    double OpenUnit() { return 1.0 - Unit(); }
-    bool Chance(std::uint32_t ppm) { return Below(1'000'000) < ppm; }
-
-private:
-    std::uint64_t state_;
-};
 
 // A country of the contest: a box of land, the letters its calls start with, the digits that
 // follow them, and how many of the stations are there.

@@ -6,6 +6,7 @@
 #include "check/ReportOutput.h"
 #include "cli/InputFiles.h"
 #include "edi/Ascii.h"
+#include "load/CsvField.h"
 #include "load/DisplayText.h"
 #include "load/JsonWriter.h"
 
@@ -223,22 +224,6 @@ void WriteLogText(OutputBuffer& buffer, const std::string& file, const CheckedLo
     WriteReportText(buffer, *log, page);
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string Csv(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(value);
-    }
-    std::string out = "\"";
-    for (const char c : value) {
-        out.push_back(c);
-        if (c == '"') {
-            out.push_back('"');
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 constexpr std::string_view kCsvHeader =
     "fichier,indicatif,bande,section,qso_declares,qso_calcules,carres_declares,carres_calcules,"
     "points_declares,points_calcules,dx_declare,dx_calcule,erreurs,avertissements,notes,"
@@ -247,16 +232,16 @@ constexpr std::string_view kCsvHeader =
 void WriteLogCsv(OutputBuffer& buffer, const std::string& file, const CheckedLog* log,
                  const CodePageDecision* decision, const InputFailure* failure) {
     std::string& out = buffer.Text();
-    out.append(Csv(DisplayText(file)));
+    out.append(CsvField(DisplayText(file)));
     if (failure != nullptr) {
-        out.append(",,,,,,,,,,,,,,,").append(Csv(failure->message)).push_back('\n');
+        out.append(",,,,,,,,,,,,,,,").append(CsvField(failure->message)).push_back('\n');
         buffer.FlushIfFull();
         return;
     }
     const CodePage page = decision->page;
     const auto field = [&](std::string_view s) {
         out.push_back(',');
-        out.append(Csv(s));
+        out.append(CsvField(s));
     };
     const auto number = [&](const std::optional<std::int64_t>& n) {
         out.push_back(',');

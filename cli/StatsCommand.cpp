@@ -9,6 +9,7 @@
 #include "check/LogCheck.h"
 #include "cli/InputFiles.h"
 #include "edi/Ascii.h"
+#include "load/CsvField.h"
 #include "load/DisplayText.h"
 #include "load/JsonWriter.h"
 #include "load/StatisticsJson.h"
@@ -79,22 +80,6 @@ std::string Right(std::int64_t n, std::size_t width) {
 std::string Duration(std::int64_t minutes) {
     return std::to_string(minutes / 60) + " h " + (minutes % 60 < 10 ? "0" : "") +
            std::to_string(minutes % 60) + " min";
-}
-
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string Csv(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(value);
-    }
-    std::string out = "\"";
-    for (const char c : value) {
-        out.push_back(c);
-        if (c == '"') {
-            out.push_back('"');
-        }
-    }
-    out.push_back('"');
-    return out;
 }
 
 std::string ModeText(std::string_view field, CodePage page) {
@@ -396,7 +381,11 @@ void WriteSummaryCsv(std::string& out, const LogSummary& b) {
             out.append(Fixed(*v, 1, "."));
         }
     };
-    out.append(Csv(b.file)).append(",").append(Csv(b.call)).append(",").append(Csv(b.band));
+    out.append(CsvField(b.file))
+        .append(",")
+        .append(CsvField(b.call))
+        .append(",")
+        .append(CsvField(b.band));
     for (const std::int64_t n : {b.counted, b.duplicates, b.invalid, b.points}) {
         out.append(",").append(std::to_string(n));
     }
@@ -404,7 +393,7 @@ void WriteSummaryCsv(std::string& out, const LogSummary& b) {
     number(b.medianKm);
     out.push_back(',');
     if (b.bestKm) {
-        out.append(Csv(b.bestCall + ";" + b.bestLocator + ";" + Fixed(*b.bestKm, 1, ".")));
+        out.append(CsvField(b.bestCall + ";" + b.bestLocator + ";" + Fixed(*b.bestKm, 1, ".")));
     }
     out.append(",").append(std::to_string(b.squares)).append(",");
     if (b.countriesKnown) {
@@ -446,7 +435,8 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
                 break;
             }
             case StatsRequest::Format::Csv:
-                out.Append(Csv(DisplayText(input.path)) + ",,,,,,,,,,,,," + Csv(message) + "\n");
+                out.Append(CsvField(DisplayText(input.path)) + ",,,,,,,,,,,,," + CsvField(message) +
+                           "\n");
                 break;
             case StatsRequest::Format::Text:
                 out.Append(std::string(first ? "" : "\n") + "=== " + DisplayText(input.path) +

@@ -9,6 +9,7 @@
 #include "check/FieldReading.h"
 #include "edi/Ascii.h"
 #include "edi/Parallel.h"
+#include "load/CsvField.h"
 
 namespace torvix {
 namespace {
@@ -194,21 +195,6 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
     json.Key("lostPercent").Number(s.lostPercent);
     json.Key("checklog").Bool(log.checklog);
     json.EndObject();
-}
-
-// The CSV form of a text: quoted when it holds a comma, a quote or a line end.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    return out + "\"";
 }
 
 // A text padded with spaces to `width` characters (UTF-8 counted by code points).
