@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
 #include "edi/Parallel.h"
 #include "stats/Maidenhead.h"
@@ -142,40 +143,6 @@ struct Contact {
 
 std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
     return (std::uint64_t{contact} << 1) | side;
-}
-
-bool IsLeap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// YYYYMMDD of the next day; throws for a text that is no date.
-std::string NextDay(std::string_view day) {
-    int year = 0, month = 0, date = 0;
-    if (day.size() != 8 ||
-        std::sscanf(std::string(day).c_str(), "%4d%2d%2d", &year, &month, &date) != 3 ||
-        month < 1 || month > 12 || date < 1 || date > 31) {
-        throw std::invalid_argument("the first day must be YYYYMMDD");
-    }
-    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (++date > kDays[static_cast<std::size_t>(month - 1)] + (month == 2 && IsLeap(year))) {
-        date = 1;
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-    }
-    char out[48];
-    std::snprintf(out, sizeof out, "%04d%02d%02d", year, month, date);
-    return out;
-}
-
-void AppendNumber(std::string& out, std::uint64_t value, int width = 0) {
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    for (auto n = end - digits; n < width; ++n) {
-        out.push_back('0');
-    }
-    out.append(digits, end);
 }
 
 // Levenshtein distance, for calls of a few characters.
