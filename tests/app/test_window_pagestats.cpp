@@ -369,6 +369,51 @@ private Q_SLOTS:
         }
     }
 
+    // The squares are shaded by their QSOs or by their distinct locators, as the legend's choice
+    // says, the legend running from one to the most of the figure chosen.
+    void squaresShadeByQsosOrDistinctLocators() {
+        MakeForm();
+        QByteArray log = "[REG1TEST;1]\r\nTDate=20250906;20250907\r\nPCall=F6KXX\r\n"
+                         "PWWLo=JN18DQ\r\n[QSORecords;5]\r\n";
+        const char* lines[][2] = {{"F1AAA", "JN18EQ"},
+                                  {"F1BBB", "JN18EQ"},
+                                  {"F1CCC", "JN18EQ"},
+                                  {"F1DDD", "JN18AB"},
+                                  {"DL0XX", "JO20XA"}};
+        int serial = 0;
+        for (const auto& [call, locator] : lines) {
+            ++serial;
+            log += "250906;14" + QByteArray::number(10 + serial) + ";" + call + ";1;59;" +
+                   QByteArray::number(serial) + ";59;" + QByteArray::number(serial) + ";;" +
+                   locator + ";1;;;;\r\n";
+        }
+        Load(WriteFile(folder_, u"teinte.edi"_s, log));
+        const QString read = uR"JS((() => {
+            const select = document.getElementById('shading');
+            select.value = '%1';
+            select.dispatchEvent(new Event('change'));
+            const fill = (name) => document.querySelector('#squares .square[data-square="' + name + '"]')
+                .getAttribute('fill');
+            return JSON.stringify({
+                label: select.selectedOptions[0].textContent,
+                legend: [...document.querySelectorAll('#legend-scale span:not(.legend-swatch)')]
+                    .map((e) => e.textContent).join(' '),
+                darkest: fill('JN18') === 'rgb(214,85,0)', palest: fill('JO20') === 'rgb(255,214,153)',
+                squares: [...document.querySelectorAll('#squares .square')]
+                    .map((e) => e.dataset.square + '=' + e.dataset.qsos + '/' + e.dataset.locators).sort(),
+            });
+        })())JS"_s;
+        const QJsonObject byQsos = Json(read.arg(u"qsos"_s));
+        QCOMPARE(byQsos[u"label"].toString(), u"QSO par carré"_s);
+        QCOMPARE(byQsos[u"legend"].toString(), u"1 2 3 4"_s);
+        QCOMPARE(byQsos[u"squares"].toArray(), (QJsonArray{u"JN18=4/2"_s, u"JO20=1/1"_s}));
+        QVERIFY(byQsos[u"darkest"].toBool() && byQsos[u"palest"].toBool());
+        const QJsonObject byLocators = Json(read.arg(u"locators"_s));
+        QCOMPARE(byLocators[u"label"].toString(), u"locators distincts"_s);
+        QCOMPARE(byLocators[u"legend"].toString(), u"1 2"_s);
+        QVERIFY(byLocators[u"darkest"].toBool() && byLocators[u"palest"].toBool());
+    }
+
     // At the designed size, no part of the page that shows lies under the address box or the
     // button, in any tab, at the top or scrolled to the bottom of its pane.
     void nothingOfThePageUnderTheControls() {
