@@ -316,12 +316,7 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
         }
         ReallocBuffer<char> bytes;
         try {
-            if (input.path == kStandardInput) {
-                bytes = StandardInputBytes();
-            } else {
-                const auto source = SystemFiles().Open(input.path);
-                bytes = ReadAll(*source);
-            }
+            bytes = ReadInputBytes(input.path);
         } catch (const IoError& e) {
             fail(InputFailure{"io", std::string("lecture impossible (") + e.what() + ")"});
             continue;

@@ -87,6 +87,13 @@ const ReallocBuffer<char>& StandardInputBytes() {
     return bytes;
 }
 
+ReallocBuffer<char> ReadInputBytes(const std::string& path) {
+    if (path == kStandardInput) {
+        return StandardInputBytes();
+    }
+    return ReadAll(*SystemFiles().Open(path));
+}
+
 std::unique_ptr<ByteSource> CommandFiles::Open(const std::string& path) const {
     if (path == kStandardInput) {
         return std::make_unique<HeldBytes>(StandardInputBytes());

@@ -18,6 +18,9 @@ inline constexpr std::string_view kStandardInput = "-";
 // Standard input read whole, once. Throws IoError with the system's reason.
 const ReallocBuffer<char>& StandardInputBytes();
 
+// The whole of an input: standard input for "-", else the file. Throws IoError.
+ReallocBuffer<char> ReadInputBytes(const std::string& path);
+
 // A file opener that serves "-" from standard input (read whole on its first open, so that the
 // readers can open it again) and any other path from the file system.
 class CommandFiles final : public FileOpener {

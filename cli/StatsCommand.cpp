@@ -452,12 +452,7 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
         }
         ReallocBuffer<char> bytes;
         try {
-            if (input.path == kStandardInput) {
-                bytes = StandardInputBytes();
-            } else {
-                const auto source = SystemFiles().Open(input.path);
-                bytes = ReadAll(*source);
-            }
+            bytes = ReadInputBytes(input.path);
         } catch (const IoError& e) {
             fail("io", std::string("lecture impossible (") + e.what() + ")");
             continue;
