@@ -30,6 +30,7 @@
 #include "app/MapSite.h"
 #include "app/UnitZero.h"
 #include "load/MapPage.h"
+#include "stats/Maidenhead.h"
 
 using namespace Qt::StringLiterals;
 
@@ -97,8 +98,10 @@ constexpr char16_t kFindCovered[] = uR"JS(((rectangles) => {
 }))JS";
 
 // A generated log of `count` QSOs around JN18DQ, over a day from 14:00 UTC with a pause of
-// 90 minutes at 02:00, invented calls, mostly SSB; the claimed points are all 1.
-QByteArray GeneratedLog(int count, unsigned seed) {
+// 90 minutes at 02:00, invented calls, mostly SSB; the claimed points are all 1 (so that the check
+// lists every line), or with `rightPoints` those of the distance.
+QByteArray GeneratedLog(int count, unsigned seed, bool rightPoints = false) {
+    const LatLon station = *LocatorCentre("JN18DQ");
     std::mt19937 random(seed);
     std::normal_distribution<double> lat(48.7, 2.5);
     std::normal_distribution<double> lon(2.3, 5.0);
@@ -132,7 +135,11 @@ QByteArray GeneratedLog(int count, unsigned seed) {
                QByteArray::number(minute / 60).rightJustified(2, '0') +
                QByteArray::number(minute % 60).rightJustified(2, '0') + ";" + call + ";" +
                (i % 7 == 0 ? "2" : "1") + ";59;" + QByteArray::number(i + 1) + ";59;" +
-               QByteArray::number(i + 1) + ";;" + locator + ";1;;;;\r\n";
+               QByteArray::number(i + 1) + ";;" + locator + ";" +
+               (rightPoints ? QByteArray::number(QsoPoints(
+                                  DistanceKm(station, *LocatorCentre(locator.toStdString()))))
+                            : QByteArray("1")) +
+               ";;;;\r\n";
     }
     return log;
 }
@@ -692,7 +699,7 @@ private Q_SLOTS:
     // Not a check: how long the page takes to show a log of 100,000 QSOs, printed.
     void drawingTimeAtOneHundredThousandQsos() {
         MakeForm();
-        Load(WriteFile(folder_, u"cent-mille.edi"_s, GeneratedLog(100'000, 13)));
+        Load(WriteFile(folder_, u"cent-mille.edi"_s, GeneratedLog(100'000, 13, true)));
         const QJsonObject timings = Json(u"JSON.stringify(window.torvixTimings)"_s);
         const double plots = Number(
             u"(() => { const t = performance.now(); "
