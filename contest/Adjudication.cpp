@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 #include <span>
+#include <stdexcept>
+#include <utility>
 
 #include "check/CallKey.h"
 #include "check/Callsign.h"
@@ -212,6 +214,13 @@ struct Scorer {
     }
 };
 
+// Points as a judged line holds them; none is near the bounds but for a rules file's mistake.
+std::int32_t Saturated(std::int64_t points) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(points, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int64_t PenaltyOf(Penalty penalty, std::int64_t points) {
     switch (penalty) {
     case Penalty::None:
@@ -288,8 +297,9 @@ void Add(ContestStatistics& total, const ContestStatistics& part) {
 class GroupJudge {
 public:
     GroupJudge(const ContestInput& input, const BandGroup& group, const ContestRules& rules,
-               const CheckReferences* references)
-        : input_(input), group_(group), rules_(rules), references_(references), scorer_{rules, 1} {
+               const CheckReferences* references, const std::vector<std::size_t>& firstQso)
+        : input_(input), group_(group), rules_(rules), references_(references), scorer_{rules, 1},
+          firstQso_(firstQso) {
         for (const BandRule& band : rules.bands) {
             if (band.band == group.band) {
                 bandRule_ = &band;
@@ -339,17 +349,17 @@ private:
     void ReadLines(std::size_t a) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
-        const auto& qsos = log.checked.layout.qsos;
-        out.stamps.resize(qsos.size());
-        out.keys.resize(qsos.size());
-        out.states.resize(qsos.size());
-        out.sent.resize(qsos.size());
+        const std::size_t qsos = log.QsoCount();
+        out.stamps.resize(qsos);
+        out.keys.resize(qsos);
+        out.states.resize(qsos);
+        out.sent.resize(qsos);
         int century = 20;
         if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
             century = (log.date[0] - '0') * 10 + (log.date[1] - '0');
         }
-        for (std::size_t k = 0; k < qsos.size(); ++k) {
-            const TrimmedQso q = TrimQsoLine(log.checked.layout.QsoText(qsos[k]));
+        for (std::size_t k = 0; k < qsos; ++k) {
+            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
             const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), century);
             const std::string_view call = q.Field(3);
             const bool error = IsErrorCall(call);
@@ -413,8 +423,7 @@ private:
             for (std::size_t k = 0; k < lines.keys.size(); ++k) {
                 if (lines.keys[k] != 0) {
                     lines.ids[k] = intern(lines.keys[k], [&] {
-                        const TrimmedQso q =
-                            TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[k]));
+                        const TrimmedQso q = TrimQsoLine(log.QsoText(k));
                         return StationText(q.Field(3), rules_.portableIsSameStation);
                     });
                 }
@@ -559,26 +568,36 @@ private:
         return best;
     }
 
-    QsoRef RefOf(const Entry& e) const { return QsoRef{group_.logs[e.log], e.qso}; }
+    std::uint32_t RefOf(const Entry& e) const { return Number(group_.logs[e.log], e.qso); }
+
+    std::uint32_t Number(std::size_t log, std::size_t qso) const {
+        return static_cast<std::uint32_t>(firstQso_[log] + qso);
+    }
+
+    // The log of the group and the QSO a contest-wide QSO number names.
+    std::pair<std::uint32_t, std::uint32_t>
+    LocalOf(std::uint32_t number, const std::vector<std::uint32_t>& localOf) const {
+        const auto after = std::upper_bound(firstQso_.begin(), firstQso_.end(), number);
+        const auto log = static_cast<std::size_t>(after - firstQso_.begin()) - 1;
+        return {localOf[log], static_cast<std::uint32_t>(number - firstQso_[log])};
+    }
 
     // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
     // its own points in `points` until Total scores the log.
     StationResult Judge(std::size_t a) const {
         const ContestLog& log = Log(a);
         const LogLines& lines = lines_[a];
-        const auto& layout = log.checked.layout;
         StationResult result;
         result.log = group_.logs[a];
-        result.qsos.resize(layout.qsos.size());
+        result.qsos.resize(log.QsoCount());
 
         struct Worked {
             std::int32_t stamp = 0; // of the last QSO with the station that counted as new
             std::uint32_t qso = 0;
         };
         U64HashMap<Worked> worked;
-        for (std::size_t k = 0; k < layout.qsos.size(); ++k) {
+        for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
-            out.qso = k;
             switch (lines.states[k]) {
             case LineState::Invalid:
                 out.verdict = Verdict::Invalid;
@@ -603,14 +622,14 @@ private:
             if (!fresh && (!rules_.duplicateAfterMinutes ||
                            stamp - w->stamp < *rules_.duplicateAfterMinutes)) {
                 out.verdict = Verdict::Duplicate;
-                out.other = QsoRef{result.log, w->qso};
+                out.other = Number(result.log, w->qso);
                 continue;
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
-            const TrimmedQso q = TrimQsoLine(layout.QsoText(layout.qsos[k]));
-            out.points = scorer_.Points(log, q.Field(10));
-            Classify(a, k, q, out);
+            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
+            out.points = Saturated(scorer_.Points(log, q.Field(10)));
+            Classify(a, k, q, out, result.busts);
         }
         return result;
     }
@@ -627,9 +646,11 @@ private:
         ForEachStretch(stations.size(), StretchCount(stations.size(), 1),
                        [&](std::size_t, std::size_t from, std::size_t to) {
                            for (std::size_t a = from; a < to; ++a) {
-                               for (const AdjudicatedQso& q : stations[a].qsos) {
-                                   if (q.verdict == Verdict::BustedCall && q.other) {
-                                       busts[a].push_back(static_cast<std::uint32_t>(q.qso));
+                               const auto& qsos = stations[a].qsos;
+                               for (std::size_t k = 0; k < qsos.size(); ++k) {
+                                   if (qsos[k].verdict == Verdict::BustedCall &&
+                                       qsos[k].other != AdjudicatedQso::kNoOther) {
+                                       busts[a].push_back(static_cast<std::uint32_t>(k));
                                    }
                                }
                            }
@@ -637,31 +658,32 @@ private:
         for (std::size_t a = 0; a < stations.size(); ++a) {
             for (const std::uint32_t k : busts[a]) {
                 const AdjudicatedQso& bust = stations[a].qsos[k];
-                const std::uint32_t d = localOf[bust.other->log];
-                AdjudicatedQso& theirs = stations[d].qsos[bust.other->qso];
+                const auto [d, theirQso] = LocalOf(bust.other, localOf);
+                AdjudicatedQso& theirs = stations[d].qsos[theirQso];
                 if (theirs.verdict != Verdict::NotInLog) {
                     continue;
                 }
-                const ContestLog& log = Log(d);
-                const TrimmedQso q =
-                    TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[theirs.qso]));
-                const Entry copier{lines_[d].ids[theirs.qso], lines_[a].stamps[bust.qso],
-                                   static_cast<std::uint32_t>(a),
-                                   static_cast<std::uint32_t>(bust.qso)};
-                Compare(q, Log(a), copier, theirs);
+                const TrimmedQso q = TrimQsoLine(Log(d).QsoText(theirQso));
+                const Entry copier{lines_[d].ids[theirQso], lines_[a].stamps[k],
+                                   static_cast<std::uint32_t>(a), k};
+                Compare(q, Log(a), copier, theirs, stations[d].busts, theirQso);
                 theirs.other = RefOf(copier);
             }
+        }
+        for (StationResult& station : stations) {
+            std::sort(station.busts.begin(), station.busts.end(),
+                      [](const BustValues& x, const BustValues& y) { return x.qso < y.qso; });
         }
     }
 
     // The points and penalty of each QSO by its verdict, and the log's checked figures.
     void Total(std::size_t a, StationResult& result) const {
         const ContestLog& log = Log(a);
-        const auto& layout = log.checked.layout;
         const bool multiplied = rules_.multiplier != Multiplier::None;
         std::int64_t points = 0, penalties = 0, linePoints = 0;
         std::vector<std::uint64_t> multipliers, lineMultipliers;
-        for (AdjudicatedQso& out : result.qsos) {
+        for (std::size_t k = 0; k < result.qsos.size(); ++k) {
+            AdjudicatedQso& out = result.qsos[k];
             const Verdict v = out.verdict;
             if (v == Verdict::Invalid || v == Verdict::OutOfPeriod ||
                 v == Verdict::ModeNotAllowed || v == Verdict::Duplicate) {
@@ -672,15 +694,14 @@ private:
             linePoints += own;
             const bool counts = v == Verdict::Confirmed || v == Verdict::NoLogAccepted ||
                                 (v == Verdict::Unique && rules_.uniquesCount);
-            out.points = counts ? own : 0;
-            out.penalty = v == Verdict::NotInLog ? PenaltyOf(rules_.notInLogPenalty, own)
-                          : v == Verdict::BustedCall || v == Verdict::BustedLocator ||
-                                  v == Verdict::BustedSerial || v == Verdict::BustedReport
-                              ? PenaltyOf(rules_.bustedPenalty, own)
-                              : 0;
+            out.points = counts ? out.points : 0;
+            out.penalty = Saturated(v == Verdict::NotInLog ? PenaltyOf(rules_.notInLogPenalty, own)
+                                    : v == Verdict::BustedCall || v == Verdict::BustedLocator ||
+                                            v == Verdict::BustedSerial || v == Verdict::BustedReport
+                                        ? PenaltyOf(rules_.bustedPenalty, own)
+                                        : 0);
             if (multiplied) {
-                const std::uint64_t key =
-                    MultiplierOf(TrimQsoLine(layout.QsoText(layout.qsos[out.qso])));
+                const std::uint64_t key = MultiplierOf(TrimQsoLine(log.QsoText(k)));
                 if (key != 0) {
                     lineMultipliers.push_back(key);
                     if (counts) {
@@ -740,7 +761,8 @@ private:
     }
 
     // The cross-check of one QSO that passed the line checks.
-    void Classify(std::size_t a, std::size_t k, const TrimmedQso& q, AdjudicatedQso& out) const {
+    void Classify(std::size_t a, std::size_t k, const TrimmedQso& q, AdjudicatedQso& out,
+                  std::vector<BustValues>& busts) const {
         const LogLines& lines = lines_[a];
         const std::uint32_t called = lines.ids[k];
         const std::int32_t stamp = lines.stamps[k];
@@ -748,7 +770,7 @@ private:
         if (b != kNone && lines.stationId != kNone) {
             if (const Entry* match = Find(b, lines.stationId, stamp)) {
                 out.other = RefOf(*match);
-                Compare(q, Log(b), *match, out);
+                Compare(q, Log(b), *match, out, busts, k);
                 return;
             }
         }
@@ -756,8 +778,8 @@ private:
         if (const Entry* match = BustedCallMatch(self, called, stamp)) {
             out.verdict = Verdict::BustedCall;
             out.other = RefOf(*match);
-            out.copied = Upper(q.Field(3));
-            out.expected = Log(match->log).call;
+            busts.push_back(
+                BustValues{static_cast<std::uint32_t>(k), Upper(q.Field(3)), Log(match->log).call});
             return;
         }
         if (b != kNone) {
@@ -771,14 +793,14 @@ private:
     }
 
     // What this log copied against what the other station sent: the first wrong value decides.
+    // A bust's values go to `busts`, as line `k`'s.
     void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
-                 AdjudicatedQso& out) const {
+                 AdjudicatedQso& out, std::vector<BustValues>& busts, std::size_t k) const {
         const Sent& packed = lines_[match.log].sent[match.qso];
         std::optional<TrimmedQso> line; // the other log's line, read when needed
         const auto sent = [&]() -> const TrimmedQso& {
             if (!line) {
-                line =
-                    TrimQsoLine(other.checked.layout.QsoText(other.checked.layout.qsos[match.qso]));
+                line = TrimQsoLine(other.QsoText(match.qso));
             }
             return *line;
         };
@@ -791,18 +813,17 @@ private:
                                     ? EqualsIgnoringCase(q.Field(7), sent().Field(5))
                                     : report == packed.report;
         const std::string_view otherLocator = TrimBlanks(other.checked.locator);
+        const auto bust = [&](Verdict verdict, std::string copied, std::string expected) {
+            out.verdict = verdict;
+            busts.push_back(
+                BustValues{static_cast<std::uint32_t>(k), std::move(copied), std::move(expected)});
+        };
         if (!EqualsIgnoringCase(q.Field(10), otherLocator)) {
-            out.verdict = Verdict::BustedLocator;
-            out.copied = Upper(q.Field(10));
-            out.expected = Upper(otherLocator);
+            bust(Verdict::BustedLocator, Upper(q.Field(10)), Upper(otherLocator));
         } else if (!sameSerial) {
-            out.verdict = Verdict::BustedSerial;
-            out.copied = std::string(q.Field(8));
-            out.expected = std::string(sent().Field(6));
+            bust(Verdict::BustedSerial, std::string(q.Field(8)), std::string(sent().Field(6)));
         } else if (!sameReport) {
-            out.verdict = Verdict::BustedReport;
-            out.copied = Upper(q.Field(7));
-            out.expected = Upper(sent().Field(5));
+            bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent().Field(5)));
         } else {
             out.verdict = Verdict::Confirmed;
         }
@@ -859,6 +880,7 @@ private:
     const ContestRules& rules_;
     const CheckReferences* references_;
     Scorer scorer_;
+    const std::vector<std::size_t>& firstQso_;
     const BandRule* bandRule_ = nullptr;
     std::optional<std::int64_t> dayStart_;
 
@@ -902,12 +924,42 @@ std::string_view VerdictCode(Verdict verdict) {
     return "invalid";
 }
 
+std::string_view StationResult::CopiedOf(std::size_t qso) const {
+    const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
+                                     [](const BustValues& b, std::size_t k) { return b.qso < k; });
+    return at != busts.end() && at->qso == qso ? std::string_view(at->copied) : std::string_view{};
+}
+
+std::string_view StationResult::ExpectedOf(std::size_t qso) const {
+    const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
+                                     [](const BustValues& b, std::size_t k) { return b.qso < k; });
+    return at != busts.end() && at->qso == qso ? std::string_view(at->expected)
+                                               : std::string_view{};
+}
+
+std::optional<QsoRef> ContestResult::OtherOf(const AdjudicatedQso& qso) const {
+    if (qso.other == AdjudicatedQso::kNoOther || firstQso.empty()) {
+        return std::nullopt;
+    }
+    const auto after = std::upper_bound(firstQso.begin(), firstQso.end(), qso.other);
+    const auto log = static_cast<std::size_t>(after - firstQso.begin()) - 1;
+    return QsoRef{log, qso.other - firstQso[log]};
+}
+
 ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
                          const CheckReferences* references) {
     ContestResult result;
+    result.firstQso.reserve(input.logs.size() + 1);
+    result.firstQso.push_back(0);
+    for (const ContestLog& log : input.logs) {
+        result.firstQso.push_back(result.firstQso.back() + log.QsoCount());
+    }
+    if (result.firstQso.back() >= AdjudicatedQso::kNoOther) {
+        throw std::length_error("un concours de plus de 4 milliards de QSO");
+    }
     result.bands.reserve(input.groups.size());
     for (std::size_t g = 0; g < input.groups.size(); ++g) {
-        GroupJudge judge(input, input.groups[g], rules, references);
+        GroupJudge judge(input, input.groups[g], rules, references, result.firstQso);
         result.bands.push_back(judge.Run(g));
         ContestStatistics band;
         for (const StationResult& station : result.bands.back().stations) {

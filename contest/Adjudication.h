@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contest/ContestInput.h"
@@ -34,27 +35,39 @@ std::string_view VerdictCode(Verdict verdict);
 
 struct QsoRef {
     std::size_t log = 0; // in ContestInput::logs
-    std::size_t qso = 0; // in that log's checked.layout.qsos
+    std::size_t qso = 0; // in that log's QSO lines
 };
 
+// One QSO line's judgement, kept small: a contest holds one per line. The line is its index in
+// StationResult::qsos; the other QSO is read through ContestResult::OtherOf, and the values of a
+// bust through StationResult::CopiedOf and ExpectedOf.
 struct AdjudicatedQso {
-    std::size_t qso = 0; // in the log's checked.layout.qsos
+    static constexpr std::uint32_t kNoOther = 0xFFFFFFFF;
+    std::int32_t points = 0;        // what it scores (0 unless it counts)
+    std::int32_t penalty = 0;       // what it takes off besides
+    std::uint32_t other = kNoOther; // the other QSO's number in the contest, when there is one
     Verdict verdict = Verdict::Confirmed;
-    std::int64_t points = 0;     // what it scores (0 unless it counts)
-    std::int64_t penalty = 0;    // what it takes off besides
-    std::optional<QsoRef> other; // the other log's QSO, when there is one
-    std::string copied;          // for a bust: what this log wrote
-    std::string expected;        // and what the other log says it should be
+};
+
+// For a bust: what this log wrote and what the other log says it should be.
+struct BustValues {
+    std::uint32_t qso = 0; // in the log's QSO lines
+    std::string copied, expected;
 };
 
 struct StationResult {
     std::size_t log = 0;                            // in ContestInput::logs
     std::vector<AdjudicatedQso> qsos;               // every QSO line of the log, in file order
+    std::vector<BustValues> busts;                  // the busted lines' values, by line
     std::int64_t claimedQsos = 0, claimedScore = 0; // from the header (0 when not claimed)
     std::int64_t checkedQsos = 0, checkedScore = 0; // after the cross-check
     std::int64_t multipliers = 0;
     double lostPercent = 0;   // of the claimed score (of the score of the lines when none claimed)
     std::size_t position = 0; // in its section, from 1; 0 for a checklog
+
+    // Empty but for a bust.
+    std::string_view CopiedOf(std::size_t qso) const;
+    std::string_view ExpectedOf(std::size_t qso) const;
 };
 
 struct BandResult {
@@ -74,6 +87,13 @@ struct ContestResult {
     std::vector<BandResult> bands; // as ContestInput::groups
     ContestStatistics statistics;
     std::vector<ContestStatistics> perBand; // as bands
+    std::vector<std::size_t> firstQso;      // by log of the input: the number of its first QSO line
+
+    // The other log's QSO of a judged line (a duplicate's: the earlier QSO it repeats).
+    std::optional<QsoRef> OtherOf(const AdjudicatedQso& qso) const;
+    std::uint32_t NumberOf(std::size_t log, std::size_t qso) const {
+        return static_cast<std::uint32_t>(firstQso[log] + qso);
+    }
 };
 
 // Cross-checks and scores every group of the input by the rules. Bands are worked side by side

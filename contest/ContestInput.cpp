@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <new>
 #include <set>
@@ -198,13 +200,34 @@ std::string NoSpaces(std::string_view call) {
     return out;
 }
 
+// The whole of a file, in a buffer the size its length announces (ReadAll's room for a file of
+// unknown length would be more than many logs take).
+ReallocBuffer<char> ReadExactly(ByteSource& source) {
+    const std::size_t hint = source.SizeHint();
+    if (hint == 0) {
+        return ReadAll(source);
+    }
+    ReallocBuffer<char> bytes;
+    bytes.Reserve(hint + 1); // one more, so that the end is seen without growing
+    for (;;) {
+        const std::size_t left = bytes.capacity() - bytes.size();
+        const std::size_t room = left > 0 ? left : std::size_t{1} << 16;
+        char* into = bytes.Reserve(room);
+        const std::size_t got = source.ReadLarge(into, room);
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.Commit(got);
+    }
+}
+
 ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestReadOptions& options,
                 CodePage locale, const CheckReferences& references) {
     ReadLog out;
     ReallocBuffer<char> bytes;
     try {
         const auto source = files.Open(path);
-        bytes = ReadAll(*source);
+        bytes = ReadExactly(*source);
     } catch (const IoError& e) {
         out.note = Note(InputNote::Kind::Unreadable, path,
                         std::string("lecture impossible (") + e.what() + ")");
@@ -219,7 +242,6 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     log.codePage = DecideCodePage({bytes.data(), bytes.size()}, options.codePage, locale).page;
     CheckSettings settings;
     settings.references = &references;
-    settings.keepQsos = true;
     try {
         log.checked = CheckLog(std::move(bytes), settings);
     } catch (const std::bad_alloc&) {
@@ -260,6 +282,7 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
         }
     }
     log.date = ContestDate(checked.HeaderValue("TDate"), out.earliest);
+    CompactContestLog(log);
     out.log = std::move(log);
     return out;
 }
@@ -300,6 +323,72 @@ std::string ReplacedReason(const ReadLog& older, const ReadLog& kept) {
 }
 
 } // namespace
+
+void CompactContestLog(ContestLog& log) {
+    CheckedLog& checked = log.checked;
+    checked.findings = {};
+    checked.findingStore = ReallocBuffer<Finding>();
+    checked.texts = {};
+    checked.details = {};
+    checked.qsoList = {};
+    const auto& spans = checked.layout.qsos;
+    if (log.compact || checked.layout.bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return; // a log past 4 GiB keeps its spans
+    }
+    QsoPlaces places;
+    places.begins.reserve(spans.size());
+    places.sizes.reserve(spans.size());
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const QsoLineSpan& span = spans[k];
+        const auto index = static_cast<std::uint32_t>(k);
+        places.begins.push_back(static_cast<std::uint32_t>(span.begin));
+        if (span.size < QsoPlaces::kLongLine) {
+            places.sizes.push_back(static_cast<std::uint8_t>(span.size));
+        } else {
+            places.sizes.push_back(QsoPlaces::kLongLine);
+            places.longSizes.emplace_back(index, span.size);
+        }
+        const std::uint32_t step = span.line - index;
+        if (places.lineSteps.empty() || places.lineSteps.back().second != step) {
+            places.lineSteps.emplace_back(index, step);
+        }
+    }
+    places.longSizes.shrink_to_fit();
+    places.lineSteps.shrink_to_fit();
+    log.places = std::move(places);
+    checked.layout.qsos = {};
+    log.compact = true;
+}
+
+std::size_t ContestLog::QsoCount() const {
+    return compact ? places.begins.size() : checked.layout.qsos.size();
+}
+
+std::string_view ContestLog::QsoText(std::size_t qso) const {
+    if (!compact) {
+        return checked.layout.QsoText(checked.layout.qsos[qso]);
+    }
+    std::size_t size = places.sizes[qso];
+    if (size == QsoPlaces::kLongLine) {
+        const auto at = std::lower_bound(places.longSizes.begin(), places.longSizes.end(), qso,
+                                         [](const std::pair<std::uint32_t, std::uint32_t>& e,
+                                            std::size_t k) { return e.first < k; });
+        size = at->second;
+    }
+    return checked.layout.bytes.substr(places.begins[qso], size);
+}
+
+std::size_t ContestLog::QsoLine(std::size_t qso) const {
+    if (!compact) {
+        return checked.layout.qsos[qso].line;
+    }
+    const auto after =
+        std::upper_bound(places.lineSteps.begin(), places.lineSteps.end(), qso,
+                         [](std::size_t k, const std::pair<std::uint32_t, std::uint32_t>& e) {
+                             return k < e.first;
+                         });
+    return qso + std::prev(after)->second;
+}
 
 ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileOpener& files,
                               const ContestReadOptions& options) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check/CountryTable.h"
@@ -15,16 +18,39 @@
 
 namespace torvix {
 
+// Where each QSO line of a log lies, kept small: its start, its size in a byte (the longer
+// lines' sizes aside), and its line number as a step from its index, one step per gap.
+struct QsoPlaces {
+    std::vector<std::uint32_t> begins;
+    std::vector<std::uint8_t> sizes;                                // kLongLine: in longSizes
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> longSizes; // (index, size) by index
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lineSteps; // (first index, line - index)
+    static constexpr std::uint8_t kLongLine = 255;
+};
+
 struct ContestLog {
-    std::string path;   // as shown: absolute
-    CheckedLog checked; // the log as the checker read it: bytes, header, QSO lines, findings
+    std::string path; // as shown: absolute
+    // The log as the checker read it: bytes, header, claims, QSO lines. Once compacted (as
+    // ReadContest leaves every log), its findings are dropped and its QSO lines' places are in
+    // `places` only: read them through QsoCount, QsoText and QsoLine.
+    CheckedLog checked;
+    QsoPlaces places;
+    bool compact = false;
     CodePage codePage = CodePage::Utf8; // the texts' code page, as decided for the file
     std::string call;                   // PCall, upper case, blanks dropped
     std::string band;      // the checker's name of the band ("145 MHz"); empty when not understood
     std::string section;   // the checker's name of the section
     std::string date;      // the contest's first day, YYYYMMDD, from TDate
     bool checklog = false; // sent for confirmation only: kept for the cross-check, not ranked
+
+    std::size_t QsoCount() const;
+    std::string_view QsoText(std::size_t qso) const; // without its line end
+    std::size_t QsoLine(std::size_t qso) const;      // its line number in the file
 };
+
+// Keeps of a checked log what a contest reads: the QSO lines' places made small, the findings
+// and the kept QSO list dropped. Its views stay right: the bytes do not move.
+void CompactContestLog(ContestLog& log);
 
 // A file that is not adjudicated, or a choice made between files.
 struct InputNote {

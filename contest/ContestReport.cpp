@@ -96,11 +96,11 @@ std::array<std::size_t, kVerdicts.size()> CountsOf(const ContestStatistics& s) {
 }
 
 TrimmedQso FieldsOf(const ContestLog& log, std::size_t qso) {
-    return TrimQsoLine(log.checked.layout.QsoText(log.checked.layout.qsos[qso]));
+    return TrimQsoLine(log.QsoText(qso));
 }
 
 std::size_t LineOf(const ContestLog& log, std::size_t qso) {
-    return log.checked.layout.qsos[qso].line;
+    return log.QsoLine(qso);
 }
 
 std::string Decoded(const ContestLog& log, std::string_view bytes) {
@@ -142,18 +142,20 @@ std::string_view StatusOf(InputNote::Kind kind) {
     return "unreadable";
 }
 
-void WriteOther(JsonWriter& json, const ContestInput& input, const AdjudicatedQso& q) {
-    if (!q.other) {
+void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult& result,
+                const AdjudicatedQso& q) {
+    const std::optional<QsoRef> ref = result.OtherOf(q);
+    if (!ref) {
         json.Null();
         return;
     }
-    const ContestLog& other = input.logs[q.other->log];
-    const TrimmedQso f = FieldsOf(other, q.other->qso);
+    const ContestLog& other = input.logs[ref->log];
+    const TrimmedQso f = FieldsOf(other, ref->qso);
     json.SetCodePage(other.codePage);
     json.BeginObject();
     json.Key("file").String(other.path);
-    json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, q.other->qso)));
-    json.Key("time").String(QsoTimeText(other, q.other->qso));
+    json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, ref->qso)));
+    json.Key("time").String(QsoTimeText(other, ref->qso));
     json.Key("call").DisplayString(f.Field(3));
     json.Key("locator").DisplayString(f.Field(10));
     json.Key("sentRst").DisplayString(f.Field(5));
@@ -243,26 +245,28 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
     WriteCounts(json, CountsOf(s));
     json.EndObject();
     json.Key("qsos").BeginArray();
-    for (const AdjudicatedQso& q : s.qsos) {
+    for (std::size_t k = 0; k < s.qsos.size(); ++k) {
+        const AdjudicatedQso& q = s.qsos[k];
         if (q.verdict == Verdict::Confirmed) {
             continue;
         }
-        const TrimmedQso f = FieldsOf(log, q.qso);
+        const TrimmedQso f = FieldsOf(log, k);
         json.SetCodePage(log.codePage);
         json.BeginObject();
-        json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, q.qso)));
-        json.Key("time").String(QsoTimeText(log, q.qso));
+        json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, k)));
+        json.Key("time").String(QsoTimeText(log, k));
         json.Key("call").DisplayString(f.Field(3));
         json.Key("locator").DisplayString(f.Field(10));
         json.Key("verdict").String(VerdictCode(q.verdict));
         json.Key("points").Integer(q.points);
         json.Key("penalty").Integer(q.penalty);
         json.Key("copied");
-        q.copied.empty() ? json.Null() : json.DisplayString(q.copied);
+        const std::string_view copied = s.CopiedOf(k), expected = s.ExpectedOf(k);
+        copied.empty() ? json.Null() : json.DisplayString(copied);
         json.Key("expected");
-        q.expected.empty() ? json.Null() : json.DisplayString(q.expected);
+        expected.empty() ? json.Null() : json.DisplayString(expected);
         json.Key("other");
-        WriteOther(json, input, q);
+        WriteOther(json, input, result, q);
         json.EndObject();
     }
     json.EndArray();
@@ -417,37 +421,38 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
         out.Append(kNbsp).Append("%)");
     }
     out.Append("\n");
-    for (const AdjudicatedQso& q : s.qsos) {
+    for (std::size_t k = 0; k < s.qsos.size(); ++k) {
+        const AdjudicatedQso& q = s.qsos[k];
         // QSOs that count are left out; those with a call without a log are only counted.
         if (q.verdict == Verdict::Confirmed || q.verdict == Verdict::NoLogAccepted) {
             continue;
         }
-        const TrimmedQso f = FieldsOf(log, q.qso);
-        out.Append("  ligne ").Append(std::to_string(LineOf(log, q.qso))).Append(", ");
-        out.Append(QsoTimeText(log, q.qso)).Append(", ").Append(Decoded(log, f.Field(3)));
+        const TrimmedQso f = FieldsOf(log, k);
+        out.Append("  ligne ").Append(std::to_string(LineOf(log, k))).Append(", ");
+        out.Append(QsoTimeText(log, k)).Append(", ").Append(Decoded(log, f.Field(3)));
         out.Append(kNbsp).Append(": ").Append(VerdictLabel(q.verdict));
-        if (!q.copied.empty() || !q.expected.empty()) {
-            out.Append(", copié ").Append(Quoted(Decoded(log, q.copied)));
-            out.Append(", attendu ").Append(Quoted(Decoded(log, q.expected)));
+        const std::string_view copied = s.CopiedOf(k), expected = s.ExpectedOf(k);
+        if (!copied.empty() || !expected.empty()) {
+            out.Append(", copié ").Append(Quoted(Decoded(log, copied)));
+            out.Append(", attendu ").Append(Quoted(Decoded(log, expected)));
         }
         if (q.penalty != 0) {
             out.Append(", pénalité ").Append(std::to_string(q.penalty)).Append(" points");
         }
         out.Append("\n    ici").Append(kNbsp).Append(": ");
-        out.Append(Decoded(log, log.checked.layout.QsoText(log.checked.layout.qsos[q.qso])));
+        out.Append(Decoded(log, log.QsoText(k)));
         out.Append("\n");
-        if (q.other) {
-            const ContestLog& other = input.logs[q.other->log];
-            const TrimmedQso g = FieldsOf(other, q.other->qso);
+        if (const std::optional<QsoRef> ref = result.OtherOf(q)) {
+            const ContestLog& other = input.logs[ref->log];
+            const TrimmedQso g = FieldsOf(other, ref->qso);
             if (q.verdict == Verdict::Duplicate) {
                 out.Append("    déjà contacté ligne ");
             } else {
                 out.Append("    chez ").Append(other.call).Append(" (").Append(other.path);
                 out.Append(") ligne ");
             }
-            out.Append(std::to_string(LineOf(other, q.other->qso))).Append(kNbsp).Append(": ");
-            out.Append(Decoded(
-                other, other.checked.layout.QsoText(other.checked.layout.qsos[q.other->qso])));
+            out.Append(std::to_string(LineOf(other, ref->qso))).Append(kNbsp).Append(": ");
+            out.Append(Decoded(other, other.QsoText(ref->qso)));
             out.Append("\n");
             if (q.verdict != Verdict::Duplicate) {
                 out.Append("    valeurs").Append(kNbsp).Append(": ");

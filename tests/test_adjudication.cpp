@@ -94,6 +94,7 @@ ContestInput MakeContest(const std::vector<Station>& stations) {
         log.section = s.section;
         log.date = "20260502";
         log.checklog = s.checklog;
+        CompactContestLog(log);
         group.logs.push_back(input.logs.size());
         input.logs.push_back(std::move(log));
     }
@@ -165,16 +166,18 @@ TEST_P(VerdictTest, ClassesTheQso) {
     rules.modes = c.modes;
     rules.acceptedAfterLogs = c.acceptedAfterLogs;
     const ContestResult result = Adjudicate(input, rules);
-    const AdjudicatedQso& q = StationOf(result, input, "F1AAA").qsos.at(0);
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    const AdjudicatedQso& q = a.qsos.at(0);
     EXPECT_EQ(VerdictCode(q.verdict), VerdictCode(c.verdict));
-    EXPECT_EQ(q.copied, c.copied);
-    EXPECT_EQ(q.expected, c.expected);
+    EXPECT_EQ(a.CopiedOf(0), c.copied);
+    EXPECT_EQ(a.ExpectedOf(0), c.expected);
     const bool paired = c.verdict == Verdict::Confirmed || c.verdict == Verdict::BustedCall ||
                         c.verdict == Verdict::BustedLocator || c.verdict == Verdict::BustedSerial ||
                         c.verdict == Verdict::BustedReport;
-    EXPECT_EQ(q.other.has_value(), paired);
-    if (paired && q.other) {
-        EXPECT_EQ(input.logs[q.other->log].call,
+    const std::optional<QsoRef> other = result.OtherOf(q);
+    EXPECT_EQ(other.has_value(), paired);
+    if (paired && other) {
+        EXPECT_EQ(input.logs[other->log].call,
                   c.verdict == Verdict::BustedCall && c.expected == "OK1ZZZ" ? "OK1ZZZ" : c.xCall);
     }
 }
@@ -469,11 +472,12 @@ TEST_P(OtherSideTest, JudgedOnItsOwnCopying) {
     EXPECT_EQ(a.checkedScore, 0);
     const AdjudicatedQso& q = x.qsos.at(0);
     EXPECT_EQ(VerdictCode(q.verdict), VerdictCode(c.verdict));
-    EXPECT_EQ(q.copied, c.copied);
-    EXPECT_EQ(q.expected, c.expected);
-    ASSERT_TRUE(q.other.has_value());
-    EXPECT_EQ(q.other->log, a.log);
-    EXPECT_EQ(q.other->qso, 0U);
+    EXPECT_EQ(x.CopiedOf(0), c.copied);
+    EXPECT_EQ(x.ExpectedOf(0), c.expected);
+    const std::optional<QsoRef> other = result.OtherOf(q);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->log, a.log);
+    EXPECT_EQ(other->qso, 0U);
     const bool counts = c.verdict == Verdict::Confirmed;
     EXPECT_EQ(x.checkedQsos, counts ? 1 : 0);
     EXPECT_EQ(x.checkedScore, counts ? Km(kX, kA) : 0);
@@ -515,9 +519,10 @@ TEST_P(DuplicateTest, ByTheRules) {
     for (std::size_t i = 0; i < c.verdicts.size(); ++i) {
         EXPECT_EQ(VerdictCode(a.qsos[i].verdict), VerdictCode(c.verdicts[i])) << "QSO " << i;
         if (a.qsos[i].verdict == Verdict::Duplicate) {
-            ASSERT_TRUE(a.qsos[i].other.has_value());
-            EXPECT_EQ(a.qsos[i].other->log, a.log);
-            EXPECT_LT(a.qsos[i].other->qso, i);
+            const std::optional<QsoRef> other = result.OtherOf(a.qsos[i]);
+            ASSERT_TRUE(other.has_value());
+            EXPECT_EQ(other->log, a.log);
+            EXPECT_LT(other->qso, i);
         }
     }
 }

@@ -483,6 +483,36 @@ TEST(ContestFolders, TheCallIsUpperCaseWithoutBlanks) {
     EXPECT_EQ(input.notes[0].kind, InputNote::Kind::Replaced); // same lines, other header bytes
 }
 
+// A log as kept gives back each QSO line's text and line number as the checker found them, blank
+// lines, a bare LF and a line past 255 bytes within the section included.
+TEST(ContestFolders, KeptLogsGiveTheQsoLinesAsTheCheckerFoundThem) {
+    LogText text;
+    const std::string qso = "260502;1400;DL0XX;1;59;001;59;001;;JO40AA;600;;N;N;";
+    const std::string longQso = qso + std::string(300, 'X');
+    text.qsos = {qso, "", "", longQso, qso + "\n" + qso, "", qso};
+    const std::string bytes = text.Text();
+    MemoryFiles files;
+    files.Add("/c/a.edi", bytes);
+    const ContestInput input = ReadContestFiles({"/c/a.edi"}, files, Options());
+    ASSERT_EQ(input.logs.size(), 1U) << Describe(input);
+    const ContestLog& log = input.logs[0];
+    EXPECT_TRUE(log.compact);
+    EXPECT_TRUE(log.checked.findings.empty());
+
+    ReallocBuffer<char> copy;
+    copy.Append(bytes.data(), bytes.size());
+    const CheckedLog checked = CheckLog(std::move(copy));
+    ASSERT_EQ(log.QsoCount(), checked.layout.qsos.size());
+    ASSERT_EQ(log.QsoCount(), 5U);
+    const std::vector<std::size_t> lines = {10, 13, 14, 15, 17};
+    for (std::size_t k = 0; k < log.QsoCount(); ++k) {
+        EXPECT_EQ(log.QsoText(k), checked.layout.QsoText(checked.layout.qsos[k])) << k;
+        EXPECT_EQ(log.QsoLine(k), checked.layout.qsos[k].line) << k;
+        EXPECT_EQ(log.QsoLine(k), lines[k]) << k;
+    }
+    EXPECT_EQ(log.QsoText(1), longQso);
+}
+
 // The same contest read on every processor and on one gives the same result.
 TEST(ContestFolders, TheResultDoesNotDependOnTheThreads) {
     TempDir dir;

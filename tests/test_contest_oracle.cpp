@@ -101,7 +101,7 @@ TEST_P(ContestOracle, EveryLineGetsTheGeneratedVerdict) {
             ASSERT_EQ(station.qsos.size(), lines.size()) << file;
             for (std::size_t k = 0; k < lines.size(); ++k) {
                 const torvix::AdjudicatedQso& got = station.qsos[k];
-                const std::size_t line = log.checked.layout.qsos[got.qso].line;
+                const std::size_t line = log.QsoLine(k);
                 ++compared;
                 if (line != lines[k].line || got.verdict != lines[k].verdict) {
                     if (++mismatches <= 20) {
