@@ -29,17 +29,16 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // The line checks a QSO passes before the cross-check, by the verdict it gets when it fails one.
 enum class LineState : std::uint8_t { Fit, Invalid, OutOfPeriod, ModeNotAllowed };
 
-// A QSO line as indexed: the call it names, when, and where it is.
+// A QSO line as indexed (under the station it names): when, and where it is.
 struct Entry {
-    std::uint32_t called = 0; // the named station's id
-    std::int32_t stamp = 0;   // minutes from 2000-01-01 00:00 UTC
-    std::uint32_t log = 0;    // in the group
-    std::uint32_t qso = 0;    // in that log's QSO lines
+    std::int32_t stamp = 0; // minutes from 2000-01-01 00:00 UTC
+    std::uint32_t log = 0;  // in the group
+    std::uint32_t qso = 0;  // in that log's QSO lines
 };
 
-// What a QSO line says was sent, packed so that the cross-check reads the other log's line only
-// when a value does not pack: the serial's value (kTextSerial when it is not up to nine digits,
-// kNoSerial when empty) and the report's characters in upper case (kTextReport past four).
+// What a QSO line says was sent, packed for a quick comparison: the serial's value (kTextSerial
+// when it is not up to nine digits, kNoSerial when empty) and the report's characters in upper
+// case (kTextReport past four).
 struct Sent {
     std::int32_t serial = 0;
     std::uint32_t report = 0;
@@ -70,7 +69,6 @@ std::uint32_t PackReport(std::string_view report) {
 // What the adjudication keeps of each QSO line of one log.
 struct LogLines {
     std::vector<std::int32_t> stamps;
-    std::vector<Sent> sent;
     std::vector<std::uint64_t> keys; // the named station's key; 0 when the call is unusable
     std::vector<LineState> states;
     std::vector<std::uint32_t> ids; // the named station's id, kNone with key 0
@@ -353,7 +351,6 @@ private:
         out.stamps.resize(qsos);
         out.keys.resize(qsos);
         out.states.resize(qsos);
-        out.sent.resize(qsos);
         int century = 20;
         if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
             century = (log.date[0] - '0') * 10 + (log.date[1] - '0');
@@ -384,7 +381,6 @@ private:
                 state = LineState::ModeNotAllowed;
             }
             out.stamps[k] = stamp;
-            out.sent[k] = Sent{PackSerial(q.Field(6)), PackReport(q.Field(5))};
             out.keys[k] = stamp == kNoStamp ? 0 : key;
             out.states[k] = state;
         }
@@ -428,7 +424,7 @@ private:
                     });
                 }
             }
-            lines.keys = {};
+            lines.keys = std::vector<std::uint64_t>(); // ({} would keep the storage)
         }
         logOf_.assign(names_.size(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
@@ -483,7 +479,7 @@ private:
                                    const std::uint32_t id = lines.ids[k];
                                    if (id != kNone) {
                                        entries_[at[id]++] =
-                                           Entry{id, lines.stamps[k], static_cast<std::uint32_t>(a),
+                                           Entry{lines.stamps[k], static_cast<std::uint32_t>(a),
                                                  static_cast<std::uint32_t>(k)};
                                    }
                                }
@@ -664,8 +660,7 @@ private:
                     continue;
                 }
                 const TrimmedQso q = TrimQsoLine(Log(d).QsoText(theirQso));
-                const Entry copier{lines_[d].ids[theirQso], lines_[a].stamps[k],
-                                   static_cast<std::uint32_t>(a), k};
+                const Entry copier{lines_[a].stamps[k], static_cast<std::uint32_t>(a), k};
                 Compare(q, Log(a), copier, theirs, stations[d].busts, theirQso);
                 theirs.other = RefOf(copier);
             }
@@ -796,14 +791,9 @@ private:
     // A bust's values go to `busts`, as line `k`'s.
     void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
                  AdjudicatedQso& out, std::vector<BustValues>& busts, std::size_t k) const {
-        const Sent& packed = lines_[match.log].sent[match.qso];
-        std::optional<TrimmedQso> line; // the other log's line, read when needed
-        const auto sent = [&]() -> const TrimmedQso& {
-            if (!line) {
-                line = TrimQsoLine(other.QsoText(match.qso));
-            }
-            return *line;
-        };
+        const TrimmedQso line = TrimQsoLine(other.QsoText(match.qso)); // what was sent
+        const auto sent = [&]() -> const TrimmedQso& { return line; };
+        const Sent packed{PackSerial(line.Field(6)), PackReport(line.Field(5))};
         const std::int32_t serial = PackSerial(q.Field(8));
         const bool sameSerial = packed.serial == kTextSerial || serial == kTextSerial
                                     ? SameSerial(q.Field(8), sent().Field(6))

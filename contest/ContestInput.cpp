@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -208,7 +209,7 @@ ReallocBuffer<char> ReadExactly(ByteSource& source) {
         return ReadAll(source);
     }
     ReallocBuffer<char> bytes;
-    bytes.Reserve(hint + 1); // one more, so that the end is seen without growing
+    bytes.ReserveExactly(hint + 1); // one more, so that the end is seen without growing
     for (;;) {
         const std::size_t left = bytes.capacity() - bytes.size();
         const std::size_t room = left > 0 ? left : std::size_t{1} << 16;
@@ -328,9 +329,10 @@ void CompactContestLog(ContestLog& log) {
     CheckedLog& checked = log.checked;
     checked.findings = {};
     checked.findingStore = ReallocBuffer<Finding>();
-    checked.texts = {};
-    checked.details = {};
-    checked.qsoList = {};
+    // (assigning {} would keep the storage)
+    checked.texts = std::vector<std::string_view>();
+    checked.details = std::deque<std::string>();
+    checked.qsoList = std::vector<CheckedQso>();
     const auto& spans = checked.layout.qsos;
     if (log.compact || checked.layout.bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return; // a log past 4 GiB keeps its spans
@@ -356,7 +358,7 @@ void CompactContestLog(ContestLog& log) {
     places.longSizes.shrink_to_fit();
     places.lineSteps.shrink_to_fit();
     log.places = std::move(places);
-    checked.layout.qsos = {};
+    checked.layout.qsos = std::vector<QsoLineSpan>();
     log.compact = true;
 }
 

@@ -52,6 +52,21 @@ public:
     }
     void Commit(std::size_t count) { size_ += count; }
 
+    // Makes the storage `capacity` values exactly (never less than the size): for a buffer whose
+    // final size is known, which the doubling of Reserve could leave nearly twice as large.
+    void ReserveExactly(std::size_t capacity) {
+        capacity = capacity < size_ ? size_ : capacity;
+        if (capacity == capacity_ || capacity == 0) {
+            return;
+        }
+        void* moved = std::realloc(data_, capacity * sizeof(T));
+        if (moved == nullptr) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<T*>(moved);
+        capacity_ = capacity;
+    }
+
     void push_back(const T& value) {
         *Reserve(1) = value;
         ++size_;
