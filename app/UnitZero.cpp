@@ -236,7 +236,7 @@ double TFormZero::FreeViewFraction() const {
     int free = view.height();
     for (const QWidget* control :
          {static_cast<QWidget*>(ComboBoxURL), static_cast<QWidget*>(Button3)}) {
-        if (control->isVisible() && control->geometry().intersects(view)) {
+        if (!control->isHidden() && control->geometry().intersects(view)) {
             free = std::min(free, control->geometry().top() - view.top());
         }
     }

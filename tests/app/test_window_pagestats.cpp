@@ -584,6 +584,15 @@ private Q_SLOTS:
         MakeForm();
         Load(FixturePath("map-check.edi"));
         QWebEngineView* view = form_->WebBrowser1;
+        const auto focusChain = [&] {
+            QList<QWidget*> chain;
+            for (QWidget* w = form_->nextInFocusChain(); w != form_.get() && chain.size() < 100;
+                 w = w->nextInFocusChain()) {
+                chain << w;
+            }
+            return chain;
+        };
+        const QList<QWidget*> chain = focusChain();
         const auto checkBackInTheWindow = [&] {
             QVERIFY(QTest::qWaitFor([&] { return !form_->InFullScreen(); }, kPageTimeout));
             QCOMPARE(view->parentWidget(), form_.get());
@@ -593,6 +602,7 @@ private Q_SLOTS:
             QCOMPARE(form_->childAt(form_->ComboBoxURL->geometry().center())->window(),
                      form_.get());
             QVERIFY(form_->childAt(form_->ComboBoxURL->geometry().center()) != view);
+            QCOMPARE(focusChain(), chain);
             WaitForFreeFraction(424.0 / 505.0);
             QVERIFY(RunUntilScript(
                 Page(), u"document.fullscreenElement === null"_s,
