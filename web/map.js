@@ -861,9 +861,9 @@
             showTooltip(event, text(qsos[0].call), qsoDetails(qsos[0]));
             return;
         }
-        const title = cluster.groups.length === 1
+        const title = (cluster.groups.length === 1
             ? cluster.groups[0].key + ' : ' + qsos.length + ' QSO'
-            : qsos.length + ' QSO dans ' + cluster.groups.length + ' locators';
+            : qsos.length + ' QSO dans ' + cluster.groups.length + ' locators') + ' (heures UTC)';
         const rows = qsos.slice(0, MAX_TOOLTIP_ROWS).map(qsoLine);
         if (qsos.length > MAX_TOOLTIP_ROWS) {
             rows.push('… et ' + counted(qsos.length - MAX_TOOLTIP_ROWS, 'autre QSO', 'autres QSO'));

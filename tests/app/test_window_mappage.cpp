@@ -290,7 +290,8 @@ private Q_SLOTS:
              u"G4FFF\nLocator : IO91WM\nDistance : 927,9 km\nPoints : 928\nAzimut : 243°\n"
              "Heure : 06/09/2025 14:44 UTC\nMode : SSB\nLe QSO le plus lointain"_s},
             {u"#qso-dots .qso-dot[data-locator=\"JO65FR\"]"_s,
-             u"JO65FR : 2 QSO\nOZ1AAA · JO65FR · 43,2 km · 44 points · 122° · 14:02 · SSB\n"
+             u"JO65FR : 2 QSO (heures UTC)\nOZ1AAA · JO65FR · 43,2 km · 44 points · 122° · 14:02 · "
+             u"SSB\n"
              "OZ1AAA · JO65FR · 43,2 km · 44 points · 122° · 14:30 · SSB (doublon)"_s},
             {u"#squares .square[data-square=\"JO55\"]"_s,
              u"Carré JO55 : 1 QSO, 1 locator distinct\nJO55WW"_s},
