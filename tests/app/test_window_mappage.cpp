@@ -355,6 +355,8 @@ private Q_SLOTS:
         QTest::newRow("its script") << u"http://qso-map.localhost/torvix/prog/map.js"_s << true;
         QTest::newRow("the land") << u"http://qso-map.localhost/torvix/prog/land-50m.json"_s
                                   << true;
+        QTest::newRow("the plots' licence")
+            << u"http://qso-map.localhost/torvix/prog/licence-uplot.txt"_s << true;
         QTest::newRow("the data, typed")
             << u"http://qso-map.localhost/torvix/prog/donnees.json"_s << false;
         QTest::newRow("an unknown file")
