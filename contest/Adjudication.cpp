@@ -29,11 +29,10 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // The line checks a QSO passes before the cross-check, by the verdict it gets when it fails one.
 enum class LineState : std::uint8_t { Fit, Invalid, OutOfPeriod, ModeNotAllowed };
 
-// A QSO line as indexed (under the station it names): when, and where it is.
+// A QSO line as indexed (under the station it names): when, and which line of the group it is.
 struct Entry {
     std::int32_t stamp = 0; // minutes from 2000-01-01 00:00 UTC
-    std::uint32_t log = 0;  // in the group
-    std::uint32_t qso = 0;  // in that log's QSO lines
+    std::uint32_t line = 0; // the group's logs' QSO lines numbered one log after the other
 };
 
 // What a QSO line says was sent, packed for a quick comparison: the serial's value (kTextSerial
@@ -66,12 +65,20 @@ std::uint32_t PackReport(std::string_view report) {
     return packed;
 }
 
-// What the adjudication keeps of each QSO line of one log.
+// What the adjudication reads of a QSO line. A line is read again each time it is needed rather
+// than kept, so that a contest being judged holds little more than its logs.
+struct LineFacts {
+    TrimmedQso q;
+    std::int32_t stamp = 0;
+    std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
+    LineState state = LineState::Fit;
+};
+
+// What the adjudication keeps of one log: the stations its lines name, only while the index is
+// built.
 struct LogLines {
-    std::vector<std::int32_t> stamps;
-    std::vector<std::uint64_t> keys; // the named station's key; 0 when the call is unusable
-    std::vector<LineState> states;
-    std::vector<std::uint32_t> ids; // the named station's id, kNone with key 0
+    std::vector<std::uint64_t> keys; // until each station has its id
+    std::vector<std::uint32_t> ids;  // then the named station's id, kNone with key 0
     std::uint64_t stationKey = 0;
     std::uint32_t stationId = kNone;
 };
@@ -314,6 +321,10 @@ public:
     BandResult Run(std::size_t groupIndex) {
         const std::size_t logs = group_.logs.size();
         lines_.resize(logs);
+        firstLine_.assign(1, 0);
+        for (std::size_t a = 0; a < logs; ++a) {
+            firstLine_.push_back(firstLine_.back() + static_cast<std::uint32_t>(Log(a).QsoCount()));
+        }
         const std::size_t threads = StretchCount(logs, 1);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
@@ -344,45 +355,70 @@ public:
 private:
     const ContestLog& Log(std::size_t a) const { return input_.logs[group_.logs[a]]; }
 
+    static int CenturyOf(const ContestLog& log) {
+        if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
+            return (log.date[0] - '0') * 10 + (log.date[1] - '0');
+        }
+        return 20;
+    }
+
+    // Line k of log a as the cross-check reads it: when, the station named, the line checks.
+    LineFacts Facts(std::size_t a, std::size_t k) const {
+        const ContestLog& log = Log(a);
+        LineFacts f{TrimQsoLine(log.QsoText(k))};
+        const TrimmedQso& q = f.q;
+        const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
+        const std::string_view call = q.Field(3);
+        const bool error = IsErrorCall(call);
+        std::uint64_t key = 0;
+        bool plausible = false;
+        if (!error) {
+            CallParts parts = ReadCall(call);
+            plausible = parts.plausible;
+            if (plausible) {
+                key = TextKey(rules_.portableIsSameStation ? parts.base : parts.whole);
+            }
+        }
+        LineState state = LineState::Fit;
+        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10))) {
+            state = LineState::Invalid;
+        } else if (!InPeriod(stamp)) {
+            state = LineState::OutOfPeriod;
+        } else if (!rules_.modes.empty() &&
+                   std::find(rules_.modes.begin(), rules_.modes.end(),
+                             static_cast<std::int32_t>(Digits(q.Field(4), 2).value_or(0))) ==
+                       rules_.modes.end()) {
+            state = LineState::ModeNotAllowed;
+        }
+        f.stamp = stamp;
+        f.key = stamp == kNoStamp ? 0 : key;
+        f.state = state;
+        return f;
+    }
+
+    std::int32_t StampOfLine(std::size_t a, std::size_t k) const {
+        const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
+        return StampOf(q.Field(1), q.Field(2), CenturyOf(Log(a)));
+    }
+
+    std::uint32_t IdOf(std::uint64_t key) const {
+        const std::uint32_t* id = key == 0 ? nullptr : ids_.Find(key);
+        return id != nullptr ? *id : kNone;
+    }
+
+    // The log of the group an entry's line is in, and the line's index in that log.
+    std::uint32_t LogOfLine(std::uint32_t line) const {
+        const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
+        return static_cast<std::uint32_t>(after - firstLine_.begin()) - 1;
+    }
+    std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
+
     void ReadLines(std::size_t a) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
-        const std::size_t qsos = log.QsoCount();
-        out.stamps.resize(qsos);
-        out.keys.resize(qsos);
-        out.states.resize(qsos);
-        int century = 20;
-        if (log.date.size() >= 2 && IsDigit(log.date[0]) && IsDigit(log.date[1])) {
-            century = (log.date[0] - '0') * 10 + (log.date[1] - '0');
-        }
-        for (std::size_t k = 0; k < qsos; ++k) {
-            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-            const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), century);
-            const std::string_view call = q.Field(3);
-            const bool error = IsErrorCall(call);
-            std::uint64_t key = 0;
-            bool plausible = false;
-            if (!error) {
-                CallParts parts = ReadCall(call);
-                plausible = parts.plausible;
-                if (plausible) {
-                    key = TextKey(rules_.portableIsSameStation ? parts.base : parts.whole);
-                }
-            }
-            LineState state = LineState::Fit;
-            if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10))) {
-                state = LineState::Invalid;
-            } else if (!InPeriod(stamp)) {
-                state = LineState::OutOfPeriod;
-            } else if (!rules_.modes.empty() &&
-                       std::find(rules_.modes.begin(), rules_.modes.end(),
-                                 static_cast<std::int32_t>(Digits(q.Field(4), 2).value_or(0))) ==
-                           rules_.modes.end()) {
-                state = LineState::ModeNotAllowed;
-            }
-            out.stamps[k] = stamp;
-            out.keys[k] = stamp == kNoStamp ? 0 : key;
-            out.states[k] = state;
+        out.keys.resize(log.QsoCount());
+        for (std::size_t k = 0; k < out.keys.size(); ++k) {
+            out.keys[k] = Facts(a, k).key;
         }
         const std::string station = StationText(log.call, rules_.portableIsSameStation);
         out.stationKey = station.empty() ? 0 : TextKey(station);
@@ -398,9 +434,8 @@ private:
 
     // Gives each station named or logging an id, in the order the logs name them.
     void Intern() {
-        U64HashMap<std::uint32_t> ids;
         const auto intern = [&](std::uint64_t key, const auto& name) {
-            auto [id, fresh] = ids.Insert(key);
+            auto [id, fresh] = ids_.Insert(key);
             if (fresh) {
                 *id = static_cast<std::uint32_t>(names_.size());
                 names_.push_back(name());
@@ -470,36 +505,36 @@ private:
             offsets_[id + 1] = at;
         }
         entries_.resize(offsets_.back());
-        ForEachStretch(lines_.size(), stretches,
-                       [&](std::size_t s, std::size_t from, std::size_t to) {
-                           std::vector<std::uint32_t>& at = next[s];
-                           for (std::size_t a = from; a < to; ++a) {
-                               const LogLines& lines = lines_[a];
-                               for (std::size_t k = 0; k < lines.ids.size(); ++k) {
-                                   const std::uint32_t id = lines.ids[k];
-                                   if (id != kNone) {
-                                       entries_[at[id]++] =
-                                           Entry{lines.stamps[k], static_cast<std::uint32_t>(a),
-                                                 static_cast<std::uint32_t>(k)};
-                                   }
-                               }
-                           }
-                       });
+        ForEachStretch(
+            lines_.size(), stretches, [&](std::size_t s, std::size_t from, std::size_t to) {
+                std::vector<std::uint32_t>& at = next[s];
+                for (std::size_t a = from; a < to; ++a) {
+                    LogLines& lines = lines_[a];
+                    for (std::size_t k = 0; k < lines.ids.size(); ++k) {
+                        const std::uint32_t id = lines.ids[k];
+                        if (id != kNone) {
+                            entries_[at[id]++] = Entry{
+                                StampOfLine(a, k), firstLine_[a] + static_cast<std::uint32_t>(k)};
+                        }
+                    }
+                    lines.ids = std::vector<std::uint32_t>();
+                }
+            });
         // In log order now: count the logs naming each station, then sort each by time.
         namingLogs_.assign(names_.size(), 0);
         ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t id = from; id < to; ++id) {
                 const auto begin = entries_.begin() + offsets_[id];
                 const auto end = entries_.begin() + offsets_[id + 1];
-                std::uint32_t last = kNone;
+                std::uint32_t lastEnd = 0; // the end of the lines of the last log counted
                 for (auto e = begin; e != end; ++e) {
-                    if (e->log != last) {
+                    if (e->line >= lastEnd) {
                         ++namingLogs_[id];
-                        last = e->log;
+                        lastEnd = firstLine_[LogOfLine(e->line) + 1];
                     }
                 }
                 std::sort(begin, end, [](const Entry& x, const Entry& y) {
-                    return std::tie(x.stamp, x.log, x.qso) < std::tie(y.stamp, y.log, y.qso);
+                    return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
                 });
             }
         });
@@ -522,8 +557,9 @@ private:
     // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance.
     const Entry* Find(std::uint32_t b, std::uint32_t called, std::int32_t stamp) const {
         const Entry* best = nullptr;
+        const std::uint32_t from = firstLine_[b], to = firstLine_[b + 1];
         for (const Entry& e : Window(called, stamp)) {
-            if (e.log == b &&
+            if (e.line >= from && e.line < to &&
                 (best == nullptr || std::abs(e.stamp - stamp) < std::abs(best->stamp - stamp))) {
                 best = &e;
             }
@@ -541,8 +577,9 @@ private:
         const Entry* best = nullptr;
         std::size_t bestDistance = kBustedCallDistance + 1;
         for (const Entry& e : Window(self, stamp)) {
-            const std::uint32_t other = lines_[e.log].stationId;
-            if (e.log == a || other == kNone || other == copied || logOf_[other] != e.log) {
+            const std::uint32_t log = LogOfLine(e.line);
+            const std::uint32_t other = lines_[log].stationId;
+            if (log == a || other == kNone || other == copied || logOf_[other] != log) {
                 continue;
             }
             const std::size_t distance =
@@ -564,7 +601,10 @@ private:
         return best;
     }
 
-    std::uint32_t RefOf(const Entry& e) const { return Number(group_.logs[e.log], e.qso); }
+    std::uint32_t RefOf(const Entry& e) const {
+        const std::uint32_t log = LogOfLine(e.line);
+        return Number(group_.logs[log], e.line - firstLine_[log]);
+    }
 
     std::uint32_t Number(std::size_t log, std::size_t qso) const {
         return static_cast<std::uint32_t>(firstQso_[log] + qso);
@@ -582,7 +622,7 @@ private:
     // its own points in `points` until Total scores the log.
     StationResult Judge(std::size_t a) const {
         const ContestLog& log = Log(a);
-        const LogLines& lines = lines_[a];
+        const std::uint32_t self = lines_[a].stationId;
         StationResult result;
         result.log = group_.logs[a];
         result.qsos.resize(log.QsoCount());
@@ -594,7 +634,8 @@ private:
         U64HashMap<Worked> worked;
         for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
-            switch (lines.states[k]) {
+            const LineFacts f = Facts(a, k);
+            switch (f.state) {
             case LineState::Invalid:
                 out.verdict = Verdict::Invalid;
                 continue;
@@ -607,9 +648,9 @@ private:
             case LineState::Fit:
                 break;
             }
-            const std::uint32_t called = lines.ids[k];
-            const std::int32_t stamp = lines.stamps[k];
-            if (called == lines.stationId) {
+            const std::uint32_t called = IdOf(f.key);
+            const std::int32_t stamp = f.stamp;
+            if (called == self) {
                 out.verdict = Verdict::Invalid; // a QSO with itself
                 continue;
             }
@@ -623,9 +664,8 @@ private:
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
-            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-            out.points = Saturated(scorer_.Points(log, q.Field(10)));
-            Classify(a, k, q, out, result.busts);
+            out.points = Saturated(scorer_.Points(log, f.q.Field(10)));
+            Classify(a, k, f, out, result.busts);
         }
         return result;
     }
@@ -660,7 +700,7 @@ private:
                     continue;
                 }
                 const TrimmedQso q = TrimQsoLine(Log(d).QsoText(theirQso));
-                const Entry copier{lines_[a].stamps[k], static_cast<std::uint32_t>(a), k};
+                const Entry copier{StampOfLine(a, k), firstLine_[a] + k};
                 Compare(q, Log(a), copier, theirs, stations[d].busts, theirQso);
                 theirs.other = RefOf(copier);
             }
@@ -756,25 +796,25 @@ private:
     }
 
     // The cross-check of one QSO that passed the line checks.
-    void Classify(std::size_t a, std::size_t k, const TrimmedQso& q, AdjudicatedQso& out,
+    void Classify(std::size_t a, std::size_t k, const LineFacts& f, AdjudicatedQso& out,
                   std::vector<BustValues>& busts) const {
-        const LogLines& lines = lines_[a];
-        const std::uint32_t called = lines.ids[k];
-        const std::int32_t stamp = lines.stamps[k];
+        const TrimmedQso& q = f.q;
+        const std::uint32_t self = lines_[a].stationId;
+        const std::uint32_t called = IdOf(f.key);
+        const std::int32_t stamp = f.stamp;
         const std::uint32_t b = logOf_[called];
-        if (b != kNone && lines.stationId != kNone) {
-            if (const Entry* match = Find(b, lines.stationId, stamp)) {
+        if (b != kNone && self != kNone) {
+            if (const Entry* match = Find(b, self, stamp)) {
                 out.other = RefOf(*match);
                 Compare(q, Log(b), *match, out, busts, k);
                 return;
             }
         }
-        const auto self = static_cast<std::uint32_t>(a);
-        if (const Entry* match = BustedCallMatch(self, called, stamp)) {
+        if (const Entry* match = BustedCallMatch(static_cast<std::uint32_t>(a), called, stamp)) {
             out.verdict = Verdict::BustedCall;
             out.other = RefOf(*match);
-            busts.push_back(
-                BustValues{static_cast<std::uint32_t>(k), Upper(q.Field(3)), Log(match->log).call});
+            busts.push_back(BustValues{static_cast<std::uint32_t>(k), Upper(q.Field(3)),
+                                       Log(LogOfLine(match->line)).call});
             return;
         }
         if (b != kNone) {
@@ -791,7 +831,7 @@ private:
     // A bust's values go to `busts`, as line `k`'s.
     void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
                  AdjudicatedQso& out, std::vector<BustValues>& busts, std::size_t k) const {
-        const TrimmedQso line = TrimQsoLine(other.QsoText(match.qso)); // what was sent
+        const TrimmedQso line = TrimQsoLine(other.QsoText(QsoOfLine(match.line))); // what was sent
         const auto sent = [&]() -> const TrimmedQso& { return line; };
         const Sent packed{PackSerial(line.Field(6)), PackReport(line.Field(5))};
         const std::int32_t serial = PackSerial(q.Field(8));
@@ -875,6 +915,8 @@ private:
     std::optional<std::int64_t> dayStart_;
 
     std::vector<LogLines> lines_;           // by log of the group
+    std::vector<std::uint32_t> firstLine_;  // by log of the group: its first line's number
+    U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
     std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it

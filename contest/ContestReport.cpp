@@ -356,10 +356,10 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
         }
         json.EndArray();
         json.Key("stations").BeginArray();
-        // A few stations per processor formatted side by side, then written in order: the
-        // same bytes as one after the other, with only a block's text held at once.
+        // A station per processor formatted side by side, then written in order: the same
+        // bytes as one after the other, with only a block's text held at once.
         const std::size_t threads = StretchCount(band.stations.size(), 1);
-        const std::size_t block = 2 * threads;
+        const std::size_t block = threads;
         std::vector<std::string> texts(block);
         for (std::size_t first = 0; first < band.stations.size(); first += block) {
             const std::size_t count = std::min(block, band.stations.size() - first);
