@@ -38,6 +38,8 @@
     let plotsDrawn = false;
     let plots = [];
     let redrawPending = false;
+    let lastDrawMs = 0; // how long the last drawing of the map took
+    let shifted = { x: 0, y: 0 }; // how far a drag moved the drawing since it was made
 
     // ---- reading ----
 
@@ -637,6 +639,7 @@
 
     // Draws the map as the camera sees it now.
     function drawMap() {
+        const started = performance.now();
         const size = boxSize();
         svg.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
         clearMap();
@@ -652,6 +655,10 @@
         svg.dataset.clusters = String(clusters.length);
         svg.dataset.cell = String(CLUSTER_CELL);
         view = { v, clusters };
+        shifted = { x: 0, y: 0 };
+        $('world').removeAttribute('transform');
+        lastDrawMs = performance.now() - started;
+        svg.dataset.drawMs = String(Math.round(lastDrawMs));
     }
 
     function requestRedraw() {
@@ -746,12 +753,22 @@
         drag.y = event.clientY;
         camera.lon -= dx / (camera.shrink * camera.scale);
         camera.lat = Math.min(90, Math.max(-90, camera.lat + dy / camera.scale));
-        requestRedraw();
+        if (lastDrawMs > 30) {
+            // A drawing that takes long (a large log) follows the pointer by moving as it is,
+            // and is made again when the drag ends.
+            shifted = { x: shifted.x + dx, y: shifted.y + dy };
+            $('world').setAttribute('transform', 'translate(' + shifted.x + ' ' + shifted.y + ')');
+        } else {
+            requestRedraw();
+        }
     });
     const endDrag = (event) => {
         if (drag && event.pointerId === drag.id) {
             drag = null;
             svg.classList.remove('dragging');
+            if (shifted.x !== 0 || shifted.y !== 0) {
+                requestRedraw();
+            }
         }
     };
     svg.addEventListener('pointerup', endDrag);

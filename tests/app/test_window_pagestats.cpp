@@ -247,6 +247,23 @@ private:
         return {qRound(box[u"x"].toDouble()), qRound(box[u"y"].toDouble())};
     }
 
+    // A drag of the map by 60 pixels to the right, in two steps; returns how long the steps took
+    // the page, in ms.
+    double DragBy60() {
+        return Number(uR"JS((() => {
+            const map = document.getElementById('map');
+            const r = map.getBoundingClientRect();
+            const at = (type, dx) => map.dispatchEvent(new PointerEvent(type, { bubbles: true,
+                pointerId: 7, button: 0, clientX: r.x + 100 + dx, clientY: r.y + 80 }));
+            at('pointerdown', 0);
+            const t = performance.now();
+            at('pointermove', 30); at('pointermove', 60);
+            const steps = performance.now() - t;
+            at('pointerup', 60);
+            return steps;
+        })())JS"_s);
+    }
+
     // A real click of the mouse on an element of the page: for what the browser grants only to
     // the user's own gestures.
     void ClickOn(const QString& selector) {
@@ -551,13 +568,7 @@ private Q_SLOTS:
         const char16_t* station =
             u"document.querySelector('#station .station-mark').getBoundingClientRect().x";
         const double before = Number(QString::fromUtf16(station));
-        Run(uR"JS((() => {
-            const map = document.getElementById('map');
-            const r = map.getBoundingClientRect();
-            const at = (type, dx) => map.dispatchEvent(new PointerEvent(type, { bubbles: true,
-                pointerId: 7, button: 0, clientX: r.x + 100 + dx, clientY: r.y + 80 }));
-            at('pointerdown', 0); at('pointermove', 30); at('pointermove', 60); at('pointerup', 60);
-        })())JS"_s);
+        DragBy60();
         QVERIFY(RunUntilScript(
             Page(), QString::fromUtf16(station),
             [&](const QVariant& v) { return std::abs(v.toDouble() - before - 60) < 1.5; }, 10'000));
@@ -706,7 +717,8 @@ private Q_SLOTS:
                  server.Received().isEmpty() ? "" : server.Received().front().constData());
     }
 
-    // Not a check: how long the page takes to show a log of 100,000 QSOs, printed.
+    // How long the page takes to show a log of 100,000 QSOs and to follow a drag, printed, not
+    // checked; and that a drag of a map so large still moves it by as much as the pointer.
     void drawingTimeAtOneHundredThousandQsos() {
         MakeForm();
         Load(WriteFile(folder_, u"cent-mille.edi"_s, GeneratedLog(100'000, 13, true)));
@@ -730,6 +742,22 @@ private Q_SLOTS:
               timings[u"sinceRequest"].toDouble(), static_cast<long long>(documentSize),
               static_cast<long long>(documentMs), plots, zoom);
         QVERIFY(timings[u"total"].toDouble() > 0);
+
+        // A drag of a map this large moves the drawing as it is, and draws it again at the end.
+        const char16_t* station =
+            u"document.querySelector('#station .station-mark').getBoundingClientRect().x";
+        const double before = Number(QString::fromUtf16(station));
+        const double drag = DragBy60();
+        QVERIFY(RunUntilScript(
+            Page(),
+            u"document.getElementById('world').hasAttribute('transform') ? null : %1"_s.arg(
+                QString::fromUtf16(station)),
+            [&](const QVariant& v) {
+                return v.isValid() && !v.isNull() && std::abs(v.toDouble() - before - 60) < 1.5;
+            },
+            10'000));
+        qInfo("100,000 QSOs: two steps of a drag %.0f ms, the map drawn after it %.0f ms", drag,
+              Number(u"Number(document.getElementById('map').dataset.drawMs)"_s));
     }
 };
 
