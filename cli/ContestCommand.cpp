@@ -206,14 +206,14 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
 
     const ContestResult result = Adjudicate(input, *rules, &references);
 
-    std::string document; // for the HTML report, written once
     if (!request.htmlDir.empty()) {
-        {
-            OutputBuffer buffer([&](std::string_view chunk) { document += chunk; });
+        // The document goes to data.js as it is made, never held whole.
+        const auto writeDocument = [&](const DocumentSink& sink) {
+            OutputBuffer buffer(sink);
             JsonWriter json(buffer);
             WriteContestJson(json, input, result, *rules, rulesName);
-        }
-        if (!WriteHtmlReport(request.htmlDir, document, error)) {
+        };
+        if (!WriteHtmlReport(request.htmlDir, writeDocument, error)) {
             Complain(error);
             status = kContestInputFaults;
         }
@@ -224,15 +224,11 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
 
     switch (request.format) {
-    case ContestRequest::Format::Json:
-        if (!document.empty()) {
-            out.Append(document).Append("\n");
-        } else {
-            JsonWriter json(out);
-            WriteContestJson(json, input, result, *rules, rulesName);
-            json.Verbatim("\n");
-        }
-        break;
+    case ContestRequest::Format::Json: {
+        JsonWriter json(out);
+        WriteContestJson(json, input, result, *rules, rulesName);
+        json.Verbatim("\n");
+    } break;
     case ContestRequest::Format::Csv:
         WriteContestCsv(out, input, result);
         break;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,54 +112,100 @@ void AppendHex4(std::string& out, unsigned value) {
     }
 }
 
-// data.js's text, handed to `sink` in pieces of about a mebibyte, so that a large document is
-// never held twice; stops at the first piece `sink` refuses.
-bool WriteDataScript(std::string_view contestJson,
-                     const std::function<bool(std::string_view)>& sink) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::string out;
-    out.reserve(kPiece + 16);
-    out += "// The contest's data for index.html, written by Torvix Statistiques.\n"
-           "window.torvixContest = JSON.parse(\"";
-    for (std::size_t i = 0; i < contestJson.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(contestJson[i]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F) {
-            AppendHex4(out, byte);
-        } else if (byte == 0xE2 && i + 2 < contestJson.size() &&
-                   static_cast<unsigned char>(contestJson[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(contestJson[i + 2]) & 0xFEu) == 0xA8) {
-            // U+2028 and U+2029 end a line in older JavaScript readers, even inside a string.
-            AppendHex4(out, 0x2000u + static_cast<unsigned char>(contestJson[i + 2]) - 0x80u);
-            i += 2;
+// data.js's text, made as the document comes in pieces and handed to `sink` in pieces of about
+// a mebibyte, so that a large document is never held; stops at the first piece `sink` refuses.
+class DataScript {
+public:
+    explicit DataScript(std::function<bool(std::string_view)> sink) : sink_(std::move(sink)) {
+        out_.reserve(kPiece + 16);
+        out_ += "// The contest's data for index.html, written by Torvix Statistiques.\n"
+                "window.torvixContest = JSON.parse(\"";
+    }
+
+    void Add(std::string_view json) {
+        if (!carry_.empty()) { // the start of a line separator cut at the last piece's end
+            std::string joined = carry_;
+            joined.append(json);
+            carry_.clear();
+            Escape(joined, false);
         } else {
-            out += static_cast<char>(byte);
-        }
-        if (out.size() >= kPiece) {
-            if (!sink(out)) {
-                return false;
-            }
-            out.clear();
+            Escape(json, false);
         }
     }
-    out += "\");\n";
-    return sink(out);
-}
+
+    // Ends the script; false when the sink refused a piece.
+    bool Finish() {
+        const std::string rest = std::move(carry_);
+        carry_.clear();
+        Escape(rest, true);
+        out_ += "\");\n";
+        Emit();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    void Escape(std::string_view json, bool last) {
+        for (std::size_t i = 0; i < json.size() && ok_; ++i) {
+            const auto byte = static_cast<unsigned char>(json[i]);
+            if (byte == '"' || byte == '\\') {
+                out_ += '\\';
+                out_ += static_cast<char>(byte);
+            } else if (byte < 0x20 || byte == 0x7F) {
+                AppendHex4(out_, byte);
+            } else if (byte == 0xE2 && !last && i + 2 >= json.size() &&
+                       (i + 1 == json.size() || static_cast<unsigned char>(json[i + 1]) == 0x80)) {
+                carry_.assign(json.substr(i)); // decided with the next piece
+                return;
+            } else if (byte == 0xE2 && i + 2 < json.size() &&
+                       static_cast<unsigned char>(json[i + 1]) == 0x80 &&
+                       (static_cast<unsigned char>(json[i + 2]) & 0xFEu) == 0xA8) {
+                // U+2028 and U+2029 end a line in older JavaScript readers, even inside a string.
+                AppendHex4(out_, 0x2000u + static_cast<unsigned char>(json[i + 2]) - 0x80u);
+                i += 2;
+            } else {
+                out_ += static_cast<char>(byte);
+            }
+            if (out_.size() >= kPiece) {
+                Emit();
+            }
+        }
+    }
+
+    void Emit() {
+        if (ok_ && !out_.empty()) {
+            ok_ = sink_(out_);
+        }
+        out_.clear();
+    }
+
+    std::function<bool(std::string_view)> sink_;
+    std::string out_;
+    std::string carry_;
+    bool ok_ = true;
+};
 
 } // namespace
 
 std::string HtmlReportDataScript(std::string_view contestJson) {
     std::string script;
-    WriteDataScript(contestJson, [&script](std::string_view piece) {
+    DataScript data([&script](std::string_view piece) {
         script += piece;
         return true;
     });
+    data.Add(contestJson);
+    data.Finish();
     return script;
 }
 
 bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::string& error) {
+    return WriteHtmlReport(
+        dir, [contestJson](const DocumentSink& sink) { sink(contestJson); }, error);
+}
+
+bool WriteHtmlReport(const std::string& dir, const DocumentWriter& writeDocument,
+                     std::string& error) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     if (made) {
@@ -176,9 +223,10 @@ bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::
             return false;
         }
     }
-    const BodyWriter data = [contestJson](int fd) {
-        return WriteDataScript(contestJson,
-                               [fd](std::string_view piece) { return WriteAll(fd, piece); });
+    const BodyWriter data = [&writeDocument](int fd) {
+        DataScript script([fd](std::string_view piece) { return WriteAll(fd, piece); });
+        writeDocument([&script](std::string_view piece) { script.Add(piece); });
+        return script.Finish();
     };
     return WriteOne(folder.Fd(), dir, std::string(kHtmlReportData), data, error);
 }

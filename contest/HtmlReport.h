@@ -2,6 +2,7 @@
 // read offline in a browser from file://.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ inline constexpr std::string_view kHtmlReportData = "data.js";
 // deleted but the run's own temporary files. Returns false on the first failure, with `error`
 // in French naming the file or folder and the system's reason.
 bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::string& error);
+
+// The same with the document handed in pieces: `writeDocument` writes it whole into the sink it
+// is given, and data.js is made as the pieces come, so that the document is never held whole.
+using DocumentSink = std::function<void(std::string_view)>;
+using DocumentWriter = std::function<void(const DocumentSink&)>;
+bool WriteHtmlReport(const std::string& dir, const DocumentWriter& writeDocument,
+                     std::string& error);
 
 // data.js's text for a document: the JSON held as a JavaScript string and parsed by the page, so
 // that no byte of it can be read as code.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -246,6 +247,43 @@ TEST_P(DataScript, HoldsTheDocumentAsOneStringOnOneLine) {
     EXPECT_EQ(call.find('\r'), std::string::npos);
     EXPECT_EQ(call.find("\xE2\x80\xA8"), std::string::npos);
     EXPECT_EQ(call.find("\xE2\x80\xA9"), std::string::npos);
+}
+
+// The document handed over in pieces, cut anywhere (inside an escape, inside a line separator,
+// inside another character of the same first byte), gives data.js as the whole document does.
+TEST_P(DataScript, IsTheSameWhenTheDocumentComesInPieces) {
+    const std::string& json = GetParam().json;
+    const std::string whole = HtmlReportDataScript(json);
+    char pattern[] = "/tmp/torvix-html-pieces-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const auto written = [&](const std::vector<std::size_t>& cuts) {
+        std::string error;
+        const bool ok = WriteHtmlReport(
+            dir.string(),
+            [&](const DocumentSink& sink) {
+                std::size_t from = 0;
+                for (const std::size_t cut : cuts) {
+                    sink(std::string_view(json).substr(from, cut - from));
+                    from = cut;
+                }
+                sink(std::string_view(json).substr(from));
+            },
+            error);
+        EXPECT_TRUE(ok) << error;
+        return ReadAll(dir / kHtmlReportData);
+    };
+    std::vector<std::size_t> everyByte;
+    for (std::size_t cut = 1; cut < json.size(); ++cut) {
+        everyByte.push_back(cut);
+    }
+    EXPECT_EQ(written(everyByte), whole) << "one byte a piece";
+    if (json.size() < 200) {
+        for (std::size_t cut = 0; cut <= json.size(); ++cut) {
+            EXPECT_EQ(written({cut}), whole) << "cut at " << cut;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
