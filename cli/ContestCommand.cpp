@@ -185,11 +185,15 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
             Complain(ownReferences->countriesNote);
         }
     }
-    const CheckReferences& references = ownReferences ? *ownReferences : DefaultCheckReferences();
+    // The country table only for rules that multiply by countries: its memory is not the logs'.
+    const CheckReferences* references = ownReferences ? &*ownReferences
+                                        : rules->multiplier == Multiplier::Countries
+                                            ? &DefaultCheckReferences()
+                                            : nullptr;
 
     ContestReadOptions options;
     options.codePage = request.codePage;
-    options.references = &references;
+    options.references = references;
     std::vector<std::string> folders;
     for (const std::string& folder : request.folders) {
         folders.push_back(ShownPath(folder));
@@ -204,7 +208,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         }
     }
 
-    const ContestResult result = Adjudicate(input, *rules, &references);
+    const ContestResult result = Adjudicate(input, *rules, references);
 
     if (!request.htmlDir.empty()) {
         // The document goes to data.js as it is made, never held whole.

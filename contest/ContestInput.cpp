@@ -223,7 +223,7 @@ ReallocBuffer<char> ReadExactly(ByteSource& source) {
 }
 
 ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestReadOptions& options,
-                CodePage locale, const CheckReferences& references) {
+                CodePage locale) {
     ReadLog out;
     ReallocBuffer<char> bytes;
     try {
@@ -242,7 +242,7 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     log.path = path;
     log.codePage = DecideCodePage({bytes.data(), bytes.size()}, options.codePage, locale).page;
     CheckSettings settings;
-    settings.references = &references;
+    settings.references = options.references; // none: only findings, dropped here, use them
     try {
         log.checked = CheckLog(std::move(bytes), settings);
     } catch (const std::bad_alloc&) {
@@ -394,8 +394,6 @@ std::size_t ContestLog::QsoLine(std::size_t qso) const {
 
 ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileOpener& files,
                               const ContestReadOptions& options) {
-    const CheckReferences& references =
-        options.references != nullptr ? *options.references : DefaultCheckReferences();
     const CodePage locale = EnvironmentCodePage();
 
     // Each file in a slot of its own, taken from a shared counter: the result is the same
@@ -406,7 +404,7 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
         std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), paths.size()));
     ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
-            read[i] = ReadOne(paths[i], files, options, locale, references);
+            read[i] = ReadOne(paths[i], files, options, locale);
         }
     });
 

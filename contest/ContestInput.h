@@ -82,8 +82,9 @@ struct ContestInput {
 };
 
 struct ContestReadOptions {
-    std::optional<CodePage> codePage;            // --encoding: every log's; detected otherwise
-    const CheckReferences* references = nullptr; // for the checker; Debian's files when null
+    std::optional<CodePage> codePage; // --encoding: every log's; detected otherwise
+    // For the checker: its findings alone use them, and a contest drops those; none is enough.
+    const CheckReferences* references = nullptr;
 };
 
 // Reads every file whose name ends in ".edi" in any letter case in the folders and their
