@@ -664,7 +664,7 @@ private:
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
-            out.points = Saturated(scorer_.Points(log, f.q.Field(10)));
+            out.amount = Saturated(scorer_.Points(log, f.q.Field(10))); // until Total
             Classify(a, k, f, out, result.busts);
         }
         return result;
@@ -722,19 +722,19 @@ private:
             const Verdict v = out.verdict;
             if (v == Verdict::Invalid || v == Verdict::OutOfPeriod ||
                 v == Verdict::ModeNotAllowed || v == Verdict::Duplicate) {
-                out.points = 0;
+                out.amount = 0;
                 continue;
             }
-            const std::int64_t own = out.points;
+            const std::int64_t own = out.amount;
             linePoints += own;
             const bool counts = v == Verdict::Confirmed || v == Verdict::NoLogAccepted ||
                                 (v == Verdict::Unique && rules_.uniquesCount);
-            out.points = counts ? out.points : 0;
-            out.penalty = Saturated(v == Verdict::NotInLog ? PenaltyOf(rules_.notInLogPenalty, own)
-                                    : v == Verdict::BustedCall || v == Verdict::BustedLocator ||
-                                            v == Verdict::BustedSerial || v == Verdict::BustedReport
-                                        ? PenaltyOf(rules_.bustedPenalty, own)
-                                        : 0);
+            if (IsPenalized(v)) {
+                out.amount = Saturated(PenaltyOf(
+                    v == Verdict::NotInLog ? rules_.notInLogPenalty : rules_.bustedPenalty, own));
+            } else if (!counts) {
+                out.amount = 0;
+            }
             if (multiplied) {
                 const std::uint64_t key = MultiplierOf(TrimQsoLine(log.QsoText(k)));
                 if (key != 0) {
@@ -745,8 +745,8 @@ private:
                 }
             }
             result.checkedQsos += counts ? 1 : 0;
-            points += out.points;
-            penalties += out.penalty;
+            points += out.Points();
+            penalties += out.Penalty();
         }
 
         const auto distinct = [](std::vector<std::uint64_t>& keys) {

@@ -38,16 +38,28 @@ struct QsoRef {
     std::size_t qso = 0; // in that log's QSO lines
 };
 
+// Whether a verdict costs a penalty by the rules: a bust or not in log, which never count.
+constexpr bool IsPenalized(Verdict verdict) {
+    return verdict == Verdict::BustedCall || verdict == Verdict::BustedLocator ||
+           verdict == Verdict::BustedSerial || verdict == Verdict::BustedReport ||
+           verdict == Verdict::NotInLog;
+}
+
 // One QSO line's judgement, kept small: a contest holds one per line. The line is its index in
 // StationResult::qsos; the other QSO is read through ContestResult::OtherOf, and the values of a
 // bust through StationResult::CopiedOf and ExpectedOf.
 struct AdjudicatedQso {
     static constexpr std::uint32_t kNoOther = 0xFFFFFFFF;
-    std::int32_t points = 0;        // what it scores (0 unless it counts)
-    std::int32_t penalty = 0;       // what it takes off besides
+    // What it scores when it counts, or the penalty it costs when its verdict is penalized (a
+    // QSO that counts costs nothing, a penalized one scores nothing).
+    std::int32_t amount = 0;
     std::uint32_t other = kNoOther; // the other QSO's number in the contest, when there is one
     Verdict verdict = Verdict::Confirmed;
+
+    std::int32_t Points() const { return IsPenalized(verdict) ? 0 : amount; }  // 0 unless it counts
+    std::int32_t Penalty() const { return IsPenalized(verdict) ? amount : 0; } // taken off besides
 };
+static_assert(sizeof(AdjudicatedQso) <= 12, "a contest holds one for each of its QSO lines");
 
 // For a bust: what this log wrote and what the other log says it should be.
 struct BustValues {

@@ -258,8 +258,8 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
         json.Key("call").DisplayString(f.Field(3));
         json.Key("locator").DisplayString(f.Field(10));
         json.Key("verdict").String(VerdictCode(q.verdict));
-        json.Key("points").Integer(q.points);
-        json.Key("penalty").Integer(q.penalty);
+        json.Key("points").Integer(q.Points());
+        json.Key("penalty").Integer(q.Penalty());
         json.Key("copied");
         const std::string_view copied = s.CopiedOf(k), expected = s.ExpectedOf(k);
         copied.empty() ? json.Null() : json.DisplayString(copied);
@@ -436,8 +436,8 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
             out.Append(", copié ").Append(Quoted(Decoded(log, copied)));
             out.Append(", attendu ").Append(Quoted(Decoded(log, expected)));
         }
-        if (q.penalty != 0) {
-            out.Append(", pénalité ").Append(std::to_string(q.penalty)).Append(" points");
+        if (q.Penalty() != 0) {
+            out.Append(", pénalité ").Append(std::to_string(q.Penalty())).Append(" points");
         }
         out.Append("\n    ici").Append(kNbsp).Append(": ");
         out.Append(Decoded(log, log.QsoText(k)));
