@@ -325,6 +325,11 @@ public:
         for (std::size_t a = 0; a < logs; ++a) {
             firstLine_.push_back(firstLine_.back() + static_cast<std::uint32_t>(Log(a).QsoCount()));
         }
+        bucketLog_.clear();
+        for (std::uint64_t line = 0; line < firstLine_.back(); line += 1U << kBucketShift) {
+            const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
+            bucketLog_.push_back(static_cast<std::uint32_t>(after - firstLine_.begin()) - 1);
+        }
         const std::size_t threads = StretchCount(logs, 1);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
@@ -406,10 +411,14 @@ private:
         return id != nullptr ? *id : kNone;
     }
 
-    // The log of the group an entry's line is in, and the line's index in that log.
+    // The log of the group an entry's line is in (from the log of the first line of its
+    // bucket, a few logs at most before it), and the line's index in that log.
     std::uint32_t LogOfLine(std::uint32_t line) const {
-        const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
-        return static_cast<std::uint32_t>(after - firstLine_.begin()) - 1;
+        std::uint32_t log = bucketLog_[line >> kBucketShift];
+        while (firstLine_[log + 1] <= line) {
+            ++log;
+        }
+        return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
 
@@ -914,8 +923,10 @@ private:
     const BandRule* bandRule_ = nullptr;
     std::optional<std::int64_t> dayStart_;
 
-    std::vector<LogLines> lines_;           // by log of the group
-    std::vector<std::uint32_t> firstLine_;  // by log of the group: its first line's number
+    std::vector<LogLines> lines_;          // by log of the group
+    std::vector<std::uint32_t> firstLine_; // by log of the group: its first line's number
+    static constexpr unsigned kBucketShift = 8;
+    std::vector<std::uint32_t> bucketLog_;  // by line >> kBucketShift: the log of its first line
     U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
@@ -987,7 +998,7 @@ ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
         result.firstQso.push_back(result.firstQso.back() + log.QsoCount());
     }
     if (result.firstQso.back() >= AdjudicatedQso::kNoOther) {
-        throw std::length_error("un concours de plus de 4 milliards de QSO");
+        throw std::length_error("concours trop grand : plus de 4 milliards de lignes de QSO");
     }
     result.bands.reserve(input.groups.size());
     for (std::size_t g = 0; g < input.groups.size(); ++g) {
