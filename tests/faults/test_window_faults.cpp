@@ -1,6 +1,7 @@
 // The window's load under faults: each faulty load ends with its box and the panels of an empty
 // QSO section, the window reacts again right after it, and 1,000 loads in a row keep its memory
 // flat.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,18 @@ void Write(const std::string& path, std::string_view bytes) {
 
 using torvix::testing::HeapInUseBytes;
 using torvix::testing::ResidentBytes;
+
+// The heap held once the event loop has run a while: the least of samples over two seconds, as
+// the page may still be fetching the data document of the log loaded before (megabytes held
+// only until its reply is sent). A leak stays in every sample.
+std::size_t SettledHeapBytes() {
+    std::size_t least = HeapInUseBytes();
+    for (int sample = 0; sample < 10; ++sample) {
+        QTest::qWait(200);
+        least = std::min(least, HeapInUseBytes());
+    }
+    return least;
+}
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -311,12 +324,12 @@ private Q_SLOTS:
                 // What the window holds depends on the log it shows: both figures are taken
                 // with the same small log loaded.
                 Load(paths.front());
-                heldAtStart = HeapInUseBytes();
+                heldAtStart = SettledHeapBytes();
                 residentAtStart = ResidentBytes();
             }
         }
         Load(paths.front());
-        const std::size_t heldAtEnd = HeapInUseBytes();
+        const std::size_t heldAtEnd = SettledHeapBytes();
         const std::size_t residentAtEnd = ResidentBytes();
         std::printf("window: heap held %zu KiB after load 300, %zu KiB after load 1000; "
                     "resident memory %zu KiB, then %zu KiB\n",
