@@ -201,34 +201,13 @@ std::string NoSpaces(std::string_view call) {
     return out;
 }
 
-// The whole of a file, in a buffer the size its length announces (ReadAll's room for a file of
-// unknown length would be more than many logs take).
-ReallocBuffer<char> ReadExactly(ByteSource& source) {
-    const std::size_t hint = source.SizeHint();
-    if (hint == 0) {
-        return ReadAll(source);
-    }
-    ReallocBuffer<char> bytes;
-    bytes.ReserveExactly(hint + 1); // one more, so that the end is seen without growing
-    for (;;) {
-        const std::size_t left = bytes.capacity() - bytes.size();
-        const std::size_t room = left > 0 ? left : std::size_t{1} << 16;
-        char* into = bytes.Reserve(room);
-        const std::size_t got = source.ReadLarge(into, room);
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.Commit(got);
-    }
-}
-
 ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestReadOptions& options,
                 CodePage locale) {
     ReadLog out;
     ReallocBuffer<char> bytes;
     try {
         const auto source = files.Open(path);
-        bytes = ReadExactly(*source);
+        bytes = ReadAll(*source);
     } catch (const IoError& e) {
         out.note = Note(InputNote::Kind::Unreadable, path,
                         std::string("lecture impossible (") + e.what() + ")");

@@ -118,7 +118,14 @@ const FileOpener& SystemFiles() {
 
 ReallocBuffer<char> ReadAll(ByteSource& source) {
     ReallocBuffer<char> bytes;
-    bytes.Reserve(std::max<std::size_t>(source.SizeHint() + 1, 1 << 16));
+    // A file of known length gets a buffer of its size (one byte more, so that its end is seen
+    // without growing): a contest keeps every log's bytes.
+    const std::size_t hint = source.SizeHint();
+    if (hint > 0) {
+        bytes.ReserveExactly(hint + 1);
+    } else {
+        bytes.Reserve(std::size_t{1} << 16);
+    }
     for (;;) {
         // The room left, so that a file of the size announced ends without growing the buffer.
         const std::size_t left = bytes.capacity() - bytes.size();
