@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "edi/Ascii.h"
-#include "load/DisplayText.h"
+#include "util/Ascii.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

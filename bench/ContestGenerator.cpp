@@ -16,8 +16,8 @@
 
 #include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
-#include "edi/Parallel.h"
-#include "stats/Maidenhead.h"
+#include "util/Parallel.h"
+#include "geo/Maidenhead.h"
 
 namespace torvix::bench {
 namespace {

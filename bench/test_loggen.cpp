@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/LogGenerator.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 
 namespace {
 

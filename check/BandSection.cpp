@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 namespace {

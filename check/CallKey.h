@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "edi/Ascii.h"
-#include "edi/Bits.h"
+#include "util/Ascii.h"
+#include "util/Bits.h"
 
 namespace torvix {
 

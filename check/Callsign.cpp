@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "edi/Ascii.h"
-#include "edi/Bits.h"
+#include "util/Ascii.h"
+#include "util/Bits.h"
 
 namespace torvix {
 namespace {

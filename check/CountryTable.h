@@ -12,7 +12,7 @@
 
 #include "check/Callsign.h"
 #include "edi/FileAccess.h"
-#include "edi/U64HashMap.h"
+#include "util/U64HashMap.h"
 
 namespace torvix {
 

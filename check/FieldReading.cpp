@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 

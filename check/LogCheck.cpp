@@ -13,11 +13,11 @@
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
-#include "edi/Ascii.h"
-#include "edi/Bits.h"
-#include "edi/Parallel.h"
-#include "edi/U64HashMap.h"
-#include "stats/LocatorCache.h"
+#include "util/Ascii.h"
+#include "util/Bits.h"
+#include "util/Parallel.h"
+#include "util/U64HashMap.h"
+#include "geo/LocatorCache.h"
 
 namespace torvix {
 namespace {

@@ -15,8 +15,8 @@
 #include "check/CountryTable.h"
 #include "check/Finding.h"
 #include "check/LogLayout.h"
-#include "edi/ReallocBuffer.h"
-#include "stats/Maidenhead.h"
+#include "util/ReallocBuffer.h"
+#include "geo/Maidenhead.h"
 
 namespace torvix {
 

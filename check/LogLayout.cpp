@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "edi/Ascii.h"
-#include "edi/ByteScan.h"
+#include "util/Ascii.h"
+#include "util/ByteScan.h"
 
 namespace torvix {
 namespace {

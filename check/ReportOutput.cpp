@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "edi/Parallel.h"
-#include "load/DisplayText.h"
+#include "util/Parallel.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

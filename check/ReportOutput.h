@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "check/LogCheck.h"
-#include "load/CodePage.h"
-#include "load/JsonWriter.h"
-#include "load/OutputBuffer.h"
+#include "util/CodePage.h"
+#include "util/JsonWriter.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 

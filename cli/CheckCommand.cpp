@@ -5,10 +5,10 @@
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
 #include "cli/InputFiles.h"
-#include "edi/Ascii.h"
-#include "load/CsvField.h"
-#include "load/DisplayText.h"
-#include "load/JsonWriter.h"
+#include "util/Ascii.h"
+#include "util/CsvField.h"
+#include "util/DisplayText.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 namespace {

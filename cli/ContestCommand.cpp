@@ -19,7 +19,7 @@
 #include "contest/ContestReport.h"
 #include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 namespace {

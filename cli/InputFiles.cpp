@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edi/FileAccess.h"
-#include "edi/ReallocBuffer.h"
+#include "util/ReallocBuffer.h"
 
 namespace torvix {
 

@@ -1,7 +1,7 @@
 #include "cli/PanelOutput.h"
 
 #include "load/ClaimCheckJson.h"
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "load/ClaimCheck.h"
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 #include "load/LoadLog.h"
-#include "load/OutputBuffer.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 

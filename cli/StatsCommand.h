@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "load/CodePage.h"
-#include "load/OutputBuffer.h"
+#include "util/CodePage.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 

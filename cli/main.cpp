@@ -19,7 +19,7 @@
 #include "cli/InputFiles.h"
 #include "cli/PanelOutput.h"
 #include "cli/StatsCommand.h"
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 #include "load/LoadLog.h"
 
 namespace {

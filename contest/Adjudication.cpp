@@ -15,10 +15,10 @@
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
-#include "edi/Ascii.h"
-#include "edi/Parallel.h"
-#include "edi/U64HashMap.h"
-#include "stats/Maidenhead.h"
+#include "util/Ascii.h"
+#include "util/Parallel.h"
+#include "util/U64HashMap.h"
+#include "geo/Maidenhead.h"
 
 namespace torvix {
 namespace {

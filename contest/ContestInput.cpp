@@ -21,9 +21,9 @@
 
 #include "check/BandSection.h"
 #include "check/Callsign.h"
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "edi/FileAccess.h"
-#include "edi/Parallel.h"
+#include "util/Parallel.h"
 #include "edi/QsoTable.h"
 
 namespace torvix {

@@ -14,7 +14,7 @@
 #include "check/CountryTable.h"
 #include "check/LogCheck.h"
 #include "edi/FileAccess.h"
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 
 namespace torvix {
 

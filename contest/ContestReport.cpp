@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "check/FieldReading.h"
-#include "edi/Ascii.h"
-#include "edi/Parallel.h"
-#include "load/CsvField.h"
+#include "util/Ascii.h"
+#include "util/Parallel.h"
+#include "util/CsvField.h"
 
 namespace torvix {
 namespace {

@@ -9,8 +9,8 @@
 #include "contest/Adjudication.h"
 #include "contest/ContestInput.h"
 #include "contest/ContestRules.h"
-#include "load/JsonWriter.h"
-#include "load/OutputBuffer.h"
+#include "util/JsonWriter.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 

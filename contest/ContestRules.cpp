@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "check/BandSection.h"
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "edi/FileAccess.h"
 
 namespace torvix {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "edi/Parallel.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "edi/ReallocBuffer.h"
+#include "util/ReallocBuffer.h"
 
 namespace torvix {
 

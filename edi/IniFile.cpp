@@ -1,7 +1,7 @@
 // One pass over the file collects the keys of the asked section.
 #include "edi/IniFile.h"
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "edi/TextLineReader.h"
 
 namespace torvix {

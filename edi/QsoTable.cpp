@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "edi/Bits.h"
-#include "edi/ByteScan.h"
-#include "edi/Parallel.h"
+#include "util/Bits.h"
+#include "util/ByteScan.h"
+#include "util/Parallel.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
 

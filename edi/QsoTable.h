@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "edi/FileAccess.h"
-#include "edi/ReallocBuffer.h"
+#include "util/ReallocBuffer.h"
 
 namespace torvix {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "edi/Ascii.h"
-#include "edi/ByteScan.h"
+#include "util/Ascii.h"
+#include "util/ByteScan.h"
 
 namespace torvix {
 

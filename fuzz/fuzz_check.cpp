@@ -8,9 +8,9 @@
 
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "fuzz/FuzzCheck.h"
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/MemoryFiles.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "check/CountryTable.h"
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

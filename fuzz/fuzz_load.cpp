@@ -9,7 +9,7 @@
 
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/LoadLog.h"
 #include "stats/GeneralFormat.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "edi/Fields.h"
-#include "edi/Parallel.h"
-#include "load/DisplayText.h"
-#include "stats/LocatorCache.h"
+#include "util/Parallel.h"
+#include "util/DisplayText.h"
+#include "geo/LocatorCache.h"
 
 namespace torvix {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "load/LoadLog.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 
 namespace torvix {
 

@@ -1,6 +1,6 @@
 #include "load/ClaimCheckJson.h"
 
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "load/ClaimCheck.h"
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 

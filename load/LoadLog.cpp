@@ -3,10 +3,10 @@
 #include <future>
 #include <memory>
 
-#include "edi/ByteScan.h"
-#include "edi/Parallel.h"
+#include "util/ByteScan.h"
+#include "util/Parallel.h"
 #include "edi/Text255.h"
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/SummaryLines.h"
 #include "load/WatchedSource.h"

@@ -12,7 +12,7 @@
 #include "edi/FileAccess.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 #include "stats/LocatorList.h"
 #include "stats/LogStatistics.h"
 

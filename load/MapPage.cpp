@@ -2,10 +2,10 @@
 
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 #include "load/ClaimCheck.h"
 #include "load/ClaimCheckJson.h"
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 #include "load/StatisticsJson.h"
 #include "stats/GeneralFormat.h"
 

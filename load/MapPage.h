@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 #include "load/LoadLog.h"
 
 namespace torvix {

@@ -1,7 +1,7 @@
 #include "load/StatisticsJson.h"
 
-#include "edi/Ascii.h"
-#include "load/DisplayText.h"
+#include "util/Ascii.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

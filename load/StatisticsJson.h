@@ -1,7 +1,7 @@
 // The statistics of one log as a JSON object, for the map page and the command.
 #pragma once
 
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 #include "stats/LogStatistics.h"
 
 namespace torvix {

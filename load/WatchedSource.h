@@ -8,8 +8,8 @@
 #include <string>
 
 #include "edi/FileAccess.h"
-#include "edi/ReallocBuffer.h"
-#include "load/CodePage.h"
+#include "util/ReallocBuffer.h"
+#include "util/CodePage.h"
 
 namespace torvix {
 

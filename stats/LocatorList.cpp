@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "edi/Bits.h"
-#include "edi/Parallel.h"
+#include "util/Bits.h"
+#include "util/Parallel.h"
 #include "edi/Text255.h"
 
 namespace torvix {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edi/QsoTable.h"
-#include "edi/U64HashMap.h"
+#include "util/U64HashMap.h"
 
 namespace torvix {
 

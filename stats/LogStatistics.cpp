@@ -12,8 +12,8 @@
 
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
-#include "edi/Ascii.h"
-#include "edi/Parallel.h"
+#include "util/Ascii.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {

@@ -15,7 +15,7 @@
 #include "check/LogCheck.h"
 #include "contest/Adjudication.h"
 #include "contest/ContestReport.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 #include "support/Fixtures.h"
 
 namespace torvix {

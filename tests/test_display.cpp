@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 

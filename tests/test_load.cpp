@@ -12,7 +12,7 @@
 
 #include "load/ClaimCheck.h"
 #include "load/ClaimCheckJson.h"
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"

@@ -11,10 +11,10 @@
 
 #include "check/CountryTable.h"
 #include "check/LogCheck.h"
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 #include "support/Fixtures.h"
 
 namespace torvix {

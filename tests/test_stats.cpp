@@ -9,7 +9,7 @@
 #include "edi/QsoTable.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 #include "support/AllPairsPasses.h"
 
 namespace torvix {

@@ -30,7 +30,7 @@
 #include "app/MapSite.h"
 #include "app/UnitZero.h"
 #include "load/MapPage.h"
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
-#include "load/JsonWriter.h"
+#include "util/JsonWriter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "edi/ByteScan.h"
-#include "edi/Parallel.h"
-#include "load/DisplayText.h"
+#include "util/ByteScan.h"
+#include "util/Parallel.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 

@@ -1,4 +1,4 @@
-#include "load/DisplayText.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

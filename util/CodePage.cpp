@@ -1,7 +1,7 @@
 // Code page detection with uchardet and decoding tables taken from the C library's iconv: glibc's
 // converters are on every system the program runs on, so the 768 code points of the six tables
 // are not typed by hand; each table is built once per process from one conversion per byte.
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
-#include "edi/Ascii.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 namespace {

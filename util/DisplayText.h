@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "load/CodePage.h"
+#include "util/CodePage.h"
 
 namespace torvix {
 

@@ -1,4 +1,4 @@
-#include "edi/Parallel.h"
+#include "util/Parallel.h"
 
 #include <sched.h>
 

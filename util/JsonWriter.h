@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "load/CodePage.h"
-#include "load/OutputBuffer.h"
+#include "util/CodePage.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "edi/Bits.h"
+#include "util/Bits.h"
 
 namespace torvix {
 

@@ -1,4 +1,4 @@
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 
 #include <algorithm>
 #include <cmath>

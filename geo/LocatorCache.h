@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stats/Maidenhead.h"
+#include "geo/Maidenhead.h"
 
 namespace torvix {
 

@@ -1,11 +1,11 @@
-#include "stats/LocatorCache.h"
+#include "geo/LocatorCache.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 
-#include "edi/Bits.h"
+#include "util/Bits.h"
 
 namespace torvix {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "edi/Bits.h"
+#include "util/Bits.h"
 
 namespace torvix {
 
