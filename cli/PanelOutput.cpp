@@ -1,6 +1,6 @@
 #include "cli/PanelOutput.h"
 
-#include "load/ClaimCheckJson.h"
+#include "check/ClaimsOutput.h"
 #include "util/DisplayText.h"
 
 namespace torvix {
@@ -13,52 +13,20 @@ void WriteLines(OutputBuffer& out, const std::vector<std::string>& lines) {
     }
 }
 
-std::string Computed(const std::optional<std::int64_t>& value) {
-    return value ? std::to_string(*value) : std::string("non calculable");
-}
-
-void WriteFigureText(std::string& out, const char* name, const ClaimedFigure& figure) {
-    out.append(name).append(" : ").append(figure.claimed).append(" / ");
-    out.append(Computed(figure.computed));
-    out.append(figure.differs ? " (écart)\n" : "\n");
-}
-
 } // namespace
 
-void WriteCheckText(OutputBuffer& buffer, const ClaimCheck& check) {
+void WriteCheckText(OutputBuffer& buffer, const ProgramData& data) {
     std::string& out = buffer.Text();
-    out.append("=== Contrôle (déclaré / calculé) ===\n");
-    out.append("Station : ").append(check.station);
-    out.append(check.stationValid ? "\n" : " (locator invalide)\n");
-    WriteFigureText(out, "QSO", check.qsos);
-    WriteFigureText(out, "Carrés", check.squares);
-    WriteFigureText(out, "Points", check.points);
-    out.append("Meilleur DX : ").append(check.claimedDxCall).append(" ");
-    out.append(check.claimedDxLocator).append(" ").append(check.claimedDxKm).append(" km / ");
-    if (check.farthest) {
-        out.append(check.farthest->call).append(" ").append(check.farthest->locator).append(" ");
-        out.append(std::to_string(static_cast<std::int64_t>(check.farthest->km))).append(" km");
-    } else {
-        out.append("non calculable");
+    out.append("=== Contrôle ===\n");
+    if (!data.checked) {
+        out.append("Non contrôlé : le fichier n'a pas pu être lu.\n");
+        return;
     }
-    out.append(check.dxDiffers ? " (écart)\n" : "\n");
-    for (const CheckedLine& line : check.lines) {
-        const QsoRecord r = check.table->Record(line.index);
-        out.append("Ligne ").append(std::to_string(r.lineNumber)).append(" : ");
-        AppendDisplayText(out, r.call(), check.codePage);
-        out.push_back(' ');
-        AppendDisplayText(out, r.locator(), check.codePage);
-        out.append(" : ");
-        if (line.badLocator) {
-            out.append("locator invalide\n");
-        } else {
-            out.append("points ");
-            AppendDisplayText(out, r.points(), check.codePage);
-            out.append(" déclarés, ");
-            out.append(Computed(line.computedPoints)).append(" calculés\n");
-        }
-        buffer.FlushIfFull();
-    }
+    const CheckedLog& log = *data.checked;
+    WriteClaimsText(out, log, data.lastLoad->codePage.page);
+    out.append("Bilan : ").append(std::to_string(log.errors)).append(" erreur(s), ");
+    out.append(std::to_string(log.warnings)).append(" avertissement(s), ");
+    out.append(std::to_string(log.notes)).append(" note(s)\n");
 }
 
 void WritePanelsText(OutputBuffer& out, const PanelLines& panels) {
@@ -70,9 +38,10 @@ void WritePanelsText(OutputBuffer& out, const PanelLines& panels) {
     WriteLines(out, panels.squares);
 }
 
-void WritePanelsJson(OutputBuffer& out, const LoadResult& result, const ClaimCheck& check) {
+void WritePanelsJson(OutputBuffer& out, const LoadResult& result, const ProgramData& data) {
     JsonWriter json(out);
-    json.SetCodePage(check.codePage);
+    const CodePage page = data.lastLoad->codePage.page;
+    json.SetCodePage(page);
     json.BeginObject();
     json.Key("info").Strings(result.panels.info);
     json.Key("locators").Strings(result.panels.locators);
@@ -87,7 +56,17 @@ void WritePanelsJson(OutputBuffer& out, const LoadResult& result, const ClaimChe
         json.Null();
     }
     json.Key("check");
-    WriteClaimCheck(json, check);
+    if (data.checked) {
+        const CheckedLog& log = *data.checked;
+        json.BeginObject();
+        WriteClaimsJson(json, log, page);
+        json.Key("errors").Integer(static_cast<std::int64_t>(log.errors));
+        json.Key("warnings").Integer(static_cast<std::int64_t>(log.warnings));
+        json.Key("notes").Integer(static_cast<std::int64_t>(log.notes));
+        json.EndObject();
+    } else {
+        json.Null();
+    }
     json.EndObject();
     out.Append("\n");
 }

@@ -311,21 +311,20 @@ int RunPanels(const Request& request, torvix::OutputBuffer& out) {
     options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
     options.files = &files;
     options.codePage = request.codePage;
-    options.checkLog = false; // the panels and the claims check only
+    options.mapPage = false; // the panels and the log check's claims only
     torvix::ProgramData data;
     bool anyError = false;
     for (std::size_t i = 0; i < request.files.size(); ++i) {
         const std::string path = torvix::ShownPath(request.files[i]);
         const torvix::LoadResult result = torvix::LoadLog(data, path, options);
-        const torvix::ClaimCheck check = torvix::CheckClaims(data);
         if (request.json) {
-            torvix::WritePanelsJson(out, result, check);
+            torvix::WritePanelsJson(out, result, data);
         } else {
             if (i > 0) {
                 out.Append("\n");
             }
             torvix::WritePanelsText(out, result.panels);
-            torvix::WriteCheckText(out, check);
+            torvix::WriteCheckText(out, data);
         }
         out.Flush();
         if (result.error) {

@@ -47,7 +47,7 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
     CheckSettings settings;
     settings.references =
         options.references != nullptr ? options.references : &DefaultCheckReferences();
-    settings.keepQsos = true;
+    settings.keepQsos = options.mapPage;
     const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
     if (!watch.failure.empty()) {
         settings.readFailure = watch.failure;
@@ -60,7 +60,7 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
 // The log check of the load and its statistics.
 void CheckLoad(ProgramData& data, WatchedBytes& watch, const LoadOptions& options) {
     data.checked = CheckWatched(watch, options);
-    if (data.checked) {
+    if (data.checked && options.mapPage) {
         const CheckReferences* refs =
             options.references != nullptr ? options.references : &DefaultCheckReferences();
         data.statistics =

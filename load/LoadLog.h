@@ -75,6 +75,7 @@ struct LoadOptions {
     std::optional<CodePage> codePage{};          // the user's choice; detected per file otherwise
     std::optional<CodePage> localeCodePage{};    // when detection is unsure; else the environment's
     bool checkLog = true;                        // make ProgramData::checked
+    bool mapPage = true; // keep what the map page shows: each QSO's figures, the statistics
     const CheckReferences* references = nullptr; // for the check; Debian's files when null
 };
 

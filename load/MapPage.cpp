@@ -1,88 +1,25 @@
 #include "load/MapPage.h"
 
+#include "check/ClaimsOutput.h"
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
 #include "util/Ascii.h"
-#include "load/ClaimCheck.h"
-#include "load/ClaimCheckJson.h"
 #include "util/DisplayText.h"
 #include "load/StatisticsJson.h"
-#include "stats/GeneralFormat.h"
 
 namespace torvix {
 namespace {
-
-// A square name the grid has: field letters A to R in either case, then two digits.
-bool IsSquareName(std::string_view s) {
-    const auto field = [](char c) { return ToUpperAscii(c) >= 'A' && ToUpperAscii(c) <= 'R'; };
-    return s.size() >= 4 && field(s[0]) && field(s[1]) && IsDigit(s[2]) && IsDigit(s[3]);
-}
 
 void WritePosition(JsonWriter& json, const std::optional<LatLon>& where) {
     json.Key("lat").Number(where ? std::optional<double>(where->lat) : std::nullopt);
     json.Key("lon").Number(where ? std::optional<double>(where->lon) : std::nullopt);
 }
 
-void WriteSquares(JsonWriter& json, const LocatorStatistics& stats) {
-    json.BeginArray();
-    for (const SquareTally& square : stats.squares) {
-        const std::string_view lowest = stats.locators[square.first];
-        if (!IsSquareName(lowest)) {
-            continue;
-        }
-        std::string name(lowest.substr(0, 4));
-        for (char& c : name) {
-            c = ToUpperAscii(c);
-        }
-        json.BeginObject();
-        json.Key("name").String(name);
-        json.Key("count").Verbatim(FormatGeneral(square.mergedLength, 6, "."));
-        json.Key("locators").BeginArray();
-        for (std::size_t k = 0; k < square.count; ++k) {
-            json.DisplayString(stats.locators[square.first + k]);
-        }
-        json.EndArray();
-        json.EndObject();
-    }
-    json.EndArray();
-}
-
-// A claimed figure of the table: red when the claim is not the computed whole number.
-void WriteCheckedFigure(JsonWriter& json, std::string_view name, const CheckedClaim& claim) {
-    json.Key(name).BeginObject();
-    json.Key("claimed").DisplayString(claim.claimed);
-    json.Key("computed").Integer(claim.computed);
-    json.Key("differs").Bool(!claim.computed || Digits(claim.claimed) != claim.computed);
-    json.EndObject();
-}
-
-// The table from the log check, in the shape of WriteClaimCheck's object.
-void WriteCheckedTable(JsonWriter& json, const CheckedLog& log) {
+// The claims as every output writes them, and the QSO lines whose locator or points are wrong.
+void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.BeginObject();
-    json.Key("station").DisplayString(log.locator);
     json.Key("stationValid").Bool(log.station.has_value());
-    WriteCheckedFigure(json, "qsos", log.qsos);
-    WriteCheckedFigure(json, "squares", log.squares);
-    WriteCheckedFigure(json, "points", log.points);
-    json.Key("bestDx").BeginObject();
-    json.Key("claimed").BeginObject();
-    json.Key("call").DisplayString(log.claimedDxCall);
-    json.Key("locator").DisplayString(log.claimedDxLocator);
-    json.Key("km").DisplayString(log.claimedDxKm);
-    json.EndObject();
-    json.Key("computed");
-    if (log.farthest) {
-        json.BeginObject();
-        json.Key("call").DisplayString(log.farthest->call);
-        json.Key("locator").DisplayString(log.farthest->locator);
-        json.Key("km").Number(log.farthest->km);
-        json.Key("points").Integer(log.farthest->points);
-        json.EndObject();
-    } else {
-        json.Null();
-    }
-    json.Key("differs").Bool(log.farthest ? log.dxDiffers : !log.HeaderValue("CODXC").empty());
-    json.EndObject();
+    WriteClaimsJson(json, log, page);
     json.Key("lines").BeginArray();
     for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
         const CheckedQso& qso = log.qsoList[k];
@@ -163,7 +100,6 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         return;
     }
     json.SetCodePage(data.lastLoad->codePage.page);
-    const bool ownTable = data.lastLoad->tableIsItsOwn;
     if (data.checked && !data.lastLoad->error) {
         // The log read as it really is: the header under a near-miss of its name, every QSO line
         // of the section whatever count it declares, blanks around the fields dropped.
@@ -175,8 +111,6 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         json.Key("locator").DisplayString(log.locator);
         WritePosition(json, log.station);
         json.EndObject();
-        json.Key("squares");
-        WriteSquares(json, data.locators.Result());
         json.Key("qsos").BeginArray();
         std::optional<std::int64_t> farthest;
         std::int64_t shown = 0;
@@ -226,59 +160,25 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
             json.Null();
         }
         json.Key("check");
-        WriteCheckedTable(json, log);
+        WriteCheck(json, log, data.lastLoad->codePage.page);
         WriteFailureAndReport(json, data);
         json.EndObject();
         return;
     }
-    const ClaimCheck check = CheckClaims(data, CheckDetail::EveryQso);
+    // A load that failed, or made no check: the failure and what the header says, no QSO.
     json.Key("loaded").Bool(true);
     json.Key("file").String(data.lastLoad->path);
-    json.Key("call").DisplayString(data.header.call.view());
+    const CheckedLog* log = data.checked.get();
+    json.Key("call").DisplayString(log != nullptr ? log->call : data.header.call.view());
     json.Key("station").BeginObject();
-    json.Key("locator").String(check.station);
-    WritePosition(json, check.stationCentre);
+    const std::string_view locator = log != nullptr ? log->locator : data.header.ownLocator.view();
+    json.Key("locator").DisplayString(locator);
+    WritePosition(json, LocatorCentre(locator));
     json.EndObject();
-
-    json.Key("squares");
-    if (ownTable) {
-        WriteSquares(json, data.locators.Result());
-    } else {
-        json.BeginArray().EndArray();
-    }
-
-    json.Key("qsos").BeginArray();
-    std::optional<std::int64_t> farthest;
-    std::int64_t shown = 0;
-    for (std::size_t k = 0; k < check.scores.size(); ++k) {
-        const QsoScore& score = check.scores[k];
-        if (!score.where) {
-            continue;
-        }
-        if (check.farthestIndex == k) {
-            farthest = shown;
-        }
-        const QsoRecord r = data.qsos.Record(k);
-        json.BeginObject();
-        json.Key("line").Integer(static_cast<std::int64_t>(r.lineNumber));
-        json.Key("call").DisplayString(r.call());
-        json.Key("locator").DisplayString(r.locator());
-        WritePosition(json, score.where);
-        json.Key("km").Number(score.km);
-        json.Key("points").Integer(score.points);
-        json.Key("duplicate").Bool(score.duplicate);
-        json.EndObject();
-        ++shown;
-    }
-    json.EndArray();
-    json.Key("farthest").Integer(farthest);
+    json.Key("qsos").BeginArray().EndArray();
+    json.Key("farthest").Null();
     json.Key("statistics").Null();
-    json.Key("check");
-    if (data.lastLoad->error) {
-        json.Null(); // the failure is said instead of a table of empty figures
-    } else {
-        WriteClaimCheck(json, check);
-    }
+    json.Key("check").Null();
     WriteFailureAndReport(json, data);
     json.EndObject();
 }

@@ -17,10 +17,6 @@ namespace torvix {
 //   "file": "/path/of/the/log.edi",
 //   "call": "F6KXX",                                   // PCall
 //   "station": {"locator": "JN18DQ", "lat": 48.69, "lon": 2.31},  // lat/lon null when invalid
-//   "squares": [                                       // the square tally, in its order, for the
-//     {"name": "JN18", "count": 3,                     // squares with a valid four-character
-//      "locators": ["JN18AB", "JN18DQ", "JN18EQ"]}    // name; count is the tally's number
-//   ],
 //   "qsos": [                                          // every QSO line whose locator is a valid
 //     {"line": 41, "call": "G4ABC", "locator": "IO91WM",  // six-character one, in file order;
 //      "lat": 51.52, "lon": -0.96, "km": 641.83,       // km and points null when the station's
@@ -33,8 +29,11 @@ namespace torvix {
 //                                                      // not flagged duplicate, or null
 //   "statistics": { ... },                             // WriteLogStatistics's object when the
 //                                                      // load made the log check, else null
-//   "check": { ... },                                  // WriteClaimCheck's object; null after
-//                                                      // a failed load
+//   "check": {"stationValid": true,                    // null after a failed load; the claims
+//             "claims": {...}, "bestDx": {...},        // as WriteClaimsJson writes them for
+//             "lines": [{"line": 57, "call": "F1AAA",  // every output, then the QSO lines
+//                        "locator": "JN18", "problems": ["locator"],  // whose locator or
+//                        "claimedPoints": "12", "computedPoints": null}]}  // points are wrong
 //   "failure": null,                                   // after a failed load: {"kind": "io",
 //                                                      // "message": the box's text,
 //                                                      // "statement": what failed, plainly}
@@ -45,11 +44,10 @@ namespace torvix {
 //                            "message": "..."}]}
 // }
 //
-// When the load made the log check (LoadOptions::checkLog) and did not fail, "call", "station",
-// "qsos", "farthest" and "check" come from it: the header read also under a near-miss of its
-// identifier, every QSO line of the section whatever count it declares, blanks around fields
-// dropped, duplicates by call. "squares" is always the panels' square tally.
-// A load that ended on a count that does not convert shows no QSO and no square.
+// Everything comes from the log check (LoadOptions::checkLog): the header read also under a
+// near-miss of its identifier, every QSO line of the section whatever count it declares, blanks
+// around fields dropped, duplicates by call. A load that failed, or made no check, shows its
+// failure, the header's call and locator, and no QSO.
 void WriteMapPage(JsonWriter& json, const ProgramData& data);
 
 // The same document in one string, for the page's requests to share.

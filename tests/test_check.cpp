@@ -20,7 +20,6 @@
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
-#include "load/ClaimCheck.h"
 #include "util/CodePage.h"
 #include "util/DisplayText.h"
 #include "load/LoadLog.h"
@@ -671,7 +670,7 @@ TEST(CheckInALoad, MapPageGetsTheReportAndTheLogAsItIs) {
     EXPECT_EQ(page["call"], "F6KXX");
     EXPECT_EQ(page["station"]["locator"], "KN16SS");
     EXPECT_TRUE(page["check"]["stationValid"].get<bool>());
-    EXPECT_EQ(page["check"]["qsos"]["computed"], 14);
+    EXPECT_EQ(page["check"]["claims"]["qsos"]["computed"], 14);
     EXPECT_EQ(page["qsos"].size(), 14U);
     EXPECT_TRUE(page["failure"].is_null());
     const auto& findings = page["report"]["findings"];
@@ -755,18 +754,6 @@ TEST(CheckInALoad, AReadFailureIsInTheReport) {
     ASSERT_NE(data.checked, nullptr);
     EXPECT_TRUE(Has(*data.checked, "file.read", 0));
     EXPECT_TRUE(Has(*data.checked, "section.qso.missing", 0)); // what was read is checked
-}
-
-TEST(CheckInALoad, TheClaimsCheckReadsEveryClaimTheSameWay) {
-    ProgramData data;
-    LoadFromMemory(data, "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1\r\nCWWLs=1\r\nCQSOP=7\r\n"
-                         "[QSORecords;1]\r\n;;F1AAA;;;;;;;JN18EQ;7;;;;\r\n");
-    const ClaimCheck check = CheckClaims(data);
-    EXPECT_EQ(check.qsos.claimed, "1");
-    EXPECT_FALSE(check.qsos.differs);
-    EXPECT_EQ(check.squares.claimed, "1");
-    EXPECT_FALSE(check.squares.differs);
-    EXPECT_FALSE(check.points.differs);
 }
 
 } // namespace

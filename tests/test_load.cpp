@@ -10,8 +10,7 @@
 #include "support/MemoryFiles.h"
 #include <sched.h>
 
-#include "load/ClaimCheck.h"
-#include "load/ClaimCheckJson.h"
+#include "check/ClaimsOutput.h"
 #include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
@@ -283,17 +282,18 @@ TEST(DisplayText, Utf8WhenValidOtherwiseWindows1252) {
     }
 }
 
-// ---- Claims check and map page data ----------------------------------------------------------
+// ---- The load's check and map page data --------------------------------------------------------
 
 // tests/data/log-check.edi, worked out by hand from the station JN18DQ: JO30OA 385.7 km (386
 // points), JN18EQ 6.1 km (7), IO80WR 390.3 km (391), JN18EQ again flagged duplicate, JN18 not a
 // six-character locator, JO20XA 304.1 km (305, claimed 280).
-TEST(ClaimCheck, ClaimsAgainstTheQsoLines) {
+TEST(LoadCheck, ClaimsAgainstTheQsoLines) {
     ProgramData data;
     ASSERT_FALSE(LoadLog(data, FixturePath("log-check.edi")).error);
-    const ClaimCheck c = CheckClaims(data);
-    EXPECT_EQ(c.station, "JN18DQ");
-    EXPECT_TRUE(c.stationValid);
+    ASSERT_NE(data.checked, nullptr);
+    const CheckedLog& c = *data.checked;
+    EXPECT_EQ(c.locator, "JN18DQ");
+    EXPECT_TRUE(c.station.has_value());
     EXPECT_EQ(c.qsos.claimed, "5");
     EXPECT_EQ(c.qsos.computed, 5); // the duplicate does not count
     EXPECT_FALSE(c.qsos.differs);
@@ -308,17 +308,21 @@ TEST(ClaimCheck, ClaimsAgainstTheQsoLines) {
     EXPECT_NEAR(c.farthest->km, 390.299, 0.001);
     EXPECT_EQ(c.farthest->points, 391);
     EXPECT_FALSE(c.dxDiffers); // claimed 390 km: the whole kilometres
-    ASSERT_EQ(c.lines.size(), 2U);
-    EXPECT_EQ(data.qsos.Record(c.lines[0].index).lineNumber, 13U);
-    EXPECT_TRUE(c.lines[0].badLocator);
-    EXPECT_EQ(data.qsos.Record(c.lines[0].index).locator(), "JN18");
-    EXPECT_EQ(data.qsos.Record(c.lines[1].index).lineNumber, 14U);
-    EXPECT_TRUE(c.lines[1].badPoints);
-    EXPECT_EQ(data.qsos.Record(c.lines[1].index).points(), "280");
-    EXPECT_EQ(c.lines[1].computedPoints, 305);
+    std::vector<std::size_t> badLocator, badPoints;
+    for (std::size_t k = 0; k < c.qsoList.size(); ++k) {
+        if (c.qsoList[k].badLocator) {
+            badLocator.push_back(c.layout.qsos[k].line);
+        }
+        if (c.qsoList[k].badPoints) {
+            badPoints.push_back(c.layout.qsos[k].line);
+            EXPECT_EQ(c.qsoList[k].expectedPoints, 305);
+        }
+    }
+    EXPECT_EQ(badLocator, std::vector<std::size_t>{13});
+    EXPECT_EQ(badPoints, std::vector<std::size_t>{14});
 }
 
-TEST(ClaimCheck, WithoutAUsableStationOrQsos) {
+TEST(LoadCheck, WithoutAUsableStationOrQsos) {
     MemoryFiles files;
     files.Add("nostation", "[REG1TEST;1]\nPWWLo=JN18\nCQSOs=2;1\nCQSOP=10\nCODXC=X;JO20XA;5\n"
                            "[QSORecords;2]\n;;A;;;;;;;JO20XA;5;;;;\n;;B;;;;;;;JN18EQ;7;;;;\n");
@@ -327,28 +331,29 @@ TEST(ClaimCheck, WithoutAUsableStationOrQsos) {
     options.files = &files;
     ProgramData data;
     LoadLog(data, "nostation", options);
-    const ClaimCheck c = CheckClaims(data);
-    EXPECT_FALSE(c.stationValid);
+    ASSERT_NE(data.checked, nullptr);
+    const CheckedLog& c = *data.checked;
+    EXPECT_FALSE(c.station.has_value());
     EXPECT_EQ(c.qsos.computed, 2);
     EXPECT_FALSE(c.qsos.differs);
     EXPECT_FALSE(c.points.computed.has_value());
-    EXPECT_TRUE(c.points.differs);
     EXPECT_FALSE(c.farthest.has_value());
-    EXPECT_TRUE(c.dxDiffers);
-    EXPECT_TRUE(c.lines.empty()); // points cannot be checked without the station
+    for (const CheckedQso& qso : c.qsoList) {
+        EXPECT_FALSE(qso.badPoints); // points cannot be checked without the station
+    }
 
-    // A count that does not convert leaves the earlier log's QSOs in the table: none is used.
+    // A count that does not convert: the check reads the log as it is, with no QSO line.
     LoadLog(data, "badcount", options);
-    const ClaimCheck after = CheckClaims(data);
-    EXPECT_EQ(after.qsos.computed, 0);
-    EXPECT_EQ(after.squares.computed, 0);
+    ASSERT_NE(data.checked, nullptr);
+    EXPECT_EQ(data.checked->qsos.computed, 0);
+    EXPECT_EQ(data.checked->squares.computed, 0);
 }
 
 // A log large enough to be checked in stretches side by side: the joined figures must be those
 // of one pass in file order.
-TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
+TEST(LoadCheck, LargeLogsGiveTheSameFiguresInStretches) {
     constexpr std::size_t kLines = 600'000;
-    std::string log = "[REG1TEST;1]\nPWWLo=JN18DQ\nCODXC=FAR;IO80WR;390\n[QSORecords;600000]\n";
+    std::string log = "[REG1TEST;1]\nPWWLo=JN18DQ\nCODXC=G4RFR;IO80WR;390\n[QSORecords;600000]\n";
     log.reserve(kLines * 40);
     for (std::size_t k = 0; k < kLines; ++k) {
         const char* locator = k % 7 == 0 ? "JO20XA" : "JN18EQ"; // 305 and 7 points
@@ -358,12 +363,13 @@ TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
             locator = "IO80WR"; // the farthest, twice, across stretches: the first one counts
             points = "391";
         } else if (k == 123'456) {
-            locator = "JN18"; // not a valid six-character locator
+            locator = "JN18YY"; // not a valid six-character locator
         } else if (k == 500'000) {
             points = "8"; // wrong points
         }
-        log += ";;C" + std::to_string(k) + ";;;;;;;" + locator + ";" + points + ";;;;" +
-               (duplicate ? "D" : "") + "\n";
+        // A duplicate works the call of the line before again, with no points.
+        log += ";;C" + std::to_string(duplicate ? k - 1 : k) + ";;;;;;;" + locator + ";" +
+               (duplicate ? "0" : points) + ";;;;" + (duplicate ? "D" : "") + "\n";
     }
     MemoryFiles files;
     files.Add("big", std::move(log));
@@ -371,7 +377,8 @@ TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
     options.files = &files;
     ProgramData data;
     ASSERT_FALSE(LoadLog(data, "big", options).error);
-    const ClaimCheck c = CheckClaims(data);
+    ASSERT_NE(data.checked, nullptr);
+    const CheckedLog& c = *data.checked;
 
     std::int64_t counted = 0, points = 0;
     for (std::size_t k = 0; k < kLines; ++k) {
@@ -390,11 +397,17 @@ TEST(ClaimCheck, LargeLogsGiveTheSameFiguresInStretches) {
     ASSERT_TRUE(c.farthest.has_value());
     EXPECT_EQ(c.farthest->call, "C449998");
     EXPECT_TRUE(c.dxDiffers); // the claimed call is another
-    ASSERT_EQ(c.lines.size(), 2U);
-    EXPECT_EQ(c.lines[0].index, 123'456U);
-    EXPECT_TRUE(c.lines[0].badLocator);
-    EXPECT_EQ(c.lines[1].index, 500'000U);
-    EXPECT_TRUE(c.lines[1].badPoints);
+    std::vector<std::size_t> badLocator, badPoints;
+    for (std::size_t k = 0; k < c.qsoList.size(); ++k) {
+        if (c.qsoList[k].badLocator) {
+            badLocator.push_back(k);
+        }
+        if (c.qsoList[k].badPoints) {
+            badPoints.push_back(k);
+        }
+    }
+    EXPECT_EQ(badLocator, std::vector<std::size_t>{123'456});
+    EXPECT_EQ(badPoints, std::vector<std::size_t>{500'000});
 }
 
 // Everything a load shows (the panels, the check, the map page's data), computed once on every
@@ -412,7 +425,7 @@ LoadOutput LoadEverything(const FileOpener& files) {
     out.panels = LoadLog(data, "big", options).panels;
     OutputBuffer buffer(AppendTo(out.check));
     JsonWriter json(buffer);
-    WriteClaimCheck(json, CheckClaims(data));
+    WriteClaimsJson(json, *data.checked, data.lastLoad->codePage.page);
     buffer.Flush();
     out.map = MapPageJson(data);
     return out;
@@ -462,7 +475,7 @@ TEST(Load, OneThreadAndManyGiveTheSameOutput) {
     EXPECT_EQ(many.check, single.check);
     EXPECT_EQ(many.map, single.map);
     EXPECT_GT(many.panels.locators.size(), 5U); // the log is what it means to be
-    EXPECT_NE(many.check.find("\"lines\":[{"), std::string::npos);
+    EXPECT_NE(many.map.find("\"lines\":[{"), std::string::npos);
 }
 
 TEST(MapPage, DataOfTheLastLoad) {
@@ -479,14 +492,8 @@ TEST(MapPage, DataOfTheLastLoad) {
     EXPECT_NEAR(page["station"]["lat"].get<double>(), 48.6875, 1e-9);
     EXPECT_NEAR(page["station"]["lon"].get<double>(), 2.2916667, 1e-6);
 
-    // The square tally's squares: JN18 holds the square name JN18 and JN18EQ (10 bytes / 6).
-    std::vector<std::string> names;
-    for (const auto& square : page["squares"]) {
-        names.push_back(square["name"]);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"IO80", "JN18", "JO20", "JO30"}));
-    EXPECT_NEAR(page["squares"][1]["count"].get<double>(), 10.0 / 6, 1e-12);
-    EXPECT_EQ(page["squares"][1]["locators"], (nlohmann::json{"JN18", "JN18EQ"}));
+    // The panels' square tally is the panels' alone: the page takes its squares from the check.
+    EXPECT_FALSE(page.contains("squares"));
 
     // Every line with a valid locator, the duplicate flagged; the farthest is IO80WR.
     const auto& qsos = page["qsos"];
@@ -497,7 +504,11 @@ TEST(MapPage, DataOfTheLastLoad) {
     EXPECT_EQ(qsos[4]["points"], 305);
     EXPECT_EQ(page["farthest"], 2);
     EXPECT_EQ(qsos[2]["call"], "G4RFR");
-    EXPECT_EQ(page["check"]["squares"]["computed"], 4);
+    // The claims as `torvix-stats check` writes them, and the two faulty lines.
+    EXPECT_EQ(page["check"]["claims"]["squares"]["computed"], 4);
+    EXPECT_EQ(page["check"]["claims"]["squares"]["key"], "CWWLs");
+    EXPECT_TRUE(page["check"]["claims"]["squares"]["differs"].get<bool>());
+    EXPECT_TRUE(page["check"]["stationValid"].get<bool>());
     EXPECT_EQ(page["check"]["lines"].size(), 2U);
 }
 

@@ -1367,9 +1367,10 @@
         $('check').hidden = !check;
         $('lines').hidden = !check;
         if (check) {
-            fillFigure('check-qsos', check.qsos);
-            fillFigure('check-squares', check.squares);
-            fillFigure('check-points', check.points);
+            const claims = check.claims || {};
+            fillFigure('check-qsos', claims.qsos);
+            fillFigure('check-squares', claims.squares);
+            fillFigure('check-points', claims.points);
             fillDx(check.bestDx);
             $('station-note').hidden = check.stationValid !== false;
             fillLines(check.lines);

@@ -80,19 +80,20 @@ TEST(TorvixStats, JsonOfAGoodLog) {
 TEST(TorvixStats, ClaimsCheckInJsonAndText) {
     const Outcome json = RunStats({QStringLiteral("--json"), Fixture("log-check.edi")});
     const QJsonObject check = ParseOne(json.out)[QStringLiteral("check")].toObject();
-    EXPECT_EQ(check[QStringLiteral("squares")][QStringLiteral("computed")].toInt(), 4);
-    EXPECT_TRUE(check[QStringLiteral("squares")][QStringLiteral("differs")].toBool());
-    EXPECT_EQ(check[QStringLiteral("points")][QStringLiteral("computed")].toInt(), 1089);
-    EXPECT_EQ(check[QStringLiteral("lines")].toArray().size(), 2);
+    const QJsonObject claims = check[QStringLiteral("claims")].toObject();
+    EXPECT_EQ(claims[QStringLiteral("squares")][QStringLiteral("computed")].toInt(), 4);
+    EXPECT_TRUE(claims[QStringLiteral("squares")][QStringLiteral("differs")].toBool());
+    EXPECT_EQ(claims[QStringLiteral("points")][QStringLiteral("computed")].toInt(), 1089);
+    EXPECT_EQ(check[QStringLiteral("warnings")].toInt(), 6); // `check` lists them
 
     const Outcome text = RunStats({Fixture("log-check.edi")});
     const QStringList lines = QString::fromUtf8(text.out).split(u'\n');
-    const qsizetype at = lines.indexOf(QStringLiteral("=== Contrôle (déclaré / calculé) ==="));
+    const qsizetype at = lines.indexOf(QStringLiteral("=== Contrôle ==="));
     ASSERT_GE(at, 0);
     EXPECT_GT(at, lines.indexOf(QStringLiteral("=== WWL ===")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Carrés : 3 / 4 (écart)")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Points : 1089 / 1089")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Ligne 13 : F5BAD JN18 : locator invalide")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Carrés : 3 / 4 (écart)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Points : 1089 / 1089")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 4 note(s)")));
 }
 
 TEST(TorvixStats, ErrorsInJson) {
@@ -369,10 +370,42 @@ TEST(TorvixStats, EveryClaimOfTheClaimsCheckReadTheSameWay) {
     WriteBytes(path, "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1\r\nCWWLs=1\r\nCQSOP=7\r\n"
                      "[QSORecords;1]\r\n;;F1AAA;;;;;;;JN18EQ;7;;;;\r\n");
     const QStringList lines = QString::fromUtf8(RunStats({path}).out).split(u'\n');
-    EXPECT_TRUE(lines.contains(QStringLiteral("QSO : 1 / 1")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Carrés : 1 / 1")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Points : 7 / 7")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  QSO : 1 / 1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Carrés : 1 / 1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Points : 7 / 7")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Qso Valides : "))); // the panel keeps its shaping
+}
+
+// The default command's claims are the checker's, written by the same writer: on a log under a
+// mistyped identifier, with padded fields, without CQSOs, the two commands say the same.
+TEST(TorvixStats, TheDefaultCommandsClaimsAreTheCheckers) {
+    QTemporaryDir dir;
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        WriteBytes(path, bytes);
+        return path;
+    };
+    const QStringList files = {
+        Fixture("log-check.edi"),
+        write("regitest.edi", "[REGITEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1;1\r\n[QSORecords;1]\r\n"
+                              "250906;1402;DL1ABC;1;59;001;59;012;;JO30OA;386;;N;N;\r\n"),
+        write("padded.edi", "[REG1TEST;1]\r\nPWWLo= JN18DQ \r\nCQSOP=386\r\n[QSORecords;1]\r\n"
+                            "250906;1402; DL1ABC ;1;59;001;59;012;; JO30OA ;386;;N;N;\r\n"),
+        write("noclaims.edi", "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[QSORecords;0]\r\n"),
+    };
+    for (const QString& file : files) {
+        const QJsonObject panels = ParseOne(RunStats({QStringLiteral("--json"), file}).out);
+        const QJsonObject checked =
+            ParseOne(RunStats({QStringLiteral("check"), QStringLiteral("--json"), file}).out);
+        const QJsonObject check = panels[QStringLiteral("check")].toObject();
+        EXPECT_EQ(check[QStringLiteral("claims")], checked[QStringLiteral("claims")])
+            << file.toStdString();
+        EXPECT_EQ(check[QStringLiteral("bestDx")], checked[QStringLiteral("bestDx")])
+            << file.toStdString();
+        EXPECT_EQ(check[QStringLiteral("errors")],
+                  checked[QStringLiteral("report")][QStringLiteral("errors")])
+            << file.toStdString();
+    }
 }
 
 // Three logs: two bands of F6KXX in one contest, and another station's.
