@@ -4,7 +4,9 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "The fuzz targets need clang: configure with the fuzz preset "
                       "or -DCMAKE_CXX_COMPILER=clang++-14")
 endif()
-target_compile_options(torvix_core PRIVATE -fsanitize=fuzzer-no-link)
+foreach(layer IN ITEMS util geo edi check stats contest load)
+  target_compile_options(torvix_${layer} PRIVATE -fsanitize=fuzzer-no-link)
+endforeach()
 
 # torvix_add_fuzzer(name source...): a libFuzzer program on the core.
 function(torvix_add_fuzzer name)
