@@ -110,6 +110,17 @@ bool IsBrowserInternalScheme(std::string_view scheme) {
     return false;
 }
 
+bool IsViewScheme(std::string_view scheme) {
+    static constexpr std::array<std::string_view, 7> kShown = {
+        "http", "https", "file", "about", "data", "blob", kOwnScheme};
+    for (const std::string_view shown : kShown) {
+        if (EqualsIgnoringCase(scheme, shown)) {
+            return !IsBrowserInternalScheme(scheme);
+        }
+    }
+    return false;
+}
+
 std::string CanonicalHost(std::string_view host) {
     while (!host.empty() && host.back() == '.') {
         host.remove_suffix(1);

@@ -40,6 +40,12 @@ bool MayNavigate(std::string_view typed, const AddressParts& parsed, const Addre
 // Whether no navigation of the view may go to `scheme`: the browser's own pages and tools.
 bool IsBrowserInternalScheme(std::string_view scheme);
 
+// Whether the view itself shows addresses of `scheme`: the web, local files, the program's own
+// pages, and what pages make for themselves (about:blank, data:, blob:). Any other scheme
+// (mailto:, ssh:, ftp:, tel:, magnet:, ...) would be handed to another program of the desktop:
+// no navigation of the view ever goes there.
+bool IsViewScheme(std::string_view scheme);
+
 // `host` as browsers compare it: ASCII letters in lower case, without the dots that end a fully
 // qualified name ("QSO-Map.localhost." is "qso-map.localhost"). IDN forms are expected in their
 // ASCII form already, as the URL parsers give them.

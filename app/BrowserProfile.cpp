@@ -26,6 +26,8 @@ QWebEngineProfile* MakeBrowserProfile(QObject* parent) {
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A link to a scheme the view does not show is never handed to another program.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     // A page may ask for full screen; the window decides what that shows (TFormZero).
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     return profile;

@@ -145,6 +145,14 @@ void PrepareProcess(unsigned effectiveUserId) {
     qputenv("XDG_DATA_HOME", kNowhere);
     qputenv("TMPDIR", kNowhere);
 
+    // A page that makes an AudioContext would start the desktop's sound system, which makes its
+    // folders under the user's configuration folder: the browser gets no audio output at all.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-audio-output")) {
+        flags.append(flags.isEmpty() ? "" : " ").append("--disable-audio-output");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+
     // The scheme of the map page that the program serves itself.
     TMapSite::RegisterScheme();
 

@@ -140,5 +140,16 @@ TEST(BrowserInternalScheme, NamesTheBrowsersOwnPages) {
     }
 }
 
+// Only what the view shows itself: any other scheme would start another program of the desktop.
+TEST(ViewScheme, OnlyWhatTheViewShowsItself) {
+    for (const char* scheme : {"http", "HTTPS", "file", "torvix-map", "about", "data", "blob"}) {
+        EXPECT_TRUE(IsViewScheme(scheme)) << scheme;
+    }
+    for (const char* scheme : {"mailto", "ssh", "ftp", "tel", "magnet", "irc", "sms", "steam",
+                               "javascript", "chrome", "view-source", "x-torvix-map", ""}) {
+        EXPECT_FALSE(IsViewScheme(scheme)) << scheme;
+    }
+}
+
 } // namespace
 } // namespace torvix
