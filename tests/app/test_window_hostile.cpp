@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -208,11 +210,35 @@ const attempts = [
           () => { note('webSql', 'kept'); done(); });
     } catch (e) { note('webSql', 'refused'); done(); }
   }),
+  new Promise((done) => {
+    try {
+      const audio = new AudioContext();
+      const tone = audio.createOscillator();
+      tone.connect(audio.destination);
+      tone.start();
+      note('audio', audio.state);
+    } catch (e) { note('audio', 'refused'); }
+    setTimeout(done, 1500);
+  }),
+  navigator.mediaDevices.enumerateDevices().then((d) => note('devices', String(d.length)),
+                                                 () => note('devices', 'refused')),
+  navigator.mediaDevices.getUserMedia({ audio: true, video: true })
+      .then(() => note('microphone', 'opened'), () => note('microphone', 'refused')),
 ];
 Promise.all(attempts).then(() => new Promise((done) => setTimeout(done, 2000))).then(() =>
   fetch('/report', { method: 'POST', body: JSON.stringify(results) })
 ).finally(() => { document.title = 'fini'; });
 </script></body></html>)HTML";
+
+// Links to schemes of other programs, one below the other, each a band across the page.
+constexpr char kOtherProgramsPage[] =
+    "<!DOCTYPE html><html><head><title>liens</title>"
+    "<style>a { display: block; height: 100px; background: #ddd; }</style></head>"
+    "<body style='margin: 0'>"
+    "<a href='mailto:x@example.invalid?body=secret'>mail</a>"
+    "<a href='ssh://127.0.0.1/'>ssh</a>"
+    "<a href='ftp://127.0.0.1/'>ftp</a>"
+    "<a href='tel:+3300000000'>tel</a></body></html>";
 
 // A log of `count` QSOs over 240 locators: a large data document, and a map quick to draw.
 QByteArray LargeLog(int count) {
@@ -609,7 +635,8 @@ private Q_SLOTS:
                      evil_->UrlOf(u"/stockage.html"_s).toString(), u"--title"_s, u"fini"_s});
         QVERIFY(finished.wait(120'000));
         QCOMPARE(probe.exitCode(), 0);
-        QVERIFY2(QString::fromUtf8(probe.readAllStandardOutput()).contains(u"title\tfini"_s),
+        const QString shown = QString::fromUtf8(probe.readAllStandardOutput());
+        QVERIFY2(shown.contains(u"title\tfini"_s),
                  qPrintable(QString::fromUtf8(probe.readAllStandardError())));
 
         char events[4096];
@@ -638,9 +665,60 @@ private Q_SLOTS:
         const QJsonObject stored = QJsonDocument::fromJson(report).object();
         qInfo("web storage: %s", report.constData());
         for (const QString& storage :
-             {u"indexedDB"_s, u"caches"_s, u"serviceWorker"_s, u"localStorage"_s, u"webSql"_s}) {
+             {u"indexedDB"_s, u"caches"_s, u"serviceWorker"_s, u"localStorage"_s, u"webSql"_s,
+              u"audio"_s, u"devices"_s, u"microphone"_s}) {
             QVERIFY2(stored.contains(storage), qPrintable(storage));
         }
+        QCOMPARE(stored[u"microphone"_s].toString(), u"refused"_s);
+    }
+
+    // The view's menu offers no way to save what a page shows, and speaks French.
+    void contextMenuSavesNothingInFrench() {
+        MakeForm();
+        for (const QWebEnginePage::WebAction action :
+             {QWebEnginePage::SavePage, QWebEnginePage::DownloadLinkToDisk,
+              QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+              QWebEnginePage::ViewSource, QWebEnginePage::InspectElement}) {
+            QVERIFY(!Page().action(action)->isVisible());
+            QVERIFY(!Page().action(action)->isEnabled());
+        }
+        QCOMPARE(Page().action(QWebEnginePage::Back)->text(), u"Précédent"_s);
+        QCOMPARE(Page().action(QWebEnginePage::Copy)->text(), u"Copier"_s);
+        QCOMPARE(Page().action(QWebEnginePage::SelectAll)->text(), u"Tout sélectionner"_s);
+    }
+
+    // A click on a link to mailto:, ssh:, ftp: or tel: starts no other program (a recording
+    // xdg-open first on PATH would see it) and leaves the page where it is.
+    void linksToOtherProgramsStartNothing() {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString record = bin.filePath(u"started"_s);
+        for (const QString& opener : {u"xdg-open"_s, u"gio"_s, u"kde-open"_s, u"kde-open5"_s,
+                                      u"exo-open"_s, u"gnome-open"_s}) {
+            QFile script(bin.filePath(opener));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho \"$0 $*\" >> '" + QFile::encodeName(record) + "'\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+
+        evil_->Serve("/liens.html", TPageServer::Page(kOtherProgramsPage));
+        MakeForm();
+        const QUrl page = evil_->UrlOf(u"/liens.html"_s);
+        Validate(page.toString());
+        QVERIFY(WaitForTitle(u"liens"_s));
+        QWidget* surface = form_->WebBrowser1->focusProxy();
+        QVERIFY(surface != nullptr);
+        for (int band = 0; band < 4; ++band) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 50 + 100 * band));
+            QTest::qWait(1500);
+        }
+        QVERIFY2(!QFile::exists(record), qPrintable(record));
+        QCOMPARE(Page().url(), page);
     }
 };
 
