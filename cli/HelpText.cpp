@@ -187,7 +187,10 @@ std::string BashCompletion() {
                 const bool known = std::any_of(seen.begin(), seen.end(), [&](const OptionRow* s) {
                     return s->name == row.name;
                 });
-                if (known || row.Operand()) {
+                // A switch takes no value: the words after it complete as any other, but
+                // nothing follows --help or --version.
+                const bool answers = rows.data() == CommonOptions().data();
+                if (known || row.Operand() || (row.value == ValueKind::None && !answers)) {
                     continue;
                 }
                 seen.push_back(&row);
