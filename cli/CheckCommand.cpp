@@ -1,5 +1,6 @@
 #include "cli/CheckCommand.h"
 
+#include <array>
 #include <cstdio>
 
 #include "check/ClaimsOutput.h"
@@ -44,7 +45,7 @@ std::string_view SourceLabel(CodePageSource source) {
 
 // An input that could not be checked.
 struct InputFailure {
-    std::string_view kind; // "io" or "not-edi"
+    std::string_view kind; // "io", "not-edi" or "loop"
     std::string message;   // French, naming the reason
 };
 
@@ -223,7 +224,7 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
             write(input.path, nullptr, nullptr, &failure);
         };
         if (!input.problem.empty()) {
-            fail(InputFailure{"io", "dossier illisible : " + input.problem});
+            fail(InputFailure{input.kind, input.problem});
             continue;
         }
         ReallocBuffer<char> bytes;
@@ -245,6 +246,70 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
         write(input.path, &log, &decision, nullptr);
     }
     return inputFailed ? 1 : logError ? 3 : 0;
+}
+
+
+// ---- the subcommand's options ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::array kCheckOptions = {
+    OptionRow{"json", "", "",
+              "un objet JSON par journal et par ligne (fichier, en-tête lu, chiffres\n"
+              "déclarés et calculés, rapport)",
+              "", ValueKind::None, "", ""},
+    OptionRow{"csv", "", "",
+              "une ligne par journal après une ligne de titres : fichier, indicatif,\n"
+              "bande, section, QSO, carrés et points déclarés et calculés, meilleur\n"
+              "DX, nombres d'erreurs, d'avertissements et de notes",
+              "", ValueKind::None, "", ""},
+    OptionRow{"cty", "", "FICHIER",
+              "le fichier des pays (par défaut celui du paquet Debian hamradio-files :\n"
+              "/usr/share/hamradio-files/cty.dat)",
+              kDebianCtyPath, ValueKind::File, "", ""},
+    OptionRow{"master-scp", "", "FICHIER",
+              "la liste des indicatifs actifs (par défaut\n"
+              "/usr/share/hamradio-files/MASTER.SCP)",
+              kDebianMasterScpPath, ValueKind::File, "", ""},
+};
+
+constexpr CommandInfo kCheckInfo{
+    "check",
+    "le rapport gradué de chaque journal, comme un robot de concours",
+    "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
+    "[--master-scp FICHIER] FICHIER|DOSSIER...",
+    "« check » contrôle chaque journal comme un robot de concours : en-tête, section des QSO\n"
+    "telle qu'elle est, chaque ligne de QSO, doublons, points, pays DXCC, score déclaré. Chaque\n"
+    "constat a un niveau (erreur, avertissement, note), un code stable, sa ligne et son champ ;\n"
+    "les erreurs viennent en premier. Un DOSSIER donne ses fichiers .edi (toute casse) et ceux\n"
+    "de ses sous-dossiers.\n",
+    kCheckOptions,
+    "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou n'est pas un journal EDI,\n"
+    "2 pour une erreur d'usage, 3 si un journal a au moins une erreur.\n",
+};
+
+} // namespace
+
+const CommandInfo& CheckCommand::Info() const {
+    return kCheckInfo;
+}
+
+std::optional<std::string> CheckCommand::TakeOptions(const ParsedOptions& options) {
+    if (options.IsSet("json") && options.IsSet("csv")) {
+        return std::string(kJsonAndCsv);
+    }
+    request_.format = options.IsSet("json")  ? CheckRequest::Format::Json
+                      : options.IsSet("csv") ? CheckRequest::Format::Csv
+                                             : CheckRequest::Format::Text;
+    request_.ctyPath = options.LocalValue(*Row("cty"));
+    request_.masterScpPath = options.LocalValue(*Row("master-scp"));
+    return std::nullopt;
+}
+
+int CheckCommand::Run(const CommonRequest& request, OutputBuffer& out) {
+    request_.codePage = request.codePage;
+    request_.arguments = request.arguments;
+    return RunCheck(request_, out);
 }
 
 } // namespace torvix

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "util/CodePage.h"
 #include "util/OutputBuffer.h"
 
@@ -22,5 +23,16 @@ struct CheckRequest {
 // checked to standard error by name. Returns the exit status: 1 when some input could not be read
 // or is not an EDI log, else 3 when some log has an error, else 0.
 int RunCheck(const CheckRequest& request, OutputBuffer& out);
+
+// The subcommand's options and text, and its run.
+class CheckCommand final : public Command {
+public:
+    const CommandInfo& Info() const override;
+    std::optional<std::string> TakeOptions(const ParsedOptions& options) override;
+    int Run(const CommonRequest& request, OutputBuffer& out) override;
+
+private:
+    CheckRequest request_;
+};
 
 } // namespace torvix

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -241,6 +242,101 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         break;
     }
     return status;
+}
+
+
+// ---- the subcommand's options ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::array kContestOptions = {
+    OptionRow{"json", "", "",
+              "le dépouillement en un objet JSON (règles, fichiers lus, bandes avec\n"
+              "classement et stations, statistiques)",
+              "", ValueKind::None, "", ""},
+    OptionRow{"csv", "", "",
+              "le classement, une ligne par station après une ligne de titres : bande,\n"
+              "date, place, indicatif, section, QSO et points déclarés et contrôlés,\n"
+              "perte en %, nombre de QSO de chaque verdict",
+              "", ValueKind::None, "", ""},
+    OptionRow{"html", "", "DOSSIER", "écrit aussi le rapport en pages HTML statiques dans ce dossier",
+              "", ValueKind::Folder, "", ""},
+    OptionRow{"ubn", "", "DOSSIER",
+              "écrit aussi le rapport UBN de chaque station, en texte et en JSON\n"
+              "(INDICATIF_BANDE_DATE.txt et .json), à envoyer à chacune",
+              "", ValueKind::Folder, "", ""},
+    OptionRow{"rules", "", "FICHIER|NOM",
+              "les règles du concours : un fichier de règles, ou le nom de règles\n"
+              "fournies (par défaut iaru-r1-vhf)",
+              "iaru-r1-vhf", ValueKind::Words, "iaru-r1-vhf exemple-anneaux", "rules"},
+    OptionRow{"tolerance", "", "MIN",
+              "l'écart d'heure admis entre les deux journaux, en minutes (par défaut\n"
+              "celui des règles)",
+              "", ValueKind::Free, "", ""},
+    OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", "",
+              ValueKind::File, "", ""},
+};
+
+constexpr CommandInfo kContestInfo{
+    "contest",
+    "le dépouillement d'un concours : classement, rapports UBN, pages HTML",
+    "[--json | --csv] [--html DOSSIER] [--ubn DOSSIER]\n"
+    "[--rules FICHIER|NOM] [--tolerance MIN] [--encoding NOM]\n"
+    "[--cty FICHIER] DOSSIER...",
+    "« contest » dépouille un concours : les journaux .edi des dossiers (toute casse,\n"
+    "sous-dossiers compris) groupés par bande et par date du concours, le dernier envoi de\n"
+    "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
+    "à la tolérance près, indicatif, locator, numéro et report des deux côtés) : confirmé,\n"
+    "erroné (indicatif, locator, numéro, report), absent du log, sans log (accepté s'il figure\n"
+    "dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non autorisé.\n"
+    "Le rapport donne le classement par bande et par section (QSO et points déclarés et\n"
+    "contrôlés, perte en %), le rapport UBN de chaque station et les statistiques des erreurs.\n",
+    kContestOptions,
+    "Code de sortie : 0 concours dépouillé, 1 si un fichier n'a pu être lu, n'est pas un\n"
+    "journal EDI, n'a pas de bande connue ou forme une boucle de liens (il est signalé et le\n"
+    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage ou une\n"
+    "erreur dans le fichier de règles (son message donne la ligne).\n",
+};
+
+} // namespace
+
+const CommandInfo& ContestCommand::Info() const {
+    return kContestInfo;
+}
+
+std::optional<std::string> ContestCommand::TakeOptions(const ParsedOptions& options) {
+    if (options.IsSet("json") && options.IsSet("csv")) {
+        return std::string(kJsonAndCsv);
+    }
+    request_.format = options.IsSet("json")  ? ContestRequest::Format::Json
+                      : options.IsSet("csv") ? ContestRequest::Format::Csv
+                                             : ContestRequest::Format::Text;
+    if (options.IsSet("cty")) {
+        request_.ctyPath = options.LocalValue(*Row("cty"));
+    }
+    request_.rules = options.LocalValue(*Row("rules"));
+    if (options.IsSet("tolerance")) {
+        bool number = false;
+        const int minutes = options.Value("tolerance").toInt(&number);
+        if (!number || minutes < 0 || minutes > 1440) {
+            return "tolérance invalide : " + options.Value("tolerance").toStdString() +
+                   " (un nombre de minutes de 0 à 1440)";
+        }
+        request_.toleranceMinutes = minutes;
+    }
+    request_.htmlDir = options.LocalValue(*Row("html"));
+    request_.ubnDir = options.LocalValue(*Row("ubn"));
+    if ((options.IsSet("html") && request_.htmlDir.empty()) ||
+        (options.IsSet("ubn") && request_.ubnDir.empty())) {
+        return std::string("un nom de dossier vide ne convient pas");
+    }
+    return std::nullopt;
+}
+
+int ContestCommand::Run(const CommonRequest& request, OutputBuffer& out) {
+    request_.codePage = request.codePage;
+    request_.folders = request.arguments;
+    return RunContest(request_, out);
 }
 
 } // namespace torvix

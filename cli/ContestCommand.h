@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "util/CodePage.h"
 #include "util/OutputBuffer.h"
 
@@ -31,5 +32,16 @@ inline constexpr int kContestRulesError = 2;  // the rules file has a mistake, o
 // Reads the contest, adjudicates it by the rules and writes the report asked for to `out`; each
 // file left out for a fault of its own goes to standard error by name with its reason.
 int RunContest(const ContestRequest& request, OutputBuffer& out);
+
+// The subcommand's options and text, and its run.
+class ContestCommand final : public Command {
+public:
+    const CommandInfo& Info() const override;
+    std::optional<std::string> TakeOptions(const ParsedOptions& options) override;
+    int Run(const CommonRequest& request, OutputBuffer& out) override;
+
+private:
+    ContestRequest request_;
+};
 
 } // namespace torvix

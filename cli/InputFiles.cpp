@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "util/Ascii.h"
+#include "util/FolderWalk.h"
 
 namespace torvix {
 namespace {
@@ -46,37 +46,6 @@ private:
     std::size_t at_ = 0;
 };
 
-bool HasEdiExtension(const std::filesystem::path& path) {
-    return EqualsIgnoringCase(path.extension().string(), ".edi");
-}
-
-// The ".edi" files of a folder and of its subfolders; a folder that cannot be listed is an input
-// of its own, with the reason.
-void ListFolder(const std::filesystem::path& folder, std::vector<CheckInput>& found) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    std::vector<fs::path> subfolders;
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_symlink(typeError)) {
-            if (HasEdiExtension(it->path()) && !it->is_directory(typeError)) {
-                found.push_back(CheckInput{ShownPath(it->path().string()), {}});
-            }
-        } else if (it->is_directory(typeError)) { // a linked folder is not followed: no loops
-            subfolders.push_back(it->path());
-        } else if (HasEdiExtension(it->path())) {
-            found.push_back(CheckInput{ShownPath(it->path().string()), {}});
-        }
-    }
-    if (error) {
-        found.push_back(CheckInput{ShownPath(folder.string()), error.message()});
-    }
-    for (const fs::path& subfolder : subfolders) {
-        ListFolder(subfolder, found);
-    }
-}
-
 } // namespace
 
 const ReallocBuffer<char>& StandardInputBytes() {
@@ -112,14 +81,38 @@ std::string ShownPath(const std::string& argument) {
 
 std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments) {
     std::vector<CheckInput> inputs;
+    FolderWalk walk;
     for (const std::string& argument : arguments) {
         std::error_code error;
         if (argument == kStandardInput || !std::filesystem::is_directory(argument, error)) {
-            inputs.push_back(CheckInput{ShownPath(argument), {}});
+            inputs.push_back(CheckInput{ShownPath(argument), {}, {}});
             continue;
         }
+        WalkListing listing;
+        walk.Add(argument, listing);
         std::vector<CheckInput> found;
-        ListFolder(argument, found);
+        for (std::string& file : listing.files) {
+            found.push_back(CheckInput{std::move(file), {}, {}});
+        }
+        for (const WalkProblem& problem : listing.problems) {
+            switch (problem.what) {
+            case WalkProblem::What::FolderUnreadable:
+                found.push_back(CheckInput{problem.path, "dossier illisible : " + problem.system,
+                                           "io"});
+                break;
+            case WalkProblem::What::DanglingLink:
+            case WalkProblem::What::Unreadable:
+            case WalkProblem::What::NotRegular:
+                // Read like any file, so that the reader gives its own reason.
+                found.push_back(CheckInput{problem.path, {}, {}});
+                break;
+            case WalkProblem::What::LinkLoop:
+            case WalkProblem::What::FolderSeen:
+            case WalkProblem::What::SameFile:
+                found.push_back(CheckInput{problem.path, problem.Reason(), "loop"});
+                break;
+            }
+        }
         std::sort(found.begin(), found.end(),
                   [](const CheckInput& a, const CheckInput& b) { return a.path < b.path; });
         inputs.insert(inputs.end(), found.begin(), found.end());

@@ -28,14 +28,16 @@ public:
     std::unique_ptr<ByteSource> Open(const std::string& path) const override;
 };
 
-// One input of a check run: a file to check, or a folder entry that could not be listed.
+// One input of a check run: a file to check, or a folder entry that is not one.
 struct CheckInput {
-    std::string path;    // as shown: absolute, or "-"
-    std::string problem; // why it cannot be checked (the system's reason), empty when it can
+    std::string path;     // as shown: absolute, or "-"
+    std::string problem;  // why it is not checked (French), empty when it is
+    std::string_view kind; // of a problem: "io" (a folder that cannot be listed) or "loop"
 };
 
 // The inputs named on the command line: a folder gives its files and those of its subfolders
-// whose names end in ".edi" in any letter case, in path order; anything else is taken as a file.
+// whose names end in ".edi" in any letter case, in path order, walked by FolderWalk (links
+// followed, each folder and file once); anything else is taken as a file.
 std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments);
 
 // An argument as shown: "-" as it is, any other path made absolute.

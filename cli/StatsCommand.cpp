@@ -1,6 +1,7 @@
 #include "cli/StatsCommand.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -447,7 +448,7 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             out.Flush();
         };
         if (!input.problem.empty()) {
-            fail("io", "dossier illisible : " + input.problem);
+            fail(input.kind, input.problem);
             continue;
         }
         ReallocBuffer<char> bytes;
@@ -524,6 +525,69 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
         out.Flush();
     }
     return inputFailed ? 1 : 0;
+}
+
+
+// ---- the subcommand's options ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::array kStatsOptions = {
+    OptionRow{"json", "", "",
+              "un objet JSON par journal et par ligne ({\"file\": ..., \"call\": ...,\n"
+              "\"band\": ..., \"statistics\": {...}}), puis un objet par station de\n"
+              "plusieurs bandes ({\"station\": ..., \"date\": ..., \"bands\": [...],\n"
+              "\"total\": {...}})",
+              "", ValueKind::None, "", ""},
+    OptionRow{"csv", "", "",
+              "une ligne par journal après une ligne de titres : fichier, indicatif,\n"
+              "bande, QSO comptés, doublons, invalides, points, km moyen et médian,\n"
+              "meilleur DX, carrés, pays, minutes d'activité ; puis la ligne « total »\n"
+              "de chaque station de plusieurs bandes",
+              "", ValueKind::None, "", ""},
+    OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", kDebianCtyPath,
+              ValueKind::File, "", ""},
+};
+
+constexpr CommandInfo kStatsInfo{
+    "stats",
+    "les statistiques de chaque journal, et le tableau par bande d'une station",
+    "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
+    "FICHIER|DOSSIER...",
+    "« stats » donne les statistiques de chaque journal, d'après ses lignes de QSO lues comme\n"
+    "le fait « check », doublons et lignes invalides écartés : activité (QSO et points par\n"
+    "heure, score, pauses de 30 min ou plus, meilleures 60 minutes), distances (tranches de\n"
+    "100 km, moyenne, médiane, dix meilleurs DX), directions (azimuts, 16 secteurs), carrés,\n"
+    "pays et modes. Pour plusieurs journaux d'un même indicatif et d'une même date de\n"
+    "concours, un tableau par bande et leur total suivent.\n",
+    kStatsOptions,
+    "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
+    "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou n'est pas un journal EDI,\n"
+    "2 pour une erreur d'usage.\n",
+};
+
+} // namespace
+
+const CommandInfo& StatsCommand::Info() const {
+    return kStatsInfo;
+}
+
+std::optional<std::string> StatsCommand::TakeOptions(const ParsedOptions& options) {
+    if (options.IsSet("json") && options.IsSet("csv")) {
+        return std::string(kJsonAndCsv);
+    }
+    request_.format = options.IsSet("json")  ? StatsRequest::Format::Json
+                      : options.IsSet("csv") ? StatsRequest::Format::Csv
+                                             : StatsRequest::Format::Text;
+    request_.ctyPath = options.LocalValue(*Row("cty"));
+    return std::nullopt;
+}
+
+int StatsCommand::Run(const CommonRequest& request, OutputBuffer& out) {
+    request_.codePage = request.codePage;
+    request_.decimalSeparator = request.decimalSeparator;
+    request_.arguments = request.arguments;
+    return RunStats(request_, out);
 }
 
 } // namespace torvix

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "util/CodePage.h"
 #include "util/OutputBuffer.h"
 
@@ -23,5 +24,16 @@ struct StatsRequest {
 // Writes the statistics of every log the arguments name to `out`, and each input that cannot be
 // read or is not an EDI log to standard error by name. Returns 1 when some input failed, else 0.
 int RunStats(const StatsRequest& request, OutputBuffer& out);
+
+// The subcommand's options and text, and its run.
+class StatsCommand final : public Command {
+public:
+    const CommandInfo& Info() const override;
+    std::optional<std::string> TakeOptions(const ParsedOptions& options) override;
+    int Run(const CommonRequest& request, OutputBuffer& out) override;
+
+private:
+    StatsRequest request_;
+};
 
 } // namespace torvix

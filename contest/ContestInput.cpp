@@ -2,46 +2,27 @@
 // and checked on several threads, resubmissions resolved, the logs grouped by band and date.
 #include "contest/ContestInput.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <new>
-#include <set>
 #include <tuple>
 #include <utility>
 
 #include "check/BandSection.h"
 #include "check/Callsign.h"
 #include "util/Ascii.h"
+#include "util/FolderWalk.h"
 #include "edi/FileAccess.h"
 #include "util/Parallel.h"
 #include "edi/QsoTable.h"
 
 namespace torvix {
 namespace {
-
-namespace fs = std::filesystem;
-
-using FileId = std::pair<dev_t, ino_t>;
-
-std::string Shown(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return (error ? path : absolute).lexically_normal().string();
-}
-
-bool HasEdiExtension(const fs::path& path) {
-    return EqualsIgnoringCase(path.extension().string(), ".edi");
-}
 
 InputNote Note(InputNote::Kind kind, std::string path, std::string reason) {
     InputNote note;
@@ -55,91 +36,20 @@ InputNote Note(InputNote::Kind kind, std::string path, std::string reason) {
 struct Listing {
     std::vector<std::string> files;
     std::vector<InputNote> notes;
-    std::set<FileId> folders;                 // walked
-    std::map<FileId, std::string> fileOwners; // listed, with the first path that reached each
 };
 
-void AddFile(Listing& listing, const fs::path& path, const struct stat& info) {
-    const std::string shown = Shown(path);
-    const auto [at, added] = listing.fileOwners.emplace(FileId{info.st_dev, info.st_ino}, shown);
-    if (added) {
-        listing.files.push_back(shown);
-    } else {
-        listing.notes.push_back(Note(InputNote::Kind::Loop, shown,
-                                     "le même fichier que " + at->second +
-                                         ", atteint par un autre chemin : lu une seule fois"));
-    }
-}
-
-void Walk(Listing& listing, const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    std::vector<fs::path> entries;
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        entries.push_back(it->path());
-    }
-    if (error) {
-        listing.notes.push_back(Note(InputNote::Kind::Unreadable, Shown(folder),
-                                     "dossier illisible (" + error.message() + ")"));
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries) {
-        struct stat info {};
-        if (::stat(entry.c_str(), &info) != 0) {
-            const int cause = errno;
-            struct stat link {};
-            if (cause == ELOOP) {
-                listing.notes.push_back(
-                    Note(InputNote::Kind::Loop, Shown(entry), "boucle de liens symboliques"));
-            } else if (HasEdiExtension(entry)) {
-                const bool dangling = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-                listing.notes.push_back(Note(
-                    InputNote::Kind::Unreadable, Shown(entry),
-                    dangling ? std::string("lien symbolique vers un fichier absent")
-                             : "lecture impossible (" + std::string(std::strerror(cause)) + ")"));
-            }
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            if (!listing.folders.emplace(info.st_dev, info.st_ino).second) {
-                listing.notes.push_back(
-                    Note(InputNote::Kind::Loop, Shown(entry),
-                         "dossier déjà parcouru (lien symbolique vers un dossier déjà lu)"));
-                continue;
-            }
-            Walk(listing, entry);
-        } else if (HasEdiExtension(entry)) {
-            if (S_ISREG(info.st_mode)) {
-                AddFile(listing, entry, info);
-            } else {
-                listing.notes.push_back(
-                    Note(InputNote::Kind::Unreadable, Shown(entry), "pas un fichier ordinaire"));
-            }
-        }
-    }
-}
-
 Listing List(const std::vector<std::string>& arguments) {
-    Listing listing;
+    FolderWalk walk;
+    WalkListing found;
     for (const std::string& argument : arguments) {
-        struct stat info {};
-        if (::stat(argument.c_str(), &info) != 0) {
-            const int cause = errno;
-            listing.notes.push_back(Note(
-                cause == ELOOP ? InputNote::Kind::Loop : InputNote::Kind::Unreadable,
-                Shown(argument),
-                cause == ELOOP ? std::string("boucle de liens symboliques")
-                               : "lecture impossible (" + std::string(std::strerror(cause)) + ")"));
-        } else if (S_ISDIR(info.st_mode)) {
-            if (listing.folders.emplace(info.st_dev, info.st_ino).second) {
-                Walk(listing, argument);
-            } else {
-                listing.notes.push_back(
-                    Note(InputNote::Kind::Loop, Shown(argument), "dossier déjà parcouru"));
-            }
-        } else {
-            AddFile(listing, argument, info); // a file named directly is read whatever its name
-        }
+        walk.Add(argument, found);
+    }
+    Listing listing;
+    listing.files = std::move(found.files);
+    for (const WalkProblem& problem : found.problems) {
+        listing.notes.push_back(
+            Note(problem.IsLoop() ? InputNote::Kind::Loop : InputNote::Kind::Unreadable,
+                 problem.path, problem.Reason()));
     }
     return listing;
 }

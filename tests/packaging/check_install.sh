@@ -103,7 +103,8 @@ while IFS= read -r command; do
     if [ "$status" -eq 2 ] || [ "$status" -ge 126 ]; then
         fail "example of torvix-stats.1 exits with $status: $command"
     fi
-done < <(sed -n '/^\[EXEMPLES\]/,/^\[/{/^    /p}' "$source/packaging/torvix-stats.man")
+done < <(sed -n '/^\[EXEMPLES\]/,/^\[/{/^\\fB/p}' "$source/packaging/torvix-stats.h2m" |
+    sed 's/\\f[BR]//g; s/\\-/-/g')
 [ "$ran" -gt 0 ] || fail "torvix-stats.1 has no example"
 
 if [ "$failures" -gt 0 ]; then

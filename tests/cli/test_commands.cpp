@@ -1,0 +1,217 @@
+// The commands' option rows against what the built command and the build say of them: each
+// subcommand's --help, the generated bash completion, and the folder walk's links and loops.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "cli/Command.h"
+#include "cli/HelpText.h"
+
+namespace {
+
+using torvix::AllCommands;
+using torvix::Command;
+using torvix::CommonOptions;
+using torvix::OptionRow;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+Outcome Stats(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(TORVIX_STATS_EXE), args);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return Outcome{process.exitCode(), process.readAllStandardOutput().toStdString(),
+               process.readAllStandardError().toStdString()};
+}
+
+// "--name" of every row of a command, its own and the common ones.
+std::set<std::string> OptionNames(const Command& command) {
+    std::set<std::string> names;
+    for (const auto rows : {command.Info().options, CommonOptions()}) {
+        for (const OptionRow& row : rows) {
+            if (!row.Operand()) {
+                names.insert("--" + std::string(row.name));
+            }
+        }
+    }
+    return names;
+}
+
+std::set<std::string> LongOptionsIn(const std::string& text) {
+    std::set<std::string> found;
+    const std::regex option("(^|[ \\[])(--[a-z][a-z-]*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        found.insert((*it)[2].str());
+    }
+    return found;
+}
+
+// Each subcommand's --help: its usage, each of its rows with its help text, its default, and no
+// option it does not take.
+TEST(CommandRows, EachSubcommandsHelpShowsItsOwnUsageAndOptionsOnly) {
+    for (const Command* command : AllCommands()) {
+        const std::string name(command->Info().name);
+        if (name.empty()) {
+            continue; // --help alone is the general help, checked below
+        }
+        SCOPED_TRACE(name);
+        const Outcome run = Stats({QString::fromStdString(name), QStringLiteral("--help")});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, torvix::CommandHelp(*command));
+        EXPECT_EQ(run.out.rfind("Usage : torvix-stats " + name + " ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find("Usage", 1), std::string::npos) << "another command's usage";
+        for (const auto rows : {command->Info().options, CommonOptions()}) {
+            for (const OptionRow& row : rows) {
+                EXPECT_NE(run.out.find("  " + row.Term()), std::string::npos) << row.Term();
+                const std::string firstLine(row.help.substr(0, row.help.find('\n')));
+                EXPECT_NE(run.out.find(firstLine), std::string::npos) << row.Term();
+                if (!row.defaultValue.empty()) {
+                    // The general help names the default the command takes.
+                    EXPECT_NE(torvix::GeneralHelp().find(row.defaultValue), std::string::npos)
+                        << row.Term();
+                }
+            }
+        }
+        EXPECT_EQ(LongOptionsIn(run.out), OptionNames(*command));
+    }
+    const Outcome general = Stats({QStringLiteral("--help")});
+    EXPECT_EQ(general.out, torvix::GeneralHelp());
+    std::set<std::string> every;
+    for (const Command* command : AllCommands()) {
+        const std::set<std::string> names = OptionNames(*command);
+        every.insert(names.begin(), names.end());
+        EXPECT_NE(general.out.find(std::string(command->Info().description)), std::string::npos);
+    }
+    EXPECT_EQ(LongOptionsIn(general.out), every);
+}
+
+// Every row of every command is taken by the parser, with a value where it needs one, and
+// refused by the commands that do not have it.
+TEST(CommandRows, TheParserTakesEachRowAndOnlyItsCommands) {
+    const std::set<std::string> information = {"--help", "--version"};
+    for (const Command* command : AllCommands()) {
+        for (const Command* other : AllCommands()) {
+            for (const OptionRow& row : other->Info().options) {
+                const std::string option = "--" + std::string(row.name);
+                QStringList args;
+                if (!command->Info().name.empty()) {
+                    args << QString::fromUtf8(command->Info().name.data(),
+                                              static_cast<qsizetype>(command->Info().name.size()));
+                }
+                args << QString::fromStdString(option);
+                if (!row.valueName.empty()) {
+                    args << (row.name == "tolerance" ? QStringLiteral("5")
+                             : row.name == "rules"   ? QStringLiteral("iaru-r1-vhf")
+                                                     : QStringLiteral("/nonexistent/x"));
+                }
+                args << QStringLiteral("--help");
+                const Outcome run = Stats(args);
+                const bool ours = OptionNames(*command).count(option) > 0;
+                EXPECT_EQ(run.exitCode, ours ? 0 : 2) << args.join(u' ').toStdString();
+                if (!ours) {
+                    EXPECT_EQ(run.err.rfind("torvix-stats: option inconnue : " + option, 0), 0u)
+                        << run.err;
+                }
+            }
+        }
+    }
+}
+
+std::string ReadText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The completion the build wrote: each command's list offers every row of it, and each option
+// that takes a value has its own case.
+TEST(CommandRows, TheGeneratedCompletionCoversEveryRow) {
+    const std::string script = ReadText(TORVIX_COMPLETION);
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(script, torvix::BashCompletion());
+    for (const Command* command : AllCommands()) {
+        const std::string name(command->Info().name);
+        SCOPED_TRACE(name);
+        const std::string head = "        " + (name.empty() ? std::string("*") : name) + ")\n" +
+                                 "            options='";
+        const std::size_t at = script.find(head);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t begin = at + head.size();
+        const std::string list = script.substr(begin, script.find('\'', begin) - begin);
+        EXPECT_EQ(LongOptionsIn(" " + list), OptionNames(*command));
+        for (const OptionRow& row : command->Info().options) {
+            if (!row.valueName.empty()) {
+                EXPECT_NE(script.find("        --" + std::string(row.name) + ")\n"),
+                          std::string::npos)
+                    << row.name;
+            }
+        }
+    }
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// check and stats walk folders as the contest does: a link to a folder is followed once, a loop
+// and a second path to a file are reported as inputs not checked.
+TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("logs/sub")));
+    QFile fixture(QStringLiteral(TORVIX_TEST_DATA "/check-clean.edi"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray log = fixture.readAll();
+    Write(root.filePath(QStringLiteral("elsewhere.edi")), log);
+    Write(root.filePath(QStringLiteral("logs/sub/a.edi")), log);
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(::symlink(target, root.filePath(QString::fromUtf8(name)).toLocal8Bit().data()),
+                  0);
+    };
+    ASSERT_TRUE(root.mkpath(QStringLiteral("outside")));
+    Write(root.filePath(QStringLiteral("outside/b.edi")), log);
+    link("../outside", "logs/linked");     // a folder outside: followed
+    link("sub", "logs/zagain");            // a folder already walked: a loop
+    link("sub/a.edi", "logs/zsame.edi");   // a file already listed: read once
+    link("self", "logs/self");             // a link to itself
+    const Outcome run = Stats({QStringLiteral("check"), QStringLiteral("--csv"),
+                           QStringLiteral("--cty"), QStringLiteral(TORVIX_TEST_DATA "/ref-cty.dat"),
+                           QStringLiteral("--master-scp"),
+                           QStringLiteral(TORVIX_TEST_DATA "/ref-master.scp"),
+                           root.filePath(QStringLiteral("logs"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string logs = QDir(root.filePath(QStringLiteral("logs"))).canonicalPath().toStdString();
+    EXPECT_NE(run.out.find(logs + "/linked/b.edi,F6KXX"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(logs + "/sub/a.edi,F6KXX"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(logs + "/zagain : dossier déjà parcouru"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(logs + "/zsame.edi : le même fichier que " + logs + "/sub/a.edi"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(logs + "/self : boucle de liens symboliques"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("elsewhere"), std::string::npos);
+
+    const Outcome json = Stats({QStringLiteral("stats"), QStringLiteral("--json"),
+                            root.filePath(QStringLiteral("logs"))});
+    EXPECT_NE(json.out.find("\"kind\":\"loop\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("linked/b.edi"), std::string::npos);
+}
+
+} // namespace
