@@ -34,8 +34,10 @@ if [ "$withWindow" = 1 ]; then
         usr/share/metainfo/org.example.torvix.statistiques.metainfo.xml
         usr/share/mime/packages/torvix-statistiques.xml
         usr/share/icons/hicolor/128x128/apps/torvix-statistiques.png
+        usr/share/icons/hicolor/scalable/apps/torvix-statistiques.svg
         usr/share/icons/hicolor/48x48/mimetypes/text-x-reg1test.png
         usr/share/icons/hicolor/128x128/mimetypes/text-x-reg1test.png
+        usr/share/icons/hicolor/scalable/mimetypes/text-x-reg1test.svg
     )
 fi
 for path in "${expected[@]}"; do
