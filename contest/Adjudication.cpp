@@ -16,6 +16,7 @@
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
 #include "util/Ascii.h"
+#include "util/EditDistance.h"
 #include "util/Parallel.h"
 #include "util/U64HashMap.h"
 #include "geo/Maidenhead.h"
@@ -116,34 +117,6 @@ std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century
         return kNoStamp;
     }
     return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
-}
-
-// Levenshtein distance, for calls of a few characters; any distance above `limit` is limit + 1.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-    constexpr std::size_t kLongest = 32;
-    if (gap > limit || b.size() >= kLongest) {
-        return gap > limit ? limit + 1 : std::max(a.size(), b.size());
-    }
-    std::array<std::size_t, kLongest> row{};
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        std::size_t least = row[0];
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-            least = std::min(least, row[j]);
-        }
-        if (least > limit) {
-            return limit + 1;
-        }
-    }
-    return std::min(row[b.size()], limit + 1);
 }
 
 // The farthest a copied call may be from the station's own call to be taken as a busted copy.
