@@ -908,14 +908,6 @@ std::string_view InjectedCode(Injected kind) {
     return kCodes[static_cast<std::size_t>(kind)];
 }
 
-std::string_view TruthCode(Verdict verdict) {
-    static constexpr std::array<std::string_view, 12> kCodes{
-        "confirmed",     "busted-call", "busted-locator", "busted-serial",
-        "busted-report", "not-in-log",  "no-log",         "unique",
-        "duplicate",     "invalid",     "out-of-period",  "mode-not-allowed"};
-    return kCodes[static_cast<std::size_t>(verdict)];
-}
-
 ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
     params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
         params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm =
@@ -961,7 +953,7 @@ TruthCounts WriteContest(const ContestGenerator& contest, const std::string& fol
             for (const TruthLine& q : log.qsos) {
                 truth[part].append(log.fileName).push_back('\t');
                 AppendNumber(truth[part], q.line);
-                truth[part].append("\t").append(TruthCode(q.verdict)).append("\t");
+                truth[part].append("\t").append(VerdictCode(q.verdict)).append("\t");
                 truth[part].append(InjectedCode(q.injected)).push_back('\n');
                 ++c.lines;
                 ++c.verdicts[static_cast<std::size_t>(q.verdict)];

@@ -748,10 +748,10 @@ TEST(Adjudication, RanksBySectionAndReportsClaims) {
     EXPECT_EQ(result.statistics.logs, 5U);
     EXPECT_EQ(result.statistics.checklogs, 1U);
     EXPECT_EQ(result.statistics.qsos, 8U);
-    EXPECT_EQ(result.statistics.confirmed, 5U);
-    EXPECT_EQ(result.statistics.bustedLocator, 1U);
-    EXPECT_EQ(result.statistics.notInLog, 1U);
-    EXPECT_EQ(result.statistics.uniques, 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Confirmed), 5U);
+    EXPECT_EQ(result.statistics.Count(Verdict::BustedLocator), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::NotInLog), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Unique), 1U);
 }
 
 TEST(Adjudication, TiesShareTheirPlace) {
@@ -795,9 +795,9 @@ TEST(Adjudication, BandsApart) {
     EXPECT_EQ(result.perBand[1].qsos, 1U);
     EXPECT_EQ(result.statistics.logs, 4U);
     EXPECT_EQ(result.statistics.qsos, 3U);
-    EXPECT_EQ(result.statistics.notInLog, 1U);
-    EXPECT_EQ(result.statistics.uniques, 1U);
-    EXPECT_EQ(result.statistics.outOfPeriod, 1U); // DL0XX's QSO at 12:00
+    EXPECT_EQ(result.statistics.Count(Verdict::NotInLog), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Unique), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::OutOfPeriod), 1U); // DL0XX's QSO at 12:00
 }
 
 // Many logs, every station working every other at times and with errors that vary: the result
@@ -864,7 +864,7 @@ TEST(Adjudication, SameOnOneThread) {
         }
     }
     EXPECT_GT(notConfirmed, 0U);
-    EXPECT_GT(all.statistics.confirmed, 0U);
+    EXPECT_GT(all.statistics.Count(Verdict::Confirmed), 0U);
 }
 
 // ---- The reports.
