@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         for (std::size_t v = 0; v < counts.verdicts.size(); ++v) {
             if (counts.verdicts[v] != 0) {
                 std::fprintf(stderr, "  %-16s %zu\n",
-                             torvix::bench::TruthCode(static_cast<torvix::Verdict>(v)).data(),
+                             torvix::VerdictCode(static_cast<torvix::Verdict>(v)).data(),
                              counts.verdicts[v]);
             }
         }

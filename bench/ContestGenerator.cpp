@@ -16,6 +16,7 @@
 
 #include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
+#include "util/EditDistance.h"
 #include "util/Parallel.h"
 #include "geo/Maidenhead.h"
 
@@ -66,9 +67,10 @@ std::string ToLocator(LatLon p) {
 }
 
 // The calls in use, indexed so that whether a call lies within one edit (a character changed,
-// added or dropped) of another is found without comparing it with each: a changed character
-// shows as a shared pattern with a wildcard, an added or dropped one as a call that is the other
-// less one character.
+// added or dropped, or two adjacent ones swapped, as util/EditDistance.h counts) of another is
+// found without comparing it with each: a changed character shows as a shared pattern with a
+// wildcard, an added or dropped one as a call that is the other less one character, a swap as a
+// call that is the other with two neighbours swapped.
 class CallIndex {
 public:
     static constexpr std::uint32_t kNobody = ~std::uint32_t{0};
@@ -94,11 +96,18 @@ public:
                 return false;
             }
         }
+        for (std::size_t i = 0; i + 1 < call.size(); ++i) {
+            std::swap(variant[i], variant[i + 1]);
+            if (const auto it = calls_.find(variant); it != calls_.end() && it->second != except) {
+                return false;
+            }
+            std::swap(variant[i], variant[i + 1]);
+        }
         return !shortened_.contains(call);
     }
 
     void Add(const std::string& call, std::uint32_t owner) {
-        calls_.insert(call);
+        calls_.emplace(call, owner);
         std::string variant = call;
         for (std::size_t i = 0; i < call.size(); ++i) {
             variant[i] = '*';
@@ -112,7 +121,7 @@ public:
     }
 
 private:
-    std::unordered_set<std::string> calls_;
+    std::unordered_map<std::string, std::uint32_t> calls_; // with their owners
     std::unordered_map<std::string, std::uint32_t> patterns_;
     std::unordered_set<std::string> shortened_;
 };
@@ -143,24 +152,6 @@ struct Contact {
 
 std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
     return (std::uint64_t{contact} << 1) | side;
-}
-
-// Levenshtein distance, for calls of a few characters.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 std::string Serial(std::uint32_t value) {
@@ -604,7 +595,7 @@ struct ContestGenerator::Simulation {
             const Contact& c = contacts[*it >> 1];
             const Station& partner = stations[c.station[1 - (*it & 1)]];
             if (near(c.minute + c.shift[*it & 1]) && !partner.sendsLog &&
-                EditDistance(partner.base, stations[other].base) <= 2) {
+                EditDistance(partner.base, stations[other].base, 2) <= 2) {
                 return false;
             }
         }
@@ -917,14 +908,6 @@ std::string_view InjectedCode(Injected kind) {
     return kCodes[static_cast<std::size_t>(kind)];
 }
 
-std::string_view TruthCode(Verdict verdict) {
-    static constexpr std::array<std::string_view, 12> kCodes{
-        "confirmed",     "busted-call", "busted-locator", "busted-serial",
-        "busted-report", "not-in-log",  "no-log",         "unique",
-        "duplicate",     "invalid",     "out-of-period",  "mode-not-allowed"};
-    return kCodes[static_cast<std::size_t>(verdict)];
-}
-
 ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
     params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
         params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm =
@@ -970,7 +953,7 @@ TruthCounts WriteContest(const ContestGenerator& contest, const std::string& fol
             for (const TruthLine& q : log.qsos) {
                 truth[part].append(log.fileName).push_back('\t');
                 AppendNumber(truth[part], q.line);
-                truth[part].append("\t").append(TruthCode(q.verdict)).append("\t");
+                truth[part].append("\t").append(VerdictCode(q.verdict)).append("\t");
                 truth[part].append(InjectedCode(q.injected)).push_back('\n');
                 ++c.lines;
                 ++c.verdicts[static_cast<std::size_t>(q.verdict)];

@@ -100,18 +100,15 @@ private:
     std::unique_ptr<Simulation> sim_;
 };
 
-// "confirmed", "busted-call", ... as the command's reports write them.
-std::string_view TruthCode(Verdict verdict);
-
 // Verdicts and injections counted over logs.
 struct TruthCounts {
     std::size_t lines = 0;
-    std::array<std::size_t, static_cast<std::size_t>(Verdict::ModeNotAllowed) + 1> verdicts{};
+    std::array<std::size_t, kVerdictCount> verdicts{};
     std::array<std::size_t, kInjectedKinds> injected{}; // by TruthLine::injected
 };
 
 // The whole contest written into `folder` (made when missing): one file per log and truth.tsv
-// (file, line, verdict, error injected), whose lines are in the logs' order. Throws
+// (file, line, verdict by VerdictCode, error injected), whose lines are in the logs' order. Throws
 // std::runtime_error when a file cannot be written. Logs are written on several threads.
 TruthCounts WriteContest(const ContestGenerator& contest, const std::string& folder);
 

@@ -15,6 +15,7 @@
 
 #include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
+#include "geo/SquareIndex.h"
 
 namespace torvix::bench {
 namespace {
@@ -72,13 +73,6 @@ std::string ToLocator(LatLon p) {
 // The grid has 18 x 18 fields of 10 x 10 squares of 24 x 24 subsquares.
 constexpr std::uint32_t kSquares = 18 * 18 * 10 * 10;
 constexpr std::uint32_t kSubsquares = kSquares * 24 * 24;
-
-// The square of a valid locator, 0 to kSquares - 1.
-std::uint32_t SquareIndex(std::string_view loc) {
-    const auto letter = [](char c) { return static_cast<std::uint32_t>(Upper(c) - 'A'); };
-    const auto digit = [](char c) { return static_cast<std::uint32_t>(c - '0'); };
-    return ((letter(loc[0]) * 18 + letter(loc[1])) * 10 + digit(loc[2])) * 10 + digit(loc[3]);
-}
 
 // The locator of subsquare `index`, 0 to kSubsquares - 1: longitude steps first, then latitude.
 std::string SubsquareLocator(std::uint32_t index) {

@@ -143,7 +143,7 @@ TEST(ContestGenerator, TheFolderHoldsTheLogsAndTheirTruth) {
         EXPECT_EQ(written, log.text) << log.fileName;
         for (const auto& q : log.qsos) {
             expected << log.fileName << '\t' << q.line << '\t'
-                     << torvix::bench::TruthCode(q.verdict) << '\t'
+                     << torvix::VerdictCode(q.verdict) << '\t'
                      << torvix::bench::InjectedCode(q.injected) << '\n';
             ++lines;
         }

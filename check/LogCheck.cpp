@@ -18,6 +18,7 @@
 #include "util/Parallel.h"
 #include "util/U64HashMap.h"
 #include "geo/LocatorCache.h"
+#include "geo/SquareIndex.h"
 
 namespace torvix {
 namespace {
@@ -39,13 +40,6 @@ struct Upper {
 bool IsSquare(std::string_view s) {
     const auto field = [](char c) { return ToUpperAscii(c) >= 'A' && ToUpperAscii(c) <= 'R'; };
     return s.size() >= 4 && field(s[0]) && field(s[1]) && IsDigit(s[2]) && IsDigit(s[3]);
-}
-
-std::uint32_t SquareIndex(std::string_view locator) {
-    const auto letter = [](char c) { return static_cast<std::uint32_t>(ToUpperAscii(c) - 'A'); };
-    const auto digit = [](char c) { return static_cast<std::uint32_t>(c - '0'); };
-    return ((letter(locator[0]) * 18 + letter(locator[1])) * 10 + digit(locator[2])) * 10 +
-           digit(locator[3]);
 }
 
 // The share of the keys a key falls in: from its mixed high bits, which the hash tables' own

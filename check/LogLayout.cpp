@@ -10,38 +10,12 @@
 
 #include "util/Ascii.h"
 #include "util/ByteScan.h"
+#include "util/EditDistance.h"
 
 namespace torvix {
 namespace {
 
 constexpr std::string_view kIdentifier = "[REG1TEST;1]";
-
-// Edits (insertions, deletions, substitutions, swaps of neighbours) from a to b, once both are
-// upper-cased; stops counting past `limit`.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    if (a.size() > b.size() + limit || b.size() > a.size() + limit || a.size() > 40) {
-        return limit + 1;
-    }
-    std::array<std::array<std::size_t, 42>, 42> d{};
-    for (std::size_t i = 0; i <= a.size(); ++i) {
-        d[i][0] = i;
-    }
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        d[0][j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const bool same = ToUpperAscii(a[i - 1]) == ToUpperAscii(b[j - 1]);
-            d[i][j] =
-                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
-            if (i > 1 && j > 1 && ToUpperAscii(a[i - 1]) == ToUpperAscii(b[j - 2]) &&
-                ToUpperAscii(a[i - 2]) == ToUpperAscii(b[j - 1])) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-            }
-        }
-    }
-    return d[a.size()][b.size()];
-}
 
 enum class SectionKind { Identifier, Remarks, QsoRecords, End, Other };
 

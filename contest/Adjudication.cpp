@@ -16,6 +16,7 @@
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
 #include "util/Ascii.h"
+#include "util/EditDistance.h"
 #include "util/Parallel.h"
 #include "util/U64HashMap.h"
 #include "geo/Maidenhead.h"
@@ -118,34 +119,6 @@ std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century
     return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
 }
 
-// Levenshtein distance, for calls of a few characters; any distance above `limit` is limit + 1.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-    constexpr std::size_t kLongest = 32;
-    if (gap > limit || b.size() >= kLongest) {
-        return gap > limit ? limit + 1 : std::max(a.size(), b.size());
-    }
-    std::array<std::size_t, kLongest> row{};
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        std::size_t least = row[0];
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-            least = std::min(least, row[j]);
-        }
-        if (least > limit) {
-            return limit + 1;
-        }
-    }
-    return std::min(row[b.size()], limit + 1);
-}
-
 // The farthest a copied call may be from the station's own call to be taken as a busted copy.
 constexpr std::size_t kBustedCallDistance = 2;
 
@@ -240,62 +213,16 @@ std::int64_t PenaltyOf(Penalty penalty, std::int64_t points) {
 
 void Tally(ContestStatistics& s, Verdict verdict) {
     ++s.qsos;
-    switch (verdict) {
-    case Verdict::Confirmed:
-        ++s.confirmed;
-        break;
-    case Verdict::BustedCall:
-        ++s.bustedCall;
-        break;
-    case Verdict::BustedLocator:
-        ++s.bustedLocator;
-        break;
-    case Verdict::BustedSerial:
-        ++s.bustedSerial;
-        break;
-    case Verdict::BustedReport:
-        ++s.bustedReport;
-        break;
-    case Verdict::NotInLog:
-        ++s.notInLog;
-        break;
-    case Verdict::NoLogAccepted:
-        ++s.noLogAccepted;
-        break;
-    case Verdict::Unique:
-        ++s.uniques;
-        break;
-    case Verdict::Duplicate:
-        ++s.duplicates;
-        break;
-    case Verdict::Invalid:
-        ++s.invalid;
-        break;
-    case Verdict::OutOfPeriod:
-        ++s.outOfPeriod;
-        break;
-    case Verdict::ModeNotAllowed:
-        ++s.modeNotAllowed;
-        break;
-    }
+    ++s.verdicts[static_cast<std::size_t>(verdict)];
 }
 
 void Add(ContestStatistics& total, const ContestStatistics& part) {
     total.logs += part.logs;
     total.checklogs += part.checklogs;
     total.qsos += part.qsos;
-    total.confirmed += part.confirmed;
-    total.notInLog += part.notInLog;
-    total.bustedCall += part.bustedCall;
-    total.bustedLocator += part.bustedLocator;
-    total.bustedSerial += part.bustedSerial;
-    total.bustedReport += part.bustedReport;
-    total.noLogAccepted += part.noLogAccepted;
-    total.uniques += part.uniques;
-    total.duplicates += part.duplicates;
-    total.invalid += part.invalid;
-    total.outOfPeriod += part.outOfPeriod;
-    total.modeNotAllowed += part.modeNotAllowed;
+    for (std::size_t v = 0; v < kVerdictCount; ++v) {
+        total.verdicts[v] += part.verdicts[v];
+    }
 }
 
 // One band group's adjudication.
@@ -728,19 +655,18 @@ private:
         std::vector<std::uint64_t> multipliers, lineMultipliers;
         for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
-            const Verdict v = out.verdict;
-            if (v == Verdict::Invalid || v == Verdict::OutOfPeriod ||
-                v == Verdict::ModeNotAllowed || v == Verdict::Duplicate) {
+            const VerdictInfo& verdict = InfoOf(out.verdict);
+            if (verdict.score == VerdictScore::NotCrossChecked) {
                 out.amount = 0;
                 continue;
             }
             const std::int64_t own = out.amount;
             linePoints += own;
-            const bool counts = v == Verdict::Confirmed || v == Verdict::NoLogAccepted ||
-                                (v == Verdict::Unique && rules_.uniquesCount);
-            if (IsPenalized(v)) {
-                out.amount = Saturated(PenaltyOf(
-                    v == Verdict::NotInLog ? rules_.notInLogPenalty : rules_.bustedPenalty, own));
+            const bool counts =
+                verdict.score == VerdictScore::Counts ||
+                (verdict.score == VerdictScore::CountsIfUniquesDo && rules_.uniquesCount);
+            if (verdict.score == VerdictScore::Penalized) {
+                out.amount = Saturated(PenaltyOf(rules_.*verdict.penalty, own));
             } else if (!counts) {
                 out.amount = 0;
             }
@@ -936,36 +862,6 @@ private:
 };
 
 } // namespace
-
-std::string_view VerdictCode(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Confirmed:
-        return "confirmed";
-    case Verdict::BustedCall:
-        return "busted-call";
-    case Verdict::BustedLocator:
-        return "busted-locator";
-    case Verdict::BustedSerial:
-        return "busted-serial";
-    case Verdict::BustedReport:
-        return "busted-report";
-    case Verdict::NotInLog:
-        return "not-in-log";
-    case Verdict::NoLogAccepted:
-        return "no-log";
-    case Verdict::Unique:
-        return "unique";
-    case Verdict::Duplicate:
-        return "duplicate";
-    case Verdict::Invalid:
-        return "invalid";
-    case Verdict::OutOfPeriod:
-        return "out-of-period";
-    case Verdict::ModeNotAllowed:
-        return "mode-not-allowed";
-    }
-    return "invalid";
-}
 
 std::string_view StationResult::CopiedOf(std::size_t qso) const {
     const auto at = std::lower_bound(busts.begin(), busts.end(), qso,

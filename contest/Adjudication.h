@@ -2,6 +2,7 @@
 // log, classed, scored by the contest's rules, and the results table of each band.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,39 +12,14 @@
 
 #include "contest/ContestInput.h"
 #include "contest/ContestRules.h"
+#include "contest/Verdict.h"
 
 namespace torvix {
-
-enum class Verdict : std::uint8_t {
-    Confirmed,     // in the other log, within the tolerance, every copied value right
-    BustedCall,    // the other log has the QSO, but this log copied its call wrong
-    BustedLocator, // ... its locator wrong
-    BustedSerial,  // ... its serial wrong
-    BustedReport,  // ... its report wrong
-    NotInLog,      // the other station sent a log without this QSO
-    NoLogAccepted, // no log from the other call, which is in enough other logs
-    Unique,        // no log from the other call, which is in no other log
-    Duplicate,     // the same station worked before on the band, by the rules
-    Invalid,       // a line the checker rejects (date, time, call, locator), or an ERROR call
-    OutOfPeriod,   // outside the band's contest period
-    ModeNotAllowed,
-};
-
-// "confirmed", "busted-call", "busted-locator", "busted-serial", "busted-report", "not-in-log",
-// "no-log", "unique", "duplicate", "invalid", "out-of-period", "mode-not-allowed".
-std::string_view VerdictCode(Verdict verdict);
 
 struct QsoRef {
     std::size_t log = 0; // in ContestInput::logs
     std::size_t qso = 0; // in that log's QSO lines
 };
-
-// Whether a verdict costs a penalty by the rules: a bust or not in log, which never count.
-constexpr bool IsPenalized(Verdict verdict) {
-    return verdict == Verdict::BustedCall || verdict == Verdict::BustedLocator ||
-           verdict == Verdict::BustedSerial || verdict == Verdict::BustedReport ||
-           verdict == Verdict::NotInLog;
-}
 
 // One QSO line's judgement, kept small: a contest holds one per line. The line is its index in
 // StationResult::qsos; the other QSO is read through ContestResult::OtherOf, and the values of a
@@ -89,10 +65,10 @@ struct BandResult {
 
 struct ContestStatistics {
     std::size_t logs = 0, checklogs = 0;
-    std::size_t qsos = 0; // QSO lines checked
-    std::size_t confirmed = 0, notInLog = 0, bustedCall = 0, bustedLocator = 0, bustedSerial = 0,
-                bustedReport = 0, noLogAccepted = 0, uniques = 0, duplicates = 0, invalid = 0,
-                outOfPeriod = 0, modeNotAllowed = 0;
+    std::size_t qsos = 0;                              // QSO lines checked
+    std::array<std::size_t, kVerdictCount> verdicts{}; // the lines of each verdict
+
+    std::size_t Count(Verdict verdict) const { return verdicts[static_cast<std::size_t>(verdict)]; }
 };
 
 struct ContestResult {

@@ -14,85 +14,14 @@
 namespace torvix {
 namespace {
 
-constexpr std::array<Verdict, 12> kVerdicts = {
-    Verdict::Confirmed,    Verdict::BustedCall, Verdict::BustedLocator, Verdict::BustedSerial,
-    Verdict::BustedReport, Verdict::NotInLog,   Verdict::NoLogAccepted, Verdict::Unique,
-    Verdict::Duplicate,    Verdict::Invalid,    Verdict::OutOfPeriod,   Verdict::ModeNotAllowed};
+using VerdictCounts = std::array<std::size_t, kVerdictCount>;
 
-// The French name of a verdict, as the text reports write it.
-std::string_view VerdictLabel(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Confirmed:
-        return "confirmé";
-    case Verdict::BustedCall:
-        return "indicatif erroné";
-    case Verdict::BustedLocator:
-        return "locator erroné";
-    case Verdict::BustedSerial:
-        return "numéro erroné";
-    case Verdict::BustedReport:
-        return "report erroné";
-    case Verdict::NotInLog:
-        return "absent du log";
-    case Verdict::NoLogAccepted:
-        return "sans log, accepté";
-    case Verdict::Unique:
-        return "unique";
-    case Verdict::Duplicate:
-        return "doublon";
-    case Verdict::Invalid:
-        return "ligne invalide";
-    case Verdict::OutOfPeriod:
-        return "hors période";
-    case Verdict::ModeNotAllowed:
-        return "mode non autorisé";
-    }
-    return "?";
-}
-
-// The same in the plural, for the counts.
-std::string_view VerdictCountLabel(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Confirmed:
-        return "confirmés";
-    case Verdict::BustedCall:
-        return "indicatifs erronés";
-    case Verdict::BustedLocator:
-        return "locators erronés";
-    case Verdict::BustedSerial:
-        return "numéros erronés";
-    case Verdict::BustedReport:
-        return "reports erronés";
-    case Verdict::NotInLog:
-        return "absents du log";
-    case Verdict::NoLogAccepted:
-        return "sans log, acceptés";
-    case Verdict::Unique:
-        return "uniques";
-    case Verdict::Duplicate:
-        return "doublons";
-    case Verdict::Invalid:
-        return "lignes invalides";
-    case Verdict::OutOfPeriod:
-        return "hors période";
-    case Verdict::ModeNotAllowed:
-        return "modes non autorisés";
-    }
-    return "?";
-}
-
-std::array<std::size_t, kVerdicts.size()> CountsOf(const StationResult& station) {
-    std::array<std::size_t, kVerdicts.size()> counts{};
+VerdictCounts CountsOf(const StationResult& station) {
+    VerdictCounts counts{};
     for (const AdjudicatedQso& q : station.qsos) {
         ++counts[static_cast<std::size_t>(q.verdict)];
     }
     return counts;
-}
-
-std::array<std::size_t, kVerdicts.size()> CountsOf(const ContestStatistics& s) {
-    return {s.confirmed,    s.bustedCall, s.bustedLocator, s.bustedSerial,
-            s.bustedReport, s.notInLog,   s.noLogAccepted, s.uniques,
-            s.duplicates,   s.invalid,    s.outOfPeriod,   s.modeNotAllowed};
 }
 
 TrimmedQso FieldsOf(const ContestLog& log, std::size_t qso) {
@@ -165,9 +94,9 @@ void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult
     json.EndObject();
 }
 
-void WriteCounts(JsonWriter& json, const std::array<std::size_t, kVerdicts.size()>& counts) {
-    for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
-        json.Key(VerdictCode(kVerdicts[v])).Integer(static_cast<std::int64_t>(counts[v]));
+void WriteCounts(JsonWriter& json, const VerdictCounts& counts) {
+    for (std::size_t v = 0; v < kVerdictCount; ++v) {
+        json.Key(kVerdicts[v].code).Integer(static_cast<std::int64_t>(counts[v]));
     }
 }
 
@@ -175,7 +104,7 @@ void WriteStatistics(JsonWriter& json, const ContestStatistics& s) {
     json.Key("logs").Integer(static_cast<std::int64_t>(s.logs));
     json.Key("checklogs").Integer(static_cast<std::int64_t>(s.checklogs));
     json.Key("qsos").Integer(static_cast<std::int64_t>(s.qsos));
-    WriteCounts(json, CountsOf(s));
+    WriteCounts(json, s.verdicts);
 }
 
 void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationResult& s) {
@@ -234,6 +163,18 @@ std::string QsoTimeText(const ContestLog& log, std::size_t qso) {
     return out;
 }
 
+void WriteVerdictsJson(JsonWriter& json) {
+    json.BeginArray();
+    for (const VerdictInfo& v : kVerdicts) {
+        json.BeginObject();
+        json.Key("code").String(v.code);
+        json.Key("label").String(v.label);
+        json.Key("countLabel").String(v.countLabel);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void WriteStationJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
                       std::size_t band, std::size_t station) {
     const StationResult& s = result.bands[band].stations[station];
@@ -247,7 +188,7 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
     json.Key("qsos").BeginArray();
     for (std::size_t k = 0; k < s.qsos.size(); ++k) {
         const AdjudicatedQso& q = s.qsos[k];
-        if (q.verdict == Verdict::Confirmed) {
+        if (!InfoOf(q.verdict).listed) {
             continue;
         }
         const TrimmedQso f = FieldsOf(log, k);
@@ -407,9 +348,9 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     out.Append(group.date).Append(" (").Append(log.path).Append(")\n");
     const auto counts = CountsOf(s);
     out.Append("  QSO : ").Append(std::to_string(s.qsos.size()));
-    for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
+    for (std::size_t v = 0; v < kVerdictCount; ++v) {
         if (counts[v] != 0) {
-            out.Append(", ").Append(VerdictCountLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
+            out.Append(", ").Append(kVerdicts[v].countLabel).Append(kNbsp).Append(": ");
             out.Append(std::to_string(counts[v]));
         }
     }
@@ -424,13 +365,13 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     for (std::size_t k = 0; k < s.qsos.size(); ++k) {
         const AdjudicatedQso& q = s.qsos[k];
         // QSOs that count are left out; those with a call without a log are only counted.
-        if (q.verdict == Verdict::Confirmed || q.verdict == Verdict::NoLogAccepted) {
+        if (!InfoOf(q.verdict).detailed) {
             continue;
         }
         const TrimmedQso f = FieldsOf(log, k);
         out.Append("  ligne ").Append(std::to_string(LineOf(log, k))).Append(", ");
         out.Append(QsoTimeText(log, k)).Append(", ").Append(Decoded(log, f.Field(3)));
-        out.Append(kNbsp).Append(": ").Append(VerdictLabel(q.verdict));
+        out.Append(kNbsp).Append(": ").Append(InfoOf(q.verdict).label);
         const std::string_view copied = s.CopiedOf(k), expected = s.ExpectedOf(k);
         if (!copied.empty() || !expected.empty()) {
             out.Append(", copié ").Append(Quoted(Decoded(log, copied)));
@@ -517,10 +458,9 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         out.Append(" (dont ").Append(std::to_string(s.checklogs)).Append(" pour contrôle)\n");
         out.Append("  QSO contrôlés").Append(kNbsp).Append(": ").Append(std::to_string(s.qsos));
         out.Append("\n");
-        const auto counts = CountsOf(s);
-        for (std::size_t v = 0; v < kVerdicts.size(); ++v) {
-            out.Append("  ").Append(VerdictCountLabel(kVerdicts[v])).Append(kNbsp).Append(": ");
-            out.Append(std::to_string(counts[v])).Append("\n");
+        for (std::size_t v = 0; v < kVerdictCount; ++v) {
+            out.Append("  ").Append(kVerdicts[v].countLabel).Append(kNbsp).Append(": ");
+            out.Append(std::to_string(s.verdicts[v])).Append("\n");
         }
     };
     statistics(result.statistics);
@@ -536,8 +476,8 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
 void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const ContestResult& result) {
     out.Append("band,date,position,call,section,claimedQsos,claimedScore,checkedQsos,"
                "checkedScore,lostPercent");
-    for (const Verdict v : kVerdicts) {
-        out.Append(",").Append(VerdictCode(v));
+    for (const VerdictInfo& v : kVerdicts) {
+        out.Append(",").Append(v.code);
     }
     out.Append("\n");
     for (const BandResult& band : result.bands) {

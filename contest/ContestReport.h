@@ -82,6 +82,10 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
 // checked QSOs, checked score, lost percentage, then the count of each verdict.
 void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const ContestResult& result);
 
+// The verdict table as the HTML page reads its labels, in the order of the counts:
+// [{"code": "confirmed", "label": "confirmé", "countLabel": "confirmés"}, …]
+void WriteVerdictsJson(JsonWriter& json);
+
 // The "YYYYMMDD HHMM" time of a QSO line, from its fields 1 and 2 as written.
 std::string QsoTimeText(const ContestLog& log, std::size_t qso);
 

@@ -165,34 +165,51 @@ std::string Quoted(std::string_view s) {
     return "« " + std::string(s) + " »";
 }
 
+enum class Section { None, Contest, Band, Points, Rings, Checking };
+
+class Reader;
+
+// One key of a rules file: where it goes, how it is read, and what the shipped files say of it.
+struct RulesKey {
+    Section section;
+    std::string_view key;         // as compared (Folded)
+    std::string_view written;     // as the documentation writes it
+    std::string_view value;       // the values it takes, in French
+    std::string_view byDefault;   // empty: no default
+    std::string_view description; // French
+    bool repeated;                // may be given on several lines, each adding to the list
+    void (*read)(Reader& reader, std::string_view value); // null for the rings
+};
+
 class Reader {
 public:
     std::optional<ContestRules> Read(std::string_view bytes, std::string& error);
 
-private:
-    enum class Section { None, Contest, Band, Points, Rings, Checking };
+    // For the keys' readers.
+    ContestRules rules_;
+    std::optional<std::int32_t> defaultStart_, defaultDuration_;
+    std::vector<std::pair<bool, bool>> bandSet_; // per band: start given, duration given
+    std::size_t scoringLine_ = 0;                // the calcul line
+    [[noreturn]] void Fail(std::string what) const { throw Mistake{line_, std::move(what)}; }
+    std::int64_t Whole(std::string_view value, std::int64_t low, std::int64_t high) const;
+    std::int32_t Minutes(std::string_view value) const;
+    std::int32_t Duration(std::string_view value) const;
+    Penalty PenaltyOf(std::string_view value) const;
+    bool YesNo(std::string_view value, std::string_view yes, std::string_view no) const;
+    std::size_t line_ = 0;
 
+private:
     void Line(std::size_t number, std::string_view line);
     void Header(std::string_view name);
     void Entry(std::string_view key, std::string_view value);
     void Finish(std::size_t lastLine);
 
-    [[noreturn]] void Fail(std::string what) const { throw Mistake{line_, std::move(what)}; }
-    std::int64_t Whole(std::string_view value, std::int64_t low, std::int64_t high) const;
-    std::int32_t Minutes(std::string_view value) const;
-    Penalty PenaltyOf(std::string_view value) const;
-    bool YesNo(std::string_view value, std::string_view yes, std::string_view no) const;
-
-    ContestRules rules_;
-    std::size_t line_ = 0;
     Section section_ = Section::None;
     std::string sectionName_;                      // as written, for the messages
     std::map<std::string, std::size_t> keysSeen_;  // of the current section, with their lines
     std::map<std::string, std::size_t> bandsSeen_; // band sections, with their lines
     std::size_t contestLine_ = 0;                  // the [concours] header
-    std::size_t ringsLine_ = 0, scoringLine_ = 0;  // the [anneaux] header, the calcul line
-    std::optional<std::int32_t> defaultStart_, defaultDuration_;
-    std::vector<std::pair<bool, bool>> bandSet_;    // per band: start given, duration given
+    std::size_t ringsLine_ = 0;                    // the [anneaux] header
     std::map<std::int32_t, std::size_t> ringLines_; // ring -> its line
 };
 
@@ -211,6 +228,14 @@ std::int32_t Reader::Minutes(std::string_view value) const {
         Fail("heure attendue sous la forme HH:MM (14:00, 24:00), lu " + Quoted(value));
     }
     return *minutes;
+}
+
+std::int32_t Reader::Duration(std::string_view value) const {
+    const std::int32_t minutes = Minutes(value);
+    if (minutes == 0) {
+        Fail("durée nulle");
+    }
+    return minutes;
 }
 
 Penalty Reader::PenaltyOf(std::string_view value) const {
@@ -236,6 +261,170 @@ bool Reader::YesNo(std::string_view value, std::string_view yes, std::string_vie
         return false;
     }
     Fail("« oui » ou « non » attendu, lu " + Quoted(value));
+}
+
+// Every key of a rules file, by section. The reader reads them from here and the documentation at
+// the top of each shipped file is written from here (RulesKeysDocumentation).
+constexpr Section kContest = Section::Contest, kBand = Section::Band, kPoints = Section::Points,
+                  kChecking = Section::Checking;
+const RulesKey kRulesKeys[] = {
+    {kContest, "nom", "nom", "texte", "", "le nom du concours, repris dans les rapports (obligatoire)",
+     false, [](Reader& r, std::string_view v) { r.rules_.name = std::string(v); }},
+    {kContest, "source", "source", "texte", "", "d'où vient une règle ; une ligne par source", true,
+     [](Reader& r, std::string_view v) { r.rules_.sources.emplace_back(v); }},
+    {kContest, "sections", "sections", "SINGLE-OP, MULTI-OP, CHECKLOG, … ou toutes", "toutes",
+     "les sections de concours admises", false,
+     [](Reader& r, std::string_view v) {
+         if (Folded(v) == "toutes") {
+             return;
+         }
+         for (const std::string_view item : Items(v)) {
+             const SectionReading reading = ReadSection(item);
+             if (reading.match == NameMatch::Unknown) {
+                 r.Fail("section de concours inconnue " + Quoted(item) +
+                        " (SINGLE-OP, MULTI-OP, SINGLE-OP-6H, CHECKLOG, …)");
+             }
+             std::vector<std::string>& sections = r.rules_.sections;
+             if (std::find(sections.begin(), sections.end(), reading.name) == sections.end()) {
+                 sections.push_back(reading.name);
+             }
+         }
+     }},
+    {kContest, "modes", "modes", "codes du champ 4 (1 SSB, 2 CW, 6 FM, …) ou tous", "tous",
+     "les modes admis", false,
+     [](Reader& r, std::string_view v) {
+         if (Folded(v) == "tous") {
+             return;
+         }
+         std::vector<std::int32_t>& modes = r.rules_.modes;
+         for (const std::string_view item : Items(v)) {
+             const auto mode = static_cast<std::int32_t>(r.Whole(item, 0, 9));
+             if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+                 modes.push_back(mode);
+             }
+         }
+         std::sort(modes.begin(), modes.end());
+     }},
+    {kContest, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)", "14:00",
+     "début des bandes qui ne donnent pas le leur", false,
+     [](Reader& r, std::string_view v) { r.defaultStart_ = r.Minutes(v); }},
+    {kContest, "duree", "durée", "HH:MM", "24:00", "durée des bandes qui ne donnent pas la leur",
+     false, [](Reader& r, std::string_view v) { r.defaultDuration_ = r.Duration(v); }},
+    {kBand, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)",
+     "celui de [concours]", "début du concours sur la bande", false,
+     [](Reader& r, std::string_view v) {
+         r.rules_.bands.back().startMinute = r.Minutes(v);
+         r.bandSet_.back().first = true;
+     }},
+    {kBand, "duree", "durée", "HH:MM", "celle de [concours]", "durée du concours sur la bande",
+     false,
+     [](Reader& r, std::string_view v) {
+         r.bandSet_.back().second = true;
+         r.rules_.bands.back().durationMinutes = r.Duration(v);
+     }},
+    {kBand, "facteur", "facteur", "nombre positif (1, 2, 2,5)", "1",
+     "facteur de la bande, pour le calcul « km × facteur »", false,
+     [](Reader& r, std::string_view v) {
+         const auto factor = Decimal(v);
+         if (!factor) {
+             r.Fail("facteur attendu : un nombre positif (1, 2, 2,5), lu " + Quoted(v));
+         }
+         r.rules_.bands.back().factor = *factor;
+     }},
+    {kPoints, "calcul", "calcul", "km, km × facteur ou anneaux", "km", "les points d'un QSO",
+     false,
+     [](Reader& r, std::string_view v) {
+         const std::string word = Folded(v);
+         if (word == "km") {
+             r.rules_.scoring = Scoring::Kilometres;
+         } else if (word == "km-x-facteur" || word == "km-facteur" || word == "km×facteur" ||
+                    word == "km-×-facteur") {
+             r.rules_.scoring = Scoring::BandFactor;
+         } else if (word == "anneaux") {
+             r.rules_.scoring = Scoring::SquareRings;
+         } else {
+             r.Fail("calcul attendu : « km », « km × facteur » ou « anneaux », lu " + Quoted(v));
+         }
+         r.scoringLine_ = r.line_;
+     }},
+    {kPoints, "multiplicateur", "multiplicateur", "aucun, carrés ou pays", "aucun",
+     "ce qui multiplie la somme des points", false,
+     [](Reader& r, std::string_view v) {
+         const std::string word = Folded(v);
+         if (word == "aucun") {
+             r.rules_.multiplier = Multiplier::None;
+         } else if (word == "carres") {
+             r.rules_.multiplier = Multiplier::Squares;
+         } else if (word == "pays") {
+             r.rules_.multiplier = Multiplier::Countries;
+         } else {
+             r.Fail("multiplicateur attendu : « aucun », « carrés » ou « pays », lu " + Quoted(v));
+         }
+     }},
+    {kPoints, "au-dela-des-anneaux", "au-delà des anneaux", "points", "0",
+     "points d'un QSO plus loin que le dernier anneau", false,
+     [](Reader& r, std::string_view v) { r.rules_.pointsBeyondRings = r.Whole(v, 0, 1000000); }},
+    // Read apart (Reader::Entry): its keys are the rings' numbers.
+    {Section::Rings, "", "anneau", "points", "",
+     "une ligne par anneau, de 0 (le carré de la station) sans trou", false, nullptr},
+    {kChecking, "tolerance", "tolérance", "minutes", "5",
+     "écart d'heure admis entre les deux journaux d'un QSO", false,
+     [](Reader& r, std::string_view v) {
+         r.rules_.toleranceMinutes = static_cast<std::int32_t>(r.Whole(v, 0, 24 * 60));
+     }},
+    {kChecking, "penalite-erreur", "pénalité erreur", "aucune, points ou double", "aucune",
+     "ce que coûte de plus un QSO mal reçu (indicatif, locator, numéro, report)", false,
+     [](Reader& r, std::string_view v) { r.rules_.bustedPenalty = r.PenaltyOf(v); }},
+    {kChecking, "penalite-absent", "pénalité absent", "aucune, points ou double", "aucune",
+     "ce que coûte de plus un QSO absent du journal de l'autre station", false,
+     [](Reader& r, std::string_view v) { r.rules_.notInLogPenalty = r.PenaltyOf(v); }},
+    {kChecking, "second-qso-apres", "second QSO après", "minutes ou jamais", "jamais",
+     "délai après lequel un second QSO avec la même station compte", false,
+     [](Reader& r, std::string_view v) {
+         if (Folded(v) == "jamais") {
+             r.rules_.duplicateAfterMinutes.reset();
+         } else {
+             r.rules_.duplicateAfterMinutes = static_cast<std::int32_t>(r.Whole(v, 1, 7 * 24 * 60));
+         }
+     }},
+    {kChecking, "uniques", "uniques", "comptés ou refusés", "comptés",
+     "les QSO avec un indicatif d'un seul journal qui n'a pas envoyé de journal", false,
+     [](Reader& r, std::string_view v) { r.rules_.uniquesCount = r.YesNo(v, "comptes", "refuses"); }},
+    {kChecking, "sans-journal-compte-des", "sans journal compté dès", "nombre de journaux", "2",
+     "un indicatif sans journal compte quand il est dans au moins autant de journaux", false,
+     [](Reader& r, std::string_view v) {
+         r.rules_.acceptedAfterLogs = static_cast<std::int32_t>(r.Whole(v, 1, 1000));
+     }},
+    {kChecking, "portable-meme-station", "portable même station", "oui ou non", "oui",
+     "un indicatif avec ou sans /P ou /M est une seule station", false,
+     [](Reader& r, std::string_view v) { r.rules_.portableIsSameStation = r.YesNo(v, "oui", "non"); }},
+};
+
+std::string_view SectionHeader(Section section) {
+    switch (section) {
+    case Section::Contest:
+        return "[concours]";
+    case Section::Band:
+        return "[bande …]";
+    case Section::Points:
+        return "[points]";
+    case Section::Rings:
+        return "[anneaux]";
+    case Section::Checking:
+        return "[contrôle]";
+    case Section::None:
+        break;
+    }
+    return "";
+}
+
+const RulesKey* FindKey(Section section, std::string_view key) {
+    for (const RulesKey& row : kRulesKeys) {
+        if (row.section == section && row.key == key) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 void Reader::Header(std::string_view name) {
@@ -298,7 +487,8 @@ void Reader::Entry(std::string_view key, std::string_view value) {
         rules_.rings.push_back(RingRule{ring, Whole(value, 0, 1000000)});
         return;
     }
-    if (k != "source") {
+    const RulesKey* row = FindKey(section_, k);
+    if (row == nullptr || !row->repeated) {
         if (const auto seen = keysSeen_.find(k); seen != keysSeen_.end()) {
             Fail("clé " + Quoted(key) + " déjà donnée ligne " + std::to_string(seen->second));
         }
@@ -307,129 +497,10 @@ void Reader::Entry(std::string_view key, std::string_view value) {
     if (value.empty()) {
         Fail("valeur vide pour " + Quoted(key));
     }
-    switch (section_) {
-    case Section::Contest:
-        if (k == "nom") {
-            rules_.name = std::string(value);
-        } else if (k == "source") {
-            rules_.sources.emplace_back(value);
-        } else if (k == "sections") {
-            if (Folded(value) != "toutes") {
-                for (const std::string_view item : Items(value)) {
-                    const SectionReading reading = ReadSection(item);
-                    if (reading.match == NameMatch::Unknown) {
-                        Fail("section de concours inconnue " + Quoted(item) +
-                             " (SINGLE-OP, MULTI-OP, SINGLE-OP-6H, CHECKLOG, …)");
-                    }
-                    if (std::find(rules_.sections.begin(), rules_.sections.end(), reading.name) ==
-                        rules_.sections.end()) {
-                        rules_.sections.push_back(reading.name);
-                    }
-                }
-            }
-        } else if (k == "modes") {
-            if (Folded(value) != "tous") {
-                for (const std::string_view item : Items(value)) {
-                    const auto mode = static_cast<std::int32_t>(Whole(item, 0, 9));
-                    if (std::find(rules_.modes.begin(), rules_.modes.end(), mode) ==
-                        rules_.modes.end()) {
-                        rules_.modes.push_back(mode);
-                    }
-                }
-                std::sort(rules_.modes.begin(), rules_.modes.end());
-            }
-        } else if (k == "debut") {
-            defaultStart_ = Minutes(value);
-        } else if (k == "duree") {
-            defaultDuration_ = Minutes(value);
-            if (*defaultDuration_ == 0) {
-                Fail("durée nulle");
-            }
-        } else {
-            unknown();
-        }
-        break;
-    case Section::Band:
-        if (k == "debut") {
-            rules_.bands.back().startMinute = Minutes(value);
-            bandSet_.back().first = true;
-        } else if (k == "duree") {
-            rules_.bands.back().durationMinutes = Minutes(value);
-            bandSet_.back().second = true;
-            if (rules_.bands.back().durationMinutes == 0) {
-                Fail("durée nulle");
-            }
-        } else if (k == "facteur") {
-            const auto factor = Decimal(value);
-            if (!factor) {
-                Fail("facteur attendu : un nombre positif (1, 2, 2,5), lu " + Quoted(value));
-            }
-            rules_.bands.back().factor = *factor;
-        } else {
-            unknown();
-        }
-        break;
-    case Section::Points:
-        if (k == "calcul") {
-            const std::string word = Folded(value);
-            if (word == "km") {
-                rules_.scoring = Scoring::Kilometres;
-            } else if (word == "km-x-facteur" || word == "km-facteur" || word == "km×facteur" ||
-                       word == "km-×-facteur") {
-                rules_.scoring = Scoring::BandFactor;
-            } else if (word == "anneaux") {
-                rules_.scoring = Scoring::SquareRings;
-            } else {
-                Fail("calcul attendu : « km », « km × facteur » ou « anneaux », lu " +
-                     Quoted(value));
-            }
-            scoringLine_ = line_;
-        } else if (k == "multiplicateur") {
-            const std::string word = Folded(value);
-            if (word == "aucun") {
-                rules_.multiplier = Multiplier::None;
-            } else if (word == "carres") {
-                rules_.multiplier = Multiplier::Squares;
-            } else if (word == "pays") {
-                rules_.multiplier = Multiplier::Countries;
-            } else {
-                Fail("multiplicateur attendu : « aucun », « carrés » ou « pays », lu " +
-                     Quoted(value));
-            }
-        } else if (k == "au-dela-des-anneaux") {
-            rules_.pointsBeyondRings = Whole(value, 0, 1000000);
-        } else {
-            unknown();
-        }
-        break;
-    case Section::Checking:
-        if (k == "tolerance") {
-            rules_.toleranceMinutes = static_cast<std::int32_t>(Whole(value, 0, 24 * 60));
-        } else if (k == "penalite-erreur") {
-            rules_.bustedPenalty = PenaltyOf(value);
-        } else if (k == "penalite-absent") {
-            rules_.notInLogPenalty = PenaltyOf(value);
-        } else if (k == "second-qso-apres") {
-            if (Folded(value) == "jamais") {
-                rules_.duplicateAfterMinutes.reset();
-            } else {
-                rules_.duplicateAfterMinutes =
-                    static_cast<std::int32_t>(Whole(value, 1, 7 * 24 * 60));
-            }
-        } else if (k == "uniques") {
-            rules_.uniquesCount = YesNo(value, "comptes", "refuses");
-        } else if (k == "sans-journal-compte-des") {
-            rules_.acceptedAfterLogs = static_cast<std::int32_t>(Whole(value, 1, 1000));
-        } else if (k == "portable-meme-station") {
-            rules_.portableIsSameStation = YesNo(value, "oui", "non");
-        } else {
-            unknown();
-        }
-        break;
-    case Section::None:
-    case Section::Rings:
-        break;
+    if (row == nullptr) {
+        unknown();
     }
+    row->read(*this, value);
 }
 
 void Reader::Line(std::size_t number, std::string_view text) {
@@ -559,6 +630,32 @@ bool PlainName(std::string_view name) {
 }
 
 } // namespace
+
+std::vector<RulesKeyText> RulesKeys() {
+    std::vector<RulesKeyText> keys;
+    for (const RulesKey& row : kRulesKeys) {
+        keys.push_back({SectionHeader(row.section), row.written, row.value, row.byDefault,
+                        row.description});
+    }
+    return keys;
+}
+
+std::string RulesKeysDocumentation() {
+    std::string text = "# Les clés de chaque section, « clé = valeur » :\n";
+    std::string_view section;
+    for (const RulesKeyText& key : RulesKeys()) {
+        if (key.section != section) {
+            section = key.section;
+            text.append("#   ").append(section).append("\n");
+        }
+        text.append("#     ").append(key.key).append(" = ").append(key.value);
+        if (!key.byDefault.empty()) {
+            text.append(" (par défaut : ").append(key.byDefault).append(")");
+        }
+        text.append("\n#         ").append(key.description).append("\n");
+    }
+    return text;
+}
 
 std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::string& error) {
     Reader reader;

@@ -34,6 +34,8 @@ struct BandRule {
     std::int32_t startMinute = 14 * 60;
     std::int32_t durationMinutes = 24 * 60;
     double factor = 1; // for Scoring::BandFactor
+
+    bool operator==(const BandRule&) const = default;
 };
 
 // Points of a QSO whose square is `ring` squares away from the station's (0: the same square,
@@ -41,6 +43,8 @@ struct BandRule {
 struct RingRule {
     std::int32_t ring = 0;
     std::int64_t points = 0;
+
+    bool operator==(const RingRule&) const = default;
 };
 
 struct ContestRules {
@@ -66,6 +70,7 @@ struct ContestRules {
     bool portableIsSameStation = true;  // DL1ABC, DL1ABC/P and DL1ABC/M are one station
 
     const BandRule* Band(std::string_view band) const;
+    bool operator==(const ContestRules&) const = default;
 };
 
 // Reads a rules file's bytes. A mistake stops the reading: nothing, and `error` in French naming
@@ -74,6 +79,21 @@ std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::strin
 
 // Reads the rules file at `path`; on a mistake, `error` names the file, then the line.
 std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error);
+
+// A key of the rules files, as the documentation shows it.
+struct RulesKeyText {
+    std::string_view section;     // "[concours]", "[bande …]", "[points]", "[contrôle]"
+    std::string_view key;         // "pénalité erreur"
+    std::string_view value;       // the values it takes: "aucune, points ou double"
+    std::string_view byDefault;   // when the file does not give it; empty: no default
+    std::string_view description; // what it sets
+};
+
+// Every key the reader knows, by section, from the reader's own table.
+std::vector<RulesKeyText> RulesKeys();
+
+// The list of every key, as `#` comment lines, that opens each shipped rules file.
+std::string RulesKeysDocumentation();
 
 // The rules shipped with the program (files in the rules folder of the installed data, or of the
 // source tree when run from a build), by their short name: "iaru-r1-vhf", ...

@@ -13,7 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "contest/ContestReport.h"
 #include "contest/HtmlReportFiles.h"
+#include "util/JsonWriter.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 namespace {
@@ -119,7 +122,13 @@ public:
     explicit DataScript(std::function<bool(std::string_view)> sink) : sink_(std::move(sink)) {
         out_.reserve(kPiece + 16);
         out_ += "// The contest's data for index.html, written by Torvix Statistiques.\n"
-                "window.torvixContest = JSON.parse(\"";
+                "window.torvixVerdicts = ";
+        {
+            OutputBuffer text([this](std::string_view chunk) { out_ += chunk; });
+            JsonWriter json(text);
+            WriteVerdictsJson(json); // the labels the page shows, from the reports' own table
+        }
+        out_ += ";\nwindow.torvixContest = JSON.parse(\"";
     }
 
     void Add(std::string_view json) {

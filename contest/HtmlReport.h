@@ -8,7 +8,8 @@
 
 namespace torvix {
 
-// The name of the report's data file; it sets window.torvixContest to the document.
+// The name of the report's data file; it sets window.torvixContest to the document, and
+// window.torvixVerdicts to the verdicts' codes and French labels (WriteVerdictsJson).
 inline constexpr std::string_view kHtmlReportData = "data.js";
 
 // Writes the report into `dir`, made if missing (with its parents): index.html, report.js,

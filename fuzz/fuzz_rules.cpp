@@ -31,34 +31,6 @@ std::size_t MessageLine(const std::string& error) {
     return line;
 }
 
-bool SameRules(const torvix::ContestRules& a, const torvix::ContestRules& b) {
-    if (a.name != b.name || a.sources != b.sources || a.sections != b.sections ||
-        a.modes != b.modes || a.bands.size() != b.bands.size() ||
-        a.rings.size() != b.rings.size() || a.toleranceMinutes != b.toleranceMinutes ||
-        a.scoring != b.scoring || a.multiplier != b.multiplier ||
-        a.pointsBeyondRings != b.pointsBeyondRings || a.bustedPenalty != b.bustedPenalty ||
-        a.notInLogPenalty != b.notInLogPenalty ||
-        a.duplicateAfterMinutes != b.duplicateAfterMinutes || a.uniquesCount != b.uniquesCount ||
-        a.acceptedAfterLogs != b.acceptedAfterLogs ||
-        a.portableIsSameStation != b.portableIsSameStation) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.bands.size(); ++i) {
-        if (a.bands[i].band != b.bands[i].band ||
-            a.bands[i].startMinute != b.bands[i].startMinute ||
-            a.bands[i].durationMinutes != b.bands[i].durationMinutes ||
-            a.bands[i].factor != b.bands[i].factor) {
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < a.rings.size(); ++i) {
-        if (a.rings[i].ring != b.rings[i].ring || a.rings[i].points != b.rings[i].points) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lf = torvix::ParseContestRules(torvix::fuzz::LfLineEnds(bytes), lfError);
     TORVIX_FUZZ_CHECK(lf.has_value() == rules.has_value() && lfError == error);
     if (rules) {
-        TORVIX_FUZZ_CHECK(SameRules(*rules, *lf));
+        TORVIX_FUZZ_CHECK(*rules == *lf);
     }
     return 0;
 }

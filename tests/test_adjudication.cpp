@@ -17,6 +17,7 @@
 #include "contest/ContestReport.h"
 #include "geo/Maidenhead.h"
 #include "support/Fixtures.h"
+#include "util/EditDistance.h"
 
 namespace torvix {
 namespace {
@@ -291,6 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Verdict::Unique,
                     "",
                     ""},
+        // Two neighbours swapped and a character changed: two edits, a busted call.
+        VerdictCase{"SwapAndChangeIsABust",
+                    {"1400", "LD0XY", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "LD0XY",
+                    "DL0XX"},
         VerdictCase{"UniqueCall",
                     {"1400", "HB9QQ", "001", "005", "JN36AA"},
                     {},
@@ -436,6 +445,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     false}),
     [](const ::testing::TestParamInfo<VerdictCase>& row) { return std::string(row.param.name); });
+
+// The distance a busted call is measured by: a swap of neighbours is one edit, and no part of a
+// text is edited twice ("CA" to "ABC" is three edits, not a swap and an insertion).
+TEST(EditDistance, CountsASwapOfNeighboursAsOneEdit) {
+    struct Case {
+        std::string a, b;
+        std::size_t limit, distance;
+    };
+    const std::string longA(100, 'A');
+    std::string longSwapped = longA;
+    longSwapped[70] = 'B';
+    std::string longB = longSwapped;
+    std::swap(longB[70], longB[71]);
+    for (const Case& c : std::vector<Case>{
+             {"DL0XX", "DL0XX", 2, 0},
+             {"DL0XX", "DL0XY", 2, 1},
+             {"DL0XX", "LD0XX", 2, 1},
+             {"LD0XY", "DL0XX", 2, 2},
+             {"DL0XX", "DL0X", 2, 1},
+             {"DL0X", "DL0XXX", 2, 2},
+             {"CA", "ABC", 3, 3},
+             {"remarks", "REMARKS", 2, 0},
+             {"REG1TSET", "REG1TEST", 2, 1},
+             {"", "ABC", 2, 3},
+             {"ABCDEFGH", "ABC", 2, 3},
+             {"AAAAAA", "BBBBBB", 2, 3},
+             {"AAAAAA", "BBBBBB", 9, 6},
+             {longSwapped, longB, 2, 1}, // past the table's small rows
+             {longA, longB, 2, 1},
+         }) {
+        EXPECT_EQ(EditDistance(c.a, c.b, c.limit), c.distance) << c.a << " / " << c.b;
+        EXPECT_EQ(EditDistance(c.b, c.a, c.limit), c.distance) << c.b << " / " << c.a;
+    }
+}
 
 // A bust is not taken from a QSO the log has under its right call already.
 TEST(Adjudication, BustedCallNeedsAnUnpairedQso) {
@@ -705,10 +748,10 @@ TEST(Adjudication, RanksBySectionAndReportsClaims) {
     EXPECT_EQ(result.statistics.logs, 5U);
     EXPECT_EQ(result.statistics.checklogs, 1U);
     EXPECT_EQ(result.statistics.qsos, 8U);
-    EXPECT_EQ(result.statistics.confirmed, 5U);
-    EXPECT_EQ(result.statistics.bustedLocator, 1U);
-    EXPECT_EQ(result.statistics.notInLog, 1U);
-    EXPECT_EQ(result.statistics.uniques, 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Confirmed), 5U);
+    EXPECT_EQ(result.statistics.Count(Verdict::BustedLocator), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::NotInLog), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Unique), 1U);
 }
 
 TEST(Adjudication, TiesShareTheirPlace) {
@@ -752,9 +795,9 @@ TEST(Adjudication, BandsApart) {
     EXPECT_EQ(result.perBand[1].qsos, 1U);
     EXPECT_EQ(result.statistics.logs, 4U);
     EXPECT_EQ(result.statistics.qsos, 3U);
-    EXPECT_EQ(result.statistics.notInLog, 1U);
-    EXPECT_EQ(result.statistics.uniques, 1U);
-    EXPECT_EQ(result.statistics.outOfPeriod, 1U); // DL0XX's QSO at 12:00
+    EXPECT_EQ(result.statistics.Count(Verdict::NotInLog), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::Unique), 1U);
+    EXPECT_EQ(result.statistics.Count(Verdict::OutOfPeriod), 1U); // DL0XX's QSO at 12:00
 }
 
 // Many logs, every station working every other at times and with errors that vary: the result
@@ -821,7 +864,7 @@ TEST(Adjudication, SameOnOneThread) {
         }
     }
     EXPECT_GT(notConfirmed, 0U);
-    EXPECT_GT(all.statistics.confirmed, 0U);
+    EXPECT_GT(all.statistics.Count(Verdict::Confirmed), 0U);
 }
 
 // ---- The reports.

@@ -592,6 +592,53 @@ TEST(ShippedRules, EachParsesAndTheIaruFileHoldsItsRules) {
     EXPECT_NE(error.find("iaru-r1-vhf"), std::string::npos) << error;
 }
 
+// The key list at the top of each shipped file is the reader's own table, word for word.
+TEST(ShippedRules, EachListsEveryKeyAsTheReaderKnowsIt) {
+    const std::string documentation = RulesKeysDocumentation();
+    for (const RulesKeyText& key : RulesKeys()) {
+        EXPECT_NE(documentation.find("#     " + std::string(key.key) + " = "), std::string::npos)
+            << key.key;
+    }
+    for (const std::string& name : ShippedRulesNames()) {
+        std::ifstream in(std::string(TORVIX_TEST_DATA) + "/../../rules/" + name + ".rules",
+                         std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find(documentation), std::string::npos)
+            << name << ".rules should open with this list of the keys:\n"
+            << documentation;
+    }
+}
+
+// A key given at its documented default reads as the same rules as the key left out.
+TEST(ContestRulesFile, EveryDocumentedDefaultIsTheDefault) {
+    const std::string base = "[concours]\nnom = A\n[bande 145 MHz]\n";
+    std::string error;
+    const auto plain = ParseContestRules(base, error);
+    ASSERT_TRUE(plain) << error;
+    std::size_t compared = 0;
+    for (const RulesKeyText& key : RulesKeys()) {
+        const std::string_view d = key.byDefault;
+        if (d.empty() || d.starts_with("celui") || d.starts_with("celle")) {
+            continue; // no default, or the [concours] one's
+        }
+        const std::string line = std::string(key.key) + " = " + std::string(d) + "\n";
+        std::string text;
+        if (key.section == "[concours]") {
+            text = "[concours]\nnom = A\n" + line + "[bande 145 MHz]\n";
+        } else if (key.section == "[bande …]") {
+            text = base + line;
+        } else {
+            text = base + std::string(key.section) + "\n" + line;
+        }
+        const auto given = ParseContestRules(text, error);
+        ASSERT_TRUE(given) << text << error;
+        EXPECT_TRUE(*given == *plain) << key.section << " " << key.key << " = " << d;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0U);
+}
+
 TEST(ContestRulesFile, EveryKeyIsRead) {
     const std::string text = "\xEF\xBB\xBF# essai\r\n"
                              "[Concours]\r\n"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include "bench/ContestGenerator.h"
 #include "contest/Adjudication.h"
 #include "contest/ContestInput.h"
+#include "contest/ContestReport.h"
 #include "contest/ContestRules.h"
+#include "contest/HtmlReport.h"
+#include "contest/Verdict.h"
 
 namespace {
 
@@ -106,7 +110,7 @@ TEST_P(ContestOracle, EveryLineGetsTheGeneratedVerdict) {
                 if (line != lines[k].line || got.verdict != lines[k].verdict) {
                     if (++mismatches <= 20) {
                         first << "  " << file << " line " << line << ": expected "
-                              << torvix::bench::TruthCode(lines[k].verdict) << " ("
+                              << torvix::VerdictCode(lines[k].verdict) << " ("
                               << torvix::bench::InjectedCode(lines[k].injected) << "), got "
                               << torvix::VerdictCode(got.verdict) << "\n";
                     }
@@ -126,5 +130,79 @@ INSTANTIATE_TEST_SUITE_P(
                     // Logs of many QSOs among few stations: errors close together in time.
                     OracleCase{"dense", Contest(4, 50, 150, 10'000, 1)}),
     [](const testing::TestParamInfo<OracleCase>& p) { return p.param.name; });
+
+// The verdict table walked: each row a code of its own and French labels, and each verdict, met
+// in a generated contest, reaching every report through its row (the HTML page's labels from
+// data.js). CW is not allowed here, so that every verdict is met.
+TEST(VerdictTable, EveryVerdictReachesTheReportsThroughItsRow) {
+    std::set<std::string_view> codes;
+    for (std::size_t v = 0; v < torvix::kVerdictCount; ++v) {
+        const torvix::VerdictInfo& row = torvix::kVerdicts[v];
+        EXPECT_EQ(&torvix::InfoOf(row.verdict), &row);
+        EXPECT_TRUE(codes.insert(row.code).second) << "code used twice: " << row.code;
+        EXPECT_FALSE(row.code.empty());
+        EXPECT_FALSE(row.label.empty()) << row.code;
+        EXPECT_FALSE(row.countLabel.empty()) << row.code;
+        EXPECT_EQ(row.listed, row.verdict != Verdict::Confirmed) << row.code;
+    }
+
+    const ContestGenerator contest(Contest(5, 40, 60, 20'000, 1));
+    TempFolder folder("verdicts");
+    torvix::bench::WriteContest(contest, folder.Path().string());
+    std::string error;
+    auto rules = torvix::ShippedRules("iaru-r1-vhf", error);
+    ASSERT_TRUE(rules) << error;
+    rules->modes = {1};
+    const torvix::ContestInput input = torvix::ReadContest({folder.Path().string()}, {});
+    const torvix::ContestResult result = torvix::Adjudicate(input, *rules);
+
+    std::string json, text, csv;
+    {
+        torvix::OutputBuffer out([&json](std::string_view chunk) { json += chunk; });
+        torvix::JsonWriter writer(out);
+        torvix::WriteContestJson(writer, input, result, *rules);
+    }
+    {
+        torvix::OutputBuffer out([&text](std::string_view chunk) { text += chunk; });
+        torvix::WriteContestText(out, input, result, *rules);
+    }
+    {
+        torvix::OutputBuffer out([&csv](std::string_view chunk) { csv += chunk; });
+        torvix::WriteContestCsv(out, input, result);
+    }
+    const std::string data = torvix::HtmlReportDataScript("{}");
+    const std::string titles = csv.substr(0, csv.find('\n'));
+    std::size_t lastInData = 0;
+    for (const torvix::VerdictInfo& row : torvix::kVerdicts) {
+        const std::string code(row.code);
+        EXPECT_GT(result.statistics.Count(row.verdict), 0U) << "no " << code << " met";
+        EXPECT_NE(json.find("\"" + code + "\":" +
+                            std::to_string(result.statistics.Count(row.verdict))),
+                  std::string::npos)
+            << code << " counted in the document";
+        if (row.listed) {
+            EXPECT_NE(json.find("\"verdict\":\"" + code + "\""), std::string::npos)
+                << code << " in a UBN list";
+        }
+        EXPECT_NE(text.find(std::string(row.countLabel) + "\u00a0: " +
+                            std::to_string(result.statistics.Count(row.verdict)) + "\n"),
+                  std::string::npos)
+            << row.countLabel << " in the text report's statistics";
+        if (row.detailed) {
+            const std::string shown = "\u00a0: " + std::string(row.label);
+            EXPECT_TRUE(text.find(shown + "\n") != std::string::npos ||
+                        text.find(shown + ", ") != std::string::npos)
+                << row.label << " on a line of a UBN report";
+        }
+        EXPECT_NE(titles.find("," + code), std::string::npos) << code << " a CSV title";
+        const std::string inData = "{\"code\":\"" + code + "\",\"label\":\"" +
+                                   std::string(row.label) + "\",\"countLabel\":\"" +
+                                   std::string(row.countLabel) + "\"}";
+        const std::size_t at = data.find(inData);
+        EXPECT_NE(at, std::string::npos) << inData << " in data.js";
+        EXPECT_GE(at, lastInData) << code << " in the table's order in data.js";
+        lastInData = at == std::string::npos ? lastInData : at;
+    }
+}
 
 } // namespace

@@ -265,7 +265,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rows[0][4].toString(), u"locator erroné"_s);
         QCOMPARE(rows[0][15].toString(), u"59 004"_s);
-        QCOMPARE(rows[2][4].toString(), u"absent de son log"_s);
+        QCOMPARE(rows[2][4].toString(), u"absent du log"_s);
         QCOMPARE(
             Evaluate(*page_, u"document.querySelector('#station-0-0 tbody .file-name').title"_s)
                 .toString(),

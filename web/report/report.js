@@ -3,24 +3,16 @@
 (function () {
     'use strict';
 
-    var VERDICTS = {
-        'confirmed': 'confirmé',
-        'busted-call': 'indicatif erroné',
-        'busted-locator': 'locator erroné',
-        'busted-serial': 'numéro erroné',
-        'busted-report': 'report erroné',
-        'not-in-log': 'absent de son log',
-        'no-log': 'pas de log reçu',
-        'unique': 'unique',
-        'duplicate': 'doublon',
-        'invalid': 'invalide',
-        'out-of-period': 'hors de la période',
-        'mode-not-allowed': 'mode non admis'
-    };
-    // The counts of a station and of the statistics, in the order they are shown.
-    var KINDS = ['confirmed', 'busted-call', 'busted-locator', 'busted-serial', 'busted-report',
-        'not-in-log', 'no-log', 'unique', 'duplicate', 'invalid', 'out-of-period',
-        'mode-not-allowed'];
+    // The verdicts' French labels and the order of the counts, as data.js gives them from the
+    // reports' own table: {code, label (one QSO), countLabel (a count)}.
+    var VERDICTS = {};
+    var COUNT_LABELS = {};
+    var KINDS = [];
+    (Array.isArray(window.torvixVerdicts) ? window.torvixVerdicts : []).forEach(function (v) {
+        VERDICTS[v.code] = v.label;
+        COUNT_LABELS[v.code] = v.countLabel;
+        KINDS.push(v.code);
+    });
     var STATUSES = {
         'kept': 'retenu',
         'checklog': 'retenu comme log de contrôle',
@@ -243,22 +235,19 @@
         }
         var busted = (counts['busted-call'] || 0) + (counts['busted-locator'] || 0) +
             (counts['busted-serial'] || 0) + (counts['busted-report'] || 0);
-        var confirmed = counts.confirmed || 0;
-        var parts = [integer(confirmed) + (confirmed > 1 ? ' confirmés' : ' confirmé')];
+        var counted = function (kind) {
+            var n = counts[kind] || 0;
+            return integer(n) + ' ' + (n > 1 ? COUNT_LABELS[kind] : VERDICTS[kind]);
+        };
+        var parts = [counted('confirmed')];
         if (busted) {
             parts.push(integer(busted) + (busted > 1 ? ' erronés' : ' erroné'));
         }
-        if (counts['not-in-log']) {
-            parts.push(integer(counts['not-in-log']) +
-                (counts['not-in-log'] > 1 ? ' absents de leur log' : ' absent de son log'));
-        }
-        if (counts.unique) {
-            parts.push(integer(counts.unique) + (counts.unique > 1 ? ' uniques' : ' unique'));
-        }
-        if (counts.duplicate) {
-            parts.push(integer(counts.duplicate) +
-                (counts.duplicate > 1 ? ' doublons' : ' doublon'));
-        }
+        ['not-in-log', 'unique', 'duplicate'].forEach(function (kind) {
+            if (counts[kind]) {
+                parts.push(counted(kind));
+            }
+        });
         return parts.join(', ');
     }
 
@@ -495,7 +484,7 @@
     }
 
     var data = window.torvixContest;
-    if (!data || typeof data !== 'object') {
+    if (!data || typeof data !== 'object' || KINDS.length === 0) {
         fail('Les données du rapport (data.js) manquent ou sont illisibles : gardez ce fichier ' +
             'à côté de index.html.');
         return;
