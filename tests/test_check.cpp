@@ -239,7 +239,7 @@ TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
             EXPECT_NE(f.level(), Level::Error) << InfoOf(f.rule).code << " line " << f.line;
         }
         if (f.rule == Rule::FieldBlanks) {
-            EXPECT_EQ(f.a, 2); // the lines with blanks
+            EXPECT_EQ(f.number, 2); // the lines with blanks
         }
     }
 }
@@ -509,7 +509,9 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
             const Finding& a = one.findings[i];
             const Finding& b = many.findings[i];
             ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
-                        a.text == b.text && a.a == b.a && one.DetailOf(a) == many.DetailOf(b))
+                        a.text == b.text && a.number == b.number &&
+                        a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
+                        one.DetailOf(a) == many.DetailOf(b))
                 << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
         }
         EXPECT_EQ(many.qsos.computed, one.qsos.computed);
