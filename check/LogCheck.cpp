@@ -13,12 +13,12 @@
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
+#include "geo/LocatorCache.h"
+#include "geo/SquareIndex.h"
 #include "util/Ascii.h"
 #include "util/Bits.h"
 #include "util/Parallel.h"
 #include "util/U64HashMap.h"
-#include "geo/LocatorCache.h"
-#include "geo/SquareIndex.h"
 
 namespace torvix {
 namespace {
@@ -104,8 +104,8 @@ bool WellFormedClaim(const ClaimParts& claim, std::size_t parts) {
 struct Context {
     const LogLayout& layout;
     const CheckReferences* refs;
-    std::optional<LatLon> station;
-    std::optional<std::int32_t> firstDay, lastDay; // TDate, when a real range
+    std::optional<LatLon> station{};
+    std::optional<std::int32_t> firstDay{}, lastDay{}; // TDate, when a real range
     int century = 20;
     std::int64_t bandMultiplier = 1; // CQSOs's M
     // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
@@ -159,6 +159,27 @@ struct CallFacts {
     std::uint32_t country = 0;
 };
 
+// What the rules of one QSO line learn, passed from one to the next.
+struct LineFacts {
+    std::uint32_t index = 0; // in the layout's QSO lines
+    std::size_t line = 0;
+    std::string_view call, exchange, locator;
+    bool error = false; // the call is ERROR
+    CallFacts facts;
+    bool worked = false; // an earlier QSO line has this call
+    bool firstOfCall = false;
+    std::size_t firstLine = 0;           // the first line of this call
+    bool locator6 = false;               // a valid six-character locator
+    bool square = false;                 // its first four characters name a square
+    std::optional<std::int64_t> claimed; // field 11, when a number
+    std::array<bool, 3> flagged{};       // fields 12 to 14 say N
+    bool marked = false;                 // field 15 says D
+    std::optional<double> km;
+    std::optional<std::int64_t> base;     // the points by distance
+    std::optional<std::int64_t> expected; // the points field 11 should hold
+    bool badPoints = false;
+};
+
 class StretchChecker {
 public:
     StretchChecker(const Context& context, StretchResult& out)
@@ -168,11 +189,19 @@ public:
 
 private:
     void CheckLine(std::uint32_t index);
-    void Add(Rule rule, std::size_t line, std::uint8_t field, std::string_view text = {},
-             std::int64_t a = 0, std::int64_t b = 0) {
+    void TallyLine(const QsoLineSpan& span, std::string_view text, const TrimmedQso& q);
+    void CheckFieldCount(std::size_t line, std::string_view text, const TrimmedQso& q);
+    void CheckDateAndTime(std::size_t line, const TrimmedQso& q);
+    void CheckCall(LineFacts& l);
+    void CheckFieldForms(LineFacts& l, const TrimmedQso& q);
+    void CheckFlags(LineFacts& l, const TrimmedQso& q);
+    void CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q);
+    void KeepQso(const LineFacts& l);
+    void CountQso(const LineFacts& l);
+
+    void Add(Rule rule, std::size_t line, const FindingValues& values = {}) {
         out_.findings[static_cast<std::size_t>(InfoOf(rule).level)].push_back(
-            Finding{rule, field, static_cast<std::uint32_t>(line), text, a,
-                    static_cast<std::int32_t>(b), 0, 0});
+            MakeFinding(rule, line, values));
     }
     // Puts the findings of the line just checked in report order.
     void OrderLine(const std::array<std::size_t, 3>& before) {
@@ -186,7 +215,7 @@ private:
     }
     CallFacts FactsOf(std::uint64_t key, std::string_view call);
     void First(std::size_t which, std::uint64_t key, std::uint32_t index, bool flagged,
-               std::string_view name, std::size_t line, Rule rule, std::uint8_t field);
+               std::string_view name, std::size_t line, Rule rule);
 
     const Context& c_;
     StretchResult& out_;
@@ -212,11 +241,11 @@ CallFacts StretchChecker::FactsOf(std::uint64_t key, std::string_view call) {
 }
 
 void StretchChecker::First(std::size_t which, std::uint64_t key, std::uint32_t index, bool flagged,
-                           std::string_view name, std::size_t line, Rule rule, std::uint8_t field) {
+                           std::string_view name, std::size_t line, Rule rule) {
     if (seen_[which].Insert(key).second) {
         out_.firsts[which].push_back(FirstSeen{key, index, flagged, name});
     } else if (flagged) {
-        Add(rule, line, field, name, 0); // marked new, worked before
+        Add(rule, line, {.text = name, .otherForm = true}); // marked new, worked before
     }
 }
 
@@ -230,23 +259,48 @@ void StretchChecker::Check(std::uint32_t index) {
 void StretchChecker::CheckLine(std::uint32_t index) {
     const QsoLineSpan& span = c_.layout.qsos[index];
     const std::string_view text = c_.layout.QsoText(span);
-    const std::size_t line = span.line;
+    const TrimmedQso q = TrimQsoLine(text);
+    LineFacts l;
+    l.index = index;
+    l.line = span.line;
+    TallyLine(span, text, q);
+    CheckFieldCount(l.line, text, q);
+    CheckDateAndTime(l.line, q);
+    l.call = q.Field(3);
+    CheckCall(l);
+    CheckFieldForms(l, q);
+    CheckFlags(l, q);
+    CheckDuplicateAndPoints(l, q);
+    if (c_.keepQsos) {
+        KeepQso(l);
+    }
+    if (!l.error && !l.worked) {
+        CountQso(l);
+    }
+}
+
+// The faults of the file that are told once for all lines: counted here.
+void StretchChecker::TallyLine(const QsoLineSpan& span, std::string_view text,
+                               const TrimmedQso& q) {
     const std::size_t end = span.begin + span.size;
     if (span.size > kMaxLineLength) {
-        out_.longLines.Add(line, span.size);
+        out_.longLines.Add(span.line, span.size);
     }
     if (!AllFormatBytes(text)) {
-        out_.badBytes.Add(line);
+        out_.badBytes.Add(span.line);
     }
     if (end < c_.layout.bytes.size() && !EndsWithCrLf(c_.layout.bytes, end)) {
-        out_.otherLineEnds.Add(line);
+        out_.otherLineEnds.Add(span.line);
     }
-    const TrimmedQso q = TrimQsoLine(text);
     if (q.hadBlanks) {
-        out_.blanks.Add(line);
+        out_.blanks.Add(span.line);
     }
+}
+
+void StretchChecker::CheckFieldCount(std::size_t line, std::string_view text, const TrimmedQso& q) {
+    const auto fields = static_cast<std::int64_t>(q.separators + 1);
     if (q.separators < kQsoFieldCount - 1) {
-        Add(Rule::FieldCount, line, 0, {}, static_cast<std::int64_t>(q.separators + 1));
+        Add(Rule::FieldCount, line, {.number = fields});
     } else if (q.separators > kQsoFieldCount - 1) {
         // Fields past the fifteenth: a trailing ';' alone is a lesser fault.
         std::size_t pos = 0;
@@ -256,28 +310,29 @@ void StretchChecker::CheckLine(std::uint32_t index) {
         const std::string_view extra = text.substr(pos - 1);
         const bool empty = std::all_of(extra.begin(), extra.end(),
                                        [](char ch) { return ch == ';' || IsBlank(ch); });
-        Add(empty ? Rule::FieldsExtra : Rule::FieldCount, line, 0, {},
-            static_cast<std::int64_t>(q.separators + 1));
+        Add(empty ? Rule::FieldsExtra : Rule::FieldCount, line, {.number = fields});
     }
+}
 
-    // Date and time, and the order of the QSOs.
+// Date and time, and the order of the QSOs.
+void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     std::optional<std::int32_t> day;
     if (const auto yymmdd = q.Field(1).size() == 6 ? Digits(q.Field(1)) : std::nullopt) {
         day = CalendarDay(std::to_string(c_.century * 1000000 + *yymmdd));
     }
     if (!day) {
-        Add(Rule::DateInvalid, line, 1, q.Field(1));
+        Add(Rule::DateInvalid, line, {.text = q.Field(1)});
     } else if (c_.firstDay && (*day < *c_.firstDay || *day > *c_.lastDay)) {
-        Add(Rule::DateOutside, line, 1, q.Field(1));
+        Add(Rule::DateOutside, line, {.text = q.Field(1)});
     }
     const auto minutes = MinutesOfDay(q.Field(2));
     if (!minutes) {
-        Add(Rule::TimeInvalid, line, 2, q.Field(2));
+        Add(Rule::TimeInvalid, line, {.text = q.Field(2)});
     }
     if (day && minutes) {
         const std::int64_t stamp = DaysFrom2000(*day) * 1440 + *minutes;
         if (out_.lastStamp && stamp < *out_.lastStamp) {
-            Add(Rule::TimeOrder, line, 2, {}, static_cast<std::int64_t>(out_.lastStampLine));
+            Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(out_.lastStampLine)});
         }
         if (!out_.firstStamp) {
             out_.firstStamp = stamp;
@@ -286,47 +341,47 @@ void StretchChecker::CheckLine(std::uint32_t index) {
         out_.lastStamp = stamp;
         out_.lastStampLine = line;
     }
+}
 
-    // The call, and whether it was worked before.
-    const std::string_view call = q.Field(3);
-    const bool error = IsErrorCall(call);
-    const Upper upperCall(call);
-    const std::uint64_t callKey = call.empty() || error ? 0 : TextKey(upperCall.view());
-    CallFacts facts;
-    bool worked = false; // an earlier QSO line has this call
-    bool firstOfCall = false;
-    std::size_t firstLine = 0;
+// The call, and whether it was worked before.
+void StretchChecker::CheckCall(LineFacts& l) {
+    l.error = IsErrorCall(l.call);
+    const Upper upperCall(l.call);
+    const std::uint64_t callKey = l.call.empty() || l.error ? 0 : TextKey(upperCall.view());
     if (callKey != 0) {
-        facts = FactsOf(callKey, call);
+        l.facts = FactsOf(callKey, l.call);
         const std::uint32_t* first =
             (*c_.firstOfCall)[ShareOf(callKey, c_.firstOfCall->size())].Find(callKey);
-        const std::uint32_t firstIndex = first != nullptr ? *first - 1 : index;
-        worked = firstIndex < index;
-        firstOfCall = firstIndex == index;
-        firstLine = c_.layout.qsos[firstIndex].line;
+        const std::uint32_t firstIndex = first != nullptr ? *first - 1 : l.index;
+        l.worked = firstIndex < l.index;
+        l.firstOfCall = firstIndex == l.index;
+        l.firstLine = c_.layout.qsos[firstIndex].line;
     }
-    if (error) {
-        Add(Rule::CallError, line, 3, call);
-    } else if (!facts.plausible) {
-        Add(Rule::CallInvalid, line, 3, call);
+    if (l.error) {
+        Add(Rule::CallError, l.line, {.text = l.call});
+    } else if (!l.facts.plausible) {
+        Add(Rule::CallInvalid, l.line, {.text = l.call});
     }
-    if (firstOfCall && facts.plausible && c_.refs != nullptr) {
-        const CallParts parts = ReadCall(call);
+    if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
+        const CallParts parts = ReadCall(l.call);
         if (!c_.refs->masterCalls.empty() && !c_.refs->masterCalls.Contains(parts.base)) {
-            Add(Rule::CallNotListed, line, 3, call);
+            Add(Rule::CallNotListed, l.line, {.text = l.call});
         }
-        if (!c_.refs->countries.empty() && facts.country == 0 && !facts.noEntity) {
-            Add(Rule::CallNoCountry, line, 3, call);
+        if (!c_.refs->countries.empty() && l.facts.country == 0 && !l.facts.noEntity) {
+            Add(Rule::CallNoCountry, l.line, {.text = l.call});
         }
     }
+}
 
-    // The other fields' forms.
+// The forms of fields 4 to 11.
+void StretchChecker::CheckFieldForms(LineFacts& l, const TrimmedQso& q) {
+    const std::size_t line = l.line;
     if (q.Field(4).size() > 1 || (q.Field(4).size() == 1 && !IsDigit(q.Field(4)[0]))) {
-        Add(Rule::ModeInvalid, line, 4, q.Field(4));
+        Add(Rule::ModeInvalid, line, {.text = q.Field(4)});
     }
     for (const std::uint8_t k : {std::uint8_t{5}, std::uint8_t{7}}) {
         if (!IsReport(q.Field(k))) {
-            Add(Rule::ReportInvalid, line, k, q.Field(k));
+            Add(Rule::ReportInvalid, line, {.text = q.Field(k), .field = k});
         }
     }
     for (const std::uint8_t k : {std::uint8_t{6}, std::uint8_t{8}}) {
@@ -335,107 +390,673 @@ void StretchChecker::CheckLine(std::uint32_t index) {
             continue;
         }
         if (!std::all_of(serial.begin(), serial.end(), IsDigit)) {
-            Add(Rule::SerialInvalid, line, k, serial);
+            Add(Rule::SerialInvalid, line, {.text = serial, .field = k});
         } else if (serial.size() != 3 && serial.size() != 4) {
-            Add(Rule::SerialForm, line, k, serial);
+            Add(Rule::SerialForm, line, {.text = serial, .field = k});
         }
     }
-    const std::string_view exchange = q.Field(9);
-    if (exchange.size() > 6) {
-        Add(Rule::ExchangeInvalid, line, 9, exchange);
+    l.exchange = q.Field(9);
+    if (l.exchange.size() > 6) {
+        Add(Rule::ExchangeInvalid, line, {.text = l.exchange});
     }
-    const std::string_view locator = q.Field(10);
-    const bool locator6 = IsValidLocator6(locator);
-    const bool square = locator6 || (locator.size() == 4 && IsSquare(locator));
-    if (!locator.empty() && !square) {
-        Add(Rule::LocatorInvalid, line, 10, locator);
-    } else if (locator.size() == 4) {
-        Add(Rule::LocatorShort, line, 10, locator);
+    l.locator = q.Field(10);
+    l.locator6 = IsValidLocator6(l.locator);
+    l.square = l.locator6 || (l.locator.size() == 4 && IsSquare(l.locator));
+    if (!l.locator.empty() && !l.square) {
+        Add(Rule::LocatorInvalid, line, {.text = l.locator});
+    } else if (l.locator.size() == 4) {
+        Add(Rule::LocatorShort, line, {.text = l.locator});
     }
-    const std::optional<std::int64_t> claimed = Digits(q.Field(11), 6);
-    if (!claimed) {
-        Add(Rule::PointsInvalid, line, 11, q.Field(11));
+    l.claimed = Digits(q.Field(11), 6);
+    if (!l.claimed) {
+        Add(Rule::PointsInvalid, line, {.text = q.Field(11)});
     }
-    std::array<bool, 3> flagged{}; // fields 12 to 14 say N
+}
+
+// Fields 12 to 15: N, D or nothing.
+void StretchChecker::CheckFlags(LineFacts& l, const TrimmedQso& q) {
     for (std::uint8_t k = 12; k <= 15; ++k) {
         const std::string_view flag = q.Field(k);
         const std::string_view allowed = k == 15 ? "D" : "N";
         if (!flag.empty() && !EqualsIgnoringCase(flag, allowed)) {
-            Add(Rule::FlagInvalid, line, k, flag);
+            Add(Rule::FlagInvalid, l.line, {.text = flag, .field = k});
         } else if (k < 15 && !flag.empty()) {
-            flagged[k - 12] = true;
+            l.flagged[k - 12] = true;
             out_.flagUsed[k - 12] = true;
         }
     }
-    const bool marked = EqualsIgnoringCase(q.Field(15), "D");
+    l.marked = EqualsIgnoringCase(q.Field(15), "D");
+}
 
-    // Duplicates, and the points each QSO should have.
-    if (marked && !worked && !error) {
-        Add(Rule::DuplicateNotDuplicate, line, 15, call);
+// Duplicates, and the points each QSO should have.
+void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) {
+    const std::size_t line = l.line;
+    if (l.marked && !l.worked && !l.error) {
+        Add(Rule::DuplicateNotDuplicate, line, {.text = l.call});
     }
-    if (worked && !marked) {
-        Add(Rule::DuplicateUnmarked, line, 15, call, static_cast<std::int64_t>(firstLine));
+    if (l.worked && !l.marked) {
+        Add(Rule::DuplicateUnmarked, line,
+            {.text = l.call, .number = static_cast<std::int64_t>(l.firstLine)});
     }
-    std::optional<double> km;
-    std::optional<std::int64_t> base;
-    if (locator6 && c_.station) {
-        km = locators_.Of(locator).km;
-        base = QsoPoints(*km);
+    if (l.locator6 && c_.station) {
+        l.km = locators_.Of(l.locator).km;
+        l.base = QsoPoints(*l.km);
     }
-    std::optional<std::int64_t> expected; // the points field 11 should hold
-    bool badPoints = false;
-    if (error) {
-        if (claimed.value_or(0) != 0) {
-            Add(Rule::ErrorWithPoints, line, 11, q.Field(11));
+    if (l.error) {
+        if (l.claimed.value_or(0) != 0) {
+            Add(Rule::ErrorWithPoints, line, {.text = q.Field(11)});
         }
-    } else if (marked) {
-        if (claimed.value_or(0) != 0) {
-            Add(Rule::DuplicatePoints, line, 11, q.Field(11));
+    } else if (l.marked) {
+        if (l.claimed.value_or(0) != 0) {
+            Add(Rule::DuplicatePoints, line, {.text = q.Field(11)});
         }
-    } else if (claimed && !worked) {
+    } else if (l.claimed && !l.worked) {
         // An incomplete QSO, without the locator received, scores nothing.
-        expected = locator.empty() && c_.station ? std::optional<std::int64_t>(0)
-                   : base ? std::optional<std::int64_t>(*base * c_.bandMultiplier)
-                          : std::nullopt;
-        if (expected && *claimed != *expected && (!base || *claimed != *base)) {
-            Add(Rule::PointsDiffer, line, 11, q.Field(11), *expected);
-            badPoints = true;
+        l.expected = l.locator.empty() && c_.station ? std::optional<std::int64_t>(0)
+                     : l.base ? std::optional<std::int64_t>(*l.base * c_.bandMultiplier)
+                              : std::nullopt;
+        if (l.expected && *l.claimed != *l.expected && (!l.base || *l.claimed != *l.base)) {
+            Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
+            l.badPoints = true;
         }
     }
+}
 
-    const bool counted = !error && !worked;
-    if (c_.keepQsos) {
-        CheckedQso& shown = (*c_.qsoList)[index];
-        shown.km = km.value_or(-1);
-        shown.points = base.value_or(-1);
-        shown.expectedPoints = expected.value_or(-1);
-        shown.valid6 = locator6;
-        shown.duplicate = marked || worked;
-        shown.badLocator = !locator.empty() && !locator6;
-        shown.badPoints = badPoints;
-        shown.country = facts.country;
+void StretchChecker::KeepQso(const LineFacts& l) {
+    CheckedQso& shown = (*c_.qsoList)[l.index];
+    shown.km = l.km.value_or(-1);
+    shown.points = l.base.value_or(-1);
+    shown.expectedPoints = l.expected.value_or(-1);
+    shown.valid6 = l.locator6;
+    shown.duplicate = l.marked || l.worked;
+    shown.badLocator = !l.locator.empty() && !l.locator6;
+    shown.badPoints = l.badPoints;
+    shown.country = l.facts.country;
+}
+
+// A QSO that counts: its points, and whether its exchange, square and country are new.
+void StretchChecker::CountQso(const LineFacts& l) {
+    ++out_.counted;
+    if (l.base) {
+        out_.points += *l.base * c_.bandMultiplier;
+        if (!out_.farthest || *l.km > out_.farthestKm) {
+            out_.farthest = l.index;
+            out_.farthestKm = *l.km;
+        }
     }
-    if (!counted) {
+    if (!l.exchange.empty()) {
+        First(0, TextKey(Upper(l.exchange).view()), l.index, l.flagged[0], l.exchange, l.line,
+              Rule::NewExchangeFlag);
+    }
+    if (l.square) {
+        First(1, SquareIndex(l.locator) + 1, l.index, l.flagged[1], l.locator.substr(0, 4), l.line,
+              Rule::NewSquareFlag);
+    }
+    if (l.facts.country != 0) {
+        First(2, l.facts.country, l.index, l.flagged[2], l.call, l.line, Rule::NewCountryFlag);
+    }
+}
+
+// ---- the whole check ----------------------------------------------------------------------------
+
+// The claims' forms. Every claim is read the same way: its first part before any ';'.
+struct ClaimForm {
+    std::string_view key, form;
+    std::size_t parts;
+};
+constexpr ClaimForm kClaims[] = {
+    {"CQSOs", "N;M", 2},   {"CQSOP", "N", 1},     {"CWWLs", "N;B;M", 3},
+    {"CWWLB", "N", 1},     {"CExcs", "N;B;M", 3}, {"CExcB", "N", 1},
+    {"CDXCs", "N;B;M", 3}, {"CDXCB", "N", 1},     {"CToSc", "N", 1},
+};
+
+// One check, passed from phase to phase: the header's, the QSO lines' in stretches, their join,
+// the claims', and the report's.
+struct CheckRun {
+    CheckRun(CheckedLog& checked, const CheckSettings& checkSettings)
+        : log(checked), settings(checkSettings), layout(checked.layout),
+          refs(checkSettings.references), context{checked.layout, checkSettings.references} {}
+
+    CheckedLog& log;
+    const CheckSettings& settings;
+    const LogLayout& layout;
+    const CheckReferences* refs;
+    // The findings of the file and the header, and those the join makes; the QSO lines' own are
+    // the stretches'.
+    std::vector<Finding> findings;
+    Context context;
+    std::array<bool, std::size(kClaims)> wellFormed{};
+    const HeaderEntry* codxc = nullptr;
+    bool dxWellFormed = false;
+    std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
+    std::vector<StretchResult> parts;
+    // The stretches joined.
+    LineTally longLines, badBytes, otherLineEnds, blanks;
+    std::int64_t counted = 0, points = 0;
+    std::array<bool, 3> flagUsed{};
+    std::array<std::int64_t, 3> distinct{}; // exchanges, squares, countries
+    std::optional<std::uint32_t> farthest;
+    double farthestKm = 0;
+
+    // A finding of the file, the header or the join; the texts it names beyond its values are
+    // held by the log.
+    void Add(Rule rule, std::size_t line, const FindingValues& values = {},
+             std::string_view key = {}, std::string detail = {}) {
+        const std::uint32_t keyText = Hold(key);
+        const std::uint32_t detailText =
+            detail.empty() ? 0 : Hold(log.details.emplace_back(std::move(detail)));
+        findings.push_back(MakeFinding(rule, line, values, keyText, detailText));
+    }
+    std::uint32_t Hold(std::string_view held) {
+        if (held.empty()) {
+            return 0;
+        }
+        log.texts.push_back(held);
+        return static_cast<std::uint32_t>(log.texts.size());
+    }
+    // Part `part` of claim `claim` when the claim is well formed.
+    std::optional<std::int64_t> ClaimPart(std::size_t claim, std::size_t part) const {
+        const HeaderEntry* entry = FindEntry(layout, kClaims[claim].key);
+        if (!wellFormed[claim] || entry == nullptr) {
+            return std::nullopt;
+        }
+        return Digits(SplitClaim(entry->value).parts[part]);
+    }
+};
+
+// ---- The file and the header.
+
+void CheckFileAndIdentifier(CheckRun& run) {
+    const LogLayout& layout = run.layout;
+    if (!run.settings.readFailure.empty()) {
+        run.Add(Rule::FileRead, 0, {}, {}, run.settings.readFailure);
+    }
+    if (layout.byteOrderMark) {
+        run.Add(Rule::FileByteOrderMark, 1);
+    }
+    if (layout.identifier == IdentifierKind::Missing) {
+        run.Add(Rule::IdentifierMissing, 0);
+    } else {
+        if (layout.identifier == IdentifierKind::Misspelt) {
+            run.Add(Rule::IdentifierMisspelt, layout.identifierLine.line,
+                    {.text = layout.identifierLine.text});
+        }
+        if (layout.identifierLine.line != 1) {
+            run.Add(Rule::IdentifierNotFirst, layout.identifierLine.line);
+        }
+    }
+    if (layout.remarksLine == 0) {
+        run.Add(Rule::RemarksMissing, 0);
+    }
+}
+
+void CheckHeaderKeys(CheckRun& run) {
+    const LogLayout& layout = run.layout;
+    for (const NumberedLine& bad : layout.malformedHeader) {
+        run.Add(Rule::HeaderLineMalformed, bad.line, {.text = bad.text});
+    }
+    for (std::size_t i = 0; i < layout.header.size(); ++i) {
+        const HeaderEntry& entry = layout.header[i];
+        const HeaderEntry* first = FindEntry(layout, entry.key);
+        if (first != &entry) {
+            run.Add(Rule::KeyRepeated, entry.line,
+                    {.number = static_cast<std::int64_t>(first->line)}, entry.key);
+        } else if (std::none_of(
+                       std::begin(kKnownKeys), std::end(kKnownKeys),
+                       [&](std::string_view k) { return EqualsIgnoringCase(k, entry.key); })) {
+            run.Add(Rule::KeyUnknown, entry.line, {}, entry.key);
+        }
+    }
+    for (const std::string_view key : kRequiredKeys) {
+        if (run.log.HeaderValue(key).empty()) {
+            run.Add(Rule::KeyMissing, 0, {}, key);
+        }
+    }
+}
+
+// TDate: the contest's days, which the QSO dates are held to.
+void CheckDates(CheckRun& run) {
+    const HeaderEntry* tdate = FindEntry(run.layout, "TDate");
+    if (tdate == nullptr || tdate->value.empty()) {
         return;
     }
-    ++out_.counted;
-    if (base) {
-        out_.points += *base * c_.bandMultiplier;
-        if (!out_.farthest || *km > out_.farthestKm) {
-            out_.farthest = index;
-            out_.farthestKm = *km;
+    const ClaimParts days = SplitClaim(tdate->value);
+    if (days.count != 2 || days.parts[0].size() != 8 || days.parts[1].size() != 8 ||
+        !Digits(days.parts[0]) || !Digits(days.parts[1])) {
+        run.Add(Rule::DatesMalformed, tdate->line, {.text = tdate->value}, tdate->key);
+        return;
+    }
+    const auto first = CalendarDay(days.parts[0]);
+    const auto last = CalendarDay(days.parts[1]);
+    if (!first || !last || *first > *last) {
+        run.Add(Rule::DatesNotARange, tdate->line, {.text = tdate->value}, tdate->key);
+    } else {
+        run.context.firstDay = first;
+        run.context.lastDay = last;
+        run.context.century = *first / 1000000;
+    }
+}
+
+// PCall, PWWLo, PBand and PSect.
+void CheckStation(CheckRun& run) {
+    CheckedLog& log = run.log;
+    const LogLayout& layout = run.layout;
+    log.call = log.HeaderValue("PCall");
+    if (const HeaderEntry* pcall = FindEntry(layout, "PCall"); pcall && !pcall->value.empty()) {
+        if (!ReadCall(pcall->value).plausible) {
+            run.Add(Rule::StationCallInvalid, pcall->line, {.text = pcall->value}, pcall->key);
         }
     }
-    if (!exchange.empty()) {
-        First(0, TextKey(Upper(exchange).view()), index, flagged[0], exchange, line,
-              Rule::NewExchangeFlag, 12);
+    log.locator = log.HeaderValue("PWWLo");
+    log.station = LocatorCentre(log.locator);
+    run.context.station = log.station;
+    if (const HeaderEntry* pwwlo = FindEntry(layout, "PWWLo"); pwwlo && !pwwlo->value.empty()) {
+        if (!log.station) {
+            run.Add(Rule::StationLocatorInvalid, pwwlo->line, {.text = pwwlo->value}, pwwlo->key);
+        }
     }
-    if (square) {
-        First(1, SquareIndex(locator) + 1, index, flagged[1], locator.substr(0, 4), line,
-              Rule::NewSquareFlag, 13);
+    if (const HeaderEntry* pband = FindEntry(layout, "PBand"); pband && !pband->value.empty()) {
+        const BandReading band = ReadBand(pband->value);
+        log.band = band.name;
+        if (band.match == NameMatch::Unknown) {
+            run.Add(Rule::BandUnknown, pband->line, {.text = pband->value}, pband->key);
+        } else if (band.match == NameMatch::Alias) {
+            run.Add(Rule::BandAlias, pband->line, {.text = pband->value}, pband->key, band.name);
+        }
     }
-    if (facts.country != 0) {
-        First(2, facts.country, index, flagged[2], call, line, Rule::NewCountryFlag, 14);
+    if (const HeaderEntry* psect = FindEntry(layout, "PSect"); psect && !psect->value.empty()) {
+        const SectionReading section = ReadSection(psect->value);
+        log.section = section.name;
+        if (section.match == NameMatch::Unknown) {
+            run.Add(Rule::SectionUnknown, psect->line, {.text = psect->value}, psect->key);
+        } else if (section.match == NameMatch::Alias) {
+            run.Add(Rule::SectionFreeText, psect->line, {.text = psect->value}, psect->key,
+                    section.name);
+        }
+    }
+}
+
+// The forms of the claims and of CODXC.
+void CheckClaimForms(CheckRun& run) {
+    const LogLayout& layout = run.layout;
+    for (std::size_t i = 0; i < std::size(kClaims); ++i) {
+        const HeaderEntry* entry = FindEntry(layout, kClaims[i].key);
+        if (entry == nullptr || entry->value.empty()) {
+            continue;
+        }
+        run.wellFormed[i] = WellFormedClaim(SplitClaim(entry->value), kClaims[i].parts);
+        if (!run.wellFormed[i]) {
+            run.Add(Rule::ClaimMalformed, entry->line, {.text = entry->value}, entry->key,
+                    std::string(kClaims[i].form));
+        }
+    }
+    run.context.bandMultiplier = std::max<std::int64_t>(1, run.ClaimPart(0, 1).value_or(1));
+    run.codxc = FindEntry(layout, "CODXC");
+    const HeaderEntry* codxc = run.codxc;
+    if (codxc != nullptr && !codxc->value.empty()) {
+        const ClaimParts dx = SplitClaim(codxc->value);
+        run.log.claimedDxCall = dx.parts[0];
+        run.log.claimedDxLocator = dx.parts[1];
+        run.log.claimedDxKm = dx.parts[2];
+        run.dxWellFormed = dx.count == 3 && ReadCall(dx.parts[0]).plausible &&
+                           IsValidLocator6(dx.parts[1]) && Digits(dx.parts[2]).has_value();
+        if (!run.dxWellFormed) {
+            run.Add(Rule::ClaimMalformed, codxc->line, {.text = codxc->value}, codxc->key,
+                    "INDICATIF;LOCATOR;KM");
+        }
+    }
+}
+
+// ---- The QSO section as it is.
+
+// The lines past the declared count, the first twenty of them named.
+std::string LinesPastTheCount(const LogLayout& layout, std::size_t declared) {
+    constexpr std::size_t kNamed = 20;
+    std::string past;
+    for (std::size_t k = declared; k < layout.qsos.size() && k < declared + kNamed; ++k) {
+        past.append(past.empty() ? "" : ", ").append(std::to_string(layout.qsos[k].line));
+    }
+    if (layout.qsos.size() - declared > kNamed) {
+        past.append("…");
+    }
+    return past;
+}
+
+void CheckQsoSection(CheckRun& run) {
+    const LogLayout& layout = run.layout;
+    run.log.qsoLines = layout.qsos.size();
+    if (layout.sectionLine.line == 0) {
+        run.Add(Rule::QsoSectionMissing, 0);
+    } else {
+        if (!layout.sectionExact) {
+            run.Add(Rule::QsoSectionMisspelt, layout.sectionLine.line,
+                    {.text = layout.sectionLine.text});
+        }
+        if (!layout.declared) {
+            run.Add(Rule::QsoCountInvalid, layout.sectionLine.line, {.text = layout.countText});
+        } else if (static_cast<std::uint64_t>(*layout.declared) != layout.qsos.size()) {
+            const auto declared = static_cast<std::size_t>(*layout.declared);
+            const bool fewer = declared < layout.qsos.size();
+            std::string past = fewer ? LinesPastTheCount(layout, declared) : std::string();
+            const FindingValues values{.number = *layout.declared,
+                                       .otherNumber = static_cast<std::int32_t>(layout.qsos.size()),
+                                       .otherForm = !past.empty()};
+            run.Add(Rule::QsoCountDiffers,
+                    fewer ? layout.qsos[declared].line : layout.sectionLine.line, values, {},
+                    std::move(past));
+        }
+    }
+    for (const NumberedLine& other : layout.otherSections) {
+        run.Add(Rule::OtherSection, other.line, {.text = other.text});
+    }
+}
+
+// ---- The QSO lines in stretches.
+
+// The first QSO line of each call, over the whole log: each stretch lists the first lines of its
+// calls, by shares of their keys, and each share is joined in file order on a thread.
+void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
+    const LogLayout& layout = run.layout;
+    const std::size_t count = layout.qsos.size();
+    const std::size_t shares = stretches;
+    using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
+    ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        U64HashSet seen;
+        for (std::size_t k = from; k < to; ++k) {
+            const std::string_view call = CallField(layout.QsoText(layout.qsos[k]));
+            if (call.empty() || IsErrorCall(call)) {
+                continue;
+            }
+            const std::uint64_t key = TextKey(Upper(call).view());
+            if (seen.Insert(key).second) {
+                callFirsts[i][ShareOf(key, shares)].emplace_back(key,
+                                                                 static_cast<std::uint32_t>(k));
+            }
+        }
+    });
+    run.firstOfCall.resize(shares);
+    ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t share = from; share < to; ++share) {
+            std::size_t keys = 0;
+            for (const auto& part : callFirsts) {
+                keys += part[share].size();
+            }
+            U64HashMap<std::uint32_t>& firsts = run.firstOfCall[share];
+            firsts.Reserve(keys);
+            for (const auto& part : callFirsts) {
+                for (const auto& [key, index] : part[share]) {
+                    const auto [first, isNew] = firsts.Insert(key);
+                    if (isNew) {
+                        *first = index + 1;
+                    }
+                }
+            }
+        }
+    });
+    run.context.firstOfCall = &run.firstOfCall;
+}
+
+void CheckQsoLines(CheckRun& run, std::size_t stretches) {
+    const std::size_t count = run.layout.qsos.size();
+    run.context.keepQsos = run.settings.keepQsos;
+    run.context.qsoList = &run.log.qsoList;
+    if (run.settings.keepQsos) {
+        run.log.qsoList.resize(count);
+    }
+    run.parts.resize(stretches);
+    ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        StretchResult& part = run.parts[i];
+        part.from = from;
+        part.to = to;
+        StretchChecker checker(run.context, part);
+        for (auto& level : part.findings) {
+            level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
+        }
+        for (std::size_t k = from; k < to; ++k) {
+            checker.Check(static_cast<std::uint32_t>(k));
+        }
+    });
+}
+
+// ---- The stretches joined in file order.
+
+void JoinStretches(CheckRun& run) {
+    run.longLines = run.layout.longLines;
+    run.badBytes = run.layout.badBytes;
+    run.otherLineEnds = run.layout.otherLineEnds;
+    std::optional<std::int64_t> lastStamp;
+    std::size_t lastStampLine = 0;
+    for (const StretchResult& part : run.parts) {
+        run.longLines.Join(part.longLines);
+        run.badBytes.Join(part.badBytes);
+        run.otherLineEnds.Join(part.otherLineEnds);
+        run.blanks.Join(part.blanks);
+        run.counted += part.counted;
+        run.points += part.points;
+        for (std::size_t f = 0; f < 3; ++f) {
+            run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
+        }
+        if (part.firstStamp) {
+            if (lastStamp && *part.firstStamp < *lastStamp) {
+                run.Add(Rule::TimeOrder, part.firstStampLine,
+                        {.number = static_cast<std::int64_t>(lastStampLine)});
+            }
+            lastStamp = part.lastStamp;
+            lastStampLine = part.lastStampLine;
+        }
+        if (part.farthest && (!run.farthest || part.farthestKm > run.farthestKm)) {
+            run.farthest = part.farthest;
+            run.farthestKm = part.farthestKm;
+        }
+    }
+}
+
+// First squares, exchanges and countries over the whole log, and their flags.
+void JudgeNewFlags(CheckRun& run) {
+    constexpr Rule kFlagRules[3] = {Rule::NewExchangeFlag, Rule::NewSquareFlag,
+                                    Rule::NewCountryFlag};
+    for (std::size_t f = 0; f < 3; ++f) {
+        U64HashSet seen;
+        for (const StretchResult& part : run.parts) {
+            for (const FirstSeen& first : part.firsts[f]) {
+                const bool isFirst = seen.Insert(first.key).second;
+                const std::size_t line = run.layout.qsos[first.index].line;
+                if (isFirst && !first.flagged && run.flagUsed[f]) {
+                    run.findings.push_back(MakeFinding(kFlagRules[f], line, {.text = first.name}));
+                } else if (!isFirst && first.flagged) {
+                    run.findings.push_back(
+                        MakeFinding(kFlagRules[f], line, {.text = first.name, .otherForm = true}));
+                }
+            }
+        }
+        run.distinct[f] = static_cast<std::int64_t>(seen.size());
+    }
+    CheckedLog& log = run.log;
+    log.countriesKnown = run.refs != nullptr && !run.refs->countries.empty();
+    if (run.counted > 0) {
+        static constexpr std::string_view kFlagNames[3] = {"exchange", "square", "country"};
+        for (std::size_t f = 0; f < 3; ++f) {
+            if (!run.flagUsed[f] && run.distinct[f] > 0 && (f != 2 || log.countriesKnown)) {
+                const FindingValues values{.number = run.distinct[f],
+                                           .field = static_cast<std::uint8_t>(12 + f)};
+                log.texts.push_back(kFlagNames[f]);
+                run.findings.push_back(MakeFinding(Rule::FlagUnused, 0, values, 0,
+                                                   static_cast<std::uint32_t>(log.texts.size())));
+            }
+        }
+    }
+}
+
+// The faults counted over all lines, and the reference files missing.
+void AddTallies(CheckRun& run) {
+    const auto lines = [](const LineTally& tally) {
+        return static_cast<std::int64_t>(tally.count);
+    };
+    if (run.longLines.count != 0) {
+        run.Add(Rule::FileLineLength, run.longLines.first,
+                {.number = lines(run.longLines),
+                 .otherNumber = static_cast<std::int32_t>(run.longLines.longest)});
+    }
+    if (run.badBytes.count != 0) {
+        run.Add(Rule::FileCharacters, run.badBytes.first, {.number = lines(run.badBytes)});
+    }
+    if (run.otherLineEnds.count != 0) {
+        run.Add(Rule::FileLineEnds, run.otherLineEnds.first, {.number = lines(run.otherLineEnds)});
+    }
+    if (run.blanks.count != 0) {
+        run.Add(Rule::FieldBlanks, run.blanks.first, {.number = lines(run.blanks)});
+    }
+    const CheckReferences* refs = run.refs;
+    if (refs == nullptr || !refs->countriesNote.empty()) {
+        run.Add(Rule::CountriesUnavailable, 0, {}, {},
+                refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
+    }
+    if (refs == nullptr || !refs->masterCallsNote.empty()) {
+        run.Add(Rule::CallListUnavailable, 0, {}, {},
+                refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
+    }
+}
+
+// ---- The claims against the lines.
+
+CheckedClaim CheckFigure(CheckRun& run, std::size_t claim, std::optional<std::int64_t> computed,
+                         Rule rule) {
+    CheckedClaim out;
+    const HeaderEntry* entry = FindEntry(run.layout, kClaims[claim].key);
+    out.computed = computed;
+    if (entry == nullptr) {
+        return out;
+    }
+    out.key = entry->key;
+    out.claimed = FirstClaimPart(entry->value);
+    const auto number = run.ClaimPart(claim, 0);
+    out.differs = number && computed && *number != *computed;
+    if (out.differs) {
+        run.Add(rule, entry->line, {.text = out.claimed, .number = *computed}, entry->key);
+    }
+    return out;
+}
+
+// The total as most contests make it, when no claim names a multiplier of its own.
+std::optional<std::int64_t> ComputedTotal(const CheckRun& run,
+                                          std::optional<std::int64_t> pointsWorked) {
+    std::optional<std::int64_t> total = pointsWorked;
+    for (const std::size_t claim : {std::size_t{2}, std::size_t{4}, std::size_t{6}}) {
+        const auto multiplier = run.ClaimPart(claim, 2);
+        if (multiplier.value_or(1) > 1) {
+            total.reset();
+        }
+    }
+    const CheckedLog& log = run.log;
+    const std::optional<std::int64_t> bonuses[3] = {
+        log.squareBonus.computed, log.exchangeBonus.computed, log.countryBonus.computed};
+    const std::size_t bonusClaims[3] = {2, 4, 6};
+    for (std::size_t i = 0; i < 3 && total; ++i) {
+        if (run.ClaimPart(bonusClaims[i], 1).value_or(0) != 0) {
+            total = bonuses[i] ? std::optional<std::int64_t>(*total + *bonuses[i]) : std::nullopt;
+        }
+    }
+    return total;
+}
+
+void CheckClaimFigures(CheckRun& run) {
+    CheckedLog& log = run.log;
+    const auto times = [](std::optional<std::int64_t> n, std::optional<std::int64_t> bonus) {
+        return n && bonus ? std::optional<std::int64_t>(*n * *bonus) : std::nullopt;
+    };
+    const auto& distinct = run.distinct;
+    const std::optional<std::int64_t> countriesWorked =
+        log.countriesKnown ? std::optional<std::int64_t>(distinct[2]) : std::nullopt;
+    const std::optional<std::int64_t> pointsWorked =
+        log.station ? std::optional<std::int64_t>(run.points) : std::nullopt;
+    log.qsos = CheckFigure(run, 0, run.counted, Rule::ClaimQsos);
+    log.points = CheckFigure(run, 1, pointsWorked, Rule::ClaimPoints);
+    log.squares = CheckFigure(run, 2, distinct[1], Rule::ClaimSquares);
+    log.squareBonus =
+        CheckFigure(run, 3, times(distinct[1], run.ClaimPart(2, 1)), Rule::ClaimSquareBonus);
+    log.exchanges = CheckFigure(run, 4, distinct[0], Rule::ClaimExchanges);
+    log.exchangeBonus =
+        CheckFigure(run, 5, times(distinct[0], run.ClaimPart(4, 1)), Rule::ClaimExchangeBonus);
+    log.countries = CheckFigure(run, 6, countriesWorked, Rule::ClaimCountries);
+    log.countryBonus =
+        CheckFigure(run, 7, times(countriesWorked, run.ClaimPart(6, 1)), Rule::ClaimCountryBonus);
+    log.total = CheckFigure(run, 8, ComputedTotal(run, pointsWorked), Rule::ClaimTotal);
+}
+
+void CheckBestDx(CheckRun& run) {
+    CheckedLog& log = run.log;
+    const LogLayout& layout = run.layout;
+    if (run.farthest) {
+        const std::uint32_t at = *run.farthest;
+        const TrimmedQso q = TrimQsoLine(layout.QsoText(layout.qsos[at]));
+        log.farthest = FarthestQso{at,          layout.qsos[at].line, q.Field(3),
+                                   q.Field(10), run.farthestKm,       QsoPoints(run.farthestKm)};
+    }
+    if (run.dxWellFormed && log.farthest) {
+        const auto km = Digits(log.claimedDxKm);
+        const auto wholeKm = static_cast<std::int64_t>(log.farthest->km);
+        log.dxDiffers = !SameWord(log.claimedDxCall, log.farthest->call) ||
+                        !SameWord(log.claimedDxLocator, log.farthest->locator) ||
+                        (km != wholeKm && km != log.farthest->points);
+        if (log.dxDiffers) {
+            run.Add(Rule::ClaimBestDx, run.codxc->line,
+                    {.text = run.codxc->value, .number = wholeKm}, run.codxc->key);
+        }
+    }
+}
+
+// ---- The report in order.
+
+// Per level, the stretches' findings one after the other are in order already, and the few
+// others are merged into the stretch whose lines they fall among. The pieces are copied side by
+// side into their places.
+void AssembleReport(CheckRun& run) {
+    std::vector<Finding>& findings = run.findings;
+    SortFindings(findings);
+    struct Piece {
+        const std::vector<Finding>* run = nullptr;
+        std::span<const Finding> others;
+        std::size_t at = 0; // where it goes in the report
+    };
+    std::vector<Piece> pieces;
+    std::size_t all = 0;
+    auto other = findings.cbegin();
+    for (std::size_t level = 0; level < 3; ++level) {
+        for (std::size_t i = 0; i <= run.parts.size(); ++i) {
+            // The last piece of a level takes the findings after every stretch's lines.
+            const bool last = i == run.parts.size();
+            const StretchResult* part = last ? nullptr : &run.parts[i];
+            const std::size_t lastLine =
+                part == nullptr || part->to == part->from ? 0 : run.layout.qsos[part->to - 1].line;
+            const auto first = other;
+            while (other != findings.cend() && static_cast<std::size_t>(other->level()) == level &&
+                   (last || other->line <= lastLine)) {
+                ++other;
+            }
+            Piece piece{part == nullptr ? nullptr : &part->findings[level], {first, other}, all};
+            all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
+            pieces.push_back(piece);
+        }
+    }
+    CheckedLog& log = run.log;
+    Finding* const report = log.findingStore.Reserve(all);
+    ForEachStretch(pieces.size(), std::min(pieces.size(), StretchCount(all, 1U << 15)),
+                   [&](std::size_t, std::size_t from, std::size_t to) {
+                       for (std::size_t p = from; p < to; ++p) {
+                           const Piece& piece = pieces[p];
+                           const std::span<const Finding> stretch =
+                               piece.run == nullptr ? std::span<const Finding>{} : *piece.run;
+                           std::merge(stretch.begin(), stretch.end(), piece.others.begin(),
+                                      piece.others.end(), report + piece.at, ComesBefore);
+                       }
+                   });
+    log.findingStore.Commit(all);
+    log.findings = std::span<const Finding>(log.findingStore.data(), log.findingStore.size());
+    for (const Finding& f : log.findings) {
+        ++(f.level() == Level::Error     ? log.errors
+           : f.level() == Level::Warning ? log.warnings
+                                         : log.notes);
     }
 }
 
@@ -456,484 +1077,25 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     CheckedLog log;
     log.bytes = std::move(bytes);
     log.layout = ReadLogLayout(log.Bytes());
-    const LogLayout& layout = log.layout;
-    const CheckReferences* refs = settings.references;
-    // The findings of the file and the header, and those the join makes; the QSO lines' own are
-    // the stretches'.
-    std::vector<Finding> findings;
-    const auto add = [&findings, &log](Rule rule, std::size_t line, std::string_view key = {},
-                                       std::string_view text = {}, std::int64_t a = 0,
-                                       std::int64_t b = 0, std::string detail = {}) {
-        const auto hold = [&log](std::string_view held) -> std::uint32_t {
-            if (held.empty()) {
-                return 0;
-            }
-            log.texts.push_back(held);
-            return static_cast<std::uint32_t>(log.texts.size());
-        };
-        const std::uint32_t keyText = hold(key);
-        const std::uint32_t detailText =
-            detail.empty() ? 0 : hold(log.details.emplace_back(std::move(detail)));
-        findings.push_back(Finding{rule, 0, static_cast<std::uint32_t>(line), text, a,
-                                   static_cast<std::int32_t>(b), keyText, detailText});
-    };
+    CheckRun run(log, settings);
+    CheckFileAndIdentifier(run);
+    CheckHeaderKeys(run);
+    CheckDates(run);
+    CheckStation(run);
+    CheckClaimForms(run);
+    CheckQsoSection(run);
 
-    // ---- The file and the header.
-    if (!settings.readFailure.empty()) {
-        add(Rule::FileRead, 0, {}, {}, 0, 0, settings.readFailure);
-    }
-    if (layout.byteOrderMark) {
-        add(Rule::FileByteOrderMark, 1);
-    }
-    if (layout.identifier == IdentifierKind::Missing) {
-        add(Rule::IdentifierMissing, 0);
-    } else {
-        if (layout.identifier == IdentifierKind::Misspelt) {
-            add(Rule::IdentifierMisspelt, layout.identifierLine.line, {},
-                layout.identifierLine.text);
-        }
-        if (layout.identifierLine.line != 1) {
-            add(Rule::IdentifierNotFirst, layout.identifierLine.line);
-        }
-    }
-    if (layout.remarksLine == 0) {
-        add(Rule::RemarksMissing, 0);
-    }
-    for (const NumberedLine& bad : layout.malformedHeader) {
-        add(Rule::HeaderLineMalformed, bad.line, {}, bad.text);
-    }
-    for (std::size_t i = 0; i < layout.header.size(); ++i) {
-        const HeaderEntry& entry = layout.header[i];
-        const HeaderEntry* first = FindEntry(layout, entry.key);
-        if (first != &entry) {
-            add(Rule::KeyRepeated, entry.line, entry.key, {},
-                static_cast<std::int64_t>(first->line));
-        } else if (std::none_of(
-                       std::begin(kKnownKeys), std::end(kKnownKeys),
-                       [&](std::string_view k) { return EqualsIgnoringCase(k, entry.key); })) {
-            add(Rule::KeyUnknown, entry.line, entry.key);
-        }
-    }
-    for (const std::string_view key : kRequiredKeys) {
-        if (log.HeaderValue(key).empty()) {
-            add(Rule::KeyMissing, 0, key);
-        }
-    }
-
-    Context context{layout, refs, {}, {}, {}};
-    context.keepQsos = settings.keepQsos;
-    context.qsoList = &log.qsoList;
-    if (const HeaderEntry* tdate = FindEntry(layout, "TDate"); tdate && !tdate->value.empty()) {
-        const ClaimParts days = SplitClaim(tdate->value);
-        if (days.count != 2 || days.parts[0].size() != 8 || days.parts[1].size() != 8 ||
-            !Digits(days.parts[0]) || !Digits(days.parts[1])) {
-            add(Rule::DatesMalformed, tdate->line, tdate->key, tdate->value);
-        } else {
-            const auto first = CalendarDay(days.parts[0]);
-            const auto last = CalendarDay(days.parts[1]);
-            if (!first || !last || *first > *last) {
-                add(Rule::DatesNotARange, tdate->line, tdate->key, tdate->value);
-            } else {
-                context.firstDay = first;
-                context.lastDay = last;
-                context.century = *first / 1000000;
-            }
-        }
-    }
-    log.call = log.HeaderValue("PCall");
-    if (const HeaderEntry* pcall = FindEntry(layout, "PCall"); pcall && !pcall->value.empty()) {
-        if (!ReadCall(pcall->value).plausible) {
-            add(Rule::StationCallInvalid, pcall->line, pcall->key, pcall->value);
-        }
-    }
-    log.locator = log.HeaderValue("PWWLo");
-    log.station = LocatorCentre(log.locator);
-    context.station = log.station;
-    if (const HeaderEntry* pwwlo = FindEntry(layout, "PWWLo"); pwwlo && !pwwlo->value.empty()) {
-        if (!log.station) {
-            add(Rule::StationLocatorInvalid, pwwlo->line, pwwlo->key, pwwlo->value);
-        }
-    }
-    if (const HeaderEntry* pband = FindEntry(layout, "PBand"); pband && !pband->value.empty()) {
-        const BandReading band = ReadBand(pband->value);
-        log.band = band.name;
-        if (band.match == NameMatch::Unknown) {
-            add(Rule::BandUnknown, pband->line, pband->key, pband->value);
-        } else if (band.match == NameMatch::Alias) {
-            add(Rule::BandAlias, pband->line, pband->key, pband->value, 0, 0, band.name);
-        }
-    }
-    if (const HeaderEntry* psect = FindEntry(layout, "PSect"); psect && !psect->value.empty()) {
-        const SectionReading section = ReadSection(psect->value);
-        log.section = section.name;
-        if (section.match == NameMatch::Unknown) {
-            add(Rule::SectionUnknown, psect->line, psect->key, psect->value);
-        } else if (section.match == NameMatch::Alias) {
-            add(Rule::SectionFreeText, psect->line, psect->key, psect->value, 0, 0, section.name);
-        }
-    }
-
-    // The claims' forms. Every claim is read the same way: its first part before any ';'.
-    struct ClaimForm {
-        std::string_view key, form;
-        std::size_t parts;
-    };
-    static constexpr ClaimForm kClaims[] = {
-        {"CQSOs", "N;M", 2},   {"CQSOP", "N", 1},     {"CWWLs", "N;B;M", 3},
-        {"CWWLB", "N", 1},     {"CExcs", "N;B;M", 3}, {"CExcB", "N", 1},
-        {"CDXCs", "N;B;M", 3}, {"CDXCB", "N", 1},     {"CToSc", "N", 1},
-    };
-    std::array<bool, std::size(kClaims)> wellFormed{};
-    for (std::size_t i = 0; i < std::size(kClaims); ++i) {
-        const HeaderEntry* entry = FindEntry(layout, kClaims[i].key);
-        if (entry == nullptr || entry->value.empty()) {
-            continue;
-        }
-        wellFormed[i] = WellFormedClaim(SplitClaim(entry->value), kClaims[i].parts);
-        if (!wellFormed[i]) {
-            add(Rule::ClaimMalformed, entry->line, entry->key, entry->value, 0, 0,
-                std::string(kClaims[i].form));
-        }
-    }
-    const auto claimPart = [&](std::size_t claim, std::size_t part) -> std::optional<std::int64_t> {
-        const HeaderEntry* entry = FindEntry(layout, kClaims[claim].key);
-        if (!wellFormed[claim] || entry == nullptr) {
-            return std::nullopt;
-        }
-        return Digits(SplitClaim(entry->value).parts[part]);
-    };
-    context.bandMultiplier = std::max<std::int64_t>(1, claimPart(0, 1).value_or(1));
-    const HeaderEntry* codxc = FindEntry(layout, "CODXC");
-    bool dxWellFormed = false;
-    if (codxc != nullptr && !codxc->value.empty()) {
-        const ClaimParts dx = SplitClaim(codxc->value);
-        log.claimedDxCall = dx.parts[0];
-        log.claimedDxLocator = dx.parts[1];
-        log.claimedDxKm = dx.parts[2];
-        dxWellFormed = dx.count == 3 && ReadCall(dx.parts[0]).plausible &&
-                       IsValidLocator6(dx.parts[1]) && Digits(dx.parts[2]).has_value();
-        if (!dxWellFormed) {
-            add(Rule::ClaimMalformed, codxc->line, codxc->key, codxc->value, 0, 0,
-                "INDICATIF;LOCATOR;KM");
-        }
-    }
-
-    // ---- The QSO section as it is.
-    log.qsoLines = layout.qsos.size();
-    if (layout.sectionLine.line == 0) {
-        add(Rule::QsoSectionMissing, 0);
-    } else {
-        if (!layout.sectionExact) {
-            add(Rule::QsoSectionMisspelt, layout.sectionLine.line, {}, layout.sectionLine.text);
-        }
-        if (!layout.declared) {
-            add(Rule::QsoCountInvalid, layout.sectionLine.line, {}, layout.countText);
-        } else if (static_cast<std::uint64_t>(*layout.declared) != layout.qsos.size()) {
-            const auto declared = static_cast<std::size_t>(*layout.declared);
-            std::string past;
-            std::size_t line = layout.sectionLine.line;
-            if (declared < layout.qsos.size()) {
-                line = layout.qsos[declared].line;
-                constexpr std::size_t kNamed = 20;
-                for (std::size_t k = declared; k < layout.qsos.size() && k < declared + kNamed;
-                     ++k) {
-                    past.append(past.empty() ? "" : ", ")
-                        .append(std::to_string(layout.qsos[k].line));
-                }
-                if (layout.qsos.size() - declared > kNamed) {
-                    past.append("…");
-                }
-            }
-            add(Rule::QsoCountDiffers, line, {}, {}, *layout.declared,
-                static_cast<std::int64_t>(layout.qsos.size()), past);
-        }
-    }
-    for (const NumberedLine& other : layout.otherSections) {
-        add(Rule::OtherSection, other.line, {}, other.text);
-    }
-
-    const std::size_t count = layout.qsos.size();
+    const std::size_t count = log.layout.qsos.size();
     stretches = std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(1, count));
-    // The first QSO line of each call, over the whole log: each stretch lists the first lines of
-    // its calls, by shares of their keys, and each share is joined in file order on a thread.
-    const std::size_t shares = stretches;
-    using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-    std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
-    ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        U64HashSet seen;
-        for (std::size_t k = from; k < to; ++k) {
-            const std::string_view call = CallField(layout.QsoText(layout.qsos[k]));
-            if (call.empty() || IsErrorCall(call)) {
-                continue;
-            }
-            const std::uint64_t key = TextKey(Upper(call).view());
-            if (seen.Insert(key).second) {
-                callFirsts[i][ShareOf(key, shares)].emplace_back(key,
-                                                                 static_cast<std::uint32_t>(k));
-            }
-        }
-    });
-    std::vector<U64HashMap<std::uint32_t>> firstOfCall(shares);
-    ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
-        for (std::size_t share = from; share < to; ++share) {
-            std::size_t keys = 0;
-            for (const auto& part : callFirsts) {
-                keys += part[share].size();
-            }
-            firstOfCall[share].Reserve(keys);
-            for (const auto& part : callFirsts) {
-                for (const auto& [key, index] : part[share]) {
-                    const auto [first, isNew] = firstOfCall[share].Insert(key);
-                    if (isNew) {
-                        *first = index + 1;
-                    }
-                }
-            }
-        }
-    });
-    callFirsts.clear();
-    context.firstOfCall = &firstOfCall;
-    if (settings.keepQsos) {
-        log.qsoList.resize(count);
-    }
+    FindFirstOfEachCall(run, stretches);
+    CheckQsoLines(run, stretches);
 
-    std::vector<StretchResult> parts(stretches);
-    ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        parts[i].from = from;
-        parts[i].to = to;
-        StretchChecker checker(context, parts[i]);
-        for (auto& level : parts[i].findings) {
-            level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
-        }
-        for (std::size_t k = from; k < to; ++k) {
-            checker.Check(static_cast<std::uint32_t>(k));
-        }
-    });
-
-    // ---- The stretches joined in file order.
-    LineTally longLines = layout.longLines, badBytes = layout.badBytes,
-              otherLineEnds = layout.otherLineEnds, blanks;
-    std::int64_t counted = 0, points = 0;
-    std::array<bool, 3> flagUsed{};
-    std::optional<std::int64_t> lastStamp;
-    std::size_t lastStampLine = 0;
-    double farthestKm = 0;
-    std::optional<std::uint32_t> farthest;
-    for (const StretchResult& part : parts) {
-        longLines.Join(part.longLines);
-        badBytes.Join(part.badBytes);
-        otherLineEnds.Join(part.otherLineEnds);
-        blanks.Join(part.blanks);
-        counted += part.counted;
-        points += part.points;
-        for (std::size_t f = 0; f < 3; ++f) {
-            flagUsed[f] = flagUsed[f] || part.flagUsed[f];
-        }
-        if (part.firstStamp) {
-            if (lastStamp && *part.firstStamp < *lastStamp) {
-                findings.push_back(Finding{Rule::TimeOrder,
-                                           2,
-                                           static_cast<std::uint32_t>(part.firstStampLine),
-                                           {},
-                                           static_cast<std::int64_t>(lastStampLine),
-                                           0,
-                                           0,
-                                           0});
-            }
-            lastStamp = part.lastStamp;
-            lastStampLine = part.lastStampLine;
-        }
-        if (part.farthest && (!farthest || part.farthestKm > farthestKm)) {
-            farthest = part.farthest;
-            farthestKm = part.farthestKm;
-        }
-    }
-    // First squares, exchanges and countries over the whole log, and their flags.
-    constexpr Rule kFlagRules[3] = {Rule::NewExchangeFlag, Rule::NewSquareFlag,
-                                    Rule::NewCountryFlag};
-    std::array<std::int64_t, 3> distinct{};
-    for (std::size_t f = 0; f < 3; ++f) {
-        U64HashSet seen;
-        for (StretchResult& part : parts) {
-            for (const FirstSeen& first : part.firsts[f]) {
-                const bool isFirst = seen.Insert(first.key).second;
-                const std::size_t line = layout.qsos[first.index].line;
-                const auto field = static_cast<std::uint8_t>(12 + f);
-                if (isFirst && !first.flagged && flagUsed[f]) {
-                    findings.push_back(Finding{kFlagRules[f], field,
-                                               static_cast<std::uint32_t>(line), first.name, 1, 0,
-                                               0, 0});
-                } else if (!isFirst && first.flagged) {
-                    findings.push_back(Finding{kFlagRules[f], field,
-                                               static_cast<std::uint32_t>(line), first.name, 0, 0,
-                                               0, 0});
-                }
-            }
-        }
-        distinct[f] = static_cast<std::int64_t>(seen.size());
-    }
-    log.countriesKnown = refs != nullptr && !refs->countries.empty();
-    if (counted > 0) {
-        static constexpr std::string_view kFlagNames[3] = {"exchange", "square", "country"};
-        for (std::size_t f = 0; f < 3; ++f) {
-            if (!flagUsed[f] && distinct[f] > 0 && (f != 2 || log.countriesKnown)) {
-                log.texts.push_back(kFlagNames[f]);
-                findings.push_back(Finding{Rule::FlagUnused,
-                                           static_cast<std::uint8_t>(12 + f),
-                                           0,
-                                           {},
-                                           distinct[f],
-                                           0,
-                                           0,
-                                           static_cast<std::uint32_t>(log.texts.size())});
-            }
-        }
-    }
-    if (longLines.count != 0) {
-        add(Rule::FileLineLength, longLines.first, {}, {},
-            static_cast<std::int64_t>(longLines.count),
-            static_cast<std::int64_t>(longLines.longest));
-    }
-    if (badBytes.count != 0) {
-        add(Rule::FileCharacters, badBytes.first, {}, {},
-            static_cast<std::int64_t>(badBytes.count));
-    }
-    if (otherLineEnds.count != 0) {
-        add(Rule::FileLineEnds, otherLineEnds.first, {}, {},
-            static_cast<std::int64_t>(otherLineEnds.count));
-    }
-    if (blanks.count != 0) {
-        findings.push_back(Finding{Rule::FieldBlanks,
-                                   0,
-                                   static_cast<std::uint32_t>(blanks.first),
-                                   {},
-                                   static_cast<std::int64_t>(blanks.count),
-                                   0,
-                                   0,
-                                   0});
-    }
-    if (refs == nullptr || !refs->countriesNote.empty()) {
-        add(Rule::CountriesUnavailable, 0, {}, {}, 0, 0,
-            refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
-    }
-    if (refs == nullptr || !refs->masterCallsNote.empty()) {
-        add(Rule::CallListUnavailable, 0, {}, {}, 0, 0,
-            refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
-    }
-
-    // ---- The claims against the lines.
-    const auto figure = [&](std::size_t claim, std::optional<std::int64_t> computed, Rule rule) {
-        CheckedClaim out;
-        const HeaderEntry* entry = FindEntry(layout, kClaims[claim].key);
-        out.computed = computed;
-        if (entry == nullptr) {
-            return out;
-        }
-        out.key = entry->key;
-        out.claimed = FirstClaimPart(entry->value);
-        const auto number = claimPart(claim, 0);
-        out.differs = number && computed && *number != *computed;
-        if (out.differs) {
-            add(rule, entry->line, entry->key, out.claimed, *computed);
-        }
-        return out;
-    };
-    const auto times = [](std::optional<std::int64_t> n, std::optional<std::int64_t> bonus) {
-        return n && bonus ? std::optional<std::int64_t>(*n * *bonus) : std::nullopt;
-    };
-    const std::optional<std::int64_t> countriesWorked =
-        log.countriesKnown ? std::optional<std::int64_t>(distinct[2]) : std::nullopt;
-    const std::optional<std::int64_t> pointsWorked =
-        log.station ? std::optional<std::int64_t>(points) : std::nullopt;
-    log.qsos = figure(0, counted, Rule::ClaimQsos);
-    log.points = figure(1, pointsWorked, Rule::ClaimPoints);
-    log.squares = figure(2, distinct[1], Rule::ClaimSquares);
-    log.squareBonus = figure(3, times(distinct[1], claimPart(2, 1)), Rule::ClaimSquareBonus);
-    log.exchanges = figure(4, distinct[0], Rule::ClaimExchanges);
-    log.exchangeBonus = figure(5, times(distinct[0], claimPart(4, 1)), Rule::ClaimExchangeBonus);
-    log.countries = figure(6, countriesWorked, Rule::ClaimCountries);
-    log.countryBonus = figure(7, times(countriesWorked, claimPart(6, 1)), Rule::ClaimCountryBonus);
-    // The total as most contests make it, when no claim names a multiplier of its own.
-    std::optional<std::int64_t> total = pointsWorked;
-    for (const std::size_t claim : {std::size_t{2}, std::size_t{4}, std::size_t{6}}) {
-        const auto multiplier = claimPart(claim, 2);
-        if (multiplier.value_or(1) > 1) {
-            total.reset();
-        }
-    }
-    const std::optional<std::int64_t> bonuses[3] = {
-        log.squareBonus.computed, log.exchangeBonus.computed, log.countryBonus.computed};
-    const std::size_t bonusClaims[3] = {2, 4, 6};
-    for (std::size_t i = 0; i < 3 && total; ++i) {
-        if (claimPart(bonusClaims[i], 1).value_or(0) != 0) {
-            total = bonuses[i] ? std::optional<std::int64_t>(*total + *bonuses[i]) : std::nullopt;
-        }
-    }
-    log.total = figure(8, total, Rule::ClaimTotal);
-
-    if (farthest) {
-        const TrimmedQso q = TrimQsoLine(layout.QsoText(layout.qsos[*farthest]));
-        log.farthest = FarthestQso{*farthest,  layout.qsos[*farthest].line, q.Field(3), q.Field(10),
-                                   farthestKm, QsoPoints(farthestKm)};
-    }
-    if (dxWellFormed && log.farthest) {
-        const auto km = Digits(log.claimedDxKm);
-        const auto wholeKm = static_cast<std::int64_t>(log.farthest->km);
-        log.dxDiffers = !SameWord(log.claimedDxCall, log.farthest->call) ||
-                        !SameWord(log.claimedDxLocator, log.farthest->locator) ||
-                        (km != wholeKm && km != log.farthest->points);
-        if (log.dxDiffers) {
-            add(Rule::ClaimBestDx, codxc->line, codxc->key, codxc->value, wholeKm);
-        }
-    }
-
-    // The report in order: per level, the stretches' findings one after the other are in order
-    // already, and the few others are merged into the stretch whose lines they fall among. The
-    // pieces are copied side by side into their places.
-    SortFindings(findings);
-    struct Piece {
-        const std::vector<Finding>* run = nullptr;
-        std::span<const Finding> others;
-        std::size_t at = 0; // where it goes in the report
-    };
-    std::vector<Piece> pieces;
-    std::size_t all = 0;
-    auto other = findings.cbegin();
-    for (std::size_t level = 0; level < 3; ++level) {
-        for (std::size_t i = 0; i <= parts.size(); ++i) {
-            // The last piece of a level takes the findings after every stretch's lines.
-            const bool last = i == parts.size();
-            const StretchResult* part = last ? nullptr : &parts[i];
-            const std::size_t lastLine =
-                part == nullptr || part->to == part->from ? 0 : layout.qsos[part->to - 1].line;
-            const auto first = other;
-            while (other != findings.cend() && static_cast<std::size_t>(other->level()) == level &&
-                   (last || other->line <= lastLine)) {
-                ++other;
-            }
-            Piece piece{part == nullptr ? nullptr : &part->findings[level], {first, other}, all};
-            all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
-            pieces.push_back(piece);
-        }
-    }
-    Finding* const report = log.findingStore.Reserve(all);
-    ForEachStretch(pieces.size(), std::min(pieces.size(), StretchCount(all, 1U << 15)),
-                   [&](std::size_t, std::size_t from, std::size_t to) {
-                       for (std::size_t p = from; p < to; ++p) {
-                           const Piece& piece = pieces[p];
-                           const std::span<const Finding> run =
-                               piece.run == nullptr ? std::span<const Finding>{} : *piece.run;
-                           std::merge(run.begin(), run.end(), piece.others.begin(),
-                                      piece.others.end(), report + piece.at, ComesBefore);
-                       }
-                   });
-    log.findingStore.Commit(all);
-    log.findings = std::span<const Finding>(log.findingStore.data(), log.findingStore.size());
-    for (const Finding& f : log.findings) {
-        ++(f.level() == Level::Error     ? log.errors
-           : f.level() == Level::Warning ? log.warnings
-                                         : log.notes);
-    }
+    JoinStretches(run);
+    JudgeNewFlags(run);
+    AddTallies(run);
+    CheckClaimFigures(run);
+    CheckBestDx(run);
+    AssembleReport(run);
     return log;
 }
 

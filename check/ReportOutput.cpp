@@ -4,8 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "util/Parallel.h"
+#include "check/MessageTemplate.h"
 #include "util/DisplayText.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {
@@ -18,29 +19,79 @@ std::string_view QsoFieldLabel(std::size_t k) {
     return k >= 1 && k <= kLabels.size() ? kLabels[k - 1] : std::string_view{};
 }
 
-std::string Number(std::int64_t n) {
-    return std::to_string(n);
+void AppendNumber(std::string& out, std::int64_t n) {
+    out.append(std::to_string(n));
 }
 
-class Message {
-public:
-    Message(const Finding& f, const CheckedLog& log, CodePage page)
-        : f_(f), log_(log), page_(page) {}
+// What fields 12, 13 and 14 mark.
+std::string_view FlagMeaning(std::size_t k) {
+    return k == 12   ? "les nouveaux échanges"
+           : k == 13 ? "les nouveaux carrés"
+                     : "les nouveaux pays";
+}
 
-    // The finding's log text, quoted.
-    std::string Quoted() const { return Quote(f_.text); }
-    std::string Quote(std::string_view bytes) const {
-        return "« " + DisplayText(bytes, page_) + " »";
+// The farthest QSO's values: the rule that names them is found only when the log has one.
+void AppendFarthest(std::string& out, Value value, const CheckedLog& log, CodePage page) {
+    if (!log.farthest) {
+        return;
     }
-    std::string Key() const { return DisplayText(log_.KeyOf(f_), page_); }
-    std::string Detail() const { return std::string(log_.DetailOf(f_)); }
-    std::string Shown(std::string_view bytes) const { return DisplayText(bytes, page_); }
+    switch (value) {
+    case Value::FarthestCall:
+        out.append(DisplayText(log.farthest->call, page));
+        break;
+    case Value::FarthestLocator:
+        out.append(DisplayText(log.farthest->locator, page));
+        break;
+    default:
+        AppendNumber(out, static_cast<std::int64_t>(log.farthest->line));
+        break;
+    }
+}
 
-private:
-    const Finding& f_;
-    const CheckedLog& log_;
-    CodePage page_;
-};
+void AppendFieldValue(std::string& out, Value value, std::size_t field) {
+    switch (value) {
+    case Value::Field:
+        AppendNumber(out, static_cast<std::int64_t>(field));
+        break;
+    case Value::FieldLabel:
+        out.append(QsoFieldLabel(field));
+        break;
+    case Value::AllowedFlag:
+        out.append(field == 15 ? "D" : "N");
+        break;
+    default:
+        out.append(FlagMeaning(field));
+        break;
+    }
+}
+
+// One named value of a finding, as its message shows it.
+void AppendValue(std::string& out, const NamedValue& v, const Finding& f, const CheckedLog& log,
+                 CodePage page) {
+    switch (v.source) {
+    case ValueSource::Text:
+        out.append(DisplayText(f.text, page));
+        break;
+    case ValueSource::Number:
+        AppendNumber(out, f.number);
+        break;
+    case ValueSource::OtherNumber:
+        AppendNumber(out, f.otherNumber);
+        break;
+    case ValueSource::Key:
+        out.append(DisplayText(log.KeyOf(f), page));
+        break;
+    case ValueSource::Detail:
+        out.append(log.DetailOf(f));
+        break;
+    case ValueSource::Field:
+        AppendFieldValue(out, v.value, f.field);
+        break;
+    case ValueSource::Farthest:
+        AppendFarthest(out, v.value, log, page);
+        break;
+    }
+}
 
 } // namespace
 
@@ -57,190 +108,13 @@ std::string_view LevelLabel(Level level) {
 }
 
 std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage page) {
-    const Message m(f, log, page);
-    const std::string a = Number(f.a);
-    const std::string b = Number(f.b);
-    switch (f.rule) {
-    case Rule::FileByteOrderMark:
-        return "Le fichier commence par une marque d'ordre des octets UTF-8, que le format ne "
-               "prévoit pas.";
-    case Rule::FileLineEnds:
-        return a + " ligne(s) ne finissent pas par CR LF comme le veut le format.";
-    case Rule::FileLineLength:
-        return a + " ligne(s) dépassent 75 caractères (la plus longue en a " + b + ").";
-    case Rule::FileCharacters:
-        return a + " ligne(s) ont des octets hors du jeu de caractères du format (codes 10, 13 "
-                   "et 32 à 127).";
-    case Rule::FileRead:
-        return "Lecture du fichier interrompue (" + m.Detail() +
-               ") : le contrôle porte sur ce qui a été lu.";
-    case Rule::IdentifierMissing:
-        return "Pas de ligne [REG1TEST;1] : les lignes Clé=valeur avant la première section "
-               "sont lues comme l'en-tête.";
-    case Rule::IdentifierMisspelt:
-        return "L'en-tête est sous " + m.Quoted() +
-               " au lieu de [REG1TEST;1] ; il est lu quand même.";
-    case Rule::IdentifierNotFirst:
-        return "[REG1TEST;1] doit être la première ligne du fichier.";
-    case Rule::RemarksMissing:
-        return "Section [Remarks] absente ; le format la demande même sans remarque.";
-    case Rule::HeaderLineMalformed:
-        return "Ligne d'en-tête sans « = » : " + m.Quoted() + ".";
-    case Rule::KeyRepeated:
-        return "Clé " + m.Key() + " répétée ; la valeur de la ligne " + a + " est gardée.";
-    case Rule::KeyUnknown:
-        return "Clé " + m.Key() + " inconnue du format.";
-    case Rule::KeyMissing:
-        return "Clé " + m.Key() + " absente ou vide.";
-    case Rule::DatesMalformed:
-        return "TDate " + m.Quoted() + " n'a pas la forme AAAAMMJJ;AAAAMMJJ.";
-    case Rule::DatesNotARange:
-        return "TDate " + m.Quoted() +
-               " n'est pas une période réelle (jour inexistant ou fin "
-               "avant le début).";
-    case Rule::StationCallInvalid:
-        return "PCall " + m.Quoted() + " n'est pas un indicatif plausible.";
-    case Rule::StationLocatorInvalid:
-        return "PWWLo " + m.Quoted() + " n'est pas un locator valide de six caractères.";
-    case Rule::BandUnknown:
-        return "PBand " + m.Quoted() + " n'est pas une bande du format.";
-    case Rule::BandAlias:
-        return "PBand " + m.Quoted() + " est lu comme la bande " + m.Detail() + ".";
-    case Rule::SectionUnknown:
-        return "PSect " + m.Quoted() +
-               " n'est pas une section connue (SO, MO, leurs variantes "
-               "6H et MGM, CHECK).";
-    case Rule::SectionFreeText:
-        return "PSect " + m.Quoted() + " est lu comme la section " + m.Detail() + ".";
-    case Rule::ClaimMalformed:
-        return m.Key() + " " + m.Quoted() + " n'a pas la forme " + m.Detail() + ".";
-    case Rule::ClaimQsos:
-        return "QSO déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; comptés d'après les "
-               "lignes (sans doublons ni ERROR) : " +
-               a + ".";
-    case Rule::ClaimPoints:
-        return "Points déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; calculés d'après les distances : " + a + ".";
-    case Rule::ClaimSquares:
-        return "Carrés déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; carrés distincts des lignes : " + a + ".";
-    case Rule::ClaimSquareBonus:
-    case Rule::ClaimExchangeBonus:
-    case Rule::ClaimCountryBonus:
-        return "Bonus déclaré (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; calculé d'après les lignes : " + a + ".";
-    case Rule::ClaimExchanges:
-        return "Échanges déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; échanges distincts des lignes : " + a + ".";
-    case Rule::ClaimCountries:
-        return "Pays DXCC déclarés (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; pays distincts des indicatifs : " + a + ".";
-    case Rule::ClaimTotal:
-        return "Score total déclaré (" + m.Key() + ") : " + m.Shown(f.text) +
-               " ; points et bonus calculés : " + a + ".";
-    case Rule::ClaimBestDx: {
-        std::string computed = "non calculable";
-        if (log.farthest) {
-            computed = m.Shown(log.farthest->call) + " " + m.Shown(log.farthest->locator) + " " +
-                       a + " km (ligne " + Number(static_cast<std::int64_t>(log.farthest->line)) +
-                       ")";
-        }
-        return "Meilleur DX déclaré (" + m.Key() + ") : " + m.Quoted() +
-               " ; le plus lointain : " + computed + ".";
-    }
-    case Rule::QsoSectionMissing:
-        return "Section [QSORecords;N] absente : aucune ligne de QSO.";
-    case Rule::QsoSectionMisspelt:
-        return "Section de QSO écrite " + m.Quoted() +
-               " au lieu de [QSORecords;N] ; elle est lue quand même.";
-    case Rule::QsoCountInvalid:
-        return "Le nombre de QSO déclaré " + m.Quoted() + " n'est pas un nombre.";
-    case Rule::QsoCountDiffers:
-        if (log.DetailOf(f).empty()) {
-            return "[QSORecords;" + a + "] déclare " + a + " QSO ; la section en contient " + b +
-                   ".";
-        }
-        return "[QSORecords;" + a + "] déclare " + a + " QSO ; la section en contient " + b +
-               " : lignes au-delà du compte déclaré : " + m.Detail() + ".";
-    case Rule::OtherSection:
-        return "Section " + m.Quoted() + " inconnue du format.";
-    case Rule::FieldCount:
-        return "La ligne a " + a + " champs au lieu de 15.";
-    case Rule::FieldsExtra:
-        return "« ; » en trop en fin de ligne (" + a + " champs, les derniers vides).";
-    case Rule::FieldBlanks:
-        return a + " ligne(s) de QSO ont des blancs autour de leurs champs ; ils sont ignorés.";
-    case Rule::DateInvalid:
-        return "Date " + m.Quoted() + " : une date AAMMJJ réelle est attendue.";
-    case Rule::DateOutside:
-        return "Date " + m.Quoted() + " hors des dates du concours (TDate).";
-    case Rule::TimeInvalid:
-        return "Heure " + m.Quoted() + " : une heure UTC HHMM de 0000 à 2359 est attendue.";
-    case Rule::TimeOrder:
-        return "QSO plus ancien que celui de la ligne " + a + ".";
-    case Rule::CallInvalid:
-        return "Indicatif " + m.Quoted() +
-               " non plausible (3 à 14 caractères, préfixe et "
-               "suffixe portables admis).";
-    case Rule::CallError:
-        return "QSO noté ERROR, gardé pour la numérotation ; il ne compte pas.";
-    case Rule::ErrorWithPoints:
-        return "QSO ERROR avec " + m.Quoted() + " points au lieu de 0.";
-    case Rule::CallNotListed:
-        return "Indicatif " + m.Quoted() + " absent de la liste MASTER.SCP des stations actives.";
-    case Rule::CallNoCountry:
-        return "Pays inconnu pour l'indicatif " + m.Quoted() + ".";
-    case Rule::ModeInvalid:
-        return "Mode " + m.Quoted() + " : un chiffre de 0 à 9, ou rien, est attendu.";
-    case Rule::ReportInvalid:
-        return std::string(QsoFieldLabel(f.field)) + " " + m.Quoted() +
-               " : 2 ou 3 caractères (RS, RST ou RS suivi de A, S ou M) ou rien.";
-    case Rule::SerialInvalid:
-        return std::string(QsoFieldLabel(f.field)) + " " + m.Quoted() + " n'est pas un nombre.";
-    case Rule::SerialForm:
-        return std::string(QsoFieldLabel(f.field)) + " " + m.Quoted() +
-               " : 3 ou 4 chiffres avec les zéros de tête sont attendus.";
-    case Rule::ExchangeInvalid:
-        return "Échange reçu " + m.Quoted() + " de plus de 6 caractères.";
-    case Rule::LocatorInvalid:
-        return "Locator " + m.Quoted() + " non valide.";
-    case Rule::LocatorShort:
-        return "Locator " + m.Quoted() + " de 4 caractères : la distance ne peut être calculée.";
-    case Rule::PointsInvalid:
-        return "Points " + m.Quoted() + " : 1 à 6 chiffres sont attendus.";
-    case Rule::PointsDiffer:
-        return "Points déclarés " + m.Quoted() + ", calculés " + a + ".";
-    case Rule::FlagInvalid:
-        return std::string(QsoFieldLabel(f.field)) + " " + m.Quoted() + " : " +
-               (f.field == 15 ? "D" : "N") + " ou rien est attendu.";
-    case Rule::NewExchangeFlag:
-    case Rule::NewSquareFlag:
-    case Rule::NewCountryFlag: {
-        const std::string what = f.rule == Rule::NewExchangeFlag ? "de l'échange "
-                                 : f.rule == Rule::NewSquareFlag ? "du carré "
-                                                                 : "du pays de ";
-        return f.a != 0 ? "Premier contact " + what + m.Quoted() + ", non marqué N."
-                        : "Marqué N, mais " + what + m.Quoted() + " déjà contacté avant.";
-    }
-    case Rule::FlagUnused: {
-        const std::string what = f.field == 12   ? "les nouveaux échanges"
-                                 : f.field == 13 ? "les nouveaux carrés"
-                                                 : "les nouveaux pays";
-        return "Le journal ne marque pas " + what + " (champ " + Number(f.field) + ") ; " + a +
-               " premier(s) contact(s) sans N.";
-    }
-    case Rule::DuplicateUnmarked:
-        return "Doublon non marqué D : " + m.Quoted() + " déjà contacté à la ligne " + a + ".";
-    case Rule::DuplicateNotDuplicate:
-        return "Marqué D, mais premier QSO avec " + m.Quoted() + ".";
-    case Rule::DuplicatePoints:
-        return "Doublon avec " + m.Quoted() + " points au lieu de 0.";
-    case Rule::CountriesUnavailable:
-    case Rule::CallListUnavailable:
-        return m.Detail();
-    }
-    return {};
+    const RuleInfo& row = InfoOf(f.rule);
+    const std::string_view text = f.otherForm ? row.otherMessage : row.message;
+    std::string out;
+    ForEachPiece(
+        text, [&out](std::string_view literal) { out.append(literal); },
+        [&](const NamedValue& v) { AppendValue(out, v, f, log, page); });
+    return out;
 }
 
 void WriteReportJson(JsonWriter& json, const CheckedLog& log, CodePage page) {

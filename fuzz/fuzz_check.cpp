@@ -55,7 +55,8 @@ bool Inside(std::string_view part, std::string_view whole) {
 
 bool SameFinding(const CheckedLog& x, const Finding& a, const CheckedLog& y, const Finding& b) {
     return a.rule == b.rule && a.line == b.line && a.field == b.field && a.text == b.text &&
-           a.a == b.a && a.b == b.b && x.KeyOf(a) == y.KeyOf(b) && x.DetailOf(a) == y.DetailOf(b);
+           a.number == b.number && a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
+           x.KeyOf(a) == y.KeyOf(b) && x.DetailOf(a) == y.DetailOf(b);
 }
 
 // The findings of two checks, but those of one rule, are the same.

@@ -85,98 +85,126 @@ TEST(CheckRules, TheCleanFixtureHasNoFinding) {
     EXPECT_EQ(log.farthest->call, "OE/DL8MEK/P");
 }
 
+// The fixture that makes each rule's finding: the clean log with one fault, checked with the
+// fixtures' reference files unless the fault is in them, or with a read that stopped early.
 struct RuleCase {
-    const char* fixture; // tests/data/check-<fixture>.edi: the clean log with one fault
+    const char* fixture; // tests/data/check-<fixture>.edi
     const char* code;
     std::size_t line; // 0: the file as a whole
+    const char* cty = "ref-cty.dat";
+    const char* master = "ref-master.scp";
+    const char* readFailure = ""; // why the read stopped; empty for a whole file
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) {
-    *os << c.fixture;
+    *os << c.fixture << " " << c.code;
 }
 
 class CheckRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(CheckRules, FindTheirFault) {
     const RuleCase& c = GetParam();
-    const CheckedLog log = Check(ReadFixture(std::string("check-") + c.fixture + ".edi"));
+    const CheckReferences refs = LoadCheckReferences(FixturePath(c.cty), FixturePath(c.master));
+    CheckSettings settings;
+    settings.references = &refs;
+    settings.readFailure = c.readFailure;
+    const CheckedLog log =
+        CheckLog(Bytes(ReadFixture(std::string("check-") + c.fixture + ".edi")), settings);
     EXPECT_TRUE(Has(log, c.code, c.line))
         << c.code << " at line " << c.line << " not among " << ::testing::PrintToString(Codes(log));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, CheckRules,
-    ::testing::Values(RuleCase{"file-bom", "file.bom", 1},
-                      RuleCase{"file-line-end", "file.line-end", 1},
-                      RuleCase{"file-line-length", "file.line-length", 12},
-                      RuleCase{"file-characters", "file.characters", 7},
-                      RuleCase{"header-identifier-missing", "header.identifier.missing", 0},
-                      RuleCase{"header-identifier-misspelt", "header.identifier.misspelt", 1},
-                      RuleCase{"header-identifier-not-first", "header.identifier.not-first", 2},
-                      RuleCase{"header-remarks-missing", "header.remarks.missing", 0},
-                      RuleCase{"header-line-malformed", "header.line.malformed", 12},
-                      RuleCase{"header-key-repeated", "header.key.repeated", 12},
-                      RuleCase{"header-key-unknown", "header.key.unknown", 12},
-                      RuleCase{"header-key-missing", "header.key.missing", 0},
-                      RuleCase{"header-tdate-malformed", "header.tdate.malformed", 3},
-                      RuleCase{"header-tdate-range", "header.tdate.range", 3},
-                      RuleCase{"header-pcall-invalid", "header.pcall.invalid", 4},
-                      RuleCase{"header-pwwlo-invalid", "header.pwwlo.invalid", 5},
-                      RuleCase{"header-pband-unknown", "header.pband.unknown", 10},
-                      RuleCase{"header-pband-alias", "header.pband.alias", 10},
-                      RuleCase{"header-psect-unknown", "header.psect.unknown", 9},
-                      RuleCase{"header-psect-free-text", "header.psect.free-text", 9},
-                      RuleCase{"header-claim-malformed", "header.claim.malformed", 21},
-                      RuleCase{"claim-qsos-differs", "claim.qsos.differs", 18},
-                      RuleCase{"claim-points-differs", "claim.points.differs", 19},
-                      RuleCase{"claim-squares-differs", "claim.squares.differs", 20},
-                      RuleCase{"claim-square-bonus-differs", "claim.square-bonus.differs", 21},
-                      RuleCase{"claim-exchanges-differs", "claim.exchanges.differs", 22},
-                      RuleCase{"claim-exchange-bonus-differs", "claim.exchange-bonus.differs", 23},
-                      RuleCase{"claim-countries-differs", "claim.countries.differs", 24},
-                      RuleCase{"claim-country-bonus-differs", "claim.country-bonus.differs", 25},
-                      RuleCase{"claim-total-differs", "claim.total.differs", 26},
-                      RuleCase{"claim-best-dx-differs", "claim.best-dx.differs", 27},
-                      RuleCase{"section-qso-missing", "section.qso.missing", 0},
-                      RuleCase{"section-qso-misspelt", "section.qso.misspelt", 30},
-                      RuleCase{"section-qso-count-invalid", "section.qso.count-invalid", 30},
-                      RuleCase{"section-qso-count-fewer", "section.qso.count", 36},
-                      RuleCase{"section-qso-count-more", "section.qso.count", 30},
-                      RuleCase{"section-unknown", "section.unknown", 37},
-                      RuleCase{"qso-fields-count", "qso.fields.count", 33},
-                      RuleCase{"qso-fields-extra", "qso.fields.extra", 33},
-                      RuleCase{"qso-fields-blanks", "qso.fields.blanks", 31},
-                      RuleCase{"qso-date-invalid", "qso.date.invalid", 31},
-                      RuleCase{"qso-date-outside", "qso.date.outside", 36},
-                      RuleCase{"qso-time-invalid", "qso.time.invalid", 31},
-                      RuleCase{"qso-time-order", "qso.time.order", 33},
-                      RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
-                      RuleCase{"qso-call-error", "qso.call.error", 35},
-                      RuleCase{"qso-call-error-points", "qso.call.error-points", 35},
-                      RuleCase{"qso-call-not-listed", "qso.call.not-listed", 35},
-                      RuleCase{"qso-call-no-country", "qso.call.no-country", 35},
-                      RuleCase{"qso-mode-invalid", "qso.mode.invalid", 31},
-                      RuleCase{"qso-report-invalid", "qso.report.invalid", 31},
-                      RuleCase{"qso-serial-invalid", "qso.serial.invalid", 31},
-                      RuleCase{"qso-serial-form", "qso.serial.form", 31},
-                      RuleCase{"qso-exchange-invalid", "qso.exchange.invalid", 31},
-                      RuleCase{"qso-locator-invalid", "qso.locator.invalid", 32},
-                      RuleCase{"qso-locator-short", "qso.locator.short", 32},
-                      RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
-                      RuleCase{"qso-points-differs", "qso.points.differs", 31},
-                      RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
-                      RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
-                      RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
-                      RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
-                      RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
-                      RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
-                      RuleCase{"qso-duplicate-not-duplicate", "qso.duplicate.not-duplicate", 35},
-                      RuleCase{"qso-duplicate-points", "qso.duplicate.points", 37}),
-    [](const ::testing::TestParamInfo<RuleCase>& p) {
-        std::string name = p.param.fixture;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+const RuleCase kRuleCases[] = {
+    RuleCase{"file-bom", "file.bom", 1},
+    RuleCase{"file-line-end", "file.line-end", 1},
+    RuleCase{"file-line-length", "file.line-length", 12},
+    RuleCase{"file-characters", "file.characters", 7},
+    RuleCase{"header-identifier-missing", "header.identifier.missing", 0},
+    RuleCase{"header-identifier-misspelt", "header.identifier.misspelt", 1},
+    RuleCase{"header-identifier-not-first", "header.identifier.not-first", 2},
+    RuleCase{"header-remarks-missing", "header.remarks.missing", 0},
+    RuleCase{"header-line-malformed", "header.line.malformed", 12},
+    RuleCase{"header-key-repeated", "header.key.repeated", 12},
+    RuleCase{"header-key-unknown", "header.key.unknown", 12},
+    RuleCase{"header-key-missing", "header.key.missing", 0},
+    RuleCase{"header-tdate-malformed", "header.tdate.malformed", 3},
+    RuleCase{"header-tdate-range", "header.tdate.range", 3},
+    RuleCase{"header-pcall-invalid", "header.pcall.invalid", 4},
+    RuleCase{"header-pwwlo-invalid", "header.pwwlo.invalid", 5},
+    RuleCase{"header-pband-unknown", "header.pband.unknown", 10},
+    RuleCase{"header-pband-alias", "header.pband.alias", 10},
+    RuleCase{"header-psect-unknown", "header.psect.unknown", 9},
+    RuleCase{"header-psect-free-text", "header.psect.free-text", 9},
+    RuleCase{"header-claim-malformed", "header.claim.malformed", 21},
+    RuleCase{"claim-qsos-differs", "claim.qsos.differs", 18},
+    RuleCase{"claim-points-differs", "claim.points.differs", 19},
+    RuleCase{"claim-squares-differs", "claim.squares.differs", 20},
+    RuleCase{"claim-square-bonus-differs", "claim.square-bonus.differs", 21},
+    RuleCase{"claim-exchanges-differs", "claim.exchanges.differs", 22},
+    RuleCase{"claim-exchange-bonus-differs", "claim.exchange-bonus.differs", 23},
+    RuleCase{"claim-countries-differs", "claim.countries.differs", 24},
+    RuleCase{"claim-country-bonus-differs", "claim.country-bonus.differs", 25},
+    RuleCase{"claim-total-differs", "claim.total.differs", 26},
+    RuleCase{"claim-best-dx-differs", "claim.best-dx.differs", 27},
+    RuleCase{"section-qso-missing", "section.qso.missing", 0},
+    RuleCase{"section-qso-misspelt", "section.qso.misspelt", 30},
+    RuleCase{"section-qso-count-invalid", "section.qso.count-invalid", 30},
+    RuleCase{"section-qso-count-fewer", "section.qso.count", 36},
+    RuleCase{"section-qso-count-more", "section.qso.count", 30},
+    RuleCase{"section-unknown", "section.unknown", 37},
+    RuleCase{"qso-fields-count", "qso.fields.count", 33},
+    RuleCase{"qso-fields-extra", "qso.fields.extra", 33},
+    RuleCase{"qso-fields-blanks", "qso.fields.blanks", 31},
+    RuleCase{"qso-date-invalid", "qso.date.invalid", 31},
+    RuleCase{"qso-date-outside", "qso.date.outside", 36},
+    RuleCase{"qso-time-invalid", "qso.time.invalid", 31},
+    RuleCase{"qso-time-order", "qso.time.order", 33},
+    RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
+    RuleCase{"qso-call-error", "qso.call.error", 35},
+    RuleCase{"qso-call-error-points", "qso.call.error-points", 35},
+    RuleCase{"qso-call-not-listed", "qso.call.not-listed", 35},
+    RuleCase{"qso-call-no-country", "qso.call.no-country", 35},
+    RuleCase{"qso-mode-invalid", "qso.mode.invalid", 31},
+    RuleCase{"qso-report-invalid", "qso.report.invalid", 31},
+    RuleCase{"qso-serial-invalid", "qso.serial.invalid", 31},
+    RuleCase{"qso-serial-form", "qso.serial.form", 31},
+    RuleCase{"qso-exchange-invalid", "qso.exchange.invalid", 31},
+    RuleCase{"qso-locator-invalid", "qso.locator.invalid", 32},
+    RuleCase{"qso-locator-short", "qso.locator.short", 32},
+    RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
+    RuleCase{"qso-points-differs", "qso.points.differs", 31},
+    RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
+    RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
+    RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
+    RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
+    RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
+    RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
+    RuleCase{"qso-duplicate-not-duplicate", "qso.duplicate.not-duplicate", 35},
+    RuleCase{"qso-duplicate-points", "qso.duplicate.points", 37},
+    RuleCase{"file-read", "file.read", 0, "ref-cty.dat", "ref-master.scp",
+             "lecture arrêtée avant la fin du fichier"},
+    RuleCase{"clean", "countries.unavailable", 0, "ref-cty-truncated.dat"},
+    RuleCase{"clean", "calls.unavailable", 0, "ref-cty.dat", "ref-master-empty.scp"},
+};
+
+// Every row of the rules' table has a fixture above that makes its finding.
+TEST(CheckRules, EveryRuleHasAFixture) {
+    for (const RuleInfo& row : RuleTable()) {
+        EXPECT_TRUE(std::any_of(std::begin(kRuleCases), std::end(kRuleCases),
+                                [&](const RuleCase& c) { return c.code == row.code; }))
+            << row.code << " has no fixture in kRuleCases";
+    }
+}
+
+// The fixture's name; the code's when the fault is in a reference file.
+std::string RuleCaseName(const ::testing::TestParamInfo<RuleCase>& p) {
+    std::string name = std::strcmp(p.param.fixture, "clean") == 0 ? p.param.code : p.param.fixture;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRules, ::testing::ValuesIn(kRuleCases), RuleCaseName);
 
 // ---- The section as it is -----------------------------------------------------------------------
 
@@ -238,7 +266,7 @@ TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
             EXPECT_NE(f.level(), Level::Error) << InfoOf(f.rule).code << " line " << f.line;
         }
         if (f.rule == Rule::FieldBlanks) {
-            EXPECT_EQ(f.a, 2); // the lines with blanks
+            EXPECT_EQ(f.number, 2); // the lines with blanks
         }
     }
 }
@@ -508,7 +536,9 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
             const Finding& a = one.findings[i];
             const Finding& b = many.findings[i];
             ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
-                        a.text == b.text && a.a == b.a && one.DetailOf(a) == many.DetailOf(b))
+                        a.text == b.text && a.number == b.number &&
+                        a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
+                        one.DetailOf(a) == many.DetailOf(b))
                 << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
         }
         EXPECT_EQ(many.qsos.computed, one.qsos.computed);
