@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include "cli/HelpText.h"
+#include "util/EditDistance.h"
 
 namespace torvix {
 namespace {
@@ -121,6 +124,21 @@ std::optional<int> TakeCommonOptions(const QCommandLineParser& parser, CommonReq
     return std::nullopt;
 }
 
+// The subcommand a first argument that names none was probably meant to be: within two edits of
+// one, and neither an option nor an existing file (a log named "chek" is read as one).
+std::optional<std::string_view> MistypedCommand(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-' || std::filesystem::exists(argv[1])) {
+        return std::nullopt;
+    }
+    for (const Command* command : AllCommands()) {
+        const std::string_view name = command->Info().name;
+        if (!name.empty() && EditDistance(argv[1], name, 2) <= 2) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int UsageError(const std::string& message) {
@@ -131,6 +149,12 @@ int UsageError(const std::string& message) {
 std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     Command& command = ChosenCommand(argc, argv);
     line.command = &command;
+    if (command.Info().name.empty()) {
+        if (const std::optional<std::string_view> meant = MistypedCommand(argc, argv)) {
+            return UsageError("sous-commande inconnue « " + std::string(argv[1]) + " » ; « " +
+                              std::string(*meant) + " » ?");
+        }
+    }
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.push_back(QString::fromLocal8Bit(argv[i]));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "contest/ContestReport.h"
 #include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
+#include "util/DisplayText.h"
 #include "util/JsonWriter.h"
 
 namespace torvix {
@@ -207,6 +209,24 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
             Complain(note.path + " : " + note.reason);
             status = kContestInputFaults;
         }
+    }
+    // A folder without a log is said; a contest without any log is no contest at all.
+    for (const std::string& folder : folders) {
+        const std::string inside = folder + "/";
+        const auto under = [&](const std::string& path) { return path.starts_with(inside); };
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error) &&
+            std::none_of(input.logs.begin(), input.logs.end(),
+                         [&](const ContestLog& log) { return under(log.path); }) &&
+            std::none_of(input.notes.begin(), input.notes.end(),
+                         [&](const InputNote& note) { return under(note.path); })) {
+            Complain(DisplayText(folder) + " : " + std::string(kNoLogInFolder));
+            status = kContestInputFaults;
+        }
+    }
+    if (input.logs.empty()) {
+        Complain("aucun journal à juger : rien n'est écrit");
+        return kContestInputFaults;
     }
 
     const ContestResult result = Adjudicate(input, *rules, references);

@@ -113,6 +113,10 @@ std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& argument
                 break;
             }
         }
+        if (found.empty()) {
+            // A folder without a log is said, never taken for a run that checked nothing.
+            found.push_back(CheckInput{ShownPath(argument), std::string(kNoLogInFolder), "empty"});
+        }
         std::sort(found.begin(), found.end(),
                   [](const CheckInput& a, const CheckInput& b) { return a.path < b.path; });
         inputs.insert(inputs.end(), found.begin(), found.end());

@@ -28,11 +28,15 @@ public:
     std::unique_ptr<ByteSource> Open(const std::string& path) const override;
 };
 
+// What a folder named on the command line that holds no log is reported with.
+inline constexpr std::string_view kNoLogInFolder = "aucun fichier .edi dans ce dossier";
+
 // One input of a check run: a file to check, or a folder entry that is not one.
 struct CheckInput {
     std::string path;     // as shown: absolute, or "-"
     std::string problem;  // why it is not checked (French), empty when it is
-    std::string_view kind; // of a problem: "io" (a folder that cannot be listed) or "loop"
+    std::string_view kind; // of a problem: "io" (a folder that cannot be listed), "loop", or
+                           // "empty" (a folder named on the command line that holds no log)
 };
 
 // The inputs named on the command line: a folder gives its files and those of its subfolders

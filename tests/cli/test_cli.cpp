@@ -408,6 +408,38 @@ TEST(TorvixStats, TheDefaultCommandsClaimsAreTheCheckers) {
     }
 }
 
+// A run never succeeds on nothing: a folder without a log is said and fails, a mistyped
+// subcommand is a usage error, and a file of that name is still read as a log.
+TEST(TorvixStats, NeverSucceedsOnNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vide")));
+    const QString empty = dir.filePath(QStringLiteral("vide"));
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* said; // on standard error
+    };
+    const Case cases[] = {
+        {{QStringLiteral("check"), empty}, 1, "vide : aucun fichier .edi dans ce dossier"},
+        {{QStringLiteral("check"), QStringLiteral("--json"), empty}, 1, "aucun fichier .edi"},
+        {{QStringLiteral("stats"), empty}, 1, "vide : aucun fichier .edi dans ce dossier"},
+        {{QStringLiteral("contest"), empty}, 1, "aucun journal à juger"},
+        {{QStringLiteral("chek"), empty}, 2, "sous-commande inconnue « chek » ; « check » ?"},
+        {{QStringLiteral("stat"), empty}, 2, "sous-commande inconnue « stat » ; « stats » ?"},
+        {{QStringLiteral("contets"), empty}, 2, "« contest » ?"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunStats(c.args, QStringLiteral("C.UTF-8"), dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.said)) << run.err.toStdString();
+    }
+    // A log named like a mistyped subcommand is a log.
+    QFile::copy(Fixture("log-check.edi"), dir.filePath(QStringLiteral("chek")));
+    const Outcome log = RunStats({QStringLiteral("chek")}, QStringLiteral("C.UTF-8"), dir.path());
+    EXPECT_EQ(log.exitCode, 0) << log.err.toStdString();
+    EXPECT_TRUE(log.out.contains("Call : F6KXX"));
+}
+
 // Three logs: two bands of F6KXX in one contest, and another station's.
 QStringList StationLogs(const QTemporaryDir& dir) {
     const auto log = [&dir](const char* name, const char* call, const char* band,
