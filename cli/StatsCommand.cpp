@@ -12,6 +12,7 @@
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
 #include "util/JsonWriter.h"
+#include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
 

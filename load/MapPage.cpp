@@ -5,6 +5,7 @@
 #include "util/Ascii.h"
 #include "load/ClaimCheck.h"
 #include "load/ClaimCheckJson.h"
+#include "load/LogStatisticsInput.h"
 #include "util/DisplayText.h"
 #include "load/StatisticsJson.h"
 #include "stats/GeneralFormat.h"

@@ -12,6 +12,7 @@
 #include "check/CountryTable.h"
 #include "check/LogCheck.h"
 #include "util/JsonWriter.h"
+#include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
 #include "geo/Maidenhead.h"
