@@ -1,6 +1,7 @@
 #include "load/LogStatisticsInput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "check/Callsign.h"
@@ -10,7 +11,28 @@
 namespace torvix {
 namespace {
 
-constexpr std::int64_t kUnix2000 = 946684800; // 2000-01-01 00:00 UTC in Unix seconds
+// The day of a QSO's date field: six digits YYMMDD in `century`, or eight YYYYMMDD.
+std::optional<std::chrono::sys_days> QsoDay(std::string_view date, int century) {
+    std::optional<std::int32_t> day;
+    if (date.size() == 6) {
+        if (const auto yymmdd = Digits(date)) {
+            day = CalendarDay(std::to_string(century * 1000000 + *yymmdd));
+        }
+    } else if (date.size() == 8) {
+        day = CalendarDay(date);
+    }
+    if (!day) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days{
+        std::chrono::year_month_day{std::chrono::year{*day / 10000},
+                                    std::chrono::month{static_cast<unsigned>(*day / 100 % 100)},
+                                    std::chrono::day{static_cast<unsigned>(*day % 100)}}};
+}
+
+std::int64_t UnixSeconds(std::chrono::sys_days day, std::int32_t minutes) {
+    return std::chrono::sys_seconds{day + std::chrono::minutes{minutes}}.time_since_epoch().count();
+}
 
 class CheckedLineReader final : public StatisticsLineReader {
 public:
@@ -24,23 +46,20 @@ private:
     const CheckedLog& log_;
     int century_;
     std::string_view lastDate_;
-    std::int64_t lastDays_ = 0; // days from 2000 of lastDate_
-    bool lastDateValid_ = false;
+    std::optional<std::chrono::sys_days> lastDay_; // of lastDate_
 };
 
 std::optional<std::int64_t> CheckedLineReader::Time(std::string_view date, std::string_view time) {
     // Lines of one day follow one another: their date is read once.
     if (date != lastDate_ || lastDate_.empty()) {
         lastDate_ = date;
-        const auto t = QsoUnixTime(date, "0000", century_);
-        lastDateValid_ = t.has_value();
-        lastDays_ = t ? (*t - kUnix2000) / 86400 : 0;
+        lastDay_ = QsoDay(date, century_);
     }
     const auto minutes = MinutesOfDay(time);
-    if (!lastDateValid_ || !minutes) {
+    if (!lastDay_ || !minutes) {
         return std::nullopt;
     }
-    return kUnix2000 + (lastDays_ * 1440 + *minutes) * 60;
+    return UnixSeconds(*lastDay_, *minutes);
 }
 
 StatisticsLine CheckedLineReader::Read(std::size_t index) {
@@ -101,19 +120,12 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
 }
 
 std::optional<std::int64_t> QsoUnixTime(std::string_view date, std::string_view time, int century) {
-    std::optional<std::int32_t> day;
-    if (date.size() == 6) {
-        if (const auto yymmdd = Digits(date)) {
-            day = CalendarDay(std::to_string(century * 1000000 + *yymmdd));
-        }
-    } else if (date.size() == 8) {
-        day = CalendarDay(date);
-    }
+    const auto day = QsoDay(date, century);
     const auto minutes = MinutesOfDay(time);
     if (!day || !minutes) {
         return std::nullopt;
     }
-    return kUnix2000 + (DaysFrom2000(*day) * 1440 + *minutes) * 60;
+    return UnixSeconds(*day, *minutes);
 }
 
 int LogCentury(const CheckedLog& log) {

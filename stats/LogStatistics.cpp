@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -470,7 +471,8 @@ void Modes(LogStatistics& s, const Joined& all) {
 void Activity(LogStatistics& s, const Timed* qsos, std::size_t counted) {
     s.first = qsos[0].t;
     s.last = qsos[counted - 1].t;
-    const bool dense = *s.last - *s.first <= kEverySlotDays * 86400;
+    const bool dense =
+        std::chrono::seconds(*s.last - *s.first) <= std::chrono::days(kEverySlotDays);
     std::int64_t breakMinutes = 0;
     Slots<3600> hours(s.hours, *s.first, *s.last, dense);
     Slots<600> tenMinutes(s.tenMinutes, *s.first, *s.last, dense);
