@@ -16,6 +16,7 @@
 #include "edi/TextLineReader.h"
 #include "load/LoadLog.h"
 #include "stats/LocatorList.h"
+#include "load/LogStatisticsInput.h"
 #include "stats/LogStatistics.h"
 #include "support/MemoryFiles.h"
 

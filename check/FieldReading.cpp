@@ -1,6 +1,7 @@
 #include "check/FieldReading.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "util/Ascii.h"
 
@@ -36,30 +37,22 @@ std::optional<std::int32_t> CalendarDay(std::string_view yyyymmdd) {
     if (!value) {
         return std::nullopt;
     }
-    const auto year = static_cast<int>(*value / 10000);
-    const auto month = static_cast<int>(*value / 100 % 100);
-    const auto day = static_cast<int>(*value % 100);
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 ||
-        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) {
+    const std::chrono::year_month_day day{
+        std::chrono::year{static_cast<int>(*value / 10000)},
+        std::chrono::month{static_cast<unsigned>(*value / 100 % 100)},
+        std::chrono::day{static_cast<unsigned>(*value % 100)}};
+    if (day.year() < std::chrono::year{1900} || !day.ok()) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*value);
 }
 
 std::int64_t DaysFrom2000(std::int32_t yyyymmdd) {
-    // Days from the civil calendar's epoch (Howard Hinnant's days_from_civil), less those of 2000.
-    std::int64_t y = yyyymmdd / 10000;
-    const std::int64_t m = yyyymmdd / 100 % 100;
-    const std::int64_t d = yyyymmdd % 100;
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    constexpr std::int64_t k2000 = 10957; // 1 January 2000, in days from 1 January 1970
-    return era * 146097 + doe - 719468 - k2000;
+    using namespace std::chrono;
+    const year_month_day day{year{yyyymmdd / 10000},
+                             month{static_cast<unsigned>(yyyymmdd / 100 % 100)},
+                             std::chrono::day{static_cast<unsigned>(yyyymmdd % 100)}};
+    return (sys_days{day} - sys_days{year{2000} / January / 1}).count();
 }
 
 std::optional<std::int32_t> MinutesOfDay(std::string_view hhmm) {

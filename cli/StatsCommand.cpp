@@ -13,6 +13,8 @@
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
 #include "util/JsonWriter.h"
+#include "util/NumberText.h"
+#include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
 
@@ -45,37 +47,21 @@ std::string Utc(std::int64_t t) {
     return text;
 }
 
+// The text's numbers and columns, as every text report writes them (util/NumberText.h).
 std::string Fixed(double value, int digits, std::string_view separator) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    std::string out(text);
-    if (const auto dot = out.find('.'); dot != std::string::npos) {
-        out.replace(dot, 1, separator);
-    }
-    return out;
-}
-
-// The characters a terminal shows for UTF-8 text: the bytes that start a character.
-std::size_t Width(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return FixedText(value, digits, separator);
 }
 
 std::string Left(std::string_view text, std::size_t width) {
-    std::string out(text);
-    out.append(width > Width(text) ? width - Width(text) : 0, ' ');
-    return out;
+    return PadRight(text, width);
 }
 
 std::string Right(std::string_view text, std::size_t width) {
-    std::string out(width > Width(text) ? width - Width(text) : 0, ' ');
-    out.append(text);
-    return out;
+    return PadLeft(text, width);
 }
 
 std::string Right(std::int64_t n, std::size_t width) {
-    return Right(std::to_string(n), width);
+    return PadLeft(n, width);
 }
 
 std::string Duration(std::int64_t minutes) {

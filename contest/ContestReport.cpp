@@ -10,6 +10,7 @@
 #include "util/Ascii.h"
 #include "util/Parallel.h"
 #include "util/CsvField.h"
+#include "util/NumberText.h"
 
 namespace torvix {
 namespace {
@@ -40,11 +41,7 @@ std::string Decoded(const ContestLog& log, std::string_view bytes) {
 
 // "90,25" for 90.25: the French decimal comma.
 std::string FrenchDecimal(double value) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.2f", value);
-    std::string out(text.data());
-    std::replace(out.begin(), out.end(), '.', ',');
-    return out;
+    return FixedText(value, 2, ",");
 }
 
 constexpr std::string_view kNbsp = "\u00a0";
@@ -130,23 +127,11 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
 
 // A text padded with spaces to `width` characters (UTF-8 counted by code points).
 std::string Padded(std::string_view text, std::size_t width) {
-    std::size_t chars = 0;
-    for (const char c : text) {
-        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    std::string out(text);
-    if (chars < width) {
-        out.append(width - chars, ' ');
-    }
-    return out;
+    return PadRight(text, width);
 }
 
 std::string RightAligned(std::string_view text, std::size_t width) {
-    std::string out;
-    if (text.size() < width) {
-        out.append(width - text.size(), ' ');
-    }
-    return out + std::string(text);
+    return PadLeft(text, width);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "util/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/SummaryLines.h"
+#include "load/LogStatisticsInput.h"
 #include "load/WatchedSource.h"
 #include "stats/GeneralFormat.h"
 

@@ -4,6 +4,7 @@
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
 #include "util/Ascii.h"
+#include "load/LogStatisticsInput.h"
 #include "util/DisplayText.h"
 #include "load/StatisticsJson.h"
 

@@ -1,24 +1,23 @@
 // The QSO lines are read in stretches side by side; each stretch adds up what does not depend on
 // the order of the QSOs (points, rose, squares, countries, modes, distances) and notes each counted
-// QSO's time, points and distance. The stretches are joined in file order, and one pass in time
-// order makes the slots, the breaks and the best sixty minutes.
+// QSO's time, points and distance. The stretches are joined in file order, each list is made from
+// the joined figures by a function of its own, and one pass in time order makes the slots, the
+// breaks, then the best sixty minutes.
 #include "stats/LogStatistics.h"
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 
-#include "check/Callsign.h"
-#include "check/FieldReading.h"
 #include "util/Ascii.h"
 #include "util/Parallel.h"
 
 namespace torvix {
 namespace {
 
-constexpr std::int64_t kUnix2000 = 946684800; // 2000-01-01 00:00 UTC in Unix seconds
 constexpr std::size_t kModeEmpty = 10;
 constexpr std::size_t kModeOther = 11;
 constexpr std::size_t kSquareSlots = 18 * 18 * 100;
@@ -115,45 +114,25 @@ void KeepFarthest(std::vector<Far>& farthest, const Far& qso) {
 // Reads one stretch of the QSO lines.
 class StretchReader {
 public:
-    StretchReader(const CheckedLog& log, bool countries, int century, StretchOut& out, Timed* timed,
+    StretchReader(const StatisticsInput& input, bool countries, StretchOut& out, Timed* timed,
                   double* km)
-        : log_(log), countries_(countries), century_(century),
-          bearing_(log.station.value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {}
+        : lines_(input.NewReader()), countries_(countries),
+          bearing_(input.Station().value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {}
 
     void Read(std::size_t index);
 
 private:
-    std::optional<std::int64_t> Time(std::string_view date, std::string_view time);
     std::size_t SectorOf(std::string_view locator, std::uint32_t locatorIndex);
 
-    const CheckedLog& log_;
+    std::unique_ptr<StatisticsLineReader> lines_;
     bool countries_;
-    int century_;
     BearingFrom bearing_;
     StretchOut& out_;
     Timed* timed_; // the stretch's counted QSOs, in file order
     double* km_;
     // The rose sectors of the locators met last: a locator index plus one, its sector.
     std::array<std::pair<std::uint32_t, std::uint8_t>, 16384> sectors_{};
-    std::string_view lastDate_;
-    std::int64_t lastDays_ = 0; // days from 2000 of lastDate_
-    bool lastDateValid_ = false;
 };
-
-std::optional<std::int64_t> StretchReader::Time(std::string_view date, std::string_view time) {
-    // Lines of one day follow one another: their date is read once.
-    if (date != lastDate_ || lastDate_.empty()) {
-        lastDate_ = date;
-        const auto t = QsoUnixTime(date, "0000", century_);
-        lastDateValid_ = t.has_value();
-        lastDays_ = t ? (*t - kUnix2000) / 86400 : 0;
-    }
-    const auto minutes = MinutesOfDay(time);
-    if (!lastDateValid_ || !minutes) {
-        return std::nullopt;
-    }
-    return kUnix2000 + (lastDays_ * 1440 + *minutes) * 60;
-}
 
 std::size_t StretchReader::SectorOf(std::string_view locator, std::uint32_t locatorIndex) {
     // Fibonacci hashing: the top 14 bits of the index times 2^32 over the golden ratio.
@@ -167,37 +146,28 @@ std::size_t StretchReader::SectorOf(std::string_view locator, std::uint32_t loca
 }
 
 void StretchReader::Read(std::size_t index) {
-    const CheckedQso& qso = log_.qsoList[index];
-    if (qso.duplicate) {
+    const StatisticsLine qso = lines_->Read(index);
+    if (qso.kind == StatisticsLine::Kind::Duplicate) {
         ++out_.duplicates;
         return;
     }
-    if (!qso.valid6 || qso.km < 0) {
+    if (qso.kind == StatisticsLine::Kind::Invalid) {
         ++out_.invalid;
         return;
     }
-    // The fields as TrimQsoLine gives them, only those read here.
-    const auto fields = SplitQsoLine(log_.layout.QsoText(log_.layout.qsos[index]));
-    const std::string_view call = TrimBlanks(fields[2]);
-    const auto t = Time(TrimBlanks(fields[0]), TrimBlanks(fields[1]));
-    if (!t || call.empty() || IsErrorCall(call)) {
-        ++out_.invalid;
-        return;
-    }
-    const std::string_view locator = TrimBlanks(fields[9]);
-    const std::string_view modeField = TrimBlanks(fields[3]);
-    const std::int64_t points = QsoPoints(qso.km);
-    timed_[out_.counted] = Timed{*t, points};
+    const std::int64_t t = qso.t;
+    const std::int64_t points = qso.points;
+    timed_[out_.counted] = Timed{t, points};
     km_[out_.counted] = qso.km;
     out_.kmFixed += std::llround(std::ldexp(qso.km, kKmFraction));
     ++out_.counted;
     out_.points += points;
 
-    const std::size_t square = SquareSlotOf(locator);
+    const std::size_t square = SquareSlotOf(qso.locator);
     ++out_.squareQsos[square];
-    out_.squareFirst[square] = std::min(out_.squareFirst[square], *t);
+    out_.squareFirst[square] = std::min(out_.squareFirst[square], t);
     const auto locatorIndex =
-        static_cast<std::uint32_t>(square * kSubsquares + SubsquareOf(locator));
+        static_cast<std::uint32_t>(square * kSubsquares + SubsquareOf(qso.locator));
     const auto kmBin = static_cast<std::size_t>(qso.km);
     if (kmBin >= out_.kmBins.size()) {
         out_.kmBins.resize(kmBin + 1);
@@ -207,14 +177,14 @@ void StretchReader::Read(std::size_t index) {
     if (countries_ && qso.country != 0) {
         ++out_.countries[qso.country - 1];
     }
-    const std::size_t mode = ModeOf(modeField);
+    const std::size_t mode = ModeOf(qso.mode);
     ++out_.modes[mode];
     if (mode == kModeOther) {
-        ++out_.otherModes[modeField];
+        ++out_.otherModes[qso.mode];
     }
 
-    const Far far{qso.km, static_cast<std::uint32_t>(index), *t};
-    Sector& sector = out_.rose[SectorOf(locator, locatorIndex)];
+    const Far far{qso.km, static_cast<std::uint32_t>(index), t};
+    Sector& sector = out_.rose[SectorOf(qso.locator, locatorIndex)];
     ++sector.qsos;
     sector.points += points;
     if (far.Beats(sector.best)) {
@@ -296,61 +266,88 @@ private:
     bool dense_;
 };
 
-} // namespace
+// Everything the stretches added up, joined in file order; the counted QSOs' times, points and
+// distances in file order at the front of `timed` and `km`.
+struct Joined {
+    std::size_t counted = 0;
+    std::int64_t duplicates = 0, invalid = 0, points = 0, kmFixed = 0;
+    std::unique_ptr<Timed[]> timed;
+    std::unique_ptr<double[]> km;
+    std::vector<std::int64_t> squareQsos, squareFirst;
+    std::vector<std::uint64_t> locatorBits; // the locators met, by square and subsquare
+    std::vector<std::int64_t> countryQsos;
+    std::array<std::int64_t, 12> modeQsos{};
+    std::map<std::string_view, std::int64_t> otherModes;
+    std::array<Sector, 16> rose{};
+    std::vector<Far> farthest;
+    std::vector<std::int64_t> bands, kmBins;
+};
 
-std::optional<std::int64_t> QsoUnixTime(std::string_view date, std::string_view time, int century) {
-    std::optional<std::int32_t> day;
-    if (date.size() == 6) {
-        if (const auto yymmdd = Digits(date)) {
-            day = CalendarDay(std::to_string(century * 1000000 + *yymmdd));
+// Adds a stretch's figures to those of the stretches before it.
+void Join(Joined& all, StretchOut& out, std::size_t first) {
+    const auto n = static_cast<std::size_t>(out.counted);
+    if (all.counted != first) { // moved down over the lines left out before
+        std::copy(all.timed.get() + first, all.timed.get() + first + n,
+                  all.timed.get() + all.counted);
+        std::copy(all.km.get() + first, all.km.get() + first + n, all.km.get() + all.counted);
+    }
+    all.counted += n;
+    all.duplicates += out.duplicates;
+    all.invalid += out.invalid;
+    all.points += out.points;
+    all.kmFixed += out.kmFixed;
+    for (std::size_t q = 0; q < kSquareSlots; ++q) {
+        all.squareQsos[q] += out.squareQsos[q];
+        all.squareFirst[q] = std::min(all.squareFirst[q], out.squareFirst[q]);
+    }
+    for (std::size_t c = 0; c < all.countryQsos.size(); ++c) {
+        all.countryQsos[c] += out.countries[c];
+    }
+    for (std::size_t m = 0; m < all.modeQsos.size(); ++m) {
+        all.modeQsos[m] += out.modes[m];
+    }
+    for (const auto& [written, count] : out.otherModes) {
+        all.otherModes[written] += count;
+    }
+    for (std::size_t k = 0; k < 16; ++k) {
+        all.rose[k].qsos += out.rose[k].qsos;
+        all.rose[k].points += out.rose[k].points;
+        if (out.rose[k].best.Beats(all.rose[k].best)) {
+            all.rose[k].best = out.rose[k].best;
         }
-    } else if (date.size() == 8) {
-        day = CalendarDay(date);
     }
-    const auto minutes = MinutesOfDay(time);
-    if (!day || !minutes) {
-        return std::nullopt;
+    if (out.bands.size() > all.bands.size()) {
+        all.bands.resize(out.bands.size());
     }
-    return kUnix2000 + (DaysFrom2000(*day) * 1440 + *minutes) * 60;
-}
-
-int LogCentury(const CheckedLog& log) {
-    const auto first = CalendarDay(FirstClaimPart(log.HeaderValue("TDate")));
-    return first ? *first / 1000000 : 20;
-}
-
-std::int64_t DistanceBandOf(double km) {
-    return static_cast<std::int64_t>(std::floor(km / 100.0));
-}
-
-std::string_view ModeName(std::optional<int> code) {
-    static constexpr std::string_view kNames[] = {"Autre", "SSB", "CW",       "SSB/CW", "CW/SSB",
-                                                  "AM",    "FM",  "RTTY/MGM", "SSTV",   "ATV"};
-    return code && *code >= 0 && *code <= 9 ? kNames[*code] : std::string_view{};
-}
-
-int RoseSectorOf(double bearing) {
-    const double shifted = std::fmod(bearing + 11.25, 360.0);
-    return static_cast<int>(std::floor((shifted < 0 ? shifted + 360.0 : shifted) / 22.5)) % 16;
-}
-
-LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences* refs) {
-    LogStatistics s;
-    // The checker gave each QSO its country from the same table.
-    const bool countries = refs != nullptr && !refs->countries.empty() && log.countriesKnown;
-    s.countriesKnown = countries;
-    for (std::size_t k = 0; k < s.rose.size(); ++k) {
-        s.rose[k].sector = static_cast<int>(k);
-        s.rose[k].fromDeg = std::fmod(348.75 + 22.5 * static_cast<double>(k), 360.0);
-        s.rose[k].toDeg = 11.25 + 22.5 * static_cast<double>(k);
+    for (std::size_t b = 0; b < out.bands.size(); ++b) {
+        all.bands[b] += out.bands[b];
     }
-    const std::size_t lines = std::min(log.qsoList.size(), log.layout.qsos.size());
-    const int century = LogCentury(log);
+    for (const Far& f : out.farthest) {
+        KeepFarthest(all.farthest, f);
+    }
+    if (out.kmBins.size() > all.kmBins.size()) {
+        all.kmBins.resize(out.kmBins.size());
+    }
+    for (std::size_t b = 0; b < out.kmBins.size(); ++b) {
+        all.kmBins[b] += out.kmBins[b];
+    }
+    for (const std::uint32_t locator : out.locators) {
+        all.locatorBits[locator / 64] |= std::uint64_t{1} << (locator % 64);
+    }
+    out = {};
+}
 
-    // The lines, in stretches: each writes its counted QSOs from its first line's place on.
-    const auto timed = std::make_unique_for_overwrite<Timed[]>(lines);
-    const auto km = std::make_unique_for_overwrite<double[]>(lines);
-    std::vector<std::uint64_t> locatorBits(lines == 0 ? 0 : kLocatorWords);
+// Reads the lines in stretches side by side, each writing its counted QSOs from its first line's
+// place on, and joins them in file order.
+Joined ReadLines(const StatisticsInput& input, std::size_t countries) {
+    const std::size_t lines = input.LineCount();
+    Joined all;
+    all.timed = std::make_unique_for_overwrite<Timed[]>(lines);
+    all.km = std::make_unique_for_overwrite<double[]>(lines);
+    all.locatorBits.resize(lines == 0 ? 0 : kLocatorWords);
+    all.squareQsos.resize(kSquareSlots);
+    all.squareFirst.resize(kSquareSlots, kNever);
+    all.countryQsos.resize(countries);
     const std::size_t stretchCount = StretchCount(lines, std::size_t{1} << 15);
     std::vector<StretchOut> stretches(stretchCount);
     // Their memory is taken here: large blocks taken and given back by threads side by side would
@@ -358,7 +355,7 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     for (StretchOut& out : stretches) {
         out.squareQsos.assign(kSquareSlots, 0);
         out.squareFirst.assign(kSquareSlots, kNever);
-        out.countries.assign(countries ? refs->countries.size() : 0, 0);
+        out.countries.assign(countries, 0);
         out.locators.reserve(lines / stretchCount + 1);
         out.kmBins.reserve(20'100); // whole km up to half the globe (20,016 km)
         out.bands.reserve(201);
@@ -367,146 +364,115 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     std::vector<std::size_t> firsts(stretchCount);
     ForEachStretch(lines, stretchCount, [&](std::size_t i, std::size_t from, std::size_t to) {
         firsts[i] = from;
-        StretchReader reader(log, countries, century, stretches[i], timed.get() + from,
-                             km.get() + from);
+        StretchReader reader(input, countries != 0, stretches[i], all.timed.get() + from,
+                             all.km.get() + from);
         for (std::size_t k = from; k < to; ++k) {
             reader.Read(k);
         }
     });
-
-    // Joined in file order.
-    std::size_t counted = 0;
-    std::vector<std::int64_t> squareQsos(kSquareSlots), squareFirst(kSquareSlots, kNever);
-    std::vector<std::int64_t> countryQsos(countries ? refs->countries.size() : 0);
-    std::array<std::int64_t, 12> modeQsos{};
-    std::map<std::string_view, std::int64_t> otherModes;
-    std::array<Far, 16> sectorBest{};
-    std::vector<Far> farthest;
-    std::vector<std::int64_t> kmBins;
-    std::int64_t kmFixed = 0;
     for (std::size_t i = 0; i < stretchCount; ++i) {
-        StretchOut& out = stretches[i];
-        const auto n = static_cast<std::size_t>(out.counted);
-        if (counted != firsts[i]) { // moved down over the lines left out before
-            std::copy(timed.get() + firsts[i], timed.get() + firsts[i] + n, timed.get() + counted);
-            std::copy(km.get() + firsts[i], km.get() + firsts[i] + n, km.get() + counted);
-        }
-        counted += n;
-        s.duplicates += out.duplicates;
-        s.invalid += out.invalid;
-        s.points += out.points;
-        kmFixed += out.kmFixed;
-        for (std::size_t q = 0; q < kSquareSlots; ++q) {
-            squareQsos[q] += out.squareQsos[q];
-            squareFirst[q] = std::min(squareFirst[q], out.squareFirst[q]);
-        }
-        for (std::size_t c = 0; c < countryQsos.size(); ++c) {
-            countryQsos[c] += out.countries[c];
-        }
-        for (std::size_t m = 0; m < modeQsos.size(); ++m) {
-            modeQsos[m] += out.modes[m];
-        }
-        for (const auto& [written, count] : out.otherModes) {
-            otherModes[written] += count;
-        }
-        for (std::size_t k = 0; k < 16; ++k) {
-            s.rose[k].qsos += out.rose[k].qsos;
-            s.rose[k].points += out.rose[k].points;
-            if (out.rose[k].best.Beats(sectorBest[k])) {
-                sectorBest[k] = out.rose[k].best;
-            }
-        }
-        if (out.bands.size() > s.histogram.size()) {
-            s.histogram.resize(out.bands.size());
-        }
-        for (std::size_t b = 0; b < out.bands.size(); ++b) {
-            s.histogram[b].qsos += out.bands[b];
-        }
-        for (const Far& f : out.farthest) {
-            KeepFarthest(farthest, f);
-        }
-        if (out.kmBins.size() > kmBins.size()) {
-            kmBins.resize(out.kmBins.size());
-        }
-        for (std::size_t b = 0; b < out.kmBins.size(); ++b) {
-            kmBins[b] += out.kmBins[b];
-        }
-        for (const std::uint32_t locator : out.locators) {
-            locatorBits[locator / 64] |= std::uint64_t{1} << (locator % 64);
-        }
-        out = {};
+        Join(all, stretches[i], firsts[i]);
     }
-    s.counted = static_cast<std::int64_t>(counted);
-    if (counted == 0) {
-        return s;
+    return all;
+}
+
+// The lists' QSOs, their texts read again from the input.
+class ShownQsos {
+public:
+    explicit ShownQsos(const StatisticsInput& input)
+        : lines_(input.NewReader()), station_(input.Station().value_or(LatLon{0, 0})) {}
+
+    StatisticsQso Of(const Far& f) {
+        const StatisticsLine q = lines_->Read(f.index);
+        const double bearing = InitialBearing(station_, *LocatorCentre(q.locator));
+        return StatisticsQso{q.call, q.locator, q.mode, f.km, bearing, f.t, q.line};
     }
 
-    // The lists shown, their texts from the lines.
-    const LatLon station = log.station.value_or(LatLon{0, 0});
-    const auto shown = [&log, &station](const Far& f) {
-        const QsoLineSpan& span = log.layout.qsos[f.index];
-        const TrimmedQso q = TrimQsoLine(log.layout.QsoText(span));
-        const double bearing = InitialBearing(station, *LocatorCentre(q.Field(10)));
-        return StatisticsQso{q.Field(3), q.Field(10), q.Field(4), f.km, bearing, f.t, span.line};
-    };
+private:
+    std::unique_ptr<StatisticsLineReader> lines_;
+    LatLon station_;
+};
+
+std::array<RoseSector, 16> EmptyRose() {
+    std::array<RoseSector, 16> rose{};
+    for (std::size_t k = 0; k < rose.size(); ++k) {
+        rose[k].sector = static_cast<int>(k);
+        rose[k].fromDeg = std::fmod(348.75 + 22.5 * static_cast<double>(k), 360.0);
+        rose[k].toDeg = 11.25 + 22.5 * static_cast<double>(k);
+    }
+    return rose;
+}
+
+void Rose(LogStatistics& s, const Joined& all, ShownQsos& shown) {
     for (std::size_t k = 0; k < 16; ++k) {
+        s.rose[k].qsos = all.rose[k].qsos;
+        s.rose[k].points = all.rose[k].points;
         if (s.rose[k].qsos != 0) {
-            s.rose[k].best = shown(sectorBest[k]);
+            s.rose[k].best = shown.Of(all.rose[k].best);
         }
     }
-    for (const Far& f : farthest) {
-        s.bestDx.push_back(shown(f));
+}
+
+// Distances: the mean from the exact sum, the median from the middle bins, the 100 km bands and
+// the farthest QSOs.
+void Distances(LogStatistics& s, const Joined& all, ShownQsos& shown) {
+    for (const Far& f : all.farthest) {
+        s.bestDx.push_back(shown.Of(f));
     }
+    s.histogram.resize(all.bands.size());
     for (std::size_t b = 0; b < s.histogram.size(); ++b) {
-        s.histogram[b].fromKm = static_cast<std::int64_t>(b) * 100;
+        s.histogram[b] = DistanceBand{static_cast<std::int64_t>(b) * 100, all.bands[b]};
     }
+    s.meanKm = std::ldexp(static_cast<double>(all.kmFixed), -kKmFraction) /
+               static_cast<double>(all.counted);
+    s.medianKm = Median(all.km.get(), all.counted, all.kmBins);
+}
+
+void Squares(LogStatistics& s, const Joined& all) {
     for (std::size_t slot = 0; slot < kSquareSlots; ++slot) {
-        if (squareQsos[slot] != 0) {
+        if (all.squareQsos[slot] != 0) {
             std::int64_t distinct = 0;
             for (std::size_t w = 0; w < kSubsquares / 64; ++w) {
-                distinct += std::popcount(locatorBits[slot * (kSubsquares / 64) + w]);
+                distinct += std::popcount(all.locatorBits[slot * (kSubsquares / 64) + w]);
             }
-            s.squares.push_back(SquareCount{SquareName(slot), squareQsos[slot], distinct});
+            s.squares.push_back(SquareCount{SquareName(slot), all.squareQsos[slot], distinct});
         }
     }
-    if (countries) {
-        for (std::size_t k = 0; k < countryQsos.size(); ++k) {
-            if (countryQsos[k] != 0) {
-                const Country& country = refs->countries.At(static_cast<std::uint32_t>(k));
-                s.countries.push_back(CountryCount{country.name, country.prefix, countryQsos[k]});
-            }
+}
+
+void Countries(LogStatistics& s, const Joined& all, const StatisticsInput& input) {
+    for (std::size_t k = 0; k < all.countryQsos.size(); ++k) {
+        if (all.countryQsos[k] != 0) {
+            const StatisticsCountry country = input.Country(static_cast<std::uint32_t>(k));
+            s.countries.push_back(CountryCount{country.name, country.prefix, all.countryQsos[k]});
         }
-        std::sort(s.countries.begin(), s.countries.end(),
-                  [](const CountryCount& a, const CountryCount& b) {
-                      return a.qsos != b.qsos ? a.qsos > b.qsos : a.name < b.name;
-                  });
     }
+    std::sort(s.countries.begin(), s.countries.end(),
+              [](const CountryCount& a, const CountryCount& b) {
+                  return a.qsos != b.qsos ? a.qsos > b.qsos : a.name < b.name;
+              });
+}
+
+void Modes(LogStatistics& s, const Joined& all) {
     for (int code = 0; code <= 9; ++code) {
-        if (modeQsos[static_cast<std::size_t>(code)] != 0) {
-            s.modes.push_back(ModeCount{code, {}, modeQsos[static_cast<std::size_t>(code)]});
+        if (all.modeQsos[static_cast<std::size_t>(code)] != 0) {
+            s.modes.push_back(ModeCount{code, {}, all.modeQsos[static_cast<std::size_t>(code)]});
         }
     }
-    if (modeQsos[kModeEmpty] != 0) {
-        s.modes.push_back(ModeCount{std::nullopt, {}, modeQsos[kModeEmpty]});
+    if (all.modeQsos[kModeEmpty] != 0) {
+        s.modes.push_back(ModeCount{std::nullopt, {}, all.modeQsos[kModeEmpty]});
     }
-    for (const auto& [written, count] : otherModes) {
+    for (const auto& [written, count] : all.otherModes) {
         s.modes.push_back(ModeCount{std::nullopt, written, count});
     }
+}
 
-    // Distances: the mean from the exact sum, the median from the middle bins.
-    s.meanKm =
-        std::ldexp(static_cast<double>(kmFixed), -kKmFraction) / static_cast<double>(counted);
-    s.medianKm = Median(km.get(), counted, kmBins);
-
-    // In time order: the slots, the breaks, the best sixty minutes.
-    Timed* const qsos = timed.get();
-    const auto byTime = [](const Timed& a, const Timed& b) { return a.t < b.t; };
-    if (!std::is_sorted(qsos, qsos + counted, byTime)) {
-        std::stable_sort(qsos, qsos + counted, byTime);
-    }
+// The hours and ten minutes, the breaks and the operating time, from the QSOs in time order.
+void Activity(LogStatistics& s, const Timed* qsos, std::size_t counted) {
     s.first = qsos[0].t;
     s.last = qsos[counted - 1].t;
-    const bool dense = *s.last - *s.first <= kEverySlotDays * 86400;
+    const bool dense =
+        std::chrono::seconds(*s.last - *s.first) <= std::chrono::days(kEverySlotDays);
     std::int64_t breakMinutes = 0;
     Slots<3600> hours(s.hours, *s.first, *s.last, dense);
     Slots<600> tenMinutes(s.tenMinutes, *s.first, *s.last, dense);
@@ -523,7 +489,11 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
         tenMinutes.Add(c);
     }
     s.operatingMinutes = (*s.last - *s.first) / 60 - breakMinutes;
-    // The squares worked by the end of each hour: each counted in the hour of its first QSO.
+}
+
+// Each hour's score and squares worked by its end: each square counted in the hour of its first
+// QSO.
+void RunningTotals(LogStatistics& s, const std::vector<std::int64_t>& squareFirst) {
     for (const std::int64_t first : squareFirst) {
         if (first != kNever) {
             const auto hour = std::lower_bound(
@@ -539,8 +509,11 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
         score += hour.points;
         hour.score = score;
     }
+}
 
-    // The best sixty minutes: a window opening at each QSO's minute.
+// The best sixty minutes: a window opening at each QSO's minute.
+BestHour Best60(const Timed* qsos, std::size_t counted) {
+    std::optional<BestHour> best;
     std::size_t end = 0;
     std::int64_t windowPoints = 0;
     for (std::size_t k = 0; k < counted; ++k) {
@@ -555,11 +528,57 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
             continue; // the window of the minute's first QSO holds this one's
         }
         const auto count = static_cast<std::int64_t>(end - k);
-        if (!s.best60 || count > s.best60->qsos ||
-            (count == s.best60->qsos && windowPoints > s.best60->points)) {
-            s.best60 = BestHour{qsos[k].t, count, windowPoints};
+        if (!best || count > best->qsos || (count == best->qsos && windowPoints > best->points)) {
+            best = BestHour{qsos[k].t, count, windowPoints};
         }
     }
+    return *best;
+}
+
+} // namespace
+
+std::int64_t DistanceBandOf(double km) {
+    return static_cast<std::int64_t>(std::floor(km / 100.0));
+}
+
+std::string_view ModeName(std::optional<int> code) {
+    static constexpr std::string_view kNames[] = {"Autre", "SSB", "CW",       "SSB/CW", "CW/SSB",
+                                                  "AM",    "FM",  "RTTY/MGM", "SSTV",   "ATV"};
+    return code && *code >= 0 && *code <= 9 ? kNames[*code] : std::string_view{};
+}
+
+int RoseSectorOf(double bearing) {
+    const double shifted = std::fmod(bearing + 11.25, 360.0);
+    return static_cast<int>(std::floor((shifted < 0 ? shifted + 360.0 : shifted) / 22.5)) % 16;
+}
+
+LogStatistics ComputeLogStatistics(const StatisticsInput& input) {
+    LogStatistics s;
+    s.countriesKnown = input.CountryCount() != 0;
+    s.rose = EmptyRose();
+    Joined all = ReadLines(input, input.CountryCount());
+    s.counted = static_cast<std::int64_t>(all.counted);
+    s.duplicates = all.duplicates;
+    s.invalid = all.invalid;
+    s.points = all.points;
+    if (all.counted == 0) {
+        return s;
+    }
+    ShownQsos shown(input);
+    Rose(s, all, shown);
+    Distances(s, all, shown);
+    Squares(s, all);
+    Countries(s, all, input);
+    Modes(s, all);
+
+    Timed* const qsos = all.timed.get();
+    const auto byTime = [](const Timed& a, const Timed& b) { return a.t < b.t; };
+    if (!std::is_sorted(qsos, qsos + all.counted, byTime)) {
+        std::stable_sort(qsos, qsos + all.counted, byTime);
+    }
+    Activity(s, qsos, all.counted);
+    RunningTotals(s, all.squareFirst);
+    s.best60 = Best60(qsos, all.counted);
     return s;
 }
 

@@ -1,4 +1,4 @@
-// The statistics a contester reads after a contest, from the QSO lines as the log checker read
+// The statistics a contester reads after a contest, from the QSO lines as StatisticsInput gives
 // them: rates and breaks, distances, directions, squares, countries and modes. Compute only.
 #pragma once
 
@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CountryTable.h"
-#include "check/LogCheck.h"
+#include "stats/StatisticsInput.h"
 
 namespace torvix {
 
@@ -38,7 +37,7 @@ struct BestHour {
     std::int64_t points = 0;
 };
 
-// A counted QSO as the lists show it; the texts point into the checked log's bytes.
+// A counted QSO as the lists show it; the texts are the input's.
 struct StatisticsQso {
     std::string_view call, locator, mode; // mode: field 4 as written
     double km = 0;
@@ -106,18 +105,9 @@ inline constexpr std::size_t kBestDxCount = 10;
 // beyond it (a log with stray dates) only the slots that hold QSOs.
 inline constexpr std::int64_t kEverySlotDays = 31;
 
-// The figures of a log checked with CheckSettings::keepQsos. `refs` are the references it was
-// checked with, for the countries' names; none, or an empty country table, leaves the countries
-// unknown.
-LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences* refs);
-
-// The Unix time (seconds, UTC) of a QSO's date and time fields: a date of six digits YYMMDD in
-// `century`, or of eight YYYYMMDD, and a time HHMM; none when either is not valid.
-std::optional<std::int64_t> QsoUnixTime(std::string_view date, std::string_view time, int century);
-
-// The century of the log's six-digit dates, from TDate's first day as the checker reads it (20
-// when TDate has no valid day).
-int LogCentury(const CheckedLog& log);
+// The figures of a log's lines, in stretches side by side: the same on one thread as on many.
+// Without countries in the input, the countries are unknown.
+LogStatistics ComputeLogStatistics(const StatisticsInput& input);
 
 // The 100 km band of a distance: 0 for [0, 100), 1 for [100, 200), ...
 std::int64_t DistanceBandOf(double km);

@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "check/CountryTable.h"
+#include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "util/JsonWriter.h"
+#include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
 #include "geo/Maidenhead.h"
@@ -372,6 +374,41 @@ TEST(LogStatistics, QsosOutOfOrderAreTakenInTimeOrder) {
     EXPECT_EQ(s.hours[1].squares, 2);
     ASSERT_EQ(s.breaks.size(), 1U);
     EXPECT_EQ(s.breaks[0].minutes, 60);
+}
+
+// The Unix times of QSO dates and times at the calendar's edges, the century of six-digit dates
+// included; the expected values are those of the C library's timegm.
+TEST(QsoTimes, CalendarEdges) {
+    struct Case {
+        const char* date;
+        const char* time;
+        int century;
+        std::optional<std::int64_t> t;
+    };
+    const Case cases[] = {
+        {"20000101", "0000", 20, 946684800},     {"000101", "0000", 20, 946684800},
+        {"000229", "1200", 20, 951825600},       {"000229", "1200", 19, std::nullopt},
+        {"19000301", "0000", 20, -2203891200},   {"000301", "0000", 19, -2203891200},
+        {"19000101", "0000", 20, -2208988800},   {"18991231", "2359", 20, std::nullopt},
+        {"991231", "2359", 19, 946684740},       {"991231", "2359", 20, 4102444740},
+        {"21000229", "0000", 20, std::nullopt},  {"21000301", "0000", 20, 4107542400},
+        {"20240229", "0000", 20, 1709164800},    {"20230229", "0000", 20, std::nullopt},
+        {"20231301", "0000", 20, std::nullopt},  {"20230100", "0000", 20, std::nullopt},
+        {"99991231", "2359", 20, 253402300740},  {"250906", "2300", 20, 1757199600},
+        {"250906", "2400", 20, std::nullopt},    {"250906", "2360", 20, std::nullopt},
+        {"2509060", "2300", 20, std::nullopt},   {"25096", "2300", 20, std::nullopt},
+        {"25O906", "2300", 20, std::nullopt},    {"250906", "230", 20, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QsoUnixTime(c.date, c.time, c.century), c.t) << c.date << " " << c.time;
+    }
+    // Days from 2000 on either side of it, to the last day a date field can hold.
+    EXPECT_EQ(DaysFrom2000(19000101), -36524);
+    EXPECT_EQ(DaysFrom2000(19991231), -1);
+    EXPECT_EQ(DaysFrom2000(20000301), 60);
+    EXPECT_EQ(DaysFrom2000(20991231), 36524);
+    EXPECT_EQ(DaysFrom2000(21000301), 36584);
+    EXPECT_EQ(DaysFrom2000(99991231), 2921939);
 }
 
 std::string StatisticsText(const LogStatistics& s, CodePage page = CodePage::Utf8) {
