@@ -197,50 +197,77 @@ const isObject = (value) => typeof value === 'object' && value !== null && !Arra
 const TYPE_NAMES = { string: 'a string', number: 'a number', integer: 'an integer',
                      boolean: 'true or false' };
 
-// Whether `value` has the shape, saying nothing: the path every document takes, fast on a
-// million QSOs. Fields that the shape does not name are let through unless `strict`.
-function fits(schema, value, strict) {
+// Whether a value has the shape, saying nothing: the path every document takes. The shape is
+// made into one closure per node once, so that a million QSOs take a few tens of milliseconds.
+// Fields that the shape does not name are let through unless `strict`.
+function compile(schema, strict) {
     const [kind, detail] = schema;
     switch (kind) {
     case 'string':
-        return typeof value === 'string';
+        return (value) => typeof value === 'string';
     case 'number':
-        return Number.isFinite(value);
+        return Number.isFinite;
     case 'integer':
-        return Number.isInteger(value);
+        return Number.isInteger;
     case 'boolean':
-        return typeof value === 'boolean';
+        return (value) => typeof value === 'boolean';
     case 'literal':
-        return value === detail;
-    case 'nullable':
-        return value === null || fits(detail, value, strict);
-    case 'array':
-        if (!Array.isArray(value)) {
-            return false;
-        }
-        for (const item of value) {
-            if (!fits(detail, item, strict)) {
+        return (value) => value === detail;
+    case 'nullable': {
+        const inner = compile(detail, strict);
+        return (value) => value === null || inner(value);
+    }
+    case 'array': {
+        const item = compile(detail, strict);
+        return (value) => {
+            if (!Array.isArray(value)) {
                 return false;
             }
-        }
-        return true;
-    case 'object':
-        if (!isObject(value)) {
-            return false;
-        }
-        for (const key in detail) {
-            const field = detail[key];
-            if (field[0] === 'optional') {
-                if (value[key] !== undefined && !fits(field[1], value[key], strict)) {
+            for (let i = 0; i < value.length; ++i) {
+                if (!item(value[i])) {
                     return false;
                 }
-            } else if (!(key in value) || !fits(field, value[key], strict)) {
+            }
+            return true;
+        };
+    }
+    case 'object': {
+        const fields = Object.entries(detail).map(([key, field]) => ({
+            key,
+            optional: field[0] === 'optional',
+            fits: compile(field[0] === 'optional' ? field[1] : field, strict),
+        }));
+        const count = fields.length;
+        return (value) => {
+            if (typeof value !== 'object' || value === null || Array.isArray(value)) {
                 return false;
             }
-        }
-        return !strict || Object.keys(value).every((key) => key in detail);
+            for (let i = 0; i < count; ++i) {
+                const field = fields[i];
+                const v = value[field.key];
+                if (v === undefined ? !field.optional : !field.fits(v)) {
+                    return false;
+                }
+            }
+            return !strict || Object.keys(value).every((key) => key in detail);
+        };
     }
-    return false;
+    }
+    throw new Error('unknown schema node ' + kind);
+}
+
+const compiled = new Map(); // by schema and strictness
+function fits(schema, value, strict) {
+    let byStrictness = compiled.get(schema);
+    if (!byStrictness) {
+        byStrictness = {};
+        compiled.set(schema, byStrictness);
+    }
+    const key = strict ? 'strict' : 'loose';
+    if (!byStrictness[key]) {
+        byStrictness[key] = compile(schema, strict);
+    }
+    return byStrictness[key](value);
 }
 
 // What is wrong with `value`, each problem with its place, up to `limit` of them.

@@ -36,6 +36,14 @@ export const readDocument = (name) => {
 export function loadPageBody() {
     const html = readFileSync(join(webDir, 'map.html'), 'utf8');
     const body = /<body[^>]*>([\s\S]*)<\/body>/.exec(html)[1];
+    for (const name of document.body.getAttributeNames()) {
+        document.body.removeAttribute(name);
+    }
     document.body.innerHTML = body;
     document.body.dataset.state = 'loading';
 }
+
+/** The rows of a table's body, and the cells of a row (happy-dom has no rows or cells lists). */
+export const rowsOf = (tableId) =>
+    [...document.getElementById(tableId).querySelectorAll(':scope > tbody > tr')];
+export const cellsOf = (row) => [...row.querySelectorAll(':scope > td, :scope > th')];
