@@ -238,7 +238,8 @@ void TMapSite::RegisterScheme() {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Secure: the page is a secure context and may load nothing from plain http. CORS-enabled:
-    // the page may ask its own origin for its data.
+    // the page may ask its own origin for its data. The host syntax gives the site an origin of
+    // its own, so that the page's module scripts, fetched in CORS mode, are same-origin requests.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
