@@ -31,7 +31,20 @@ struct SiteFile {
 constexpr SiteFile kPage{u"", u":/torvix/carte/map.html", "text/html"};
 constexpr SiteFile kFiles[] = {
     {u"map.css", u":/torvix/carte/map.css", "text/css"},
+    // The page's script and the modules it imports (web/map/), each as JavaScript: a module
+    // script of any other type is refused.
     {u"map.js", u":/torvix/carte/map.js", "text/javascript"},
+    {u"map/check.js", u":/torvix/carte/map/check.js", "text/javascript"},
+    {u"map/data.js", u":/torvix/carte/map/data.js", "text/javascript"},
+    {u"map/dom.js", u":/torvix/carte/map/dom.js", "text/javascript"},
+    {u"map/format.js", u":/torvix/carte/map/format.js", "text/javascript"},
+    {u"map/layout.js", u":/torvix/carte/map/layout.js", "text/javascript"},
+    {u"map/locatormap.js", u":/torvix/carte/map/locatormap.js", "text/javascript"},
+    {u"map/maidenhead.js", u":/torvix/carte/map/maidenhead.js", "text/javascript"},
+    {u"map/model.js", u":/torvix/carte/map/model.js", "text/javascript"},
+    {u"map/statistics.js", u":/torvix/carte/map/statistics.js", "text/javascript"},
+    {u"map/tooltips.js", u":/torvix/carte/map/tooltips.js", "text/javascript"},
+    {u"map/view.js", u":/torvix/carte/map/view.js", "text/javascript"},
     {u"topojson-client.min.js", u":/torvix/carte/topojson-client.min.js", "text/javascript"},
     {u"land-50m.json", u":/torvix/carte/land-50m.json", "application/json"},
     {u"licence-world-atlas.txt", u":/torvix/carte/licence-world-atlas.txt", "text/plain"},
@@ -225,7 +238,8 @@ void TMapSite::RegisterScheme() {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Secure: the page is a secure context and may load nothing from plain http. CORS-enabled:
-    // the page may ask its own origin for its data.
+    // the page may ask its own origin for its data. The host syntax gives the site an origin of
+    // its own, so that the page's module scripts, fetched in CORS mode, are same-origin requests.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }

@@ -1,0 +1,428 @@
+// The page's data: the document the program writes after each load (load/MapPage.h), its shape
+// checked once as it comes, and the land outlines. Past this module the page trusts the shape.
+
+export const DATA_FILE = 'donnees.json';
+export const LAND_FILE = 'land-50m.json';
+
+/**
+ * @typedef {object} Station
+ * @property {string} locator PWWLo as written
+ * @property {number|null} lat its centre; null when the locator is not valid
+ * @property {number|null} lon
+ *
+ * @typedef {object} Qso a QSO line with a valid six-character locator
+ * @property {number} line the line number in the file
+ * @property {string} call
+ * @property {string} locator
+ * @property {number} lat the locator's centre
+ * @property {number} lon
+ * @property {number|null} km null when the station's locator is not valid
+ * @property {number|null} points
+ * @property {boolean} duplicate
+ * @property {number|null} [t] Unix seconds (after the log check only)
+ * @property {string|null} [mode] field 4's name (after the log check only)
+ * @property {number|null} [bearing] from the station (after the log check only)
+ *
+ * @typedef {object} StatisticsQso
+ * @property {string} call
+ * @property {string} locator
+ * @property {number} km
+ * @property {number} bearing
+ * @property {number} [t] in the best DX list only
+ * @property {string} [mode]
+ * @property {number} [line]
+ *
+ * @typedef {{t: number, qsos: number, points: number, score?: number, squares?: number}} Slot
+ *
+ * @typedef {object} Statistics the statistics of the checked log (load/StatisticsJson.cpp)
+ * @property {number} counted
+ * @property {number} duplicates
+ * @property {number} invalid
+ * @property {number} points
+ * @property {number|null} first Unix seconds
+ * @property {number|null} last
+ * @property {number} operatingMinutes
+ * @property {{from: number, to: number, minutes: number}[]} breaks
+ * @property {Slot[]} hours with score and squares
+ * @property {Slot[]} tenMinutes
+ * @property {{t: number, qsos: number, points: number}|null} best60
+ * @property {{meanKm: number|null, medianKm: number|null,
+ *             histogram: {fromKm: number, qsos: number}[], best: StatisticsQso[]}} distance
+ * @property {{sector: number, fromDeg: number, toDeg: number, qsos: number, points: number,
+ *             best: StatisticsQso|null}[]} rose
+ * @property {{count: number, list: {name: string, qsos: number, locators: number}[]}} squares
+ * @property {{known: boolean, count: number|null,
+ *             list: {name: string, prefix: string, qsos: number}[]}} countries
+ * @property {{code: number|null, name: string, qsos: number}[]} modes
+ *
+ * @typedef {object} CheckedFigure a claim of the header against what the lines give
+ * @property {string|null} key the header's key, null when the log makes no such claim
+ * @property {string|null} claimed as written, null when the log makes no such claim
+ * @property {number|null} computed
+ * @property {boolean} differs
+ *
+ * @typedef {object} CheckedLine a QSO line at fault
+ * @property {number} line
+ * @property {string} call
+ * @property {string} locator
+ * @property {string[]} problems "locator", "points"
+ * @property {string} claimedPoints
+ * @property {number|null} computedPoints
+ *
+ * @typedef {object} Claims every claim, as torvix-stats check writes them (check/ClaimsOutput.cpp)
+ * @property {CheckedFigure} qsos
+ * @property {CheckedFigure} points
+ * @property {CheckedFigure} squares
+ * @property {CheckedFigure} squareBonus
+ * @property {CheckedFigure} exchanges
+ * @property {CheckedFigure} exchangeBonus
+ * @property {CheckedFigure} countries
+ * @property {CheckedFigure} countryBonus
+ * @property {CheckedFigure} total
+ *
+ * @typedef {object} Check the claims against the lines, and the lines at fault (load/MapPage.cpp)
+ * @property {boolean} stationValid
+ * @property {Claims} claims
+ * @property {{claimed: {call: string, locator: string, km: string}|null,
+ *             computed: {line: number, call: string, locator: string, km: number,
+ *                        points: number}|null,
+ *             differs: boolean}} bestDx
+ * @property {CheckedLine[]} lines
+ *
+ * @typedef {{kind: string, message: string, statement: string}} Failure
+ *
+ * @typedef {object} Finding
+ * @property {string} level "error", "warning", "note"
+ * @property {string} code
+ * @property {number|null} line
+ * @property {string|null} field
+ * @property {string} message
+ *
+ * @typedef {{errors: number, warnings: number, notes: number, findings: Finding[]}} Report
+ *
+ * @typedef {object} LoadedDocument
+ * @property {true} loaded
+ * @property {string} file
+ * @property {string} call
+ * @property {Station} station
+ * @property {Qso[]} qsos
+ * @property {number|null} farthest index in qsos of the farthest QSO that counts
+ * @property {Statistics|null} statistics
+ * @property {Check|null} check null after a failed load
+ * @property {Failure|null} failure
+ * @property {Report|null} report
+ *
+ * @typedef {{loaded: false} | LoadedDocument} MapDocument
+ */
+
+// The same shape as data, for the check. Each node is [kind, detail]; an object's fields are
+// required unless their schema is ['optional', schema].
+const string = ['string'];
+const number = ['number'];
+const integer = ['integer'];
+const boolean = ['boolean'];
+const literal = (value) => ['literal', value];
+const nullable = (schema) => ['nullable', schema];
+const arrayOf = (schema) => ['array', schema];
+const object = (fields) => ['object', fields];
+
+const position = { lat: nullable(number), lon: nullable(number) };
+const statisticsQso = { call: string, locator: string, km: number, bearing: number };
+const checkedFigure = object({ key: nullable(string), claimed: nullable(string),
+                                computed: nullable(integer), differs: boolean });
+
+const statisticsSchema = object({
+    counted: integer,
+    duplicates: integer,
+    invalid: integer,
+    points: integer,
+    first: nullable(integer),
+    last: nullable(integer),
+    operatingMinutes: integer,
+    breaks: arrayOf(object({ from: integer, to: integer, minutes: integer })),
+    hours: arrayOf(object({ t: integer, qsos: integer, points: integer, score: integer,
+                            squares: integer })),
+    tenMinutes: arrayOf(object({ t: integer, qsos: integer, points: integer })),
+    best60: nullable(object({ t: integer, qsos: integer, points: integer })),
+    distance: object({
+        meanKm: nullable(number),
+        medianKm: nullable(number),
+        histogram: arrayOf(object({ fromKm: integer, qsos: integer })),
+        best: arrayOf(object({ ...statisticsQso, t: integer, mode: string, line: integer })),
+    }),
+    rose: arrayOf(object({ sector: integer, fromDeg: number, toDeg: number, qsos: integer,
+                           points: integer, best: nullable(object(statisticsQso)) })),
+    squares: object({ count: integer,
+                      list: arrayOf(object({ name: string, qsos: integer, locators: integer })) }),
+    countries: object({ known: boolean, count: nullable(integer),
+                        list: arrayOf(object({ name: string, prefix: string, qsos: integer })) }),
+    modes: arrayOf(object({ code: nullable(integer), name: string, qsos: integer })),
+});
+
+const checkSchema = object({
+    stationValid: boolean,
+    claims: object({
+        qsos: checkedFigure, points: checkedFigure, squares: checkedFigure,
+        squareBonus: checkedFigure, exchanges: checkedFigure, exchangeBonus: checkedFigure,
+        countries: checkedFigure, countryBonus: checkedFigure, total: checkedFigure,
+    }),
+    bestDx: object({
+        claimed: nullable(object({ call: string, locator: string, km: string })),
+        computed: nullable(object({ line: integer, call: string, locator: string, km: number,
+                                    points: integer })),
+        differs: boolean,
+    }),
+    lines: arrayOf(object({ line: integer, call: string, locator: string, problems: arrayOf(string),
+                            claimedPoints: string, computedPoints: nullable(integer) })),
+});
+
+const loadedSchema = object({
+    loaded: literal(true),
+    file: string,
+    call: string,
+    station: object({ locator: string, ...position }),
+    qsos: arrayOf(object({
+        line: integer, call: string, locator: string, lat: number, lon: number,
+        km: nullable(number), points: nullable(integer), duplicate: boolean,
+        t: nullable(integer), mode: nullable(string), bearing: nullable(number),
+    })),
+    farthest: nullable(integer),
+    statistics: nullable(statisticsSchema),
+    check: nullable(checkSchema),
+    failure: nullable(object({ kind: string, message: string, statement: string })),
+    report: nullable(object({
+        errors: integer, warnings: integer, notes: integer,
+        findings: arrayOf(object({ level: string, code: string, line: nullable(integer),
+                                   field: nullable(string), message: string })),
+    })),
+});
+
+const emptySchema = object({ loaded: literal(false) });
+
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+const TYPE_NAMES = { string: 'a string', number: 'a number', integer: 'an integer',
+                     boolean: 'true or false' };
+
+// Whether a value has the shape, saying nothing: the path every document takes. The shape is
+// made into one closure per node once, so that a million QSOs take a few tens of milliseconds.
+// Fields that the shape does not name are let through unless `strict`.
+function compile(schema, strict) {
+    const [kind, detail] = schema;
+    switch (kind) {
+    case 'string':
+        return (value) => typeof value === 'string';
+    case 'number':
+        return Number.isFinite;
+    case 'integer':
+        return Number.isInteger;
+    case 'boolean':
+        return (value) => typeof value === 'boolean';
+    case 'literal':
+        return (value) => value === detail;
+    case 'nullable': {
+        const inner = compile(detail, strict);
+        return (value) => value === null || inner(value);
+    }
+    case 'array': {
+        const item = compile(detail, strict);
+        return (value) => {
+            if (!Array.isArray(value)) {
+                return false;
+            }
+            for (let i = 0; i < value.length; ++i) {
+                if (!item(value[i])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+    }
+    case 'object': {
+        const fields = Object.entries(detail).map(([key, field]) => ({
+            key,
+            optional: field[0] === 'optional',
+            fits: compile(field[0] === 'optional' ? field[1] : field, strict),
+        }));
+        const count = fields.length;
+        return (value) => {
+            if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+                return false;
+            }
+            for (let i = 0; i < count; ++i) {
+                const field = fields[i];
+                const v = value[field.key];
+                if (v === undefined ? !field.optional : !field.fits(v)) {
+                    return false;
+                }
+            }
+            return !strict || Object.keys(value).every((key) => key in detail);
+        };
+    }
+    }
+    throw new Error('unknown schema node ' + kind);
+}
+
+const compiled = new Map(); // by schema and strictness
+function fits(schema, value, strict) {
+    let byStrictness = compiled.get(schema);
+    if (!byStrictness) {
+        byStrictness = {};
+        compiled.set(schema, byStrictness);
+    }
+    const key = strict ? 'strict' : 'loose';
+    if (!byStrictness[key]) {
+        byStrictness[key] = compile(schema, strict);
+    }
+    return byStrictness[key](value);
+}
+
+// What is wrong with `value`, each problem with its place, up to `limit` of them.
+function explain(schema, value, path, problems, strict, limit) {
+    if (problems.length >= limit) {
+        return;
+    }
+    const [kind, detail] = schema;
+    const place = path === '' ? 'the document' : path;
+    switch (kind) {
+    case 'nullable':
+        if (value !== null) {
+            explain(detail, value, path, problems, strict, limit);
+        }
+        return;
+    case 'literal':
+        if (value !== detail) {
+            problems.push(place + ': expected ' + JSON.stringify(detail));
+        }
+        return;
+    case 'array':
+        if (!Array.isArray(value)) {
+            problems.push(place + ': expected an array');
+            return;
+        }
+        value.forEach((item, i) => {
+            if (!fits(detail, item, strict)) {
+                explain(detail, item, path + '[' + i + ']', problems, strict, limit);
+            }
+        });
+        return;
+    case 'object': {
+        if (!isObject(value)) {
+            problems.push(place + ': expected an object');
+            return;
+        }
+        const prefix = path === '' ? '' : path + '.';
+        for (const key in detail) {
+            const field = detail[key];
+            const inner = field[0] === 'optional' ? field[1] : field;
+            if (!(key in value) || value[key] === undefined) {
+                if (field[0] !== 'optional') {
+                    problems.push(prefix + key + ': missing');
+                }
+            } else if (!fits(inner, value[key], strict)) {
+                explain(inner, value[key], prefix + key, problems, strict, limit);
+            }
+        }
+        if (strict) {
+            for (const key of Object.keys(value)) {
+                if (!(key in detail)) {
+                    problems.push(prefix + key + ': not in the schema');
+                }
+            }
+        }
+        return;
+    }
+    default:
+        if (!fits(schema, value, strict)) {
+            problems.push(place + ': expected ' + TYPE_NAMES[kind] + ', found ' +
+                          JSON.stringify(value));
+        }
+    }
+}
+
+/**
+ * Checks a parsed data document's shape once, as it comes: the rest of the page takes it as
+ * given. Returns what is wrong, each problem with its place (e.g. "qsos[3].lat"); none when the
+ * document has its shape.
+ * @param {unknown} value
+ * @param {{strict?: boolean, limit?: number}} [options] strict: fields the shape does not name
+ *     are problems too (the tests' check that the schema and the program agree)
+ * @returns {string[]}
+ */
+export function validateDocument(value, options = {}) {
+    const strict = options.strict === true;
+    const limit = options.limit || 20;
+    const schema = isObject(value) && value.loaded === false ? emptySchema : loadedSchema;
+    const problems = [];
+    if (!fits(schema, value, strict)) {
+        explain(schema, value, '', problems, strict, limit);
+        if (problems.length === 0) {
+            problems.push('the document: not of its shape');
+        }
+    } else if (value.loaded && value.farthest !== null &&
+               !(value.farthest >= 0 && value.farthest < value.qsos.length)) {
+        problems.push('farthest: ' + value.farthest + ' is not an index of qsos');
+    }
+    return problems;
+}
+
+/**
+ * A file of the site, as `type` (XMLHttpRequest's responseType).
+ * @param {string} url
+ * @param {XMLHttpRequestResponseType} type
+ */
+export function get(url, type) {
+    return new Promise((resolve, reject) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', url);
+        request.responseType = type;
+        request.onload = () => {
+            if (request.status === 200 && request.response !== null) {
+                resolve(request.response);
+            } else {
+                reject(new Error(url + ': ' + request.status));
+            }
+        };
+        request.onerror = () => reject(new Error(url));
+        request.send();
+    });
+}
+
+/**
+ * @typedef {object} LandPolygon
+ * @property {number[][][]} rings [lon, lat] points, the outer ring first
+ * @property {number} west the outer ring's bounds
+ * @property {number} east
+ * @property {number} south
+ * @property {number} north
+ */
+
+/**
+ * The land's polygons with their bounds, from the TopoJSON topology of world-atlas.
+ * @param {object} topology
+ * @param {(topology: object, object: object) => {features: object[]}} feature topojson.feature
+ * @returns {LandPolygon[]}
+ */
+export function readLand(topology, feature) {
+    const land = feature(topology, topology.objects.land);
+    const polygons = [];
+    const add = (rings) => {
+        let west = 180, east = -180, south = 90, north = -90;
+        for (const [lon, lat] of rings[0]) {
+            west = Math.min(west, lon);
+            east = Math.max(east, lon);
+            south = Math.min(south, lat);
+            north = Math.max(north, lat);
+        }
+        polygons.push({ rings, west, east, south, north });
+    };
+    for (const f of land.features) {
+        const geometry = f.geometry;
+        if (geometry.type === 'Polygon') {
+            add(geometry.coordinates);
+        } else if (geometry.type === 'MultiPolygon') {
+            geometry.coordinates.forEach(add);
+        }
+    }
+    return polygons;
+}

@@ -1,0 +1,71 @@
+// The page's figures, dates and durations as French writes them, and the texts of the data.
+
+const integerFormat = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 0 });
+const tenthFormat = new Intl.NumberFormat('fr-FR', { minimumFractionDigits: 1,
+                                                     maximumFractionDigits: 1 });
+
+export const isNumber = Number.isFinite;
+
+/** @param {number} value */
+export const formatPlain = (value) => integerFormat.format(value);
+/** @param {number|null|undefined} value */
+export const formatInteger = (value) => (isNumber(value) ? integerFormat.format(value) : '—');
+/** @param {number|null|undefined} km */
+export const formatKm = (km) => (isNumber(km) ? tenthFormat.format(km) + ' km' : 'distance inconnue');
+/** @param {number|null|undefined} degrees */
+export const formatBearing = (degrees) => (isNumber(degrees) ? Math.round(degrees) % 360 + '°' : '—');
+
+/**
+ * A count with its noun, singular for 0 and 1 as French has it.
+ * @param {number} count
+ * @param {string} singular
+ * @param {string} plural
+ */
+export const counted = (count, singular, plural) =>
+    formatInteger(count) + ' ' + (Math.abs(count) >= 2 ? plural : singular);
+
+export const two = (n) => String(n).padStart(2, '0');
+
+/** @param {number|null|undefined} seconds Unix time */
+export function utc(seconds) {
+    return isNumber(seconds) ? new Date(seconds * 1000) : null;
+}
+
+/** @param {number|null|undefined} seconds */
+export function formatClock(seconds) {
+    const d = utc(seconds);
+    return d ? two(d.getUTCHours()) + ':' + two(d.getUTCMinutes()) : '—';
+}
+
+/** @param {number|null|undefined} seconds */
+export function formatDateTime(seconds) {
+    const d = utc(seconds);
+    return d ? two(d.getUTCDate()) + '/' + two(d.getUTCMonth() + 1) + '/' + d.getUTCFullYear() +
+                   ' ' + formatClock(seconds)
+             : '—';
+}
+
+/** @param {number|null|undefined} minutes */
+export function formatDuration(minutes) {
+    if (!isNumber(minutes)) {
+        return '—';
+    }
+    const hours = Math.floor(minutes / 60), rest = Math.round(minutes % 60);
+    return hours > 0 ? hours + ' h ' + two(rest) + ' min' : rest + ' min';
+}
+
+// A time axis's label: the hour, or the date at midnight.
+/** @param {number} seconds */
+export function hourLabel(seconds) {
+    const d = utc(seconds);
+    return d.getUTCHours() === 0 && d.getUTCMinutes() === 0
+        ? two(d.getUTCDate()) + '/' + two(d.getUTCMonth() + 1) : d.getUTCHours() + ' h';
+}
+
+// A large figure in thousands, for a narrow axis.
+/** @param {number} value */
+export const compact = (value) => (Math.abs(value) >= 10000 ? integerFormat.format(value / 1000) + ' k'
+                                                            : integerFormat.format(value));
+
+/** @param {unknown} value */
+export const text = (value) => (typeof value === 'string' ? value : '');

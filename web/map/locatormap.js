@@ -1,0 +1,514 @@
+// The map tab: the land, the locator grid, the worked squares shaded by their counts, the QSOs
+// as dots with lines from the station, and the map's zoom, pan, legend and tooltips.
+import { $, svgElement, svgText } from './dom.js';
+import { formatInteger } from './format.js';
+import { FIELD_LAT, FIELD_LON, SQUARE_LAT, SQUARE_LON, fieldName, fieldSouth, fieldWest,
+         gridSpans, squareName } from './maidenhead.js';
+import { CLUSTER_CELL, buildModel, clusterGroups } from './model.js';
+import { clusterText, squareText } from './tooltips.js';
+import { EMPTY_POINTS, ZOOM_STEP, dragCamera, frameAround, legendSteps, makeView, minimumScale,
+         round, scaleBar, shade, zoomCamera } from './view.js';
+
+const LAYERS = ['land', 'squares', 'grid', 'labels', 'qso-lines', 'qso-dots', 'station'];
+
+// The map box's size in pixels, which the drawing's units are.
+export function boxSize() {
+    const box = $('map-box');
+    return { width: Math.max(40, box.clientWidth), height: Math.max(40, box.clientHeight) };
+}
+
+const shadingKey = () => ($('shading').value === 'locators' ? 'locators' : 'qsos');
+
+function drawLand(v, landPolygons) {
+    const group = $('land');
+    const { west, east, south, north } = v.extent;
+    const path = [];
+    // Longitudes past the antimeridian are drawn from a copy of the world shifted by a turn.
+    for (const shift of [-360, 0, 360]) {
+        if (west > 180 + shift || east < -180 + shift) {
+            continue;
+        }
+        for (const polygon of landPolygons) {
+            if (polygon.east + shift < west || polygon.west + shift > east ||
+                polygon.north < south || polygon.south > north) {
+                continue;
+            }
+            for (const ring of polygon.rings) {
+                ring.forEach(([lon, lat], i) => {
+                    path.push((i === 0 ? 'M' : 'L') + round(v.x(lon + shift)) + ' ' +
+                              round(v.y(lat)));
+                });
+                path.push('Z');
+            }
+        }
+    }
+    if (path.length > 0) {
+        svgElement('path', { class: 'land', d: path.join(''), 'fill-rule': 'evenodd' }, group);
+    }
+}
+
+function drawGrid(v, workedSquares) {
+    const grid = $('grid');
+    const labels = $('labels');
+    const { west, east, south, north, firstColumn, lastColumn, firstRow, lastRow } =
+        gridSpans(v.extent);
+    const squareWidth = SQUARE_LON * v.unitsPerDegreeLon;
+    const squareHeight = SQUARE_LAT * v.unitsPerDegreeLat;
+
+    if (squareWidth >= 3 && squareHeight >= 1.5) {
+        const lines = [];
+        for (let lon = west; lon <= east; lon += SQUARE_LON) {
+            lines.push('M' + round(v.x(lon)) + ' 0V' + v.height);
+        }
+        for (let lat = south; lat <= north; lat += SQUARE_LAT) {
+            lines.push('M0 ' + round(v.y(lat)) + 'H' + v.width);
+        }
+        svgElement('path', { class: 'grid-squares', d: lines.join('') }, grid);
+    }
+
+    const fields = [];
+    for (let column = firstColumn; column <= lastColumn; ++column) {
+        fields.push('M' + round(v.x(fieldWest(column))) + ' 0V' + v.height);
+    }
+    for (let row = firstRow; row <= lastRow; ++row) {
+        fields.push('M0 ' + round(v.y(fieldSouth(row))) + 'H' + v.width);
+    }
+    svgElement('path', { class: 'grid-fields', d: fields.join('') }, grid);
+
+    if (squareWidth >= 26 && squareHeight >= 11) {
+        for (let lon = west; lon < east; lon += SQUARE_LON) {
+            for (let lat = Math.max(-90, south); lat < Math.min(90, north); lat += SQUARE_LAT) {
+                const name = squareName(lon + SQUARE_LON / 2, lat + SQUARE_LAT / 2);
+                svgText(name, {
+                    class: workedSquares.has(name) ? 'square-name worked' : 'square-name',
+                    x: round(v.x(lon) + 2),
+                    y: round(v.y(lat + SQUARE_LAT) + 9),
+                }, labels);
+            }
+        }
+    }
+
+    // Each field's name in the middle of the part of it that shows.
+    for (let column = firstColumn; column < lastColumn; ++column) {
+        for (let row = firstRow; row < lastRow; ++row) {
+            const x0 = Math.max(0, v.x(fieldWest(column)));
+            const x1 = Math.min(v.width, v.x(fieldWest(column) + FIELD_LON));
+            const y0 = Math.max(0, v.y(fieldSouth(row) + FIELD_LAT));
+            const y1 = Math.min(v.height, v.y(fieldSouth(row)));
+            if (x1 - x0 < 30 || y1 - y0 < 22) {
+                continue;
+            }
+            svgText(fieldName(column, row), { class: 'field-name', x: round((x0 + x1) / 2),
+                                              y: round((y0 + y1) / 2) }, labels);
+        }
+    }
+}
+
+function drawSquares(v, model) {
+    const group = $('squares');
+    const key = shadingKey();
+    const most = model.most[key];
+    const { west, east, south, north } = v.extent;
+    for (const square of model.squares.values()) {
+        const lon = model.unwrap(square.corner.lon + SQUARE_LON / 2) - SQUARE_LON / 2;
+        if (lon + SQUARE_LON < west || lon > east || square.corner.lat + SQUARE_LAT < south ||
+            square.corner.lat > north) {
+            continue;
+        }
+        const rect = svgElement('rect', {
+            class: 'square worked',
+            x: round(v.x(lon)),
+            y: round(v.y(square.corner.lat + SQUARE_LAT)),
+            width: round(SQUARE_LON * v.unitsPerDegreeLon),
+            height: round(SQUARE_LAT * v.unitsPerDegreeLat),
+            fill: shade(square[key], most),
+            'fill-opacity': 0.8,
+        }, group);
+        rect.dataset.square = square.name;
+        rect.dataset.qsos = String(square.qsos);
+        rect.dataset.locators = String(square.locators);
+    }
+}
+
+function drawQsos(v, model, clusters) {
+    const lines = $('qso-lines');
+    const dots = $('qso-dots');
+    const station = model.station;
+    if (station) {
+        const sx = round(v.x(station.lon)), sy = round(v.y(station.lat));
+        const worked = [], duplicates = [];
+        let farthest = null;
+        for (const cluster of clusters) {
+            const segment = 'M' + sx + ' ' + sy + 'L' + round(cluster.x) + ' ' + round(cluster.y);
+            if (cluster.isFarthest) {
+                farthest = segment;
+            } else {
+                (cluster.duplicateOnly ? duplicates : worked).push(segment);
+            }
+        }
+        // The more lines, the fainter each, so that where they pile up they still read.
+        const opacity = Math.min(0.65, Math.max(0.06, 0.5 * Math.sqrt(40 / Math.max(1, worked.length))));
+        if (worked.length > 0) {
+            svgElement('path', { class: 'qso-lines', d: worked.join(''),
+                                 'stroke-opacity': round(opacity * 100) / 100 }, lines);
+        }
+        if (duplicates.length > 0) {
+            svgElement('path', { class: 'qso-lines duplicates', d: duplicates.join('') }, lines);
+        }
+        if (farthest) {
+            svgElement('path', { d: farthest }, lines).id = 'farthest-line';
+        }
+    }
+
+    let farthestDot = null;
+    clusters.forEach((cluster, index) => {
+        const several = cluster.groups.length > 1;
+        const radius = cluster.isFarthest ? 4.5
+                     : several ? Math.min(7.5, 3 + Math.log2(cluster.qsos)) : 3;
+        const dot = svgElement('circle', {
+            class: 'qso-dot' + (cluster.duplicateOnly ? ' duplicate-only' : '') +
+                   (several ? ' cluster' : '') + (cluster.isFarthest ? ' farthest' : ''),
+            cx: round(cluster.x),
+            cy: round(cluster.y),
+            r: round(radius),
+        }, cluster.isFarthest ? null : dots);
+        dot.dataset.locator = cluster.groups[0].key;
+        dot.dataset.cluster = String(index);
+        dot.dataset.qsos = String(cluster.qsos);
+        if (several && radius >= 5.5) {
+            svgText(cluster.qsos > 99 ? '99+' : String(cluster.qsos),
+                    { class: 'cluster-count', x: round(cluster.x), y: round(cluster.y) }, dots);
+        }
+        if (cluster.isFarthest) {
+            farthestDot = dot;
+        }
+    });
+    if (farthestDot) {
+        dots.appendChild(farthestDot); // drawn last, above the others
+        const x = Number(farthestDot.getAttribute('cx'));
+        const y = Number(farthestDot.getAttribute('cy'));
+        const right = x < v.width - 70;
+        svgText(model.farthest.call, {
+            class: 'farthest-name',
+            x: round(right ? x + 6 : x - 6),
+            y: round(y - 5),
+            'text-anchor': right ? 'start' : 'end',
+        }, dots);
+    }
+}
+
+function drawStation(v, model) {
+    const group = $('station');
+    group.dataset.locator = model.stationLocator;
+    group.dataset.valid = String(model.station !== null);
+    if (!model.station) {
+        return;
+    }
+    const x = round(v.x(model.station.lon)), y = round(v.y(model.station.lat));
+    const s = 6;
+    svgElement('path', {
+        class: 'station-mark',
+        d: 'M' + x + ' ' + (y - s) + 'L' + (x + s) + ' ' + y + 'L' + x + ' ' + (y + s) + 'L' +
+           (x - s) + ' ' + y + 'Z',
+    }, group);
+    const right = x < v.width - 60;
+    svgText(model.stationLocator, {
+        class: 'station-name',
+        x: round(right ? x + 8 : x - 8),
+        y: round(y + 14),
+        'text-anchor': right ? 'start' : 'end',
+    }, group);
+}
+
+function drawScaleBar(v) {
+    const bar = scaleBar(v.unitsPerDegreeLat);
+    $('scale-line').style.width = bar.pixels + 'px';
+    $('scale-text').textContent = formatInteger(bar.km) + ' km';
+}
+
+export function hideTooltip() {
+    const tooltip = $('tooltip');
+    tooltip.hidden = true;
+    tooltip.replaceChildren();
+}
+
+function showTooltip(event, { title, rows }) {
+    const tooltip = $('tooltip');
+    const heading = document.createElement('div');
+    heading.className = 'tooltip-title';
+    heading.textContent = title;
+    tooltip.replaceChildren(heading);
+    for (const row of rows) {
+        const line = document.createElement('div');
+        line.textContent = row;
+        tooltip.appendChild(line);
+    }
+    tooltip.hidden = false;
+    const box = $('map-box').getBoundingClientRect();
+    const x = event.clientX - box.left, y = event.clientY - box.top;
+    const width = tooltip.offsetWidth, height = tooltip.offsetHeight;
+    tooltip.style.left = Math.max(0, x + 14 + width > box.width ? x - 10 - width : x + 14) + 'px';
+    tooltip.style.top = Math.max(0, y + 16 + height > box.height ? y - 10 - height : y + 16) + 'px';
+}
+
+/** Says `content` over the map, or nothing when it is empty. */
+export function showMessage(content) {
+    const message = $('message');
+    if (content) {
+        const span = document.createElement('span');
+        span.textContent = content;
+        message.replaceChildren(span);
+        message.hidden = false;
+    } else {
+        message.replaceChildren();
+        message.hidden = true;
+    }
+}
+
+/**
+ * The map of the page's #map-box: draws what it is given, and follows the pointer, the wheel and
+ * the keyboard. One per page.
+ */
+export function createLocatorMap() {
+    const svg = $('map');
+    const state = {
+        land: [], // the land's polygons (readLand)
+        model: null, // what the map shows, independent of the zoom
+        camera: null, // where the map looks, and how close
+        view: null, // the drawing as it is now, for the pointer's tooltips
+        redrawPending: false,
+        lastDrawMs: 0, // how long the last drawing of the map took
+        shifted: { x: 0, y: 0 }, // how far a drag moved the drawing since it was made
+        drag: null, // the pointer dragging the map
+    };
+
+    function clearMap() {
+        for (const id of LAYERS) {
+            $(id).replaceChildren();
+        }
+        const station = $('station');
+        delete station.dataset.locator;
+        delete station.dataset.valid;
+        hideTooltip();
+    }
+
+    // Draws the map as the camera sees it now.
+    function drawMap() {
+        const started = performance.now();
+        const size = boxSize();
+        svg.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
+        clearMap();
+        const v = makeView(state.camera, size);
+        drawLand(v, state.land);
+        drawSquares(v, state.model);
+        drawGrid(v, new Set(state.model.squares.keys()));
+        const clusters = clusterGroups(state.model, v);
+        drawQsos(v, state.model, clusters);
+        drawStation(v, state.model);
+        drawScaleBar(v);
+        svg.dataset.scale = String(state.camera.scale);
+        svg.dataset.clusters = String(clusters.length);
+        svg.dataset.cell = String(CLUSTER_CELL);
+        state.view = { v, clusters };
+        state.shifted = { x: 0, y: 0 };
+        $('world').removeAttribute('transform');
+        state.lastDrawMs = performance.now() - started;
+        svg.dataset.drawMs = String(Math.round(state.lastDrawMs));
+    }
+
+    function requestRedraw() {
+        if (state.redrawPending) {
+            return;
+        }
+        state.redrawPending = true;
+        requestAnimationFrame(() => {
+            state.redrawPending = false;
+            if (state.model && state.camera) {
+                drawMap();
+            }
+        });
+    }
+
+    function drawLegend() {
+        const scale = $('legend-scale');
+        scale.replaceChildren();
+        const most = state.model && state.model.loaded ? state.model.most[shadingKey()] : 0;
+        if (!(most >= 1)) {
+            $('legend').hidden = true;
+            return;
+        }
+        for (const count of legendSteps(most)) {
+            const swatch = document.createElement('span');
+            swatch.className = 'legend-swatch';
+            swatch.style.background = shade(count, most);
+            const label = document.createElement('span');
+            label.textContent = formatInteger(count);
+            scale.append(swatch, label);
+        }
+        $('legend').hidden = false;
+    }
+
+    // The camera framed on the log (or, before any load, on the middle of Region 1).
+    function frameLog() {
+        state.camera = frameAround(state.model.points.length > 0 ? state.model.points : EMPTY_POINTS,
+                                   boxSize());
+    }
+
+    function show(data) {
+        state.model = buildModel(data);
+        frameLog();
+        drawMap();
+        drawLegend();
+        if (!state.model.loaded) {
+            showMessage('Chargez un fichier EDI');
+        } else if (state.model.points.length === 0) {
+            showMessage('Aucun locator valide à placer sur la carte');
+        } else {
+            showMessage('');
+        }
+    }
+
+    function zoomAt(factor, x, y) {
+        if (!state.camera) {
+            return;
+        }
+        zoomCamera(state.camera, boxSize(), factor, x, y);
+        hideTooltip();
+        requestRedraw();
+    }
+
+    function zoomCentre(factor) {
+        const size = boxSize();
+        zoomAt(factor, size.width / 2, size.height / 2);
+    }
+
+    function pointInMap(event) {
+        const box = svg.getBoundingClientRect();
+        return { x: event.clientX - box.left, y: event.clientY - box.top };
+    }
+
+    svg.addEventListener('wheel', (event) => {
+        event.preventDefault(); // the page's own zoom (Ctrl + wheel) would enlarge the fonts
+        const p = pointInMap(event);
+        const lines = event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? 400 : 1;
+        zoomAt(Math.exp(-event.deltaY * lines * 0.0025), p.x, p.y);
+    }, { passive: false });
+
+    svg.addEventListener('pointerdown', (event) => {
+        if (event.button !== 0 || !state.camera) {
+            return;
+        }
+        state.drag = { id: event.pointerId, x: event.clientX, y: event.clientY };
+        try {
+            svg.setPointerCapture(event.pointerId); // the drag goes on outside the map
+        } catch {
+            // A pointer the browser does not know (a synthetic one) drags without capture.
+        }
+        svg.classList.add('dragging');
+        hideTooltip();
+    });
+    svg.addEventListener('pointermove', (event) => {
+        const drag = state.drag;
+        if (!drag || event.pointerId !== drag.id) {
+            return;
+        }
+        const dx = event.clientX - drag.x, dy = event.clientY - drag.y;
+        drag.x = event.clientX;
+        drag.y = event.clientY;
+        dragCamera(state.camera, dx, dy);
+        if (state.lastDrawMs > 30) {
+            // A drawing that takes long (a large log) follows the pointer by moving as it is,
+            // and is made again when the drag ends.
+            state.shifted = { x: state.shifted.x + dx, y: state.shifted.y + dy };
+            $('world').setAttribute('transform',
+                                    'translate(' + state.shifted.x + ' ' + state.shifted.y + ')');
+        } else {
+            requestRedraw();
+        }
+    });
+    const endDrag = (event) => {
+        if (state.drag && event.pointerId === state.drag.id) {
+            state.drag = null;
+            svg.classList.remove('dragging');
+            if (state.shifted.x !== 0 || state.shifted.y !== 0) {
+                requestRedraw();
+            }
+        }
+    };
+    svg.addEventListener('pointerup', endDrag);
+    svg.addEventListener('pointercancel', endDrag);
+
+    // The keyboard on the map: + and − zoom, 0 frames the log again, the arrows pan.
+    svg.setAttribute('tabindex', '0');
+    svg.addEventListener('keydown', (event) => {
+        const pan = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+        if (event.key === '+' || event.key === '=') {
+            zoomCentre(ZOOM_STEP);
+        } else if (event.key === '-' || event.key === '−') {
+            zoomCentre(1 / ZOOM_STEP);
+        } else if (event.key === '0') {
+            $('zoom-reset').click();
+        } else if (pan[event.key] && state.camera) {
+            const [dx, dy] = pan[event.key];
+            dragCamera(state.camera, -dx * 60, -dy * 60);
+            requestRedraw();
+        } else {
+            return;
+        }
+        event.preventDefault();
+    });
+
+    $('zoom-in').addEventListener('click', () => zoomCentre(ZOOM_STEP));
+    $('zoom-out').addEventListener('click', () => zoomCentre(1 / ZOOM_STEP));
+    $('zoom-reset').addEventListener('click', () => {
+        if (state.model) {
+            frameLog();
+            hideTooltip();
+            drawMap();
+        }
+    });
+    $('shading').addEventListener('change', () => {
+        if (state.model) {
+            drawMap();
+            drawLegend();
+        }
+    });
+
+    svg.addEventListener('mousemove', (event) => {
+        const { view, model } = state;
+        if (!view || state.drag) {
+            return;
+        }
+        const dot = event.target.closest ? event.target.closest('.qso-dot') : null;
+        if (dot && view.clusters[Number(dot.dataset.cluster)]) {
+            showTooltip(event, clusterText(view.clusters[Number(dot.dataset.cluster)],
+                                           model.farthest));
+            return;
+        }
+        const p = pointInMap(event);
+        const lat = view.v.lat(p.y);
+        if (lat < -90 || lat > 90) {
+            hideTooltip();
+            return;
+        }
+        const name = squareName(view.v.lon(p.x), lat);
+        showTooltip(event, squareText(name, model.squares.get(name)));
+    });
+    svg.addEventListener('mouseleave', hideTooltip);
+
+    return {
+        show,
+        /** @param {import('./data.js').LandPolygon[]} polygons */
+        setLand(polygons) {
+            state.land = polygons;
+        },
+        requestRedraw,
+        // The box changed size: the map keeps where it looks, at least the whole world wide.
+        fitSize(size) {
+            if (state.model && state.camera) {
+                state.camera.scale = Math.max(state.camera.scale, minimumScale(state.camera, size));
+                requestRedraw();
+            }
+        },
+    };
+}

@@ -1,0 +1,281 @@
+// The statistics tab: the activity table, the plots (uPlot; the rose, which it does not draw, on
+// a canvas of its own) and the tables of directions, best DX, breaks, countries and modes.
+/* global uPlot */
+import { $, fillRows } from './dom.js';
+import { compact, counted, formatBearing, formatClock, formatDateTime, formatDuration,
+         formatInteger, formatKm, formatPlain, hourLabel, isNumber, text } from './format.js';
+
+export const SECTOR_NAMES = ['N', 'NNE', 'NE', 'ENE', 'E', 'ESE', 'SE', 'SSE',
+                             'S', 'SSO', 'SO', 'OSO', 'O', 'ONO', 'NO', 'NNO'];
+
+/** @typedef {import('./data.js').Statistics} Statistics */
+
+function setCell(id, content, value) {
+    const cell = $(id).querySelector('td');
+    cell.textContent = content;
+    cell.dataset.value = value === undefined || value === null ? '' : String(value);
+}
+
+/** A DX's call, locator and distance on one line. */
+export const dxText = (dx) => (dx ? text(dx.call) + ' ' + text(dx.locator) + ' ' + formatKm(dx.km)
+                                  : '—');
+
+/**
+ * Fills the tab's tables from the statistics, or says there are none.
+ * @param {Statistics|null} s
+ */
+export function fillStatistics(s) {
+    $('stats').hidden = !s;
+    $('stats-none').hidden = !!s;
+    if (!s) {
+        return;
+    }
+    const { breaks, distance, countries } = s;
+    const best = distance.best;
+
+    setCell('stat-counted', formatInteger(s.counted), s.counted);
+    setCell('stat-left-out', counted(s.duplicates, 'doublon', 'doublons') + ', ' +
+                             counted(s.invalid, 'ligne invalide', 'lignes invalides'),
+            s.duplicates + ' ' + s.invalid);
+    setCell('stat-points', formatInteger(s.points), s.points);
+    setCell('stat-period', isNumber(s.first) ? 'du ' + formatDateTime(s.first) + ' au ' +
+                                               formatDateTime(s.last) : '—', s.first);
+    setCell('stat-operating', formatDuration(s.operatingMinutes), s.operatingMinutes);
+    const pauseMinutes = breaks.reduce((sum, b) => sum + b.minutes, 0);
+    setCell('stat-breaks', breaks.length === 0 ? 'aucune'
+                           : breaks.length + ' (' + formatDuration(pauseMinutes) + ' en tout)',
+            breaks.length);
+    const b60 = s.best60;
+    setCell('stat-best60', b60 ? counted(b60.qsos, 'QSO', 'QSO') + ', ' +
+                                 counted(b60.points, 'point', 'points') + ', de ' +
+                                 formatClock(b60.t) + ' à ' + formatClock(b60.t + 3600)
+                               : '—', b60 ? b60.qsos : null);
+    setCell('stat-mean-km', formatKm(distance.meanKm), distance.meanKm);
+    setCell('stat-median-km', formatKm(distance.medianKm), distance.medianKm);
+    setCell('stat-best-dx', dxText(best[0]), best[0] ? best[0].km : null);
+    setCell('stat-squares', formatInteger(s.squares.count), s.squares.count);
+    $('countries-unknown').hidden = countries.known;
+    setCell('stat-countries', countries.known ? formatInteger(countries.count)
+                                              : 'inconnu (pas de table des pays)',
+            countries.known ? countries.count : null);
+
+    fillRows('rose-table', s.rose.map((sector) => [
+        [SECTOR_NAMES[sector.sector] || String(sector.sector)],
+        [formatInteger(sector.qsos), 'number'],
+        [formatInteger(sector.points), 'number'],
+        [dxText(sector.best)]]));
+    fillRows('best-dx', best.map((dx) => [
+        [text(dx.call)], [text(dx.locator)], [formatKm(dx.km), 'number'],
+        [formatBearing(dx.bearing), 'number'], [formatDateTime(dx.t)], [text(dx.mode) || '—']]));
+    fillRows('breaks', breaks.map((pause) => [
+        [formatDateTime(pause.from)], [formatDateTime(pause.to)],
+        [formatDuration(pause.minutes), 'number']]));
+    $('breaks-none').hidden = breaks.length > 0;
+    fillRows('countries', !countries.known ? [] : countries.list.map((country) => [
+        [text(country.name)], [text(country.prefix)], [formatInteger(country.qsos), 'number']]));
+    fillRows('modes', s.modes.map((mode) => [
+        [text(mode.name) || '—'], [isNumber(mode.code) ? String(mode.code) : '—', 'number'],
+        [formatInteger(mode.qsos), 'number']]));
+}
+
+function timeAxis() {
+    return {
+        values: (u, splits) => splits.map((t) => (t === null ? '' : hourLabel(t))),
+        label: 'Heure (UTC)',
+        labelSize: 14,
+        size: 28,
+    };
+}
+
+/**
+ * The plots' series from the statistics, as uPlot takes them: QSOs per hour and the score at
+ * each hour's middle; the count of squares after each hour, from none before the first; the
+ * QSOs of each distance band at its middle.
+ * @param {Statistics} s
+ */
+export function plotSeries(s) {
+    const hours = s.hours;
+    return {
+        hours: hours.length === 0 ? null
+            : [hours.map((h) => h.t + 1800), hours.map((h) => h.qsos), hours.map((h) => h.score)],
+        squares: hours.length === 0 ? null
+            : [[hours[0].t].concat(hours.map((h) => h.t + 3600)),
+               [0].concat(hours.map((h) => h.squares))],
+        distance: s.distance.histogram.length === 0 ? null
+            : [s.distance.histogram.map((band) => band.fromKm + 50),
+               s.distance.histogram.map((band) => band.qsos)],
+    };
+}
+
+// The rose: one wedge per sector of 22.5°, its radius growing as the square root of its QSOs
+// (so that its area tells the count), north up, clockwise.
+function drawRose(rose) {
+    const canvas = $('plot-rose');
+    const side = Math.max(160, Math.min(300, $('stats').clientWidth - 10));
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = Math.round(side * ratio);
+    canvas.height = Math.round(side * ratio);
+    canvas.style.width = side + 'px';
+    canvas.style.height = side + 'px';
+    const g = canvas.getContext('2d');
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, side, side);
+    const centre = side / 2, outer = side / 2 - 20;
+    const most = rose.reduce((m, sector) => Math.max(m, sector.qsos), 0);
+    const angle = (degrees) => ((degrees - 90) * Math.PI) / 180;
+    g.font = '10px "DejaVu Sans", sans-serif';
+    g.textAlign = 'center';
+    g.textBaseline = 'middle';
+    g.strokeStyle = '#b7b7ae';
+    g.lineWidth = 1;
+    for (const part of [0.25, 0.5, 0.75, 1]) {
+        g.beginPath();
+        g.arc(centre, centre, outer * Math.sqrt(part), 0, 2 * Math.PI);
+        g.stroke();
+    }
+    for (let i = 0; i < 8; ++i) {
+        g.beginPath();
+        g.moveTo(centre, centre);
+        g.lineTo(centre + outer * Math.cos(angle(i * 45)), centre + outer * Math.sin(angle(i * 45)));
+        g.stroke();
+    }
+    g.fillStyle = 'rgba(31, 78, 154, 0.6)';
+    g.strokeStyle = '#1f4e9a';
+    for (const sector of rose) {
+        if (sector.qsos <= 0 || most <= 0) {
+            continue;
+        }
+        const radius = outer * Math.sqrt(sector.qsos / most);
+        const middle = sector.sector * 22.5;
+        g.beginPath();
+        g.moveTo(centre, centre);
+        g.arc(centre, centre, radius, angle(middle - 11.25), angle(middle + 11.25));
+        g.closePath();
+        g.fill();
+        g.stroke();
+    }
+    g.fillStyle = '#1d1d1b';
+    for (let i = 0; i < 8; ++i) {
+        const name = SECTOR_NAMES[i * 2];
+        g.fillText(name, centre + (outer + 11) * Math.cos(angle(i * 45)),
+                   centre + (outer + 11) * Math.sin(angle(i * 45)));
+    }
+    g.fillStyle = '#5f5f5a';
+    g.textAlign = 'left';
+    g.fillText(formatInteger(most) + ' QSO', centre + 3, centre - outer + 7);
+    canvas.dataset.most = String(most);
+    canvas.setAttribute('aria-label', 'Rose des directions, ' + formatInteger(most) +
+                                      ' QSO dans le secteur le plus fourni');
+}
+
+/**
+ * The plots of the statistics shown, drawn when their tab first shows (uPlot needs their
+ * width) and again at a new width.
+ */
+export function createPlots() {
+    const state = {
+        statistics: null, // of the log shown
+        plots: [],
+        drawn: false,
+    };
+
+    function destroy() {
+        for (const plot of state.plots) {
+            plot.destroy();
+        }
+        state.plots = [];
+        state.drawn = false;
+        for (const id of ['plot-hours', 'plot-squares', 'plot-distance']) {
+            $(id).replaceChildren();
+        }
+    }
+
+    function makePlot(id, options, series) {
+        const box = $(id);
+        const width = Math.max(120, box.clientWidth);
+        const plot = new uPlot(Object.assign({
+            width,
+            height: 150,
+            tzDate: (seconds) => uPlot.tzDate(new Date(seconds * 1000), 'Etc/UTC'),
+            cursor: { drag: { x: false, y: false } },
+        }, options), series, box);
+        state.plots.push(plot);
+        return plot;
+    }
+
+    function draw() {
+        if (state.drawn || !state.statistics || typeof uPlot === 'undefined') {
+            return;
+        }
+        state.drawn = true;
+        const s = state.statistics;
+        const series = plotSeries(s);
+        const bars = uPlot.paths.bars({ size: [0.85, 60] });
+        const hourValue = (u, t) => (t === null || t === undefined ? '—' : formatDateTime(t));
+        const count = (u, value) => (value === null || value === undefined ? '—' : formatInteger(value));
+        if (series.hours) {
+            makePlot('plot-hours', {
+                scales: { x: { time: true, range: (u, min, max) => [min - 1800, max + 1800] },
+                          qsos: { range: (u, min, max) => [0, Math.max(1, max)] },
+                          score: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                series: [
+                    { label: 'Heure (UTC)', value: hourValue },
+                    { label: 'QSO dans l\'heure', scale: 'qsos', paths: bars, points: { show: false },
+                      stroke: '#1f4e9a', fill: 'rgba(31, 78, 154, 0.55)', value: count },
+                    { label: 'Score cumulé', scale: 'score', stroke: '#d4001a', width: 2,
+                      points: { show: false }, value: count },
+                ],
+                axes: [timeAxis(),
+                       { scale: 'qsos', label: 'QSO', labelSize: 14, size: 36 },
+                       { scale: 'score', side: 1, label: 'Points', labelSize: 14, size: 44,
+                         grid: { show: false }, values: (u, splits) => splits.map(compact) }],
+            }, series.hours);
+
+            makePlot('plot-squares', {
+                scales: { x: { time: true }, y: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                series: [
+                    { label: 'Heure (UTC)', value: hourValue },
+                    { label: 'Carrés', stroke: '#a33b00', width: 2, fill: 'rgba(214, 85, 0, 0.15)',
+                      paths: uPlot.paths.stepped({ align: 1 }), points: { show: false }, value: count },
+                ],
+                axes: [timeAxis(), { label: 'Carrés', labelSize: 14, size: 36 }],
+            }, series.squares);
+        }
+
+        if (series.distance) {
+            makePlot('plot-distance', {
+                scales: { x: { time: false, range: (u, min, max) => [min - 50, max + 50] },
+                          y: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                series: [
+                    { label: 'Tranche', value: (u, km) => (km === null || km === undefined ? '—'
+                        : formatInteger(km - 50) + ' à ' + formatInteger(km + 50) + ' km') },
+                    { label: 'QSO', paths: bars, points: { show: false }, stroke: '#1f4e9a',
+                      fill: 'rgba(31, 78, 154, 0.55)', value: count },
+                ],
+                axes: [{ label: 'Distance (km)', labelSize: 14, size: 28,
+                         values: (u, splits) => splits.map(formatPlain) },
+                       { label: 'QSO', labelSize: 14, size: 36 }],
+            }, series.distance);
+        }
+        drawRose(s.rose);
+    }
+
+    return {
+        /** The statistics to plot from now on; the plots of the last ones go. */
+        set(statistics) {
+            state.statistics = statistics;
+            destroy();
+        },
+        draw,
+        // The panes changed size: the plots are drawn again at their new width when they show,
+        // or when their tab next shows.
+        resize(visible) {
+            if (state.drawn) {
+                destroy();
+                if (visible) {
+                    draw();
+                }
+            }
+        },
+    };
+}
