@@ -49,23 +49,6 @@ constexpr std::int32_t kPeriod = 24 * 60;
 constexpr std::int32_t kDay = 24 * 60;
 constexpr std::int32_t kDuplicateGap = 30; // a duplicate comes at least this long after the first
 
-std::string ToLocator(LatLon p) {
-    double lon = std::clamp(p.lon + 180.0, 0.0, 359.9999);
-    double lat = std::clamp(p.lat + 90.0, 0.0, 179.9999);
-    std::string loc(6, ' ');
-    loc[0] = static_cast<char>('A' + static_cast<int>(lon / 20.0));
-    loc[1] = static_cast<char>('A' + static_cast<int>(lat / 10.0));
-    lon = std::fmod(lon, 20.0);
-    lat = std::fmod(lat, 10.0);
-    loc[2] = static_cast<char>('0' + static_cast<int>(lon / 2.0));
-    loc[3] = static_cast<char>('0' + static_cast<int>(lat));
-    lon = std::fmod(lon, 2.0);
-    lat = std::fmod(lat, 1.0);
-    loc[4] = static_cast<char>('A' + std::min(23, static_cast<int>(lon * 12.0)));
-    loc[5] = static_cast<char>('A' + std::min(23, static_cast<int>(lat * 24.0)));
-    return loc;
-}
-
 // The calls in use, indexed so that whether a call lies within one edit (a character changed,
 // added or dropped, or two adjacent ones swapped, as util/EditDistance.h counts) of another is
 // found without comparing it with each: a changed character shows as a shared pattern with a
@@ -225,7 +208,7 @@ struct ContestGenerator::Simulation {
         Station s;
         s.country = country;
         s.place = place;
-        s.locator = ToLocator(place);
+        s.locator = LocatorOf(place);
         s.base = NewCall(rng, kCountries[country]);
         const std::uint32_t away = rng.Below(100);
         s.suffix = away < 17 ? "/P" : away < 20 ? "/M" : "";

@@ -15,59 +15,27 @@
 
 #include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
+#include "geo/Maidenhead.h"
 #include "geo/SquareIndex.h"
 
 namespace torvix::bench {
 namespace {
 
-struct LatLon {
-    double lat; // degrees
-    double lon;
-};
-
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kRadian = std::numbers::pi / 180.0;
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// A six-character locator, its letters in either case, as the checker takes them.
+// The locators, distances and points are the program's own (geo/): the claims the generator
+// writes are those the checker must find.
 bool IsLocator(std::string_view s) {
-    if (s.size() != 6) {
-        return false;
-    }
-    const auto in = [](char c, char low, char high) { return c >= low && c <= high; };
-    return in(Upper(s[0]), 'A', 'R') && in(Upper(s[1]), 'A', 'R') && in(s[2], '0', '9') &&
-           in(s[3], '0', '9') && in(Upper(s[4]), 'A', 'X') && in(Upper(s[5]), 'A', 'X');
+    return IsValidLocator6(s);
 }
 
-// The centre of a locator's subsquare (fields 20 x 10 degrees, squares 2 x 1, subsquares 5 x 2.5
-// minutes), in the same steps as the program's own scoring, so that the points agree to the
-// kilometre.
 LatLon LocatorCentre(std::string_view loc) {
-    const double lon = -180.0 + 20.0 * (Upper(loc[0]) - 'A') + 2.0 * (loc[2] - '0') +
-                       (2.0 / 24.0) * (Upper(loc[4]) - 'A') + 1.0 / 24.0;
-    const double lat = -90.0 + 10.0 * (Upper(loc[1]) - 'A') + 1.0 * (loc[3] - '0') +
-                       (1.0 / 24.0) * (Upper(loc[5]) - 'A') + 1.0 / 48.0;
-    return {lat, lon};
+    return *torvix::LocatorCentre(loc);
 }
 
-std::string ToLocator(LatLon p) {
-    double lon = std::clamp(p.lon + 180.0, 0.0, 359.9999);
-    double lat = std::clamp(p.lat + 90.0, 0.0, 179.9999);
-    std::string loc(6, ' ');
-    loc[0] = static_cast<char>('A' + static_cast<int>(lon / 20.0));
-    loc[1] = static_cast<char>('A' + static_cast<int>(lat / 10.0));
-    lon = std::fmod(lon, 20.0);
-    lat = std::fmod(lat, 10.0);
-    loc[2] = static_cast<char>('0' + static_cast<int>(lon / 2.0));
-    loc[3] = static_cast<char>('0' + static_cast<int>(lat));
-    lon = std::fmod(lon, 2.0);
-    lat = std::fmod(lat, 1.0);
-    loc[4] = static_cast<char>('A' + std::min(23, static_cast<int>(lon * 12.0)));
-    loc[5] = static_cast<char>('A' + std::min(23, static_cast<int>(lat * 24.0)));
-    return loc;
+std::uint32_t Points(double km) {
+    return static_cast<std::uint32_t>(QsoPoints(km));
 }
 
 // The grid has 18 x 18 fields of 10 x 10 squares of 24 x 24 subsquares.
@@ -88,22 +56,6 @@ std::string SubsquareLocator(std::uint32_t index) {
     loc[0] = static_cast<char>('A' + index % 18);
     loc[1] = static_cast<char>('A' + index / 18);
     return loc;
-}
-
-// Great-circle distance at 111.2 km per degree of arc, as contest scoring counts it.
-double DistanceKm(LatLon a, LatLon b) {
-    constexpr double kKmPerDegree = 111.2;
-    const double dLat = (b.lat - a.lat) * kRadian;
-    const double dLon = (b.lon - a.lon) * kRadian;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(a.lat * kRadian) * std::cos(b.lat * kRadian) * std::sin(dLon / 2) *
-                         std::sin(dLon / 2);
-    const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
-    return angle / kRadian * kKmPerDegree;
-}
-
-std::uint32_t Points(double km) {
-    return static_cast<std::uint32_t>(std::floor(km)) + 1;
 }
 
 LatLon Destination(LatLon from, double bearing, double km) {
@@ -248,7 +200,7 @@ public:
             if (country == kNoCountry) {
                 country = NearestCountry(place);
             }
-            s.locator = ToLocator(place);
+            s.locator = LocatorOf(place);
             s.country = static_cast<std::uint32_t>(country);
             s.square = SquareIndex(s.locator);
             s.km = DistanceKm(home, LocatorCentre(s.locator));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <numbers>
 
 namespace torvix {
@@ -75,6 +76,23 @@ double BearingFrom::To(LatLon to) const {
 
 std::int64_t QsoPoints(double km) {
     return static_cast<std::int64_t>(std::floor(km)) + 1;
+}
+
+std::string LocatorOf(LatLon p) {
+    double lon = std::clamp(p.lon + 180.0, 0.0, 359.9999);
+    double lat = std::clamp(p.lat + 90.0, 0.0, 179.9999);
+    std::string loc(6, ' ');
+    loc[0] = static_cast<char>('A' + static_cast<int>(lon / 20.0));
+    loc[1] = static_cast<char>('A' + static_cast<int>(lat / 10.0));
+    lon = std::fmod(lon, 20.0);
+    lat = std::fmod(lat, 10.0);
+    loc[2] = static_cast<char>('0' + static_cast<int>(lon / 2.0));
+    loc[3] = static_cast<char>('0' + static_cast<int>(lat));
+    lon = std::fmod(lon, 2.0);
+    lat = std::fmod(lat, 1.0);
+    loc[4] = static_cast<char>('A' + std::min(23, static_cast<int>(lon * 12.0)));
+    loc[5] = static_cast<char>('A' + std::min(23, static_cast<int>(lat * 24.0)));
+    return loc;
 }
 
 } // namespace torvix

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace torvix {
@@ -21,6 +22,10 @@ std::optional<LatLon> LocatorCentre(std::string_view locator);
 
 // The great-circle distance, at 111.2 km per degree of arc.
 double DistanceKm(LatLon a, LatLon b);
+
+// The six-character locator of the subsquare holding `p` (upper case, "JN18DQ"); a latitude or
+// longitude past the grid's edge is taken at the edge.
+std::string LocatorOf(LatLon p);
 
 // The initial great-circle bearing from `from` to `to`, in degrees clockwise from true north, in
 // [0, 360); 0 when the two points are the same.
