@@ -94,6 +94,11 @@ AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage
         if (close == std::string_view::npos) {
             break;
         }
+        if (const std::size_t open = bytes.find('<', at + 1); open < close) {
+            ++log.badTags; // a '<' that opens nothing: the next one may
+            at = open;
+            continue;
+        }
         const std::string_view tag = bytes.substr(at + 1, close - at - 1);
         const std::size_t colon = tag.find(':');
         const std::string name = Upper(tag.substr(0, colon));

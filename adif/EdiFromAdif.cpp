@@ -194,6 +194,10 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
         return std::pair(a.day, a.minutes) < std::pair(b.day, b.minutes);
     });
 
+    if (qsos.empty()) {
+        result.problem = "aucun QSO sur la bande " + settings.band;
+        return result;
+    }
     std::string call = Upper(settings.call);
     if (call.empty()) {
         call = Upper(FirstValue(records, "STATION_CALLSIGN"));
@@ -213,10 +217,6 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
     if (!LocatorCentre(locator)) {
         result.problem = locator.empty() ? "locator de la station inconnu (--locator)"
                                          : "locator de la station invalide : " + locator;
-        return result;
-    }
-    if (qsos.empty()) {
-        result.problem = "aucun QSO sur la bande " + settings.band;
         return result;
     }
     std::string contest = Clean(settings.contestName);
