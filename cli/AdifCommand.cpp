@@ -89,10 +89,12 @@ std::string Joined(const std::vector<const ConvertedLog*>& logs) {
 constexpr std::array kAdifOptions = {
     OptionRow{"output", "o", "SORTIE",
               "écrit dans ce fichier (remplacé d'un coup : un nom temporaire, puis\n"
-              "renommé) ; avec --split, dans ce dossier. Sans elle, sur la sortie standard",
+              "renommé) ; avec --split, dans ce dossier. Sans elle, sur la sortie\n"
+              "standard",
               "", ValueKind::File, "", ""},
     OptionRow{"split", "", "",
-              "un fichier .adi par journal, dans le dossier de -o, nommé comme le journal",
+              "un fichier .adi par journal, dans le dossier de -o, nommé comme le\n"
+              "journal",
               "", ValueKind::None, "", ""},
 };
 

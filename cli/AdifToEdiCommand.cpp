@@ -42,8 +42,9 @@ constexpr std::array kFromAdifOptions = {
 constexpr CommandInfo kFromAdifInfo{
     "from-adif",
     "un journal EDI d'une bande écrit d'après un journal ADIF",
-    "--band BANDE [--call INDICATIF] [--locator LOCATOR] [--section SECTION]\n"
-    "[--contest NOM] [-o FICHIER] [--cty FICHIER] [--encoding NOM] FICHIER.adi...",
+    "--band BANDE [--call INDICATIF] [--locator LOCATOR]\n"
+    "[--section SECTION] [--contest NOM] [-o FICHIER] [--cty FICHIER]\n"
+    "[--encoding NOM] FICHIER.adi...",
     "« from-adif » écrit un journal EDI (REG1TEST) des QSO d'une bande de journaux ADIF (.adi) :\n"
     "en ordre chronologique, points selon la distance, premiers carrés, échanges et pays\n"
     "marqués N, doublons marqués D à 0 point, totaux déclarés calculés, tels que « check » les\n"
