@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -174,9 +175,29 @@ void AddClaim(Header& header, std::string_view key, const std::optional<std::int
 
 EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& settings) {
     EdiFromAdifResult result;
+    std::string band = settings.band;
+    if (band.empty()) {
+        std::set<std::string> bands;
+        for (const AdifRecord& record : adif.records) {
+            if (std::string b = BandOf(record); !b.empty()) {
+                bands.insert(std::move(b));
+            }
+        }
+        if (bands.size() != 1) {
+            std::string names;
+            for (const std::string& b : bands) {
+                names.append(names.empty() ? "" : ", ").append(b);
+            }
+            result.problem = bands.empty() ? "aucun QSO d'une bande connue"
+                                           : "des QSO de plusieurs bandes (" + names +
+                                                 ") : --band en choisit une";
+            return result;
+        }
+        band = *bands.begin();
+    }
     std::vector<const AdifRecord*> records;
     for (const AdifRecord& record : adif.records) {
-        if (BandOf(record) == settings.band) {
+        if (BandOf(record) == band) {
             records.push_back(&record);
         } else {
             ++result.otherBands;
@@ -195,7 +216,7 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
     });
 
     if (qsos.empty()) {
-        result.problem = "aucun QSO sur la bande " + settings.band;
+        result.problem = "aucun QSO sur la bande " + band;
         return result;
     }
     std::string call = Upper(settings.call);
@@ -229,7 +250,7 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
         {"PCall", call},
         {"PWWLo", locator},
         {"PSect", Clean(settings.section)},
-        {"PBand", settings.band},
+        {"PBand", band},
     };
     if (const std::string op = Upper(FirstValue(records, "OPERATOR")); ReadCall(op).plausible) {
         header.emplace_back("RCall", op);
@@ -270,7 +291,7 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
         }
         qsos = std::move(kept);
         if (qsos.empty()) {
-            result.problem = "aucun QSO lisible sur la bande " + settings.band;
+            result.problem = "aucun QSO lisible sur la bande " + band;
             return result;
         }
         header[1].second =

@@ -12,7 +12,8 @@
 namespace torvix {
 
 struct EdiFromAdifSettings {
-    std::string band;        // the format's name ("145 MHz"), as ReadBand gives it
+    std::string band; // the format's name ("145 MHz"), as ReadBand gives it; empty: the band of
+                      // every record, when they are all of one
     std::string call;        // PCall; empty: the records' STATION_CALLSIGN, else OPERATOR
     std::string locator;     // PWWLo; empty: the records' MY_GRIDSQUARE
     std::string section = "SINGLE"; // PSect

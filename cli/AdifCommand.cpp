@@ -93,8 +93,8 @@ constexpr std::array kAdifOptions = {
               "standard",
               "", ValueKind::File, "", ""},
     OptionRow{"split", "", "",
-              "un fichier .adi par journal, dans le dossier de -o, nommé comme le\n"
-              "journal",
+              "un fichier .adi par journal, nommé comme lui, dans le dossier de -o\n"
+              "(par défaut le dossier courant)",
               "", ValueKind::None, "", ""},
 };
 
@@ -122,9 +122,6 @@ const CommandInfo& AdifCommand::Info() const {
 std::optional<std::string> AdifCommand::TakeOptions(const ParsedOptions& options) {
     output_ = options.LocalValue(*Row("output"));
     split_ = options.IsSet("split");
-    if (split_ && output_.empty()) {
-        return std::string("--split demande -o DOSSIER");
-    }
     return std::nullopt;
 }
 
@@ -169,8 +166,9 @@ int AdifCommand::Run(const CommonRequest& request, OutputBuffer& out) {
     }
 
     if (split_) {
+        const std::string folder = output_.empty() ? std::string(".") : output_;
         std::error_code error;
-        std::filesystem::create_directories(output_, error);
+        std::filesystem::create_directories(folder, error);
         std::set<std::string> names;
         for (const ConvertedLog& log : logs) {
             const std::string stem = log.path == kStandardInput
@@ -180,7 +178,7 @@ int AdifCommand::Run(const CommonRequest& request, OutputBuffer& out) {
             for (int n = 2; !names.insert(name).second; ++n) {
                 name = stem + "-" + std::to_string(n) + ".adi";
             }
-            const std::string path = (std::filesystem::path(output_) / name).string();
+            const std::string path = (std::filesystem::path(folder) / name).string();
             if (const auto why = ReplaceFile(path, Joined({&log}))) {
                 fail(path, *why);
             }

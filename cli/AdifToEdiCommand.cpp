@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::array kFromAdifOptions = {
     OptionRow{"band", "", "BANDE",
-              "la bande du journal (obligatoire) : 145 MHz, 435 MHz, 1,3 GHz... ou\n"
-              "2m, 70cm, 144, 432 ; seuls ses QSO sont écrits",
+              "la bande du journal : 145 MHz, 435 MHz, 1,3 GHz... ou 2m, 70cm, 144,\n"
+              "432 ; seuls ses QSO sont écrits. Sans elle, la bande de tous les QSO\n"
+              "quand ils sont d'une seule",
               "", ValueKind::Free, "", ""},
     OptionRow{"call", "", "INDICATIF",
               "l'indicatif de la station (PCall) ; par défaut le STATION_CALLSIGN des\n"
@@ -42,7 +43,7 @@ constexpr std::array kFromAdifOptions = {
 constexpr CommandInfo kFromAdifInfo{
     "from-adif",
     "un journal EDI d'une bande écrit d'après un journal ADIF",
-    "--band BANDE [--call INDICATIF] [--locator LOCATOR]\n"
+    "[--band BANDE] [--call INDICATIF] [--locator LOCATOR]\n"
     "[--section SECTION] [--contest NOM] [-o FICHIER] [--cty FICHIER]\n"
     "[--encoding NOM] FICHIER.adi...",
     "« from-adif » écrit un journal EDI (REG1TEST) des QSO d'une bande de journaux ADIF (.adi) :\n"
@@ -68,15 +69,14 @@ const CommandInfo& AdifToEdiCommand::Info() const {
 }
 
 std::optional<std::string> AdifToEdiCommand::TakeOptions(const ParsedOptions& options) {
-    if (!options.IsSet("band")) {
-        return std::string("--band est obligatoire");
+    if (options.IsSet("band")) {
+        const std::string band = options.Value("band").toStdString();
+        const BandReading reading = ReadBand(band);
+        if (reading.match == NameMatch::Unknown) {
+            return "bande inconnue : " + band;
+        }
+        settings_.band = reading.name;
     }
-    const std::string band = options.Value("band").toStdString();
-    const BandReading reading = ReadBand(band);
-    if (reading.match == NameMatch::Unknown) {
-        return "bande inconnue : " + band;
-    }
-    settings_.band = reading.name;
     settings_.call = options.Value("call").toStdString();
     settings_.locator = options.Value("locator").toStdString();
     settings_.section = options.LocalValue(*Row("section"));
@@ -118,7 +118,7 @@ int AdifToEdiCommand::Run(const CommonRequest& request, OutputBuffer& out) {
         return 1;
     }
     std::string line = "torvix-stats: " + Plural(result.written, "QSO écrit", "QSO écrits") +
-                       " sur la bande " + settings_.band + " (" +
+                       " sur la bande " + (settings_.band.empty() ? std::string("des QSO") : settings_.band) + " (" +
                        Plural(result.duplicates, "doublon marqué", "doublons marqués") + " D)";
     std::string left;
     const auto add = [&left](std::size_t n, std::string_view one, std::string_view many) {

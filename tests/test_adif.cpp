@@ -292,6 +292,8 @@ TEST(AdifToEdi, SaysWhyNothingCanBeWritten) {
     const AdifLog adif = torvix::ReadAdif(ReadFixture("adif-log.adi"), std::nullopt,
                                           CodePage::Windows1252);
     torvix::EdiFromAdifSettings settings;
+    EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem,
+              "des QSO de plusieurs bandes (145 MHz, 435 MHz) : --band en choisit une");
     settings.band = "1,3 GHz";
     EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem, "aucun QSO sur la bande 1,3 GHz");
     settings.band = "145 MHz";
