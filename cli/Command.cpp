@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "cli/AdifCommand.h"
+#include "cli/AdifToEdiCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/ContestCommand.h"
 #include "cli/PanelsCommand.h"
@@ -83,7 +85,10 @@ std::span<Command* const> AllCommands() {
     static CheckCommand check;
     static StatsCommand stats;
     static ContestCommand contest;
-    static const std::array<Command*, 4> commands = {&panels, &check, &stats, &contest};
+    static AdifCommand adif;
+    static AdifToEdiCommand fromAdif;
+    static const std::array<Command*, 6> commands = {&panels, &check,  &stats,
+                                                     &contest, &adif, &fromAdif};
     return commands;
 }
 

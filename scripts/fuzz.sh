@@ -12,7 +12,7 @@ cmake --build --preset fuzz
 runs=build/fuzz/runs
 mkdir -p "$runs"
 failed=()
-for target in header qso_section load check country rules contest; do
+for target in header qso_section load check country rules contest adif; do
   corpus="build/fuzz/corpus/$target" # where libFuzzer keeps the inputs it finds
   mkdir -p "$corpus"
   seeds=(fuzz/corpus samples tests/data rules)

@@ -156,7 +156,9 @@ TEST(CommandRows, TheGeneratedCompletionCoversEveryRow) {
         EXPECT_EQ(LongOptionsIn(" " + list), OptionNames(*command));
         for (const OptionRow& row : command->Info().options) {
             if (!row.valueName.empty()) {
-                EXPECT_NE(script.find("        --" + std::string(row.name) + ")\n"),
+                const std::string shortForm =
+                    row.shortName.empty() ? "" : "-" + std::string(row.shortName) + " | ";
+                EXPECT_NE(script.find("        " + shortForm + "--" + std::string(row.name) + ")\n"),
                           std::string::npos)
                     << row.name;
             }

@@ -46,7 +46,7 @@ expect "options" "--encoding --help --json --version" --
 expect "check's options" "--csv --cty --encoding --help --json --master-scp --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
-expect "subcommand and logs" "B.EDI a.edi c.Edi check contest journaux stats" ""
+expect "subcommand and logs" "B.EDI a.edi adif c.Edi check contest from-adif journaux stats" ""
 expect "a subcommand's prefix" "check" ch
 expect "stats's options" "--csv --cty --encoding --help --json --version" stats --
 expect "contest's options" \
@@ -70,10 +70,16 @@ valueOf() {
     --rules) echo iaru-r1-vhf ;;
     --tolerance) echo 5 ;;
     --html | --ubn) echo "$work/sortie" ;;
+    --output) echo "$work/sortie.out" ;;
+    --band) echo 2m ;;
+    --call) echo F6KXX ;;
+    --locator) echo JN18DQ ;;
+    --section) echo SINGLE ;;
+    --contest) echo Essai ;;
     esac
 }
 declare -A offeredOptions=()
-for mode in plain check stats contest; do
+for mode in plain check stats contest adif from-adif; do
     words=()
     [ "$mode" != plain ] && words=("$mode")
     for option in $(offered "${words[@]}" --); do

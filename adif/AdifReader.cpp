@@ -1,0 +1,148 @@
+#include "adif/AdifReader.h"
+
+#include <algorithm>
+
+#include "util/Ascii.h"
+
+namespace torvix {
+namespace {
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool IsAdifSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether data ending at `end` is followed, after blanks, by the next tag or the file's end.
+bool EndsCleanly(std::string_view bytes, std::size_t end) {
+    while (end < bytes.size() && IsAdifSpace(bytes[end])) {
+        ++end;
+    }
+    return end == bytes.size() || bytes[end] == '<';
+}
+
+// Where `count` UTF-8 characters starting at `from` end.
+std::size_t AfterCharacters(std::string_view bytes, std::size_t from, std::size_t count) {
+    std::size_t at = from;
+    for (std::size_t n = 0; n < count && at < bytes.size(); ++n) {
+        ++at;
+        while (at < bytes.size() && IsContinuation(bytes[at])) {
+            ++at;
+        }
+    }
+    return at;
+}
+
+std::optional<std::size_t> Length(std::string_view text) {
+    text = TrimBlanks(text);
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); })) {
+        return std::nullopt;
+    }
+    std::size_t n = 0;
+    for (const char c : text) {
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(TrimBlanks(s));
+    for (char& c : out) {
+        c = ToUpperAscii(c);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view AdifRecord::Value(std::string_view name) const {
+    for (const AdifField& field : fields) {
+        if (field.name == name) {
+            return field.value;
+        }
+    }
+    return {};
+}
+
+std::size_t Utf8Characters(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+}
+
+AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage locale) {
+    AdifLog log;
+    log.codePage = DecideCodePage(bytes, given, locale);
+    const CodePage page = log.codePage.page;
+    const auto decode = [page](std::string_view raw) {
+        std::string out;
+        AppendDecoded(out, raw, page);
+        return out;
+    };
+    std::size_t at = bytes.find('<');
+    // A file that does not open with a tag opens with its header.
+    const bool hasHeader = !bytes.empty() && bytes.front() != '<';
+    if (hasHeader) {
+        log.headerText = decode(TrimBlanks(bytes.substr(0, std::min(at, bytes.size()))));
+    }
+    bool inHeader = hasHeader;
+    std::vector<AdifField> current;
+    while (at != std::string_view::npos && at < bytes.size()) {
+        const std::size_t close = bytes.find('>', at + 1);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        if (const std::size_t open = bytes.find('<', at + 1); open < close) {
+            ++log.badTags; // a '<' that opens nothing: the next one may
+            at = open;
+            continue;
+        }
+        const std::string_view tag = bytes.substr(at + 1, close - at - 1);
+        const std::size_t colon = tag.find(':');
+        const std::string name = Upper(tag.substr(0, colon));
+        std::size_t next = close + 1;
+        if (colon == std::string_view::npos) {
+            if (name == "EOH" && inHeader) {
+                log.header = std::move(current);
+                current.clear();
+                inHeader = false;
+            } else if (name == "EOR") {
+                if (!current.empty()) {
+                    log.records.push_back(AdifRecord{std::move(current)});
+                    current.clear();
+                }
+            } else if (name != "EOH") {
+                ++log.badTags;
+            }
+        } else {
+            const std::string_view rest = tag.substr(colon + 1);
+            const auto length = Length(rest.substr(0, rest.find(':')));
+            if (!length || name.empty() || name.find('<') != std::string::npos) {
+                ++log.badTags;
+                next = at + 1;
+            } else {
+                const std::size_t start = close + 1;
+                const std::size_t byteEnd = start + std::min(*length, bytes.size() - start);
+                std::size_t end = byteEnd;
+                if (page == CodePage::Utf8) {
+                    const std::size_t charEnd = AfterCharacters(bytes, start, *length);
+                    end = charEnd;
+                    if (charEnd != byteEnd && !EndsCleanly(bytes, charEnd) &&
+                        EndsCleanly(bytes, byteEnd)) {
+                        end = byteEnd;
+                        ++log.byteLengths;
+                    }
+                }
+                current.push_back(AdifField{name, decode(bytes.substr(start, end - start))});
+                next = end;
+            }
+        }
+        at = bytes.find('<', next);
+    }
+    log.unfinished = current.size();
+    return log;
+}
+
+} // namespace torvix
