@@ -911,7 +911,8 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
                    (last || other->line <= lastLine)) {
                 ++other;
             }
-            Piece piece{part == nullptr ? nullptr : &part->findings[level], {first, other}, all};
+            Piece piece{part == nullptr ? nullptr : &part->findings[level],
+                        {std::to_address(first), std::to_address(other)}, all};
             all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
             pieces.push_back(piece);
         }

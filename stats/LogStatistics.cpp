@@ -14,6 +14,7 @@
 #include "check/FieldReading.h"
 #include "util/Ascii.h"
 #include "util/Parallel.h"
+#include "util/Portable.h"
 
 namespace torvix {
 namespace {
@@ -348,8 +349,8 @@ LogStatistics ComputeLogStatistics(const CheckedLog& log, const CheckReferences*
     const int century = LogCentury(log);
 
     // The lines, in stretches: each writes its counted QSOs from its first line's place on.
-    const auto timed = std::make_unique_for_overwrite<Timed[]>(lines);
-    const auto km = std::make_unique_for_overwrite<double[]>(lines);
+    const auto timed = MakeUniqueForOverwrite<Timed>(lines);
+    const auto km = MakeUniqueForOverwrite<double>(lines);
     std::vector<std::uint64_t> locatorBits(lines == 0 ? 0 : kLocatorWords);
     const std::size_t stretchCount = StretchCount(lines, std::size_t{1} << 15);
     std::vector<StretchOut> stretches(stretchCount);
