@@ -7,6 +7,7 @@
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
 #include "cli/InputFiles.h"
+#include "report/CheckJson.h"
 #include "util/Ascii.h"
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
@@ -14,20 +15,6 @@
 
 namespace torvix {
 namespace {
-
-std::string_view SourceName(CodePageSource source) {
-    switch (source) {
-    case CodePageSource::Given:
-        return "given";
-    case CodePageSource::Utf8:
-        return "utf-8";
-    case CodePageSource::Detected:
-        return "detected";
-    case CodePageSource::Locale:
-        return "locale";
-    }
-    return "utf-8";
-}
 
 std::string_view SourceLabel(CodePageSource source) {
     switch (source) {
@@ -41,69 +28,6 @@ std::string_view SourceLabel(CodePageSource source) {
         return "détection incertaine : d'après la langue de l'utilisateur";
     }
     return "";
-}
-
-// An input that could not be checked.
-struct InputFailure {
-    std::string_view kind; // "io", "not-edi" or "loop"
-    std::string message;   // French, naming the reason
-};
-
-void WriteOptionalString(JsonWriter& json, std::string_view key, std::string_view value,
-                         CodePage page) {
-    json.Key(key);
-    if (value.empty()) {
-        json.Null();
-    } else {
-        json.String(DisplayText(value, page));
-    }
-}
-
-void WriteLogJson(OutputBuffer& out, const std::string& file, const CheckedLog* log,
-                  const CodePageDecision* decision, const InputFailure* failure) {
-    JsonWriter json(out);
-    json.BeginObject();
-    json.Key("file").String(DisplayText(file));
-    json.Key("error");
-    if (failure != nullptr) {
-        json.BeginObject();
-        json.Key("kind").String(failure->kind);
-        json.Key("message").String(failure->message);
-        json.EndObject();
-        json.EndObject();
-        out.Append("\n");
-        return;
-    }
-    json.Null();
-    const CodePage page = decision->page;
-    json.Key("encoding").BeginObject();
-    json.Key("name").String(CodePageName(page));
-    json.Key("source").String(SourceName(decision->source));
-    json.EndObject();
-    WriteOptionalString(json, "call", log->call, page);
-    WriteOptionalString(json, "locator", log->locator, page);
-    WriteOptionalString(json, "band", log->band, page);
-    WriteOptionalString(json, "section", log->section, page);
-    // Every key of the header as read; a repeated key keeps its first value, as readers do.
-    json.Key("header").BeginObject();
-    const auto& header = log->layout.header;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        bool repeated = false;
-        for (std::size_t j = 0; j < i && !repeated; ++j) {
-            repeated = EqualsIgnoringCase(header[j].key, header[i].key);
-        }
-        if (!repeated) {
-            json.Key(DisplayText(header[i].key, page)).String(DisplayText(header[i].value, page));
-        }
-    }
-    json.EndObject();
-    json.Key("qsoLines").Integer(static_cast<std::int64_t>(log->qsoLines));
-    json.Key("declaredQsoLines").Integer(log->layout.declared);
-    WriteClaimsJson(json, *log, page);
-    json.Key("report");
-    WriteReportJson(json, *log, page);
-    json.EndObject();
-    out.Append("\n");
 }
 
 void WriteLogText(OutputBuffer& buffer, const std::string& file, const CheckedLog* log,
@@ -197,7 +121,7 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
                            const CodePageDecision* decision, const InputFailure* failure) {
         switch (request.format) {
         case CheckRequest::Format::Json:
-            WriteLogJson(out, file, log, decision, failure);
+            WriteCheckJson(out, file, log, decision, failure);
             break;
         case CheckRequest::Format::Csv:
             WriteLogCsv(out, file, log, decision, failure);
@@ -237,9 +161,8 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
         const CodePageDecision decision =
             DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
         const CheckedLog log = CheckLog(std::move(bytes), settings);
-        if (log.layout.identifier == IdentifierKind::Missing && log.layout.sectionLine.line == 0) {
-            fail(InputFailure{"not-edi", "pas un journal EDI (ni ligne [REG1TEST;1] ni section "
-                                         "[QSORecords;N])"});
+        if (std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
+            fail(std::move(*notEdi));
             continue;
         }
         logError = logError || log.errors > 0;

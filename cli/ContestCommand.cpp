@@ -214,8 +214,8 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     for (const std::string& folder : folders) {
         const std::string inside = folder + "/";
         const auto under = [&](const std::string& path) { return path.starts_with(inside); };
-        std::error_code error;
-        if (std::filesystem::is_directory(folder, error) &&
+        std::error_code notAFolder;
+        if (std::filesystem::is_directory(folder, notAFolder) &&
             std::none_of(input.logs.begin(), input.logs.end(),
                          [&](const ContestLog& log) { return under(log.path); }) &&
             std::none_of(input.notes.begin(), input.notes.end(),

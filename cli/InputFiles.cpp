@@ -29,23 +29,6 @@ public:
     }
 };
 
-// Bytes held in memory, read in place.
-class HeldBytes final : public ByteSource {
-public:
-    explicit HeldBytes(const ReallocBuffer<char>& bytes) : bytes_(bytes) {}
-    std::size_t Read(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min(capacity, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-    std::size_t SizeHint() const override { return bytes_.size(); }
-
-private:
-    const ReallocBuffer<char>& bytes_;
-    std::size_t at_ = 0;
-};
-
 } // namespace
 
 const ReallocBuffer<char>& StandardInputBytes() {
@@ -65,7 +48,8 @@ ReallocBuffer<char> ReadInputBytes(const std::string& path) {
 
 std::unique_ptr<ByteSource> CommandFiles::Open(const std::string& path) const {
     if (path == kStandardInput) {
-        return std::make_unique<HeldBytes>(StandardInputBytes());
+        const ReallocBuffer<char>& bytes = StandardInputBytes();
+        return std::make_unique<HeldBytes>(std::string_view(bytes.data(), bytes.size()));
     }
     return SystemFiles().Open(path);
 }

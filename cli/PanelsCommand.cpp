@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/InputFiles.h"
-#include "cli/PanelOutput.h"
+#include "report/PanelOutput.h"
 #include "load/LoadLog.h"
 
 namespace torvix {

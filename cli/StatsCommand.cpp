@@ -16,6 +16,8 @@
 #include "util/NumberText.h"
 #include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
+#include "report/CheckJson.h"
+#include "report/StatsJson.h"
 #include "stats/LogStatistics.h"
 
 namespace torvix {
@@ -194,7 +196,7 @@ LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogSt
     for (const char c : log.call) {
         sum.callKey.push_back(ToUpperAscii(c));
     }
-    sum.band = log.band.empty() ? DisplayText(log.HeaderValue("PBand"), page) : log.band;
+    sum.band = StatisticsBand(log, page);
     if (const auto day = CalendarDay(FirstClaimPart(log.HeaderValue("TDate")))) {
         sum.date = std::to_string(*day);
     }
@@ -409,18 +411,9 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             std::fprintf(stderr, "torvix-stats: %s : %s\n", DisplayText(input.path).c_str(),
                          message.c_str());
             switch (request.format) {
-            case StatsRequest::Format::Json: {
-                JsonWriter json(out);
-                json.BeginObject();
-                json.Key("file").String(DisplayText(input.path));
-                json.Key("error").BeginObject();
-                json.Key("kind").String(kind);
-                json.Key("message").String(message);
-                json.EndObject();
-                json.EndObject();
-                out.Append("\n");
+            case StatsRequest::Format::Json:
+                WriteFailureJson(out, input.path, InputFailure{kind, message});
                 break;
-            }
             case StatsRequest::Format::Csv:
                 out.Append(CsvField(DisplayText(input.path)) + ",,,,,,,,,,,,," + CsvField(message) +
                            "\n");
@@ -448,28 +441,17 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
         const CodePage page = decision.page;
         const CheckedLog log = CheckLog(std::move(bytes), settings);
-        if (log.layout.identifier == IdentifierKind::Missing && log.layout.sectionLine.line == 0) {
-            fail("not-edi", "pas un journal EDI (ni ligne [REG1TEST;1] ni section [QSORecords;N])");
+        if (const std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
+            fail(notEdi->kind, notEdi->message);
             continue;
         }
         const LogStatistics stats = ComputeLogStatistics(log, &refs);
         summaries.push_back(Summarize(input.path, log, stats, page));
         const LogSummary& summary = summaries.back();
         switch (request.format) {
-        case StatsRequest::Format::Json: {
-            JsonWriter json(out);
-            json.SetCodePage(page);
-            json.BeginObject();
-            json.Key("file").String(summary.file);
-            json.Key("error").Null();
-            json.Key("call").DisplayString(log.call);
-            json.Key("band").String(summary.band);
-            json.Key("statistics");
-            WriteLogStatistics(json, stats);
-            json.EndObject();
-            out.Append("\n");
+        case StatsRequest::Format::Json:
+            WriteStatsJson(out, input.path, log, stats, page);
             break;
-        }
         case StatsRequest::Format::Csv: {
             std::string row;
             WriteSummaryCsv(row, summary);

@@ -487,7 +487,7 @@ private:
         const auto last =
             std::upper_bound(first, end, stamp + tolerance,
                              [](std::int64_t t, const Entry& e) { return t < e.stamp; });
-        return {first, last};
+        return {std::to_address(first), std::to_address(last)};
     }
 
     // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance.

@@ -12,6 +12,7 @@
 
 #include "check/BandSection.h"
 #include "util/Ascii.h"
+#include "util/Portable.h"
 #include "edi/FileAccess.h"
 
 namespace torvix {
@@ -118,7 +119,7 @@ std::optional<double> Decimal(std::string_view s) {
     std::string text(s);
     std::replace(text.begin(), text.end(), ',', '.');
     double value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, status] = FromChars(text.data(), text.data() + text.size(), value);
     if (text.empty() || !IsDigit(text.front()) || status != std::errc{} ||
         end != text.data() + text.size() || !std::isfinite(value) || value <= 0 || value > 1e6) {
         return std::nullopt;

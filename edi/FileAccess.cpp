@@ -116,27 +116,4 @@ const FileOpener& SystemFiles() {
     return opener;
 }
 
-ReallocBuffer<char> ReadAll(ByteSource& source) {
-    ReallocBuffer<char> bytes;
-    // A file of known length gets a buffer of its size (one byte more, so that its end is seen
-    // without growing): a contest keeps every log's bytes.
-    const std::size_t hint = source.SizeHint();
-    if (hint > 0) {
-        bytes.ReserveExactly(hint + 1);
-    } else {
-        bytes.Reserve(std::size_t{1} << 16);
-    }
-    for (;;) {
-        // The room left, so that a file of the size announced ends without growing the buffer.
-        const std::size_t left = bytes.capacity() - bytes.size();
-        const std::size_t room = left > 0 ? left : std::size_t{1} << 16;
-        char* into = bytes.Reserve(room);
-        const std::size_t got = source.ReadLarge(into, room);
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.Commit(got);
-    }
-}
-
 } // namespace torvix

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "util/ReallocBuffer.h"
 
@@ -29,6 +30,18 @@ public:
     virtual std::size_t ReadLarge(char* buffer, std::size_t capacity) {
         return Read(buffer, capacity);
     }
+};
+
+// Bytes held in memory, read in place: they must outlive the source.
+class HeldBytes final : public ByteSource {
+public:
+    explicit HeldBytes(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override;
+    std::size_t SizeHint() const override { return bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
 };
 
 class FileOpener {

@@ -73,7 +73,7 @@ std::string_view QsoTable::Line(std::size_t index) const {
         return {};
     }
     const std::size_t begin = index == 0 ? firstStart_ : NextLineStart(ends_[index - 1]);
-    return {bytes_.data() + begin, ends_[index] - begin};
+    return {bytes_.data() + begin, static_cast<std::size_t>(ends_[index] - begin)};
 }
 
 QsoRecord QsoTable::Record(std::size_t index) const {

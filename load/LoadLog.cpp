@@ -110,7 +110,7 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     }
     headerSource = std::make_unique<WatchedSource>(std::move(headerSource), watch);
     std::future<void> header;
-    if (headerSource->SizeHint() >= kLargeFile) {
+    if (kThreadsAvailable && headerSource->SizeHint() >= kLargeFile) {
         header =
             std::async(std::launch::async, [&data, source = std::move(headerSource)]() mutable {
                 ReadHeader(std::move(source), data.header, &data.claims);

@@ -14,6 +14,7 @@
 
 #include "util/Ascii.h"
 #include "util/Parallel.h"
+#include "util/Portable.h"
 
 namespace torvix {
 namespace {
@@ -342,8 +343,8 @@ void Join(Joined& all, StretchOut& out, std::size_t first) {
 Joined ReadLines(const StatisticsInput& input, std::size_t countries) {
     const std::size_t lines = input.LineCount();
     Joined all;
-    all.timed = std::make_unique_for_overwrite<Timed[]>(lines);
-    all.km = std::make_unique_for_overwrite<double[]>(lines);
+    all.timed = MakeUniqueForOverwrite<Timed>(lines);
+    all.km = MakeUniqueForOverwrite<double>(lines);
     all.locatorBits.resize(lines == 0 ? 0 : kLocatorWords);
     all.squareQsos.resize(kSquareSlots);
     all.squareFirst.resize(kSquareSlots, kNever);

@@ -1,4 +1,5 @@
-// Code page detection with uchardet and decoding tables taken from the C library's iconv: glibc's
+// Code page detection (the build's CharsetDetector: uchardet natively) and decoding tables taken
+// from the C library's iconv: glibc's
 // converters are on every system the program runs on, so the 768 code points of the six tables
 // are not typed by hand; each table is built once per process from one conversion per byte.
 #include "util/CodePage.h"
@@ -10,9 +11,9 @@
 #include <cstring>
 
 #include <iconv.h>
-#include <uchardet/uchardet.h>
 
 #include "util/Ascii.h"
+#include "util/CharsetDetector.h"
 
 namespace torvix {
 namespace {
@@ -191,23 +192,15 @@ CodePage EnvironmentCodePage() {
     return CodePage::Windows1252;
 }
 
-struct CodePageSniffer::Detector {
-    uchardet_t handle = uchardet_new();
-    ~Detector() { uchardet_delete(handle); }
-    Detector() = default;
-    Detector(const Detector&) = delete;
-    Detector& operator=(const Detector&) = delete;
-};
-
-CodePageSniffer::CodePageSniffer() : detector_(std::make_unique<Detector>()) {}
+CodePageSniffer::CodePageSniffer() : detector_(MakeCharsetDetector()) {}
 
 CodePageSniffer::~CodePageSniffer() = default;
 
 void CodePageSniffer::Detect(std::string_view line) {
-    if (fed_ < kDetectorBudget && detector_->handle != nullptr && !line.empty()) {
+    if (fed_ < kDetectorBudget && !line.empty()) {
         const std::size_t size = std::min(line.size(), kDetectorBudget - fed_);
-        uchardet_handle_data(detector_->handle, line.data(), size);
-        uchardet_handle_data(detector_->handle, "\n", 1);
+        detector_->Feed(line.substr(0, size));
+        detector_->Feed("\n");
         fed_ += size + 1;
     }
 }
@@ -324,10 +317,8 @@ CodePageDecision CodePageSniffer::Decide(std::optional<CodePage> given, CodePage
         Detect(carry_); // the last line, without a line end
         carryHigh_ = false;
     }
-    if (highBytes_ && detector_->handle != nullptr) {
-        uchardet_data_end(detector_->handle);
-        const char* answer = uchardet_get_charset(detector_->handle);
-        decision.detected = answer != nullptr ? answer : "";
+    if (highBytes_) {
+        decision.detected = detector_->Answer();
     }
     if (given) {
         decision.page = *given;

@@ -12,6 +12,8 @@
 
 namespace torvix {
 
+class CharsetDetector;
+
 enum class CodePage {
     Utf8,
     Windows1250,
@@ -74,8 +76,7 @@ public:
 private:
     void Detect(std::string_view line);
 
-    struct Detector;
-    std::unique_ptr<Detector> detector_;
+    std::unique_ptr<CharsetDetector> detector_;
     // The UTF-8 reading so far: continuation bytes still expected, and the second byte's range.
     int utf8Need_ = 0;
     unsigned char utf8Low_ = 0x80;

@@ -6,10 +6,14 @@
 #include <exception>
 #include <thread>
 #include <vector>
+#include <version>
 
 namespace torvix {
 
 unsigned UsableProcessors() {
+    if constexpr (!kThreadsAvailable) {
+        return 1;
+    }
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -36,8 +40,26 @@ void ForEachStretch(std::size_t items, std::size_t count,
             errors[i] = std::current_exception();
         }
     };
-    {
+    if constexpr (!kThreadsAvailable) {
+        for (std::size_t i = 0; i < count; ++i) {
+            run(i);
+        }
+    } else {
+#if defined(__cpp_lib_jthread)
         std::vector<std::jthread> helpers;
+#else
+        // std::thread joined on leaving, as std::jthread would be.
+        struct Joining : std::thread {
+            using std::thread::thread;
+            Joining(Joining&&) = default;
+            ~Joining() {
+                if (joinable()) {
+                    join();
+                }
+            }
+        };
+        std::vector<Joining> helpers;
+#endif
         helpers.reserve(count - 1);
         for (std::size_t i = 1; i < count; ++i) {
             helpers.emplace_back(run, i);

@@ -6,7 +6,16 @@
 
 namespace torvix {
 
-// The processors the process may run on (its affinity mask, so `taskset -c 0,1` gives 2).
+// Whether this build can start threads: a WebAssembly build without pthreads cannot, and there
+// every stretch runs on the calling thread, one after the other.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kThreadsAvailable = false;
+#else
+inline constexpr bool kThreadsAvailable = true;
+#endif
+
+// The processors the process may run on (its affinity mask, so `taskset -c 0,1` gives 2); 1 when
+// threads are not available.
 unsigned UsableProcessors();
 
 // How many stretches `items` make: one per `itemsPerStretch` items, at least one and at most one

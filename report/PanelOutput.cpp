@@ -1,4 +1,4 @@
-#include "cli/PanelOutput.h"
+#include "report/PanelOutput.h"
 
 #include "check/ClaimsOutput.h"
 #include "util/DisplayText.h"

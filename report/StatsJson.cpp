@@ -1,0 +1,28 @@
+#include "report/StatsJson.h"
+
+#include "load/StatisticsJson.h"
+#include "util/DisplayText.h"
+#include "util/JsonWriter.h"
+
+namespace torvix {
+
+std::string StatisticsBand(const CheckedLog& log, CodePage page) {
+    return log.band.empty() ? DisplayText(log.HeaderValue("PBand"), page) : log.band;
+}
+
+void WriteStatsJson(OutputBuffer& out, const std::string& file, const CheckedLog& log,
+                    const LogStatistics& stats, CodePage page) {
+    JsonWriter json(out);
+    json.SetCodePage(page);
+    json.BeginObject();
+    json.Key("file").String(DisplayText(file));
+    json.Key("error").Null();
+    json.Key("call").DisplayString(log.call);
+    json.Key("band").String(StatisticsBand(log, page));
+    json.Key("statistics");
+    WriteLogStatistics(json, stats);
+    json.EndObject();
+    out.Append("\n");
+}
+
+} // namespace torvix

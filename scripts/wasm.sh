@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the web edition's module (the `wasm` preset: build/wasm/wasm/torvix.js and torvix.wasm)
+# and compares its documents with those of torvix-stats of the default build, byte for byte, for
+# every log of tests/data. The default build must be there (scripts/build.sh default).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+command=${TORVIX_STATS:-build/default/cli/torvix-stats}
+if [ ! -x "$command" ]; then
+  echo "wasm.sh: $command is missing: build the default preset first" >&2
+  exit 1
+fi
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j "${TORVIX_JOBS:-6}"
+node wasm/same-as-command.js build/wasm/wasm/torvix.js "$command" tests/data web/node_modules/chardet

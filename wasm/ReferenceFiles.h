@@ -1,0 +1,13 @@
+// The country file and the list of active calls of Debian's hamradio-files, held in the module:
+// a source generated at build time defines them, each under its path on a Debian system.
+#pragma once
+
+#include <span>
+
+#include "contest/HtmlReportFiles.h" // EmbeddedFile
+
+namespace torvix {
+
+std::span<const EmbeddedFile> ReferenceFiles();
+
+} // namespace torvix

@@ -1,0 +1,139 @@
+// The web edition's interface: a log's bytes in, the documents of `torvix-stats --json`,
+// `check --json` and `stats --json` out, written by the same functions the command calls.
+//
+// Each function takes the log's name (shown as the command shows its path), its bytes, the
+// user's locale ("fr_FR", "cs-CZ": the code page of logs the detector is unsure of) and a code
+// page name or "" (the command's --encoding); it returns the document, valid until the next call,
+// its size from torvix_result_size().
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <emscripten.h>
+
+#include "check/CountryTable.h"
+#include "check/LogCheck.h"
+#include "load/LoadLog.h"
+#include "report/CheckJson.h"
+#include "report/PanelOutput.h"
+#include "report/StatsJson.h"
+#include "stats/LogStatistics.h"
+#include "util/CodePage.h"
+#include "util/OutputBuffer.h"
+#include "wasm/WasmFiles.h"
+
+namespace torvix {
+namespace {
+
+std::string result;
+
+CodePage LocalePage(const char* locale) {
+    std::string name(locale);
+    for (char& c : name) {
+        c = c == '-' ? '_' : c; // a browser's "cs-CZ" is the system's "cs_CZ"
+    }
+    return LocaleCodePage(name);
+}
+
+std::optional<CodePage> GivenPage(const char* encoding) {
+    return *encoding == '\0' ? std::nullopt : CodePageFromName(encoding);
+}
+
+// The references `check` reads: the country file and the list of active calls.
+const CheckReferences& CheckCommandReferences() {
+    return DefaultCheckReferences();
+}
+
+// The references `stats` reads: the country file alone.
+const CheckReferences& StatsCommandReferences() {
+    static const CheckReferences refs =
+        LoadCheckReferences(std::string(kDebianCtyPath), std::string());
+    return refs;
+}
+
+const char* Done() {
+    return result.c_str();
+}
+
+} // namespace
+} // namespace torvix
+
+using namespace torvix;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE std::size_t torvix_result_size() {
+    return result.size();
+}
+
+// The panels and the claims' check, as `torvix-stats --json`.
+EMSCRIPTEN_KEEPALIVE const char* torvix_panels_json(const char* name, const char* bytes,
+                                                     std::size_t size,
+                                                     const char* decimalSeparator,
+                                                     const char* locale, const char* encoding) {
+    result.clear();
+    WasmFiles::Instance().SetLog(name, {bytes, size});
+    LoadOptions options;
+    options.decimalSeparator = decimalSeparator;
+    options.files = &WasmFiles::Instance();
+    options.codePage = GivenPage(encoding);
+    options.localeCodePage = LocalePage(locale);
+    options.mapPage = false;
+    ProgramData data;
+    {
+        OutputBuffer out(AppendTo(result));
+        const LoadResult loaded = LoadLog(data, name, options);
+        WritePanelsJson(out, loaded, data);
+    }
+    WasmFiles::Instance().SetLog({}, {});
+    return Done();
+}
+
+// The graded report, as `torvix-stats check --json`.
+EMSCRIPTEN_KEEPALIVE const char* torvix_check_json(const char* name, const char* bytes,
+                                                    std::size_t size, const char* locale,
+                                                    const char* encoding) {
+    result.clear();
+    CheckSettings settings;
+    settings.references = &CheckCommandReferences();
+    const CodePageDecision decision =
+        DecideCodePage({bytes, size}, GivenPage(encoding), LocalePage(locale));
+    ReallocBuffer<char> copy;
+    copy.Append(bytes, size);
+    const CheckedLog log = CheckLog(std::move(copy), settings);
+    OutputBuffer out(AppendTo(result));
+    if (const std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
+        WriteCheckJson(out, name, nullptr, nullptr, &*notEdi);
+    } else {
+        WriteCheckJson(out, name, &log, &decision, nullptr);
+    }
+    out.Flush();
+    return Done();
+}
+
+// The statistics, as `torvix-stats stats --json`.
+EMSCRIPTEN_KEEPALIVE const char* torvix_stats_json(const char* name, const char* bytes,
+                                                    std::size_t size, const char* locale,
+                                                    const char* encoding) {
+    result.clear();
+    const CheckReferences& refs = StatsCommandReferences();
+    CheckSettings settings;
+    settings.references = &refs;
+    settings.keepQsos = true;
+    const CodePageDecision decision =
+        DecideCodePage({bytes, size}, GivenPage(encoding), LocalePage(locale));
+    ReallocBuffer<char> copy;
+    copy.Append(bytes, size);
+    const CheckedLog log = CheckLog(std::move(copy), settings);
+    OutputBuffer out(AppendTo(result));
+    if (const std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
+        WriteFailureJson(out, name, *notEdi);
+    } else {
+        const LogStatistics stats = ComputeLogStatistics(log, &refs);
+        WriteStatsJson(out, name, log, stats, decision.page);
+    }
+    out.Flush();
+    return Done();
+}
+
+} // extern "C"

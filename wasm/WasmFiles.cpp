@@ -1,0 +1,38 @@
+// The web edition's files: the embedded reference files under their Debian paths, and the log the
+// page hands over, in memory. SystemFiles() of this build is this opener.
+#include "wasm/WasmFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "wasm/ReferenceFiles.h"
+
+namespace torvix {
+
+WasmFiles& WasmFiles::Instance() {
+    static WasmFiles files;
+    return files;
+}
+
+void WasmFiles::SetLog(std::string path, std::string_view bytes) {
+    logPath_ = std::move(path);
+    log_ = bytes;
+}
+
+std::unique_ptr<ByteSource> WasmFiles::Open(const std::string& path) const {
+    if (!logPath_.empty() && path == logPath_) {
+        return std::make_unique<HeldBytes>(log_);
+    }
+    for (const EmbeddedFile& file : ReferenceFiles()) {
+        if (file.name == path) {
+            return std::make_unique<HeldBytes>(file.bytes);
+        }
+    }
+    throw IoError(path + ": No such file or directory");
+}
+
+const FileOpener& SystemFiles() {
+    return WasmFiles::Instance();
+}
+
+} // namespace torvix
