@@ -12,6 +12,7 @@
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,7 +112,10 @@ private:
     QList<Request> answered_;
     const QString defaultAddress_ = QStringLiteral(TORVIX_DEFAULT_MAP_ADDRESS);
 
+    // The window of the program's default address is made once, in initTestCase, and each test
+    // starts from it showing its map page; a test of another address makes a window of its own.
     void MakeForm(const QString& mapAddress) {
+        form_.reset();
         form_ = std::make_unique<TFormZero>(SharedDialogs(), SystemFiles(), mapAddress);
         connect(&form_->MapSite(), &TMapSite::RequestSeen, this,
                 [this](const QUrl& url, bool redirected) {
@@ -211,21 +215,28 @@ private Q_SLOTS:
         proxy_ = std::make_unique<TPageServer>();
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy_->Port()));
+        MakeForm(defaultAddress_);
     }
     void init() {
         SharedDialogs().Reset();
+        // Back to the map page, whatever the last test left in the view; the panels and the page
+        // keep the last load, which each test replaces with its own before reading them.
+        // A navigation the last test started may still be under way: this load replaces it.
+        QSignalSpy loaded(form_->WebBrowser1, &QWebEngineView::loadFinished);
+        form_->WebBrowser1->load(form_->MapSite().PageUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), kPageTimeout);
+        QVERIFY(WaitForPage({}, true));
         seen_.clear();
         answered_.clear();
     }
-    void cleanup() {
+    void cleanup() { QVERIFY(SharedDialogs().boxes.empty()); }
+    void cleanupTestCase() {
         form_.reset();
-        QVERIFY(SharedDialogs().boxes.empty());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
-    void cleanupTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
     // First in the program: nothing is loaded yet.
     void beforeAnyLoadThePageAsksForALog() {
-        MakeForm(defaultAddress_);
         QVERIFY(WaitForPage({}));
         const QJsonObject page = ReadPage();
         QCOMPARE(page[u"message"].toString(), u"Chargez un fichier EDI"_s);
@@ -242,7 +253,6 @@ private Q_SLOTS:
     }
 
     void pageShowsTheLoadedLog() {
-        MakeForm(defaultAddress_);
         const QString path = FixturePath("map-check.edi");
         Load(path);
         QVERIFY(WaitForPage(path));
@@ -309,7 +319,7 @@ private Q_SLOTS:
     // comes back to it from elsewhere, by the history or by the address.
     void pageFollowsEachLoad() {
         TPageServer elsewhere;
-        MakeForm(defaultAddress_);
+        const int listed = form_->ComboBoxURL->count();
         const QTemporaryDir folder;
         const QString first = FixturePath("map-check.edi");
         const QString second =
@@ -342,7 +352,7 @@ private Q_SLOTS:
         Validate(defaultAddress_);
         QVERIFY(WaitForPage(second));
         QCOMPARE(ReadPage()[u"station"].toString(), u"JN18DQ"_s);
-        QCOMPARE(form_->ComboBoxURL->count(), 4); // start-up, elsewhere twice, the map again
+        QCOMPARE(form_->ComboBoxURL->count(), listed + 3); // elsewhere twice, the map again
     }
 
     // The site answers its page and files; the log's data only to the page itself.
@@ -367,9 +377,7 @@ private Q_SLOTS:
     void siteAnswersItsOwnFilesOnly() {
         QFETCH(QString, address);
         QFETCH(bool, found);
-        MakeForm(defaultAddress_);
-        QVERIFY(WaitForPage({}, true));
-        answered_.clear();
+        const int listed = form_->ComboBoxURL->count();
         Validate(address);
         QUrl served(address);
         served.setScheme(QString::fromLatin1(TMapSite::kScheme));
@@ -383,7 +391,8 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(answer().has_value(), kPageTimeout);
         QCOMPARE(*answer(), found);
-        QCOMPARE(form_->ComboBoxURL->itemText(1), address);
+        QCOMPARE(form_->ComboBoxURL->count(), listed + 1);
+        QCOMPARE(form_->ComboBoxURL->itemText(listed), address);
     }
 
     // The host as browsers also write it is the program's: its page shows the log, and nothing
@@ -405,7 +414,6 @@ private Q_SLOTS:
         portEighty.setProxy(QNetworkProxy::NoProxy);
         const bool onPortEighty = portEighty.listen(QHostAddress::LocalHost, 80);
         TPageServer elsewhere;
-        MakeForm(defaultAddress_);
         Validate(elsewhere.Url().toString());
         QTRY_COMPARE_WITH_TIMEOUT(form_->WebBrowser1->title(), QString::fromUtf16(elsewhere.kTitle),
                                   kPageTimeout);
@@ -440,7 +448,6 @@ private Q_SLOTS:
                           "\r\nPWWLo=JN18DQ\r\n"
                           "[QSORecords;1]\r\n250906;1412;G4" +
                           rlo + "ZYX" + pdf + ";1;59;001;59;001;;JO02AB;999;;N;N;;\r\n");
-        MakeForm(defaultAddress_);
         Load(path);
         QVERIFY(WaitForPage(path));
         const QJsonObject page = ReadPage();
@@ -454,6 +461,7 @@ private Q_SLOTS:
         QVERIFY(LinesOf(form_->MemoInfo).contains(u"Call : F6\\u202EXXK\\u202C"_s));
     }
 
+    // Last, since it replaces the shared window with one of another address.
     // The site's address on 127.0.0.1, where a real server listens, and a proxy as the only other
     // way out: neither gets a connection from the page, while both get the controls' requests.
     void requestsNeverLeaveTheProcess() {
