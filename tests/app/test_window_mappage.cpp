@@ -224,7 +224,13 @@ private Q_SLOTS:
         // A navigation the last test started may still be under way: this load replaces it.
         QSignalSpy loaded(form_->WebBrowser1, &QWebEngineView::loadFinished);
         form_->WebBrowser1->load(form_->MapSite().PageUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().at(0).toBool(), kPageTimeout);
+        // The one replaced may still report its end, as a failure, before or after this one.
+        const auto pageLoaded = [&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [](const QList<QVariant>& args) { return args.at(0).toBool(); }) &&
+                   form_->WebBrowser1->url() == form_->MapSite().PageUrl();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(), kPageTimeout);
         QVERIFY(WaitForPage({}, true));
         seen_.clear();
         answered_.clear();
