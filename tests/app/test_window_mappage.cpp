@@ -12,7 +12,6 @@
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,10 +111,7 @@ private:
     QList<Request> answered_;
     const QString defaultAddress_ = QStringLiteral(TORVIX_DEFAULT_MAP_ADDRESS);
 
-    // The window of the program's default address is made once, in initTestCase, and each test
-    // starts from it showing its map page; a test of another address makes a window of its own.
     void MakeForm(const QString& mapAddress) {
-        form_.reset();
         form_ = std::make_unique<TFormZero>(SharedDialogs(), SystemFiles(), mapAddress);
         connect(&form_->MapSite(), &TMapSite::RequestSeen, this,
                 [this](const QUrl& url, bool redirected) {
@@ -215,34 +211,21 @@ private Q_SLOTS:
         proxy_ = std::make_unique<TPageServer>();
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy_->Port()));
-        MakeForm(defaultAddress_);
     }
     void init() {
         SharedDialogs().Reset();
-        // Back to the map page, whatever the last test left in the view; the panels and the page
-        // keep the last load, which each test replaces with its own before reading them.
-        // A navigation the last test started may still be under way: this load replaces it.
-        QSignalSpy loaded(form_->WebBrowser1, &QWebEngineView::loadFinished);
-        form_->WebBrowser1->load(form_->MapSite().PageUrl());
-        // The one replaced may still report its end, as a failure, before or after this one.
-        const auto pageLoaded = [&] {
-            return std::any_of(loaded.cbegin(), loaded.cend(),
-                               [](const QList<QVariant>& args) { return args.at(0).toBool(); }) &&
-                   form_->WebBrowser1->url() == form_->MapSite().PageUrl();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(), kPageTimeout);
-        QVERIFY(WaitForPage({}, true));
         seen_.clear();
         answered_.clear();
     }
-    void cleanup() { QVERIFY(SharedDialogs().boxes.empty()); }
-    void cleanupTestCase() {
+    void cleanup() {
         form_.reset();
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(SharedDialogs().boxes.empty());
     }
+    void cleanupTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
     // First in the program: nothing is loaded yet.
     void beforeAnyLoadThePageAsksForALog() {
+        MakeForm(defaultAddress_);
         QVERIFY(WaitForPage({}));
         const QJsonObject page = ReadPage();
         QCOMPARE(page[u"message"].toString(), u"Chargez un fichier EDI"_s);
@@ -259,6 +242,7 @@ private Q_SLOTS:
     }
 
     void pageShowsTheLoadedLog() {
+        MakeForm(defaultAddress_);
         const QString path = FixturePath("map-check.edi");
         Load(path);
         QVERIFY(WaitForPage(path));
@@ -325,7 +309,7 @@ private Q_SLOTS:
     // comes back to it from elsewhere, by the history or by the address.
     void pageFollowsEachLoad() {
         TPageServer elsewhere;
-        const int listed = form_->ComboBoxURL->count();
+        MakeForm(defaultAddress_);
         const QTemporaryDir folder;
         const QString first = FixturePath("map-check.edi");
         const QString second =
@@ -358,7 +342,7 @@ private Q_SLOTS:
         Validate(defaultAddress_);
         QVERIFY(WaitForPage(second));
         QCOMPARE(ReadPage()[u"station"].toString(), u"JN18DQ"_s);
-        QCOMPARE(form_->ComboBoxURL->count(), listed + 3); // elsewhere twice, the map again
+        QCOMPARE(form_->ComboBoxURL->count(), 4); // start-up, elsewhere twice, the map again
     }
 
     // The site answers its page and files; the log's data only to the page itself.
@@ -383,7 +367,9 @@ private Q_SLOTS:
     void siteAnswersItsOwnFilesOnly() {
         QFETCH(QString, address);
         QFETCH(bool, found);
-        const int listed = form_->ComboBoxURL->count();
+        MakeForm(defaultAddress_);
+        QVERIFY(WaitForPage({}, true));
+        answered_.clear();
         Validate(address);
         QUrl served(address);
         served.setScheme(QString::fromLatin1(TMapSite::kScheme));
@@ -397,8 +383,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(answer().has_value(), kPageTimeout);
         QCOMPARE(*answer(), found);
-        QCOMPARE(form_->ComboBoxURL->count(), listed + 1);
-        QCOMPARE(form_->ComboBoxURL->itemText(listed), address);
+        QCOMPARE(form_->ComboBoxURL->itemText(1), address);
     }
 
     // The host as browsers also write it is the program's: its page shows the log, and nothing
@@ -420,6 +405,7 @@ private Q_SLOTS:
         portEighty.setProxy(QNetworkProxy::NoProxy);
         const bool onPortEighty = portEighty.listen(QHostAddress::LocalHost, 80);
         TPageServer elsewhere;
+        MakeForm(defaultAddress_);
         Validate(elsewhere.Url().toString());
         QTRY_COMPARE_WITH_TIMEOUT(form_->WebBrowser1->title(), QString::fromUtf16(elsewhere.kTitle),
                                   kPageTimeout);
@@ -454,6 +440,7 @@ private Q_SLOTS:
                           "\r\nPWWLo=JN18DQ\r\n"
                           "[QSORecords;1]\r\n250906;1412;G4" +
                           rlo + "ZYX" + pdf + ";1;59;001;59;001;;JO02AB;999;;N;N;;\r\n");
+        MakeForm(defaultAddress_);
         Load(path);
         QVERIFY(WaitForPage(path));
         const QJsonObject page = ReadPage();
@@ -467,7 +454,6 @@ private Q_SLOTS:
         QVERIFY(LinesOf(form_->MemoInfo).contains(u"Call : F6\\u202EXXK\\u202C"_s));
     }
 
-    // Last, since it replaces the shared window with one of another address.
     // The site's address on 127.0.0.1, where a real server listens, and a proxy as the only other
     // way out: neither gets a connection from the page, while both get the controls' requests.
     void requestsNeverLeaveTheProcess() {
