@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "app/MapSiteRules.h"
+
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -21,9 +23,9 @@ class TMapSite : public QObject {
 
 public:
     // The scheme the program answers itself; no request for it ever reaches the network.
-    static constexpr char kScheme[] = "torvix-map";
+    static constexpr auto& kScheme = MapSiteRules::kScheme;
     // The page's data document, next to the page.
-    static constexpr char16_t kDataFile[] = u"donnees.json";
+    static constexpr auto& kDataFile = MapSiteRules::kDataFile;
 
     // Makes the scheme known to the browser; must run before the application object exists.
     static void RegisterScheme();
@@ -67,12 +69,9 @@ private:
     class Interceptor;
     class Handler;
 
-    bool OnSite(const QUrl& url) const;
     std::shared_ptr<const std::string> Data();
 
-    QString host_; // canonical: lower case, no final dot
-    QString pagePath_;
-    QString folder_;
+    MapSiteRules rules_;
     std::function<std::string()> makeData_;
     std::shared_ptr<const std::string> data_;
     QPointer<QWebEngineProfile> profile_;

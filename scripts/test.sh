@@ -2,8 +2,21 @@
 # Installs what is missing, builds with warnings as errors, runs every test and the Debian
 # package's install test; then builds the core and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them again, and runs each fuzz target for a bounded time.
+#   scripts/test.sh          everything, as CI runs it
+#   scripts/test.sh --fast   the inner loop: builds the default preset and runs the tests labelled
+#                            fast (the core and the command), without a display
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+if [ "$#" -gt 0 ]; then
+  if [ "$1" != "--fast" ] || [ "$#" -gt 1 ]; then
+    echo "usage: scripts/test.sh [--fast]" >&2
+    exit 2
+  fi
+  scripts/build.sh default
+  exec ctest --preset fast --parallel "$(nproc)"
+fi
+
 scripts/setup.sh
 
 # The window's tests need a display: a virtual one unless one is already there.

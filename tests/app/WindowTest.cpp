@@ -16,6 +16,7 @@
 
 #include "app/Application.h"
 #include "app/StartUp.h"
+#include "tests/support/LogBuilder.h"
 
 namespace torvix::test {
 
@@ -38,22 +39,22 @@ QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteA
 }
 
 QByteArray EdiLog(const QByteArray& countText, const QList<QByteArray>& locators) {
-    QByteArray log = "[REG1TEST;1]\r\n"
-                     "TName=Essai du panneau\r\n"
-                     "TDate=20250906;20250907\r\n"
-                     "PCall=F6KXX\r\n"
-                     "PWWLo=JN18DQ\r\n"
-                     "CQSOs=2;1\r\n"
-                     "CODXC=G4RFR;IO80WR;612\r\n"
-                     "[QSORecords;" +
-                     countText + "]\r\n";
+    testing::LogBuilder log;
+    log.Key("TName", "Essai du panneau").Key("TDate", "20250906;20250907").Key("PCall", "F6KXX");
+    log.Key("PWWLo", "JN18DQ").Key("CQSOs", "2;1").Key("CODXC", "G4RFR;IO80WR;612");
+    log.Count(countText.toStdString());
     int serial = 1;
     for (const QByteArray& locator : locators) {
-        log += "250906;1412;F1ABC;1;59;" + QByteArray::number(serial) + ";59;" +
-               QByteArray::number(serial) + ";;" + locator + ";100;;N;N;;\r\n";
+        const std::string number = std::to_string(serial);
+        log.Qso({.date = "250906",
+                 .time = "1412",
+                 .sentSerial = number,
+                 .receivedSerial = number,
+                 .locator = locator.toStdString(),
+                 .tail = ";"});
         ++serial;
     }
-    return log;
+    return QByteArray::fromStdString(log.Text());
 }
 
 QVariant Evaluate(QWebEnginePage& page, const QString& script) {

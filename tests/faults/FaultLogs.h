@@ -7,23 +7,34 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/LogBuilder.h"
+
 namespace torvix::testing {
 
 // A log with `qsos` QSO lines whose locators cycle through JN18AB, JN18DQ, JO20XA, JN18AB and
 // IO80WR; `extraHeader` holds more key lines for the header, each ending with CR LF.
 inline std::string MakeLog(std::string_view call, int qsos, std::string_view extraHeader = {}) {
     static const char* const kLocators[] = {"JN18AB", "JN18DQ", "JO20XA", "JN18AB", "IO80WR"};
-    std::string log = "[REG1TEST;1]\r\nTName=Coupe de test\r\nTDate=20260606;20260607\r\n";
-    log.append("PCall=").append(call).append("\r\nPWWLo=JN18DQ\r\n").append(extraHeader);
-    log.append("CQSOs=").append(std::to_string(qsos)).append(";1\r\n[Remarks]\r\n");
-    log.append("[QSORecords;").append(std::to_string(qsos)).append("]\r\n");
-    for (int k = 0; k < qsos; ++k) {
-        char line[128];
-        std::snprintf(line, sizeof line, "260606;%04d;F%dABC;1;59;%03d;59;001;;%s;100;;N;N;\r\n",
-                      k % 2400, k % 10, k % 1000, kLocators[k % 5]);
-        log.append(line);
+    LogBuilder log;
+    log.Key("TName", "Coupe de test").Key("TDate", "20260606;20260607").Key("PCall", call);
+    log.Key("PWWLo", "JN18DQ");
+    for (std::size_t at = 0; at < extraHeader.size();) {
+        const std::size_t end = extraHeader.find("\r\n", at);
+        log.HeaderLine(extraHeader.substr(at, end - at));
+        at = end == std::string_view::npos ? end : end + 2;
     }
-    return log;
+    log.Key("CQSOs", std::to_string(qsos) + ";1").HeaderLine("[Remarks]");
+    for (int k = 0; k < qsos; ++k) {
+        char time[8];
+        char serial[8];
+        std::snprintf(time, sizeof time, "%04d", k % 2400);
+        std::snprintf(serial, sizeof serial, "%03d", k % 1000);
+        log.Qso({.time = time,
+                 .call = "F" + std::to_string(k % 10) + "ABC",
+                 .sentSerial = serial,
+                 .locator = kLocators[k % 5]});
+    }
+    return log.Text();
 }
 
 // A log of `qsos` QSO lines with locators drawn at random (from `seed`) over 120 fields of
@@ -34,14 +45,14 @@ inline std::string MakeRandomLog(int qsos, std::uint32_t seed,
     const auto pick = [&random](char from, unsigned span) {
         return static_cast<char>(from + static_cast<int>(random() % span));
     };
-    std::string log = "[REG1TEST;1]\r\nTName=Endurance\r\nPCall=F6SOAK\r\nPAdr1=Lieu n" +
-                      std::to_string(seed) + "\r\n[QSORecords;" + std::to_string(qsos) + "]\r\n";
+    LogBuilder log;
+    log.Key("TName", "Endurance").Key("PCall", "F6SOAK").Key("PAdr1", "Lieu n" + std::to_string(seed));
     for (int k = 0; k < qsos; ++k) {
         const std::string locator{pick('I', 4),  pick('M', 3),  pick('0', 10),
                                   pick('0', 10), pick('A', 24), pick('A', 24)};
-        log += "260606;1200;F1ABC;1;59;001;59;001;;" + locator + locatorTail + ";10;;N;N;\r\n";
+        log.Qso({.locator = locator + locatorTail, .points = "10"});
     }
-    return log;
+    return log.Text();
 }
 
 // Where the QSO line numbered `index` (from 0) starts.

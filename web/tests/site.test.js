@@ -1,5 +1,5 @@
 // The page's modules as the program serves them: every module that map.js imports, and no other,
-// embedded by app/CMakeLists.txt and answered by app/MapSite.cpp as JavaScript (a module script
+// embedded by app/CMakeLists.txt and answered by app/MapSiteRules.cpp as JavaScript (a module script
 // of another type, or one missing, breaks the page only in the real browser).
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, normalize, relative } from 'node:path';
@@ -34,7 +34,7 @@ describe('the map page\'s modules', () => {
     });
 
     it.each(importedModules())('%s is embedded and served as JavaScript', (name) => {
-        const served = read(join(webDir, '..', 'app', 'MapSite.cpp'));
+        const served = read(join(webDir, '..', 'app', 'MapSiteRules.cpp'));
         expect(served).toContain(`{u"${name}", u":/torvix/carte/${name}", "text/javascript"}`);
         const embedded = read(join(webDir, '..', 'app', 'CMakeLists.txt'));
         expect(embedded).toContain(`"${name}=\${TORVIX_WEB_DIR}/${name}"`);
