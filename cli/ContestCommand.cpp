@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <set>
 
+#include <QCryptographicHash>
+
 #include "check/CountryTable.h"
 #include "cli/InputFiles.h"
 #include "contest/Adjudication.h"
@@ -29,19 +31,21 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "torvix-stats: %s\n", message.c_str());
 }
 
-// The rules the request names: a file when the name is a path (it holds a '/' or ends in
-// ".rules", or a file of that name exists), else the shipped rules of that name.
-std::optional<ContestRules> RulesOf(const std::string& name, std::string& shownName,
+// The rules the request names: a file when the name is a path (it holds a '/', as "./x.rules"
+// does), else the shipped rules of that name, never a file of the working folder that bears it.
+// `source` gets the file read and its bytes.
+std::optional<ContestRules> RulesOf(const std::string& name, RulesSource& source,
                                     std::string& error) {
-    std::error_code missing;
-    const bool isFile = name.find('/') != std::string::npos || name.ends_with(".rules") ||
-                        std::filesystem::is_regular_file(name, missing);
-    if (isFile) {
-        shownName = ShownPath(name);
-        return ReadContestRulesFile(shownName, error);
+    if (name.find('/') != std::string::npos) {
+        return ReadContestRulesFile(ShownPath(name), error, &source);
     }
-    shownName = name;
-    return ShippedRules(name, error);
+    return ShippedRules(name, error, &source);
+}
+
+// The SHA-256 of a rules file's bytes in lower-case hexadecimal, by Qt's own hash.
+std::string Sha256Hex(const std::string& bytes) {
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 // Whether a note is about a file's own fault, which the exit status reports.
@@ -169,12 +173,15 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
 } // namespace
 
 int RunContest(const ContestRequest& request, OutputBuffer& out) {
-    std::string rulesName, error;
-    std::optional<ContestRules> rules = RulesOf(request.rules, rulesName, error);
+    std::string error;
+    RulesSource rulesSource;
+    std::optional<ContestRules> rules = RulesOf(request.rules, rulesSource, error);
     if (!rules) {
         Complain(error);
         return kContestRulesError;
     }
+    const std::string& rulesName = rulesSource.path;
+    const std::string rulesDigest = Sha256Hex(rulesSource.bytes);
     if (request.toleranceMinutes) {
         rules->toleranceMinutes = *request.toleranceMinutes;
     }
@@ -216,7 +223,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         const auto writeDocument = [&](const DocumentSink& sink) {
             OutputBuffer buffer(sink);
             JsonWriter json(buffer);
-            WriteContestJson(json, input, result, *rules, rulesName);
+            WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
         };
         if (!WriteHtmlReport(request.htmlDir, writeDocument, error)) {
             Complain(error);
@@ -231,19 +238,18 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     switch (request.format) {
     case ContestRequest::Format::Json: {
         JsonWriter json(out);
-        WriteContestJson(json, input, result, *rules, rulesName);
+        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
         json.Verbatim("\n");
     } break;
     case ContestRequest::Format::Csv:
         WriteContestCsv(out, input, result);
         break;
     case ContestRequest::Format::Text:
-        WriteContestText(out, input, result, *rules);
+        WriteContestText(out, input, result, *rules, rulesName, rulesDigest);
         break;
     }
     return status;
 }
-
 
 // ---- the subcommand's options ---------------------------------------------------------------
 

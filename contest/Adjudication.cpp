@@ -471,8 +471,8 @@ private:
                 for (auto run = begin; run != end;) {
                     ++namingLogs_[id];
                     const std::uint32_t runEnd = firstLine_[LogOfLine(run->line) + 1];
-                    const auto stop = std::find_if(
-                        run, end, [&](const Entry& e) { return e.line >= runEnd; });
+                    const auto stop =
+                        std::find_if(run, end, [&](const Entry& e) { return e.line >= runEnd; });
                     std::sort(run, stop, byTime);
                     run = stop;
                 }
@@ -524,7 +524,7 @@ private:
             return later != nullptr ? later : earlier;
         }
         return std::int64_t{later->stamp} - stamp < std::int64_t{stamp} - earlier->stamp ? later
-                                                                                       : earlier;
+                                                                                         : earlier;
     }
 
     // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance (the
@@ -580,7 +580,8 @@ private:
             return best == nullptr || distance < bestDistance;
         }
         const auto gap = [&](const Entry& x) { return std::abs(std::int64_t{x.stamp} - stamp); };
-        return std::tuple(gap(e), e.stamp, e.line) < std::tuple(gap(*best), best->stamp, best->line);
+        return std::tuple(gap(e), e.stamp, e.line) <
+               std::tuple(gap(*best), best->stamp, best->line);
     }
 
     // The QSO a station's log holds with `a` at about `stamp`, under a call near the one `a`

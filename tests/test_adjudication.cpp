@@ -889,7 +889,7 @@ TEST(Adjudication, BustedCallFloodKeepsItsVerdicts) {
         const auto other = result.OtherOf(a.qsos[k]);
         ASSERT_TRUE(other) << k;
         EXPECT_EQ(input.logs[other->log].call, "OK1AB") << k; // one edit, the nearer of the two
-        EXPECT_EQ(other->qso, 0U) << k;                         // the first line of the minute
+        EXPECT_EQ(other->qso, 0U) << k;                       // the first line of the minute
         EXPECT_EQ(a.CopiedOf(k), "OK1AB" + std::string(1, static_cast<char>('A' + k / 50)));
         EXPECT_EQ(a.ExpectedOf(k), "OK1AB");
     }
