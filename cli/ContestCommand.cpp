@@ -22,6 +22,7 @@
 #include "contest/ContestReport.h"
 #include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
+#include "util/FolderWalk.h"
 #include "util/JsonWriter.h"
 
 namespace torvix {
@@ -202,11 +203,16 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     ContestReadOptions options;
     options.codePage = request.codePage;
     options.references = references;
+    options.maxFiles = request.maxFiles;
     std::vector<std::string> folders;
     for (const std::string& folder : request.folders) {
         folders.push_back(ShownPath(folder));
     }
     ContestInput input = ReadContest(folders, options);
+    if (input.tooManyFiles) {
+        Complain(TooManyFilesMessage(request.maxFiles));
+        return kContestTooManyFiles;
+    }
     DropBandsOutsideRules(input, *rules);
     int status = kContestDone;
     for (const InputNote& note : input.notes) {
@@ -281,6 +287,7 @@ constexpr std::array kContestOptions = {
               "", ValueKind::Free, "", ""},
     OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", "",
               ValueKind::File, "", ""},
+    kMaxLogsOption,
 };
 
 constexpr CommandInfo kContestInfo{
@@ -288,7 +295,7 @@ constexpr CommandInfo kContestInfo{
     "le dépouillement d'un concours : classement, rapports UBN, pages HTML",
     "[--json | --csv] [--html DOSSIER] [--ubn DOSSIER]\n"
     "[--rules FICHIER|NOM] [--tolerance MIN] [--encoding NOM]\n"
-    "[--cty FICHIER] DOSSIER...",
+    "[--cty FICHIER] [--max-logs N] DOSSIER...",
     "« contest » dépouille un concours : les journaux .edi des dossiers (toute casse,\n"
     "sous-dossiers compris) groupés par bande et par date du concours, le dernier envoi de\n"
     "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
@@ -300,8 +307,9 @@ constexpr CommandInfo kContestInfo{
     kContestOptions,
     "Code de sortie : 0 concours dépouillé, 1 si un fichier n'a pu être lu, n'est pas un\n"
     "journal EDI, n'a pas de bande connue ou forme une boucle de liens (il est signalé et le\n"
-    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage ou une\n"
-    "erreur dans le fichier de règles (son message donne la ligne).\n",
+    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage, une\n"
+    "erreur dans le fichier de règles (son message donne la ligne) ou plus de fichiers que\n"
+    "--max-logs n'en admet (rien n'est lu).\n",
 };
 
 } // namespace
@@ -336,7 +344,7 @@ std::optional<std::string> ContestCommand::TakeOptions(const ParsedOptions& opti
         (options.IsSet("ubn") && request_.ubnDir.empty())) {
         return std::string("un nom de dossier vide ne convient pas");
     }
-    return std::nullopt;
+    return TakeMaxLogs(options, request_.maxFiles);
 }
 
 int ContestCommand::Run(const CommonRequest& request, OutputBuffer& out) {

@@ -221,6 +221,21 @@ TEST_F(ContestCli, RulesByNameNeverComeFromTheWorkingFolder) {
     EXPECT_TRUE(bare.err.contains("./iaru-r1-vhf.rules")) << bare.err.toStdString();
 }
 
+TEST_F(ContestCli, MoreLogsThanAllowedStopBeforeAnyIsRead) {
+    const Outcome bounded = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                      QStringLiteral("2"), logs_});
+    EXPECT_EQ(bounded.exitCode, 2);
+    EXPECT_TRUE(bounded.out.isEmpty()) << bounded.out.toStdString();
+    EXPECT_TRUE(bounded.err.contains("plus de 2 fichiers")) << bounded.err.toStdString();
+    const Outcome allowed = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                      QStringLiteral("3"), QStringLiteral("--csv"), logs_});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+    const Outcome wrong = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                    QStringLiteral("0"), logs_});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("nombre de fichiers invalide")) << wrong.err.toStdString();
+}
+
 TEST_F(ContestCli, UsageErrors) {
     const QList<QStringList> cases = {
         {QStringLiteral("contest"), QStringLiteral("--json"), QStringLiteral("--csv"), logs_},
