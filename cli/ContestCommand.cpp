@@ -22,6 +22,7 @@
 #include "contest/ContestReport.h"
 #include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
+#include "util/DisplayText.h"
 #include "util/FolderWalk.h"
 #include "util/JsonWriter.h"
 
@@ -90,13 +91,21 @@ void DropBandsOutsideRules(ContestInput& input, const ContestRules& rules) {
     input.groups = std::move(kept);
 }
 
-// A file name part made of a call or a band: letters, digits and '-' only.
+// The longest call part of a report's file name: a call longer is cut, with a digest of it whole.
+constexpr std::size_t kFileNameCall = 40;
+
+// A file name part made of a call or a band: letters, digits and '-' only (no '/', no control, no
+// leading dot), cut past kFileNameCall characters and followed by the first 12 hexadecimal digits
+// of the whole text's SHA-256, so that two long calls alike stay apart.
 std::string FileNamePart(std::string_view text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : text.substr(0, std::min(text.size(), kFileNameCall))) {
         const bool plain =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         out += plain ? c : '-';
+    }
+    if (text.size() > kFileNameCall) {
+        out += "-" + Sha256Hex(std::string(text)).substr(0, 12);
     }
     return out;
 }
@@ -132,7 +141,8 @@ bool WriteFileInto(const std::string& dir, const std::string& name, std::string_
     return false;
 }
 
-// One text and one JSON UBN report per station of each band.
+// One text and one JSON UBN report per station of each band. A report that cannot be written is
+// reported for its station, and the others are still written; false when one failed.
 bool WriteUbnReports(const std::string& dir, const ContestInput& input, const ContestResult& result,
                      std::string& error) {
     std::error_code made;
@@ -142,12 +152,13 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
         return false;
     }
     std::set<std::string> used;
+    bool written = true;
     for (std::size_t b = 0; b < result.bands.size(); ++b) {
         const BandGroup& group = input.groups[result.bands[b].group];
         for (std::size_t s = 0; s < result.bands[b].stations.size(); ++s) {
             const ContestLog& log = input.logs[result.bands[b].stations[s].log];
-            std::string base =
-                FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" + group.date;
+            std::string base = FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" +
+                               FileNamePart(group.date);
             for (int n = 2; !used.insert(base).second; ++n) {
                 base += "_" + std::to_string(n);
             }
@@ -162,13 +173,17 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
                 WriteStationJson(writer, input, result, b, s);
                 writer.Verbatim("\n");
             }
-            if (!WriteFileInto(dir, base + ".txt", text, error) ||
-                !WriteFileInto(dir, base + ".json", json, error)) {
-                return false;
+            for (const auto& [name, bytes] : {std::pair{base + ".txt", &text},
+                                               std::pair{base + ".json", &json}}) {
+                std::string failure;
+                if (!WriteFileInto(dir, name, *bytes, failure)) {
+                    Complain(failure + " (rapport UBN de " + DisplayText(log.call) + ")");
+                    written = false;
+                }
             }
         }
     }
-    return true;
+    return written;
 }
 
 } // namespace
@@ -236,9 +251,14 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
             status = kContestInputFaults;
         }
     }
-    if (!request.ubnDir.empty() && !WriteUbnReports(request.ubnDir, input, result, error)) {
-        Complain(error);
-        status = kContestInputFaults;
+    if (!request.ubnDir.empty()) {
+        error.clear();
+        if (!WriteUbnReports(request.ubnDir, input, result, error)) {
+            if (!error.empty()) {
+                Complain(error);
+            }
+            status = kContestInputFaults;
+        }
     }
 
     switch (request.format) {

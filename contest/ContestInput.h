@@ -79,7 +79,7 @@ struct ContestInput {
     std::vector<ContestLog> logs; // only the logs kept
     std::vector<InputNote> notes;
     std::vector<BandGroup> groups; // by band in the format's order, then by date
-    bool tooManyFiles = false;     // the walk found more than ContestReadOptions::maxFiles: none read
+    bool tooManyFiles = false;     // more files than ContestReadOptions::maxFiles: none read
 };
 
 struct ContestReadOptions {

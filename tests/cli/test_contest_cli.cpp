@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -219,6 +220,33 @@ TEST_F(ContestCli, RulesByNameNeverComeFromTheWorkingFolder) {
                                   work);
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_TRUE(bare.err.contains("./iaru-r1-vhf.rules")) << bare.err.toStdString();
+}
+
+// A call of 301 characters gets a report file name cut short with a digest of the call, and a
+// report that cannot be written is reported for its station while the others are written.
+TEST_F(ContestCli, EveryStationGetsItsUbnReportWhateverTheOthersCalls) {
+    const QByteArray longCall = "F" + QByteArray(300, 'X');
+    Write(logs_ + QStringLiteral("/long.edi"),
+          Log(longCall.constData(), "JN18DQ", {"260502;1405;F1AAA;1;59;001;59;001;;JN18DQ;0;;;;"}));
+    const QString ubn = Path("ubn");
+    ASSERT_TRUE(QDir().mkpath(ubn + QStringLiteral("/DL0XX_145-MHz_20260502.txt"))); // in the way
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--ubn"), ubn, logs_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("DL0XX_145-MHz_20260502.txt : écriture impossible"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("(rapport UBN de DL0XX)")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("too long")) << run.err.toStdString();
+    const QByteArray digest =
+        QCryptographicHash::hash(longCall, QCryptographicHash::Sha256).toHex().left(12);
+    const QString cut = QString::fromUtf8("F" + QByteArray(39, 'X') + "-" + digest);
+    const QStringList written = {QStringLiteral("DL0XX_145-MHz_20260502.json"),
+                                 QStringLiteral("F1AAA_145-MHz_20260502.txt"),
+                                 QStringLiteral("OK1ZZZ_145-MHz_20260502.json"),
+                                 cut + QStringLiteral("_145-MHz_20260502.txt"),
+                                 cut + QStringLiteral("_145-MHz_20260502.json")};
+    for (const QString& name : written) {
+        EXPECT_TRUE(QFileInfo(ubn + u'/' + name).isFile()) << name.toStdString();
+    }
 }
 
 TEST_F(ContestCli, MoreLogsThanAllowedStopBeforeAnyIsRead) {
