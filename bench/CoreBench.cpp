@@ -11,6 +11,8 @@
 
 #include "bench/LogGenerator.h"
 #include "check/LogCheck.h"
+#include "contest/Adjudication.h"
+#include "contest/ContestRules.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"
@@ -18,6 +20,7 @@
 #include "stats/LocatorList.h"
 #include "load/LogStatisticsInput.h"
 #include "stats/LogStatistics.h"
+#include "support/CraftedContests.h"
 #include "support/MemoryFiles.h"
 
 namespace {
@@ -161,6 +164,21 @@ void BM_LogStatistics(benchmark::State& state) {
     Finish(state, log);
 }
 
+// The cross-check of a crafted contest: N QSOs each looked for as a busted call among the 2 N
+// lines naming their log in the same minute (the logs read once, outside the timing).
+void BM_BustedCallFlood(benchmark::State& state) {
+    const auto qsos = static_cast<std::size_t>(state.range(0));
+    const torvix::ContestInput input =
+        torvix::testing::ReadContestInMemory(torvix::testing::BustedCallFlood(qsos));
+    const torvix::ContestRules rules;
+    for (auto _ : state) {
+        const torvix::ContestResult result = torvix::Adjudicate(input, rules, nullptr);
+        benchmark::DoNotOptimize(result.statistics.qsos);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t n : {1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
         b->Arg(n);
@@ -176,6 +194,14 @@ BENCHMARK(BM_LoadLog)->Apply(Sizes);
 BENCHMARK(BM_LoadLogFromFile)->Apply(Sizes);
 BENCHMARK(BM_CheckLog)->Apply(Sizes);
 BENCHMARK(BM_LogStatistics)->Apply(Sizes);
+BENCHMARK(BM_BustedCallFlood)
+    ->Arg(2'500)
+    ->Arg(5'000)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 

@@ -96,12 +96,13 @@ constexpr std::array kAdifOptions = {
               "un fichier .adi par journal, nommé comme lui, dans le dossier de -o\n"
               "(par défaut le dossier courant)",
               "", ValueKind::None, "", ""},
+    kMaxLogsOption,
 };
 
 constexpr CommandInfo kAdifInfo{
     "adif",
     "les journaux EDI en ADIF 3.1, pour le carnet de trafic de la station",
-    "[-o SORTIE] [--split] [--encoding NOM] FICHIER|DOSSIER...",
+    "[-o SORTIE] [--split] [--max-logs N] [--encoding NOM] FICHIER|DOSSIER...",
     "« adif » écrit les QSO des journaux en ADIF 3.1 (.adi) : un enregistrement par ligne de\n"
     "QSO qui compte, telle que le contrôle la lit (les doublons et les lignes ERROR sont\n"
     "laissés de côté et comptés sur la sortie d'erreur). Les journaux d'une même station\n"
@@ -122,7 +123,7 @@ const CommandInfo& AdifCommand::Info() const {
 std::optional<std::string> AdifCommand::TakeOptions(const ParsedOptions& options) {
     output_ = options.LocalValue(*Row("output"));
     split_ = options.IsSet("split");
-    return std::nullopt;
+    return TakeMaxLogs(options, maxFiles_);
 }
 
 int AdifCommand::Run(const CommonRequest& request, OutputBuffer& out) {
@@ -133,7 +134,14 @@ int AdifCommand::Run(const CommonRequest& request, OutputBuffer& out) {
         failed = true;
         std::fprintf(stderr, "torvix-stats: %s : %s\n", DisplayText(path).c_str(), why.c_str());
     };
-    for (const CheckInput& input : ListCheckInputs(request.arguments)) {
+    std::vector<CheckInput> inputs;
+    try {
+        inputs = ListCheckInputs(request.arguments, maxFiles_);
+    } catch (const TooManyInputs& e) {
+        std::fprintf(stderr, "torvix-stats: %s\n", e.what());
+        return 2;
+    }
+    for (const CheckInput& input : inputs) {
         if (!input.problem.empty()) {
             fail(input.path, input.problem);
             continue;

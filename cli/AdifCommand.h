@@ -17,6 +17,7 @@ public:
 private:
     std::string output_; // -o: a file, or with --split a folder; empty: standard output
     bool split_ = false;
+    std::size_t maxFiles_ = 100'000; // --max-logs
 };
 
 } // namespace torvix

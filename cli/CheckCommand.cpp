@@ -135,8 +135,15 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
     if (request.format == CheckRequest::Format::Csv) {
         out.Append(kCsvHeader);
     }
+    std::vector<CheckInput> inputs;
+    try {
+        inputs = ListCheckInputs(request.arguments, request.maxFiles);
+    } catch (const TooManyInputs& e) {
+        std::fprintf(stderr, "torvix-stats: %s\n", e.what());
+        return 2;
+    }
     bool first = true;
-    for (const CheckInput& input : ListCheckInputs(request.arguments)) {
+    for (const CheckInput& input : inputs) {
         if (request.format == CheckRequest::Format::Text && !first) {
             out.Append("\n");
         }
@@ -194,13 +201,14 @@ constexpr std::array kCheckOptions = {
               "la liste des indicatifs actifs (par défaut\n"
               "/usr/share/hamradio-files/MASTER.SCP)",
               kDebianMasterScpPath, ValueKind::File, "", ""},
+    kMaxLogsOption,
 };
 
 constexpr CommandInfo kCheckInfo{
     "check",
     "le rapport gradué de chaque journal, comme un robot de concours",
     "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
-    "[--master-scp FICHIER] FICHIER|DOSSIER...",
+    "[--master-scp FICHIER] [--max-logs N] FICHIER|DOSSIER...",
     "« check » contrôle chaque journal comme un robot de concours : en-tête, section des QSO\n"
     "telle qu'elle est, chaque ligne de QSO, doublons, points, pays DXCC, score déclaré. Chaque\n"
     "constat a un niveau (erreur, avertissement, note), un code stable, sa ligne et son champ ;\n"
@@ -208,7 +216,8 @@ constexpr CommandInfo kCheckInfo{
     "de ses sous-dossiers.\n",
     kCheckOptions,
     "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou n'est pas un journal EDI,\n"
-    "2 pour une erreur d'usage, 3 si un journal a au moins une erreur.\n",
+    "2 pour une erreur d'usage ou plus de fichiers que --max-logs n'en admet, 3 si un journal a\n"
+    "au moins une erreur.\n",
 };
 
 } // namespace
@@ -226,7 +235,7 @@ std::optional<std::string> CheckCommand::TakeOptions(const ParsedOptions& option
                                              : CheckRequest::Format::Text;
     request_.ctyPath = options.LocalValue(*Row("cty"));
     request_.masterScpPath = options.LocalValue(*Row("master-scp"));
-    return std::nullopt;
+    return TakeMaxLogs(options, request_.maxFiles);
 }
 
 int CheckCommand::Run(const CommonRequest& request, OutputBuffer& out) {

@@ -17,6 +17,7 @@ struct CheckRequest {
     std::optional<CodePage> codePage; // --encoding
     std::string ctyPath, masterScpPath;
     std::vector<std::string> arguments; // files, folders, "-"
+    std::size_t maxFiles = 100'000;      // --max-logs
 };
 
 // Checks every log the arguments name, writing each report to `out` and each log that cannot be

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <set>
 
+#include <QCryptographicHash>
+
 #include "check/CountryTable.h"
 #include "cli/InputFiles.h"
 #include "contest/Adjudication.h"
@@ -22,6 +24,7 @@
 #include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
 #include "util/DisplayText.h"
+#include "util/FolderWalk.h"
 #include "util/JsonWriter.h"
 
 namespace torvix {
@@ -31,19 +34,21 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "torvix-stats: %s\n", message.c_str());
 }
 
-// The rules the request names: a file when the name is a path (it holds a '/' or ends in
-// ".rules", or a file of that name exists), else the shipped rules of that name.
-std::optional<ContestRules> RulesOf(const std::string& name, std::string& shownName,
+// The rules the request names: a file when the name is a path (it holds a '/', as "./x.rules"
+// does), else the shipped rules of that name, never a file of the working folder that bears it.
+// `source` gets the file read and its bytes.
+std::optional<ContestRules> RulesOf(const std::string& name, RulesSource& source,
                                     std::string& error) {
-    std::error_code missing;
-    const bool isFile = name.find('/') != std::string::npos || name.ends_with(".rules") ||
-                        std::filesystem::is_regular_file(name, missing);
-    if (isFile) {
-        shownName = ShownPath(name);
-        return ReadContestRulesFile(shownName, error);
+    if (name.find('/') != std::string::npos) {
+        return ReadContestRulesFile(ShownPath(name), error, &source);
     }
-    shownName = name;
-    return ShippedRules(name, error);
+    return ShippedRules(name, error, &source);
+}
+
+// The SHA-256 of a rules file's bytes in lower-case hexadecimal, by Qt's own hash.
+std::string Sha256Hex(const std::string& bytes) {
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 // Whether a note is about a file's own fault, which the exit status reports.
@@ -87,13 +92,21 @@ void DropBandsOutsideRules(ContestInput& input, const ContestRules& rules) {
     input.groups = std::move(kept);
 }
 
-// A file name part made of a call or a band: letters, digits and '-' only.
+// The longest call part of a report's file name: a call longer is cut, with a digest of it whole.
+constexpr std::size_t kFileNameCall = 40;
+
+// A file name part made of a call or a band: letters, digits and '-' only (no '/', no control, no
+// leading dot), cut past kFileNameCall characters and followed by the first 12 hexadecimal digits
+// of the whole text's SHA-256, so that two long calls alike stay apart.
 std::string FileNamePart(std::string_view text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : text.substr(0, std::min(text.size(), kFileNameCall))) {
         const bool plain =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         out += plain ? c : '-';
+    }
+    if (text.size() > kFileNameCall) {
+        out += "-" + Sha256Hex(std::string(text)).substr(0, 12);
     }
     return out;
 }
@@ -129,7 +142,8 @@ bool WriteFileInto(const std::string& dir, const std::string& name, std::string_
     return false;
 }
 
-// One text and one JSON UBN report per station of each band.
+// One text and one JSON UBN report per station of each band. A report that cannot be written is
+// reported for its station, and the others are still written; false when one failed.
 bool WriteUbnReports(const std::string& dir, const ContestInput& input, const ContestResult& result,
                      std::string& error) {
     std::error_code made;
@@ -139,12 +153,13 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
         return false;
     }
     std::set<std::string> used;
+    bool written = true;
     for (std::size_t b = 0; b < result.bands.size(); ++b) {
         const BandGroup& group = input.groups[result.bands[b].group];
         for (std::size_t s = 0; s < result.bands[b].stations.size(); ++s) {
             const ContestLog& log = input.logs[result.bands[b].stations[s].log];
-            std::string base =
-                FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" + group.date;
+            std::string base = FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" +
+                               FileNamePart(group.date);
             for (int n = 2; !used.insert(base).second; ++n) {
                 base += "_" + std::to_string(n);
             }
@@ -159,24 +174,31 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
                 WriteStationJson(writer, input, result, b, s);
                 writer.Verbatim("\n");
             }
-            if (!WriteFileInto(dir, base + ".txt", text, error) ||
-                !WriteFileInto(dir, base + ".json", json, error)) {
-                return false;
+            for (const auto& [name, bytes] : {std::pair{base + ".txt", &text},
+                                               std::pair{base + ".json", &json}}) {
+                std::string failure;
+                if (!WriteFileInto(dir, name, *bytes, failure)) {
+                    Complain(failure + " (rapport UBN de " + DisplayText(log.call) + ")");
+                    written = false;
+                }
             }
         }
     }
-    return true;
+    return written;
 }
 
 } // namespace
 
 int RunContest(const ContestRequest& request, OutputBuffer& out) {
-    std::string rulesName, error;
-    std::optional<ContestRules> rules = RulesOf(request.rules, rulesName, error);
+    std::string error;
+    RulesSource rulesSource;
+    std::optional<ContestRules> rules = RulesOf(request.rules, rulesSource, error);
     if (!rules) {
         Complain(error);
         return kContestRulesError;
     }
+    const std::string& rulesName = rulesSource.path;
+    const std::string rulesDigest = Sha256Hex(rulesSource.bytes);
     if (request.toleranceMinutes) {
         rules->toleranceMinutes = *request.toleranceMinutes;
     }
@@ -197,11 +219,16 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     ContestReadOptions options;
     options.codePage = request.codePage;
     options.references = references;
+    options.maxFiles = request.maxFiles;
     std::vector<std::string> folders;
     for (const std::string& folder : request.folders) {
         folders.push_back(ShownPath(folder));
     }
     ContestInput input = ReadContest(folders, options);
+    if (input.tooManyFiles) {
+        Complain(TooManyFilesMessage(request.maxFiles));
+        return kContestTooManyFiles;
+    }
     DropBandsOutsideRules(input, *rules);
     int status = kContestDone;
     for (const InputNote& note : input.notes) {
@@ -236,34 +263,38 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         const auto writeDocument = [&](const DocumentSink& sink) {
             OutputBuffer buffer(sink);
             JsonWriter json(buffer);
-            WriteContestJson(json, input, result, *rules, rulesName);
+            WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
         };
         if (!WriteHtmlReport(request.htmlDir, writeDocument, error)) {
             Complain(error);
             status = kContestInputFaults;
         }
     }
-    if (!request.ubnDir.empty() && !WriteUbnReports(request.ubnDir, input, result, error)) {
-        Complain(error);
-        status = kContestInputFaults;
+    if (!request.ubnDir.empty()) {
+        error.clear();
+        if (!WriteUbnReports(request.ubnDir, input, result, error)) {
+            if (!error.empty()) {
+                Complain(error);
+            }
+            status = kContestInputFaults;
+        }
     }
 
     switch (request.format) {
     case ContestRequest::Format::Json: {
         JsonWriter json(out);
-        WriteContestJson(json, input, result, *rules, rulesName);
+        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
         json.Verbatim("\n");
     } break;
     case ContestRequest::Format::Csv:
         WriteContestCsv(out, input, result);
         break;
     case ContestRequest::Format::Text:
-        WriteContestText(out, input, result, *rules);
+        WriteContestText(out, input, result, *rules, rulesName, rulesDigest);
         break;
     }
     return status;
 }
-
 
 // ---- the subcommand's options ---------------------------------------------------------------
 
@@ -295,6 +326,7 @@ constexpr std::array kContestOptions = {
               "", ValueKind::Free, "", ""},
     OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", "",
               ValueKind::File, "", ""},
+    kMaxLogsOption,
 };
 
 constexpr CommandInfo kContestInfo{
@@ -302,7 +334,7 @@ constexpr CommandInfo kContestInfo{
     "le dépouillement d'un concours : classement, rapports UBN, pages HTML",
     "[--json | --csv] [--html DOSSIER] [--ubn DOSSIER]\n"
     "[--rules FICHIER|NOM] [--tolerance MIN] [--encoding NOM]\n"
-    "[--cty FICHIER] DOSSIER...",
+    "[--cty FICHIER] [--max-logs N] DOSSIER...",
     "« contest » dépouille un concours : les journaux .edi des dossiers (toute casse,\n"
     "sous-dossiers compris) groupés par bande et par date du concours, le dernier envoi de\n"
     "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
@@ -314,8 +346,9 @@ constexpr CommandInfo kContestInfo{
     kContestOptions,
     "Code de sortie : 0 concours dépouillé, 1 si un fichier n'a pu être lu, n'est pas un\n"
     "journal EDI, n'a pas de bande connue ou forme une boucle de liens (il est signalé et le\n"
-    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage ou une\n"
-    "erreur dans le fichier de règles (son message donne la ligne).\n",
+    "reste est dépouillé) ou si un rapport n'a pu être écrit, 2 pour une erreur d'usage, une\n"
+    "erreur dans le fichier de règles (son message donne la ligne) ou plus de fichiers que\n"
+    "--max-logs n'en admet (rien n'est lu).\n",
 };
 
 } // namespace
@@ -350,7 +383,7 @@ std::optional<std::string> ContestCommand::TakeOptions(const ParsedOptions& opti
         (options.IsSet("ubn") && request_.ubnDir.empty())) {
         return std::string("un nom de dossier vide ne convient pas");
     }
-    return std::nullopt;
+    return TakeMaxLogs(options, request_.maxFiles);
 }
 
 int ContestCommand::Run(const CommonRequest& request, OutputBuffer& out) {

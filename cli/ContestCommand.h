@@ -21,6 +21,7 @@ struct ContestRequest {
     std::string htmlDir;                 // --html: the report's folder, empty for none
     std::string ubnDir;                  // --ubn: one UBN report per station, empty for none
     std::vector<std::string> folders;    // folders and files
+    std::size_t maxFiles = 100'000;      // --max-logs
 };
 
 // The exit statuses of the command.
@@ -28,6 +29,7 @@ inline constexpr int kContestDone = 0;        // adjudicated
 inline constexpr int kContestInputFaults = 1; // some file unreadable, not EDI, a loop, no band;
                                               // or a report could not be written
 inline constexpr int kContestRulesError = 2;  // the rules file has a mistake, or is missing
+inline constexpr int kContestTooManyFiles = 2; // more files than --max-logs allows: none read
 
 // Reads the contest, adjudicates it by the rules and writes the report asked for to `out`; each
 // file left out for a fault of its own goes to standard error by name with its reason.

@@ -63,18 +63,43 @@ std::string ShownPath(const std::string& argument) {
     return error ? argument : absolute.lexically_normal().string();
 }
 
-std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments) {
+std::optional<std::string> TakeMaxLogs(const ParsedOptions& options, std::size_t& maxFiles) {
+    maxFiles = kDefaultMaxFiles;
+    if (!options.IsSet("max-logs")) {
+        return std::nullopt;
+    }
+    bool number = false;
+    const qulonglong value = options.Value("max-logs").toULongLong(&number);
+    if (!number || value == 0) {
+        return "nombre de fichiers invalide : " + options.Value("max-logs").toStdString() +
+               " (un nombre entier positif)";
+    }
+    maxFiles = static_cast<std::size_t>(value);
+    return std::nullopt;
+}
+
+std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments,
+                                        std::size_t maxFiles) {
     std::vector<CheckInput> inputs;
-    FolderWalk walk;
+    FolderWalk walk(arguments, maxFiles);
+    std::size_t files = 0; // named or found, the entries reported aside
     for (const std::string& argument : arguments) {
+        if (files > maxFiles) {
+            throw TooManyInputs(TooManyFilesMessage(maxFiles));
+        }
         std::error_code error;
         if (argument == kStandardInput || !std::filesystem::is_directory(argument, error)) {
             inputs.push_back(CheckInput{ShownPath(argument), {}, {}});
+            ++files;
             continue;
         }
         WalkListing listing;
         walk.Add(argument, listing);
+        if (listing.tooMany) {
+            throw TooManyInputs(TooManyFilesMessage(maxFiles));
+        }
         std::vector<CheckInput> found;
+        files += listing.files.size();
         for (std::string& file : listing.files) {
             found.push_back(CheckInput{std::move(file), {}, {}});
         }
@@ -83,6 +108,9 @@ std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& argument
             case WalkProblem::What::FolderUnreadable:
                 found.push_back(CheckInput{problem.path, "dossier illisible : " + problem.system,
                                            "io"});
+                break;
+            case WalkProblem::What::LinkOutside:
+                found.push_back(CheckInput{problem.path, problem.Reason(), "link"});
                 break;
             case WalkProblem::What::DanglingLink:
             case WalkProblem::What::Unreadable:
@@ -104,6 +132,9 @@ std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& argument
         std::sort(found.begin(), found.end(),
                   [](const CheckInput& a, const CheckInput& b) { return a.path < b.path; });
         inputs.insert(inputs.end(), found.begin(), found.end());
+    }
+    if (files > maxFiles) {
+        throw TooManyInputs(TooManyFilesMessage(maxFiles));
     }
     return inputs;
 }

@@ -4,9 +4,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/Command.h"
 #include "edi/FileAccess.h"
 #include "util/ReallocBuffer.h"
 
@@ -35,14 +38,31 @@ inline constexpr std::string_view kNoLogInFolder = "aucun fichier .edi dans ce d
 struct CheckInput {
     std::string path;     // as shown: absolute, or "-"
     std::string problem;  // why it is not checked (French), empty when it is
-    std::string_view kind; // of a problem: "io" (a folder that cannot be listed), "loop", or
-                           // "empty" (a folder named on the command line that holds no log)
+    std::string_view kind; // of a problem: "io" (a folder that cannot be listed), "loop", "link"
+                           // (a link to a folder outside those named) or "empty" (a folder
+                           // named on the command line that holds no log)
 };
 
 // The inputs named on the command line: a folder gives its files and those of its subfolders
 // whose names end in ".edi" in any letter case, in path order, walked by FolderWalk (links
 // followed, each folder and file once); anything else is taken as a file.
-std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments);
+// Links to folders outside the folders named are reported, not followed. More than `maxFiles`
+// inputs throw TooManyInputs, before any is read.
+std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& arguments,
+                                        std::size_t maxFiles);
+
+// More inputs than the bound allows; what() is the French message.
+struct TooManyInputs : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// --max-logs N: the row of every command that walks folders, and its reading (an error message,
+// or nothing with `maxFiles` set).
+inline constexpr OptionRow kMaxLogsOption{
+    "max-logs", "", "N",
+    "au plus N fichiers lus (100000 par défaut) : au-delà, rien n'est lu",
+    "100000", ValueKind::Free, "", ""};
+std::optional<std::string> TakeMaxLogs(const ParsedOptions& options, std::size_t& maxFiles);
 
 // An argument as shown: "-" as it is, any other path made absolute.
 std::string ShownPath(const std::string& argument);

@@ -404,8 +404,15 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
     if (request.format == StatsRequest::Format::Csv) {
         out.Append(kCsvHeader);
     }
+    std::vector<CheckInput> inputs;
+    try {
+        inputs = ListCheckInputs(request.arguments, request.maxFiles);
+    } catch (const TooManyInputs& e) {
+        std::fprintf(stderr, "torvix-stats: %s\n", e.what());
+        return 2;
+    }
     bool first = true;
-    for (const CheckInput& input : ListCheckInputs(request.arguments)) {
+    for (const CheckInput& input : inputs) {
         const auto fail = [&](std::string_view kind, const std::string& message) {
             inputFailed = true;
             std::fprintf(stderr, "torvix-stats: %s : %s\n", DisplayText(input.path).c_str(),
@@ -515,13 +522,14 @@ constexpr std::array kStatsOptions = {
               "", ValueKind::None, "", ""},
     OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", kDebianCtyPath,
               ValueKind::File, "", ""},
+    kMaxLogsOption,
 };
 
 constexpr CommandInfo kStatsInfo{
     "stats",
     "les statistiques de chaque journal, et le tableau par bande d'une station",
     "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
-    "FICHIER|DOSSIER...",
+    "[--max-logs N] FICHIER|DOSSIER...",
     "« stats » donne les statistiques de chaque journal, d'après ses lignes de QSO lues comme\n"
     "le fait « check », doublons et lignes invalides écartés : activité (QSO et points par\n"
     "heure, score, pauses de 30 min ou plus, meilleures 60 minutes), distances (tranches de\n"
@@ -531,7 +539,7 @@ constexpr CommandInfo kStatsInfo{
     kStatsOptions,
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
     "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou n'est pas un journal EDI,\n"
-    "2 pour une erreur d'usage.\n",
+    "2 pour une erreur d'usage ou plus de fichiers que --max-logs n'en admet.\n",
 };
 
 } // namespace
@@ -548,7 +556,7 @@ std::optional<std::string> StatsCommand::TakeOptions(const ParsedOptions& option
                       : options.IsSet("csv") ? StatsRequest::Format::Csv
                                              : StatsRequest::Format::Text;
     request_.ctyPath = options.LocalValue(*Row("cty"));
-    return std::nullopt;
+    return TakeMaxLogs(options, request_.maxFiles);
 }
 
 int StatsCommand::Run(const CommonRequest& request, OutputBuffer& out) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "check/CallKey.h"
@@ -456,27 +457,32 @@ private:
                     lines.ids = std::vector<std::uint32_t>();
                 }
             });
-        // In log order now: count the logs naming each station, then sort each by time.
+        // In log order now: count the logs naming each station, keep that order with each log's
+        // lines by time (byLog_), then sort each station's by time.
+        byLog_ = entries_;
         namingLogs_.assign(names_.size(), 0);
+        const auto byTime = [](const Entry& x, const Entry& y) {
+            return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
+        };
         ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t id = from; id < to; ++id) {
-                const auto begin = entries_.begin() + offsets_[id];
-                const auto end = entries_.begin() + offsets_[id + 1];
-                std::uint32_t lastEnd = 0; // the end of the lines of the last log counted
-                for (auto e = begin; e != end; ++e) {
-                    if (e->line >= lastEnd) {
-                        ++namingLogs_[id];
-                        lastEnd = firstLine_[LogOfLine(e->line) + 1];
-                    }
+                const auto begin = byLog_.begin() + offsets_[id];
+                const auto end = byLog_.begin() + offsets_[id + 1];
+                for (auto run = begin; run != end;) {
+                    ++namingLogs_[id];
+                    const std::uint32_t runEnd = firstLine_[LogOfLine(run->line) + 1];
+                    const auto stop =
+                        std::find_if(run, end, [&](const Entry& e) { return e.line >= runEnd; });
+                    std::sort(run, stop, byTime);
+                    run = stop;
                 }
-                std::sort(begin, end, [](const Entry& x, const Entry& y) {
-                    return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
-                });
+                std::sort(entries_.begin() + offsets_[id], entries_.begin() + offsets_[id + 1],
+                          byTime);
             }
         });
     }
 
-    // The QSO lines naming `called` within the tolerance around `stamp`.
+    // The QSO lines naming `called` within the tolerance around `stamp`, of every log, by time.
     std::span<const Entry> Window(std::uint32_t called, std::int32_t stamp) const {
         const auto begin = entries_.begin() + offsets_[called];
         const auto end = entries_.begin() + offsets_[called + 1];
@@ -490,21 +496,99 @@ private:
         return {std::to_address(first), std::to_address(last)};
     }
 
-    // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance.
-    const Entry* Find(std::uint32_t b, std::uint32_t called, std::int32_t stamp) const {
-        const Entry* best = nullptr;
+    // The lines of log `b` naming `called`, by time.
+    std::span<const Entry> RunOf(std::uint32_t called, std::uint32_t b) const {
+        const auto begin = byLog_.begin() + offsets_[called];
+        const auto end = byLog_.begin() + offsets_[called + 1];
         const std::uint32_t from = firstLine_[b], to = firstLine_[b + 1];
-        for (const Entry& e : Window(called, stamp)) {
-            if (e.line >= from && e.line < to &&
-                (best == nullptr || std::abs(e.stamp - stamp) < std::abs(best->stamp - stamp))) {
-                best = &e;
-            }
+        const auto first =
+            std::partition_point(begin, end, [&](const Entry& e) { return e.line < from; });
+        const auto last =
+            std::partition_point(first, end, [&](const Entry& e) { return e.line < to; });
+        return {first, last};
+    }
+
+    // In a run by time: the first entry at or after `t`, and the first after `t`.
+    static std::span<const Entry>::iterator AtOrAfter(std::span<const Entry> run, std::int64_t t) {
+        return std::lower_bound(run.begin(), run.end(), t,
+                                [](const Entry& e, std::int64_t x) { return e.stamp < x; });
+    }
+    static std::span<const Entry>::iterator After(std::span<const Entry> run, std::int64_t t) {
+        return std::upper_bound(run.begin(), run.end(), t,
+                                [](std::int64_t x, const Entry& e) { return x < e.stamp; });
+    }
+
+    // Of a line at or after `stamp` and one before it, the nearer; the earlier when as near.
+    static const Entry* Nearer(const Entry* later, const Entry* earlier, std::int32_t stamp) {
+        if (later == nullptr || earlier == nullptr) {
+            return later != nullptr ? later : earlier;
         }
-        return best;
+        return std::int64_t{later->stamp} - stamp < std::int64_t{stamp} - earlier->stamp ? later
+                                                                                         : earlier;
+    }
+
+    // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance (the
+    // earlier when two are as near, the first line of its minute).
+    const Entry* Find(std::uint32_t b, std::uint32_t called, std::int32_t stamp) const {
+        const std::span<const Entry> run = RunOf(called, b);
+        const std::int64_t tolerance = rules_.toleranceMinutes;
+        const auto at = AtOrAfter(run, stamp);
+        const Entry* later = at != run.end() && at->stamp <= stamp + tolerance ? &*at : nullptr;
+        const Entry* earlier = nullptr;
+        if (at != run.begin() && std::prev(at)->stamp >= stamp - tolerance) {
+            earlier = &*AtOrAfter(run, std::prev(at)->stamp);
+        }
+        return Nearer(later, earlier, stamp);
+    }
+
+    // The line of `run` (log `other`'s lines naming `a`, by time) nearest to `stamp` within the
+    // tolerance that no line of `a` naming `otherId` pairs already. A stretch of paired lines
+    // is passed over at once: each step moves past a line of `a` and a tolerance, so that the
+    // walk takes a few steps however many lines share a minute.
+    const Entry* NearestUnpaired(std::span<const Entry> run, std::uint32_t a, std::uint32_t otherId,
+                                 std::int32_t stamp) const {
+        const std::span<const Entry> own = RunOf(otherId, a);
+        const std::int64_t tolerance = rules_.toleranceMinutes;
+        const Entry* later = nullptr;
+        for (auto at = AtOrAfter(run, stamp); at != run.end() && at->stamp <= stamp + tolerance;) {
+            const auto pairing = After(own, at->stamp + tolerance); // past the last that could
+            if (pairing == own.begin() || std::prev(pairing)->stamp < at->stamp - tolerance) {
+                later = &*at;
+                break;
+            }
+            at = After(run, std::prev(pairing)->stamp + tolerance);
+        }
+        const Entry* earlier = nullptr;
+        for (auto below = AtOrAfter(run, stamp);
+             below != run.begin() && std::prev(below)->stamp >= stamp - tolerance;) {
+            const std::int64_t t = std::prev(below)->stamp;
+            const auto pairing = AtOrAfter(own, t - tolerance); // the first that could
+            if (pairing == own.end() || pairing->stamp > t + tolerance) {
+                earlier = &*AtOrAfter(run, t);
+                break;
+            }
+            below = AtOrAfter(run, pairing->stamp - tolerance);
+        }
+        return Nearer(later, earlier, stamp);
+    }
+
+    // Whether a busted call's candidate `e` at `distance` edits beats `best` at `bestDistance`:
+    // fewer edits, then nearer in time, then the earlier line.
+    static bool Beats(const Entry& e, std::size_t distance, const Entry* best,
+                      std::size_t bestDistance, std::int32_t stamp) {
+        if (best == nullptr || distance != bestDistance) {
+            return best == nullptr || distance < bestDistance;
+        }
+        const auto gap = [&](const Entry& x) { return std::abs(std::int64_t{x.stamp} - stamp); };
+        return std::tuple(gap(e), e.stamp, e.line) <
+               std::tuple(gap(*best), best->stamp, best->line);
     }
 
     // The QSO a station's log holds with `a` at about `stamp`, under a call near the one `a`
     // copied (`copied`, the id of the station it names), that `a` logged under no other call.
+    // The lines naming `a` within the tolerance are walked one by one when they are fewer than
+    // the logs naming `a`; else each of those logs is tested once, its lines by binary search,
+    // so that no input makes a lookup read a line more than a few times.
     const Entry* BustedCallMatch(std::uint32_t a, std::uint32_t copied, std::int32_t stamp) const {
         const std::uint32_t self = lines_[a].stationId;
         if (self == kNone) {
@@ -512,27 +596,47 @@ private:
         }
         const Entry* best = nullptr;
         std::size_t bestDistance = kBustedCallDistance + 1;
-        for (const Entry& e : Window(self, stamp)) {
-            const std::uint32_t log = LogOfLine(e.line);
+        // The station of log `log` when it may be the one `a` worked, and its distance in edits.
+        const auto candidate = [&](std::uint32_t log) -> std::pair<std::uint32_t, std::size_t> {
             const std::uint32_t other = lines_[log].stationId;
             if (log == a || other == kNone || other == copied || logOf_[other] != log) {
-                continue;
+                return {kNone, 0};
             }
             const std::size_t distance =
                 EditDistance(names_[copied], names_[other], kBustedCallDistance);
-            if (distance > kBustedCallDistance) {
+            return {distance > kBustedCallDistance ? kNone : other, distance};
+        };
+        const std::span<const Entry> window = Window(self, stamp);
+        if (window.size() <= namingLogs_[self]) {
+            for (const Entry& e : window) {
+                const auto [other, distance] = candidate(LogOfLine(e.line));
+                if (other == kNone || !Beats(e, distance, best, bestDistance, stamp)) {
+                    continue;
+                }
+                if (Find(a, other, e.stamp) != nullptr) {
+                    continue; // that QSO is paired with a QSO of `a` already
+                }
+                best = &e;
+                bestDistance = distance;
+            }
+            return best;
+        }
+        const auto end = byLog_.begin() + offsets_[self + 1];
+        for (auto run = byLog_.begin() + offsets_[self]; run != end;) {
+            const std::uint32_t log = LogOfLine(run->line);
+            const auto runEnd = std::partition_point(
+                run, end, [&](const Entry& e) { return e.line < firstLine_[log + 1]; });
+            const std::span<const Entry> lines(run, runEnd);
+            run = runEnd;
+            const auto [other, distance] = candidate(log);
+            if (other == kNone || distance > bestDistance) {
                 continue;
             }
-            if (best != nullptr && (distance > bestDistance ||
-                                    (distance == bestDistance &&
-                                     std::abs(e.stamp - stamp) >= std::abs(best->stamp - stamp)))) {
-                continue;
+            const Entry* e = NearestUnpaired(lines, a, other, stamp);
+            if (e != nullptr && Beats(*e, distance, best, bestDistance, stamp)) {
+                best = e;
+                bestDistance = distance;
             }
-            if (Find(a, other, e.stamp) != nullptr) {
-                continue; // that QSO is paired with a QSO of `a` already
-            }
-            best = &e;
-            bestDistance = distance;
         }
         return best;
     }
@@ -858,7 +962,8 @@ private:
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
     std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
     std::vector<std::uint32_t> offsets_;    // by station id: its entries' start
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;            // by named station, then by time
+    std::vector<Entry> byLog_;              // by named station, then by log, then by time
 };
 
 } // namespace

@@ -36,15 +36,17 @@ InputNote Note(InputNote::Kind kind, std::string path, std::string reason) {
 struct Listing {
     std::vector<std::string> files;
     std::vector<InputNote> notes;
+    bool tooMany = false;
 };
 
-Listing List(const std::vector<std::string>& arguments) {
-    FolderWalk walk;
+Listing List(const std::vector<std::string>& arguments, std::size_t maxFiles) {
+    FolderWalk walk(arguments, maxFiles);
     WalkListing found;
     for (const std::string& argument : arguments) {
         walk.Add(argument, found);
     }
     Listing listing;
+    listing.tooMany = found.tooMany;
     listing.files = std::move(found.files);
     for (const WalkProblem& problem : found.problems) {
         listing.notes.push_back(
@@ -356,7 +358,12 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
 
 ContestInput ReadContest(const std::vector<std::string>& folders,
                          const ContestReadOptions& options) {
-    Listing listing = List(folders);
+    Listing listing = List(folders, options.maxFiles);
+    if (listing.tooMany) {
+        ContestInput none;
+        none.tooManyFiles = true;
+        return none;
+    }
     ContestInput input = ReadContestFiles(listing.files, SystemFiles(), options);
     input.notes.insert(input.notes.end(), std::make_move_iterator(listing.notes.begin()),
                        std::make_move_iterator(listing.notes.end()));

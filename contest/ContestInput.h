@@ -79,12 +79,14 @@ struct ContestInput {
     std::vector<ContestLog> logs; // only the logs kept
     std::vector<InputNote> notes;
     std::vector<BandGroup> groups; // by band in the format's order, then by date
+    bool tooManyFiles = false;     // more files than ContestReadOptions::maxFiles: none read
 };
 
 struct ContestReadOptions {
     std::optional<CodePage> codePage; // --encoding: every log's; detected otherwise
     // For the checker: its findings alone use them, and a contest drops those; none is enough.
     const CheckReferences* references = nullptr;
+    std::size_t maxFiles = 100'000; // ReadContest reads none when the folders hold more
 };
 
 // Reads every file whose name ends in ".edi" in any letter case in the folders and their

@@ -201,12 +201,15 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
 }
 
 void WriteContestJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
-                      const ContestRules& rules, std::string_view rulesFile) {
+                      const ContestRules& rules, std::string_view rulesFile,
+                      std::string_view rulesSha256) {
     json.BeginObject();
     json.Key("rules").BeginObject();
     json.Key("name").String(rules.name);
     json.Key("file");
     rulesFile.empty() ? json.Null() : json.String(rulesFile);
+    json.Key("sha256");
+    rulesSha256.empty() ? json.Null() : json.String(rulesSha256);
     json.Key("toleranceMinutes").Integer(rules.toleranceMinutes);
     json.EndObject();
 
@@ -399,8 +402,16 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
 }
 
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
-                      const ContestRules& rules) {
+                      const ContestRules& rules, std::string_view rulesFile,
+                      std::string_view rulesSha256) {
     out.Append("Concours").Append(kNbsp).Append(": ").Append(rules.name).Append("\n");
+    if (!rulesFile.empty()) {
+        out.Append("Règles").Append(kNbsp).Append(": ").Append(rulesFile);
+        if (!rulesSha256.empty()) {
+            out.Append(" (SHA-256").Append(kNbsp).Append(": ").Append(rulesSha256).Append(")");
+        }
+        out.Append("\n");
+    }
     if (!input.notes.empty()) {
         out.Append("\nFichiers écartés ou remplacés\n");
         for (const InputNote& note : input.notes) {

@@ -19,7 +19,8 @@ namespace torvix {
 // these names stay.
 //
 // {
-//   "rules": {"name": "IARU Région 1 VHF", "file": "/…/iaru-r1-vhf.rules", "toleranceMinutes": 5},
+//   "rules": {"name": "IARU Région 1 VHF", "file": "/…/iaru-r1-vhf.rules",
+//             "sha256": "…", "toleranceMinutes": 5},
 //   "inputs": [   // every file read, in path order, and what became of it
 //     {"file": "/abs/path.edi", "call": "F1AAA", "band": "145 MHz", "date": "20260502",
 //      "status": "kept" | "checklog" | "replaced" | "same-content" | "unreadable" | "not-edi"
@@ -59,9 +60,11 @@ namespace torvix {
 // A checklog's "position" is null. "copied" and "expected" are null but for a bust. A duplicate's
 // "other" is the earlier QSO of the same log that it repeats. "counts" and the statistics count
 // "no-log" for the verdict Verdict::NoLogAccepted.
-// `rulesFile` is the path of the rules file read, or the shipped rules' name; empty: null.
+// `rulesFile` is the path of the rules file read and `rulesSha256` the SHA-256 of its bytes in
+// hexadecimal ("file" and "sha256" of "rules"); empty: null.
 void WriteContestJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
-                      const ContestRules& rules, std::string_view rulesFile = {});
+                      const ContestRules& rules, std::string_view rulesFile = {},
+                      std::string_view rulesSha256 = {});
 
 // One station's object of "stations" above: band `band` of the result, station `station` of it.
 void WriteStationJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
@@ -69,8 +72,10 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
 
 // The French text report: per band the results table, then each station's UBN report with both
 // sides of each QSO, then the contest's error statistics.
+// `rulesFile` and `rulesSha256` as for the JSON document: a line "Règles" when given.
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
-                      const ContestRules& rules);
+                      const ContestRules& rules, std::string_view rulesFile = {},
+                      std::string_view rulesSha256 = {});
 
 // One station's UBN report in French: uniques, busted and not-in-log QSOs, and the other lines it
 // found fault with, each with the line of both logs and the values on both sides; the QSOs with a

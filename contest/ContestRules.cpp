@@ -663,7 +663,8 @@ std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::strin
     return reader.Read(bytes, error);
 }
 
-std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error) {
+std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error,
+                                                 RulesSource* origin) {
     ReallocBuffer<char> bytes;
     try {
         const auto source = SystemFiles().Open(path);
@@ -675,6 +676,12 @@ std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::s
     auto rules = ParseContestRules({bytes.data(), bytes.size()}, error);
     if (!rules) {
         error = path + ", " + error;
+    } else if (origin != nullptr) {
+        std::error_code failed;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+        origin->path =
+            (failed ? std::filesystem::path(path) : absolute).lexically_normal().string();
+        origin->bytes.assign(bytes.data(), bytes.size());
     }
     return rules;
 }
@@ -694,13 +701,14 @@ std::vector<std::string> ShippedRulesNames() {
     return {names.begin(), names.end()};
 }
 
-std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error) {
+std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error,
+                                         RulesSource* source) {
     if (PlainName(name)) {
         for (const auto& folder : RulesFolders()) {
             const std::filesystem::path path = folder / (std::string(name) + ".rules");
             std::error_code missing;
             if (std::filesystem::is_regular_file(path, missing)) {
-                return ReadContestRulesFile(path.string(), error);
+                return ReadContestRulesFile(path.string(), error, source);
             }
         }
     }
@@ -709,6 +717,9 @@ std::optional<ContestRules> ShippedRules(std::string_view name, std::string& err
         error += " " + shipped;
     }
     error += ")";
+    if (name.ends_with(".rules")) {
+        error += " ; un fichier de règles se donne par un chemin : ./" + std::string(name);
+    }
     return std::nullopt;
 }
 

@@ -77,8 +77,17 @@ struct ContestRules {
 // the line and what is wrong there.
 std::optional<ContestRules> ParseContestRules(std::string_view bytes, std::string& error);
 
-// Reads the rules file at `path`; on a mistake, `error` names the file, then the line.
-std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error);
+// The file a contest's rules were read from, for the reports: its path (absolute) and the very
+// bytes parsed, so that a digest of them names what was applied.
+struct RulesSource {
+    std::string path;
+    std::string bytes;
+};
+
+// Reads the rules file at `path`; on a mistake, `error` names the file, then the line. `source`,
+// when given, receives the file's path and bytes.
+std::optional<ContestRules> ReadContestRulesFile(const std::string& path, std::string& error,
+                                                 RulesSource* source = nullptr);
 
 // A key of the rules files, as the documentation shows it.
 struct RulesKeyText {
@@ -98,6 +107,8 @@ std::string RulesKeysDocumentation();
 // The rules shipped with the program (files in the rules folder of the installed data, or of the
 // source tree when run from a build), by their short name: "iaru-r1-vhf", ...
 std::vector<std::string> ShippedRulesNames();
-std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error);
+// Only the rules folders are looked in, never the working folder: a name is not a path.
+std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error,
+                                         RulesSource* source = nullptr);
 
 } // namespace torvix

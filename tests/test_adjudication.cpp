@@ -16,6 +16,7 @@
 #include "contest/Adjudication.h"
 #include "contest/ContestReport.h"
 #include "geo/Maidenhead.h"
+#include "support/CraftedContests.h"
 #include "support/Fixtures.h"
 #include "util/EditDistance.h"
 
@@ -865,6 +866,61 @@ TEST(Adjudication, SameOnOneThread) {
     }
     EXPECT_GT(notConfirmed, 0U);
     EXPECT_GT(all.statistics.Count(Verdict::Confirmed), 0U);
+}
+
+// A log whose every QSO is looked for as a busted call among thousands of lines naming it in one
+// minute, from two logs: the verdicts of any contest (the time it takes is the benchmark's).
+TEST(Adjudication, BustedCallFloodKeepsItsVerdicts) {
+    const std::size_t n = 1500;
+    const ContestInput input = testing::ReadContestInMemory(testing::BustedCallFlood(n));
+    ASSERT_TRUE(input.notes.empty());
+    const ContestResult result = Adjudicate(input, TestRules());
+    const auto count = [](const StationResult& s, Verdict v) {
+        return std::count_if(s.qsos.begin(), s.qsos.end(),
+                             [&](const AdjudicatedQso& q) { return q.verdict == v; });
+    };
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    const StationResult& b = StationOf(result, input, "OK1AB");
+    const StationResult& c = StationOf(result, input, "OK1AC");
+    EXPECT_EQ(count(a, Verdict::BustedCall), 26);
+    EXPECT_EQ(count(a, Verdict::Unique), static_cast<std::ptrdiff_t>(n - 26));
+    for (std::size_t k = 0; k < 26 * 50; k += 50) {
+        ASSERT_EQ(a.qsos[k].verdict, Verdict::BustedCall) << k;
+        const auto other = result.OtherOf(a.qsos[k]);
+        ASSERT_TRUE(other) << k;
+        EXPECT_EQ(input.logs[other->log].call, "OK1AB") << k; // one edit, the nearer of the two
+        EXPECT_EQ(other->qso, 0U) << k;                       // the first line of the minute
+        EXPECT_EQ(a.CopiedOf(k), "OK1AB" + std::string(1, static_cast<char>('A' + k / 50)));
+        EXPECT_EQ(a.ExpectedOf(k), "OK1AB");
+    }
+    EXPECT_EQ(b.qsos[0].verdict, Verdict::Confirmed); // judged on its own copying
+    EXPECT_EQ(c.qsos[0].verdict, Verdict::NotInLog);
+    EXPECT_EQ(count(b, Verdict::Duplicate), static_cast<std::ptrdiff_t>(n - 1));
+    EXPECT_EQ(count(c, Verdict::Duplicate), static_cast<std::ptrdiff_t>(n - 1));
+}
+
+// Among many lines of one log naming the copier, those its log pairs already are passed over: the
+// busted call goes to the nearest line left unpaired, even outside the paired minute.
+TEST(Adjudication, BustedCallPassesOverPairedLinesOfOneLog) {
+    std::vector<Line> x(6, X("1400"));
+    x.push_back(X("1406"));
+    x.push_back(X("1409"));
+    const ContestInput input = MakeContest({{"F1AAA",
+                                             kA,
+                                             {{"1400", "DL0XX", "001", "005", kX},
+                                              {"1403", "DL0XY", "002", "005", kX},
+                                              {"1404", "DL0XZ", "003", "005", kX}}},
+                                            {"DL0XX", kX, x},
+                                            {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
+    for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        ASSERT_EQ(a.qsos[k].verdict, Verdict::BustedCall) << k;
+        const auto other = result.OtherOf(a.qsos[k]);
+        ASSERT_TRUE(other) << k;
+        EXPECT_EQ(other->qso, 6U) << k; // 14:06, not a line of 14:00
+    }
 }
 
 // ---- The reports.

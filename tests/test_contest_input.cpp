@@ -145,6 +145,40 @@ TEST(ContestFolders, AFolderNamedTwiceIsReadOnce) {
     EXPECT_EQ(input.notes[0].kind, InputNote::Kind::Loop);
 }
 
+// A link planted in a contest folder walks no further than the folders given: a link to a folder
+// outside them (a log there, as "/" would hold) is reported and skipped, one into another folder
+// given is followed. Too many files stop the walk, and nothing is read.
+TEST(ContestFolders, LinksToFoldersAreFollowedOnlyInsideTheFoldersGiven) {
+    TempDir dir;
+    const fs::path given = dir.path() / "concours", more = dir.path() / "autres",
+                   outside = dir.path() / "dehors";
+    Write(given / "F1AAA.edi", Call("F1AAA").Text());
+    Write(more / "DL0XX.edi", Call("DL0XX").Text());
+    Write(outside / "OK1ZZZ.edi", Call("OK1ZZZ").Text());
+    fs::create_directory_symlink(outside, given / "racine");
+    fs::create_directory_symlink(more, given / "vers-autres");
+    const ContestInput input = ReadContest({given.string(), more.string()}, Options());
+    EXPECT_EQ(Calls(input), (std::vector<std::string>{"DL0XX", "F1AAA"})) << Describe(input);
+    const InputNote* note = NoteFor(input, (given / "racine").string());
+    ASSERT_NE(note, nullptr) << Describe(input);
+    EXPECT_EQ(note->kind, InputNote::Kind::Unreadable);
+    EXPECT_NE(note->reason.find("hors des dossiers donnés (" + outside.string() + ")"),
+              std::string::npos)
+        << note->reason;
+    EXPECT_EQ(NoteFor(input, (given / "vers-autres").string()), nullptr) << Describe(input);
+    for (const ContestLog& log : input.logs) {
+        EXPECT_EQ(log.path.find(outside.string()), std::string::npos) << log.path;
+    }
+
+    ContestReadOptions bounded = Options();
+    bounded.maxFiles = 1;
+    const ContestInput tooMany = ReadContest({given.string(), more.string()}, bounded);
+    EXPECT_TRUE(tooMany.tooManyFiles);
+    EXPECT_TRUE(tooMany.logs.empty());
+    bounded.maxFiles = 2;
+    EXPECT_FALSE(ReadContest({given.string(), more.string()}, bounded).tooManyFiles);
+}
+
 // A folder holding bad entries beside one good log: each bad one reported by name and reason,
 // the good one read.
 struct BadEntry {

@@ -56,16 +56,52 @@ std::string WalkProblem::Reason() const {
         return "lecture impossible (" + system + ")";
     case What::NotRegular:
         return "pas un fichier ordinaire";
+    case What::LinkOutside:
+        return "lien symbolique vers un dossier hors des dossiers donnés (" + first +
+               ") : non suivi";
     }
     return {};
 }
 
+std::string TooManyFilesMessage(std::size_t maxFiles) {
+    return "plus de " + std::to_string(maxFiles) +
+           " fichiers à lire : rien n'est lu (--max-logs N en admet davantage)";
+}
+
+FolderWalk::FolderWalk(const std::vector<std::string>& given, std::size_t maxFiles)
+    : maxFiles_(maxFiles) {
+    for (const std::string& path : given) {
+        AddRoot(path);
+    }
+}
+
+void FolderWalk::AddRoot(const std::string& folder) {
+    std::error_code error;
+    const fs::path resolved = fs::canonical(folder, error);
+    if (!error && fs::is_directory(resolved, error)) {
+        roots_.push_back(resolved.string());
+    }
+}
+
+bool FolderWalk::Inside(const std::string& target) const {
+    return std::any_of(roots_.begin(), roots_.end(), [&](const std::string& root) {
+        return target == root ||
+               (target.starts_with(root) && (root.ends_with('/') || target[root.size()] == '/'));
+    });
+}
+
 bool FolderWalk::AddFile(const std::string& path, std::uint64_t device, std::uint64_t inode,
                          WalkListing& into) {
+    if (listed_ >= maxFiles_) {
+        stopped_ = true;
+        into.tooMany = true;
+        return false;
+    }
     const std::string shown = ShownFolderPath(path);
     const auto [at, added] = fileOwners_.emplace(Id{device, inode}, shown);
     if (added) {
         into.files.push_back(shown);
+        ++listed_;
     } else {
         WalkProblem problem = Problem(WalkProblem::What::SameFile, path);
         problem.first = at->second;
@@ -87,6 +123,9 @@ void FolderWalk::Walk(const std::string& folder, WalkListing& into) {
     }
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
+        if (stopped_) {
+            return;
+        }
         struct stat info {};
         if (::stat(entry.c_str(), &info) != 0) {
             const int cause = errno;
@@ -103,6 +142,17 @@ void FolderWalk::Walk(const std::string& folder, WalkListing& into) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
+            struct stat link {};
+            if (::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                std::error_code unresolved;
+                const std::string target = fs::canonical(entry, unresolved).string();
+                if (unresolved || !Inside(target)) {
+                    WalkProblem problem = Problem(WalkProblem::What::LinkOutside, entry.string());
+                    problem.first = unresolved ? entry.string() : target;
+                    into.problems.push_back(std::move(problem));
+                    continue;
+                }
+            }
             if (!folders_.emplace(info.st_dev, info.st_ino).second) {
                 into.problems.push_back(Problem(WalkProblem::What::FolderSeen, entry.string()));
                 continue;
@@ -127,6 +177,7 @@ void FolderWalk::Add(const std::string& path, WalkListing& into) {
                                     : Problem(WalkProblem::What::Unreadable, path,
                                               std::strerror(cause), true));
     } else if (S_ISDIR(info.st_mode)) {
+        AddRoot(path);
         if (folders_.emplace(info.st_dev, info.st_ino).second) {
             Walk(path, into);
         } else {

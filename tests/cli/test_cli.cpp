@@ -318,6 +318,39 @@ TEST(TorvixStatsCheck, FolderGivesItsEdiFilesInAnyCaseAndReportsTheOthers) {
     EXPECT_FALSE(run.out.contains("notes.txt"));
 }
 
+// check and stats walk folders as contest does: a link to a folder outside those named is reported
+// (kind "link") and skipped, and more files than --max-logs allows stop before any is read.
+TEST(TorvixStatsCheck, LinksOutsideAndTooManyFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("logs")) &&
+                QDir(dir.path()).mkpath(QStringLiteral("dehors")));
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    WriteBytes(logs + QStringLiteral("/a.edi"), FixtureBytes("check-clean.edi"));
+    WriteBytes(dir.filePath(QStringLiteral("dehors/b.edi")), FixtureBytes("check-clean.edi"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("dehors")),
+                            logs + QStringLiteral("/racine")));
+    for (const char* command : {"check", "stats"}) {
+        const Outcome run = RunStats({QString::fromUtf8(command), QStringLiteral("--json"), logs});
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_FALSE(run.out.contains("dehors/b.edi")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("\"link\"")) << command << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("racine : lien symbolique vers un dossier hors des dossiers"))
+            << run.err.toStdString();
+
+        ASSERT_TRUE(QDir(logs).mkpath(QStringLiteral("sub")));
+        WriteBytes(logs + QStringLiteral("/sub/c.edi"), FixtureBytes("check-clean.edi"));
+        const Outcome bounded = RunStats({QString::fromUtf8(command), QStringLiteral("--max-logs"),
+                                          QStringLiteral("1"), logs});
+        EXPECT_EQ(bounded.exitCode, 2) << command;
+        EXPECT_TRUE(bounded.out.isEmpty()) << bounded.out.toStdString();
+        EXPECT_TRUE(bounded.err.contains("plus de 1 fichiers")) << bounded.err.toStdString();
+        const Outcome allowed = RunStats({QString::fromUtf8(command), QStringLiteral("--max-logs"),
+                                          QStringLiteral("2"), QStringLiteral("--csv"), logs});
+        EXPECT_TRUE(allowed.out.contains("sub/c.edi")) << allowed.out.toStdString();
+        QFile::remove(logs + QStringLiteral("/sub/c.edi"));
+    }
+}
+
 TEST(TorvixStats, StandardInputIsNamedDash) {
     const QByteArray log = FixtureBytes("log-crlf.edi");
     const Outcome panels = RunStats({QStringLiteral("--json"), QStringLiteral("-")},

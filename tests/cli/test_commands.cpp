@@ -172,8 +172,9 @@ void Write(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// check and stats walk folders as the contest does: a link to a folder is followed once, a loop
-// and a second path to a file are reported as inputs not checked.
+// check and stats walk folders as the contest does: a link to a folder inside the folder named is
+// followed once, a link to a folder outside it, a loop and a second path to a file are reported
+// as inputs not checked.
 TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
     QTemporaryDir dir;
     const QDir root(dir.path());
@@ -187,9 +188,11 @@ TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
         ASSERT_EQ(::symlink(target, root.filePath(QString::fromUtf8(name)).toLocal8Bit().data()),
                   0);
     };
-    ASSERT_TRUE(root.mkpath(QStringLiteral("outside")));
-    Write(root.filePath(QStringLiteral("outside/b.edi")), log);
-    link("../outside", "logs/linked");     // a folder outside: followed
+    ASSERT_TRUE(root.mkpath(QStringLiteral("outside")) && root.mkpath(QStringLiteral("logs/zz")));
+    Write(root.filePath(QStringLiteral("outside/c.edi")), log);
+    Write(root.filePath(QStringLiteral("logs/zz/b.edi")), log);
+    link("../outside", "logs/away");       // a folder outside: reported, not followed
+    link("zz", "logs/linked");             // a folder inside: followed (zz is then seen again)
     link("sub", "logs/zagain");            // a folder already walked: a loop
     link("sub/a.edi", "logs/zsame.edi");   // a file already listed: read once
     link("self", "logs/self");             // a link to itself
@@ -209,6 +212,10 @@ TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
     EXPECT_NE(run.err.find(logs + "/self : boucle de liens symboliques"), std::string::npos)
         << run.err;
     EXPECT_EQ(run.out.find("elsewhere"), std::string::npos);
+    EXPECT_NE(run.err.find(logs + "/away : lien symbolique vers un dossier hors des dossiers"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("c.edi"), std::string::npos);
 
     const Outcome json = Stats({QStringLiteral("stats"), QStringLiteral("--json"),
                             root.filePath(QStringLiteral("logs"))});

@@ -2,8 +2,10 @@
 // JSON document, the CSV table, the report folders, the exit statuses and the rules file errors.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,8 +21,11 @@ struct Outcome {
     QByteArray out, err;
 };
 
-Outcome RunStats(const QStringList& args) {
+Outcome RunStats(const QStringList& args, const QString& workDir = {}) {
     QProcess process;
+    if (!workDir.isEmpty()) {
+        process.setWorkingDirectory(workDir);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("LC_ALL"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -85,8 +90,8 @@ TEST_F(ContestCli, JsonDocument) {
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.endsWith("}\n"));
     const QJsonObject doc = Parse(run.out);
-    EXPECT_EQ(doc[QStringLiteral("rules")][QStringLiteral("file")].toString(),
-              QStringLiteral("iaru-r1-vhf"));
+    EXPECT_TRUE(doc[QStringLiteral("rules")][QStringLiteral("file")].toString().endsWith(
+        QStringLiteral("/iaru-r1-vhf.rules")));
     EXPECT_EQ(doc[QStringLiteral("inputs")].toArray().size(), 3);
     const QJsonObject band = doc[QStringLiteral("bands")].toArray().at(0).toObject();
     EXPECT_EQ(band[QStringLiteral("band")].toString(), QStringLiteral("145 MHz"));
@@ -159,6 +164,104 @@ TEST_F(ContestCli, RulesFileMistakeNamesItsLine) {
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("essai.rules")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("ligne 3")) << run.err.toStdString();
+}
+
+// A file of the working folder named as the shipped rules never replaces them: rules by name come
+// from the rules folders only, a file only from a path, and the reports name the file read and
+// the SHA-256 of its bytes.
+TEST_F(ContestCli, RulesByNameNeverComeFromTheWorkingFolder) {
+    const QString work = Path("travail"), clean = Path("propre");
+    ASSERT_TRUE(QDir().mkpath(work) && QDir().mkpath(clean));
+    const QByteArray trap = "[concours]\nnom = Piège\n[bande 145 MHz]\nfacteur = 1000\n"
+                            "[points]\ncalcul = km × facteur\n";
+    Write(work + QStringLiteral("/iaru-r1-vhf"), trap);
+    Write(work + QStringLiteral("/iaru-r1-vhf.rules"), trap);
+
+    const Outcome shipped =
+        RunStats({QStringLiteral("contest"), QStringLiteral("--json"), logs_}, clean);
+    ASSERT_EQ(shipped.exitCode, 0) << shipped.err.toStdString();
+    for (const QStringList& rules :
+         {QStringList{}, QStringList{QStringLiteral("--rules"), QStringLiteral("iaru-r1-vhf")}}) {
+        const Outcome run =
+            RunStats(QStringList{QStringLiteral("contest"), QStringLiteral("--json")} + rules +
+                         QStringList{logs_},
+                     work);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, shipped.out) << rules.join(u' ').toStdString();
+    }
+    const QJsonObject rules = Parse(shipped.out)[QStringLiteral("rules")].toObject();
+    const QString file = rules[QStringLiteral("file")].toString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/iaru-r1-vhf.rules"))) << file.toStdString();
+    EXPECT_FALSE(file.startsWith(dir_.path())) << file.toStdString();
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray digest =
+        QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(rules[QStringLiteral("sha256")].toString().toUtf8(), digest);
+    const Outcome text = RunStats({QStringLiteral("contest"), logs_}, work);
+    EXPECT_TRUE(text.out.contains(file.toUtf8() + " (SHA-256\u00a0: " + digest + ")"))
+        << text.out.left(300).toStdString();
+
+    // A path given is the file: the trap is then the rules, by its own digest.
+    const Outcome asked =
+        RunStats({QStringLiteral("contest"), QStringLiteral("--json"), QStringLiteral("--rules"),
+                  QStringLiteral("./iaru-r1-vhf"), logs_},
+                 work);
+    EXPECT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+    const QJsonObject trapRules = Parse(asked.out)[QStringLiteral("rules")].toObject();
+    EXPECT_EQ(trapRules[QStringLiteral("name")].toString(), QStringLiteral("Piège"));
+    EXPECT_EQ(trapRules[QStringLiteral("file")].toString(),
+              QDir(work).filePath(QStringLiteral("iaru-r1-vhf")));
+    EXPECT_EQ(trapRules[QStringLiteral("sha256")].toString().toUtf8(),
+              QCryptographicHash::hash(trap, QCryptographicHash::Sha256).toHex());
+    // A bare name with the file's extension is a name, and the message says how to give a file.
+    const Outcome bare = RunStats({QStringLiteral("contest"), QStringLiteral("--rules"),
+                                   QStringLiteral("iaru-r1-vhf.rules"), logs_},
+                                  work);
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_TRUE(bare.err.contains("./iaru-r1-vhf.rules")) << bare.err.toStdString();
+}
+
+// A call of 301 characters gets a report file name cut short with a digest of the call, and a
+// report that cannot be written is reported for its station while the others are written.
+TEST_F(ContestCli, EveryStationGetsItsUbnReportWhateverTheOthersCalls) {
+    const QByteArray longCall = "F" + QByteArray(300, 'X');
+    Write(logs_ + QStringLiteral("/long.edi"),
+          Log(longCall.constData(), "JN18DQ", {"260502;1405;F1AAA;1;59;001;59;001;;JN18DQ;0;;;;"}));
+    const QString ubn = Path("ubn");
+    ASSERT_TRUE(QDir().mkpath(ubn + QStringLiteral("/DL0XX_145-MHz_20260502.txt"))); // in the way
+    const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--ubn"), ubn, logs_});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("DL0XX_145-MHz_20260502.txt : écriture impossible"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("(rapport UBN de DL0XX)")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("too long")) << run.err.toStdString();
+    const QByteArray digest =
+        QCryptographicHash::hash(longCall, QCryptographicHash::Sha256).toHex().left(12);
+    const QString cut = QString::fromUtf8("F" + QByteArray(39, 'X') + "-" + digest);
+    const QStringList written = {QStringLiteral("DL0XX_145-MHz_20260502.json"),
+                                 QStringLiteral("F1AAA_145-MHz_20260502.txt"),
+                                 QStringLiteral("OK1ZZZ_145-MHz_20260502.json"),
+                                 cut + QStringLiteral("_145-MHz_20260502.txt"),
+                                 cut + QStringLiteral("_145-MHz_20260502.json")};
+    for (const QString& name : written) {
+        EXPECT_TRUE(QFileInfo(ubn + u'/' + name).isFile()) << name.toStdString();
+    }
+}
+
+TEST_F(ContestCli, MoreLogsThanAllowedStopBeforeAnyIsRead) {
+    const Outcome bounded = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                      QStringLiteral("2"), logs_});
+    EXPECT_EQ(bounded.exitCode, 2);
+    EXPECT_TRUE(bounded.out.isEmpty()) << bounded.out.toStdString();
+    EXPECT_TRUE(bounded.err.contains("plus de 2 fichiers")) << bounded.err.toStdString();
+    const Outcome allowed = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                      QStringLiteral("3"), QStringLiteral("--csv"), logs_});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
+    const Outcome wrong = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
+                                    QStringLiteral("0"), logs_});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("nombre de fichiers invalide")) << wrong.err.toStdString();
 }
 
 TEST_F(ContestCli, UsageErrors) {

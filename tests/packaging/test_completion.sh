@@ -43,14 +43,15 @@ touch "$work/a.edi" "$work/B.EDI" "$work/c.Edi" "$work/notes.txt" "$work/cty.dat
 cd "$work" || exit 1
 
 expect "options" "--encoding --help --json --version" --
-expect "check's options" "--csv --cty --encoding --help --json --master-scp --version" check --
+expect "check's options" "--csv --cty --encoding --help --json --master-scp --max-logs --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
 expect "subcommand and logs" "B.EDI a.edi adif c.Edi check contest from-adif journaux stats" ""
 expect "a subcommand's prefix" "check" ch
-expect "stats's options" "--csv --cty --encoding --help --json --version" stats --
+expect "stats's options" "--csv --cty --encoding --help --json --max-logs --version" stats --
 expect "contest's options" \
-    "--csv --cty --encoding --help --html --json --rules --tolerance --ubn --version" contest --
+    "--csv --cty --encoding --help --html --json --max-logs --rules --tolerance --ubn --version" \
+    contest --
 expect "shipped rules" "iaru-r1-vhf" contest --rules i
 expect "folders for --html" "journaux" contest --html ""
 expect "logs, any case, and folders" "B.EDI a.edi c.Edi journaux" check ""
@@ -69,6 +70,7 @@ valueOf() {
     --cty | --master-scp) echo /dev/null ;;
     --rules) echo iaru-r1-vhf ;;
     --tolerance) echo 5 ;;
+    --max-logs) echo 10 ;;
     --html | --ubn) echo "$work/sortie" ;;
     --output) echo "$work/sortie.out" ;;
     --band) echo 2m ;;
