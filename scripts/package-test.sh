@@ -39,7 +39,7 @@ root="$cache/root"
 mkdir -p "$cache" "$archives/partial"
 for tool in debootstrap chroot unshare; do
     command -v "$tool" >/dev/null || {
-        echo "package-test.sh: $tool is missing; scripts/setup.sh installs it" >&2
+        echo "package-test.sh: $tool is missing; scripts/setup.sh --tests installs it" >&2
         exit 1
     }
 done

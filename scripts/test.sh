@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer and runs them again, and runs each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 
 # The window's tests need a display: a virtual one unless one is already there.
 run_ctest() {
