@@ -32,6 +32,12 @@ if ! grep -q '^TORVIX_DEBIAN_BUILDFLAGS:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "package.sh: $build is not built with Debian's flags (TORVIX_DEBIAN_BUILDFLAGS=ON)" >&2
     exit 1
 fi
+# Qt's rcc writes SOURCE_DATE_EPOCH into the window's built-in files as their time, which the
+# build does not know it depends on: after a new commit their sources are made again.
+if [ "$(cat "$build/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+    find "$build" -path '*/.rcc/qrc_*.cpp' -delete
+    echo "$SOURCE_DATE_EPOCH" >"$build/source-date-epoch"
+fi
 cmake --build "$build" >&2
 
 out="$PWD/build/packages"
