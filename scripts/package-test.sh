@@ -110,7 +110,7 @@ checks="$(mktemp -d)"
 chmod 755 "$checks"
 cp "$deb" "$checks/"
 lintian_out="$(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$checks" \
-    lintian --info --fail-on error,warning "$checks/$(basename "$deb")" 2>&1)" || {
+    lintian --display-info --fail-on error,warning "$checks/$(basename "$deb")" 2>&1)" || {
     echo "$lintian_out" >&2
     fail "lintian found errors or warnings"
 }
