@@ -5,3 +5,6 @@ if(TORVIX_SANITIZE)
     -fsanitize=${TORVIX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(torvix_options INTERFACE -fsanitize=${TORVIX_SANITIZE})
 endif()
+
+# Debian's hardening flags, which a sanitizer build refuses.
+include(DebianBuildFlags)

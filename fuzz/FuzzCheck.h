@@ -2,6 +2,9 @@
 // that state an invariant without going through the code under test.
 #pragma once
 
+#include <sched.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,6 +78,31 @@ inline std::string LfLineEnds(std::string_view s) {
         }
     }
     return out;
+}
+
+// Keeps the process on the one processor it runs on, for targets whose code works in stretches on
+// threads: the core then makes one stretch wherever it chooses the count itself (the result does
+// not depend on it), and the threads a target asks for explicitly share that processor, so that
+// no input pays for starting threads on others and their memory maps' updates there.
+inline void StayOnOneProcessor() {
+    const int cpu = sched_getcpu();
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(static_cast<unsigned>(cpu), &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
+}
+
+// A number picked from the input's bytes (FNV-1a), the same for the same input: a target that
+// checks one of several variants per input, to stay fast, picks it from this, so that every
+// variant is reached and a saved input replays the variant that failed.
+inline std::uint64_t Pick(std::string_view s) {
+    std::uint64_t h = 0xcbf29ce484222325U;
+    for (const char c : s) {
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3U;
+    }
+    return h ^ (h >> 29);
 }
 
 // A read size between 1 and 16 picked from the input, for the short-read variant of a run.

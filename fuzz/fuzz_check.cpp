@@ -1,6 +1,7 @@
 // Fuzz target for the log checker: any bytes as a log, read as it really is and checked; the
 // layout, the report's order, its forms and the code page decision checked against their rules,
-// and the same report whatever the split into stretches, the line ends or the load it is made in.
+// and the same report whatever the split into stretches, the line ends or the load it is made in
+// (one of these three per input, picked from its bytes).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,6 +88,11 @@ bool SameReport(const CheckedLog& x, const CheckedLog& y,
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    torvix::fuzz::StayOnOneProcessor();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const CheckedLog log = Check(bytes, 1);
@@ -138,28 +144,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TORVIX_FUZZ_CHECK(sniffer.Decide(std::nullopt, torvix::CodePage::Windows1252).page ==
                       decision.page);
 
-    // Any split into stretches gives the same report; LF line ends give it too, but the note on
-    // line ends.
-    TORVIX_FUZZ_CHECK(SameReport(Check(bytes, 3), log));
-    TORVIX_FUZZ_CHECK(SameReport(Check(bytes, 16), log));
-    const std::string lf = torvix::fuzz::LfLineEnds(bytes);
-    torvix::CheckSettings settings;
-    settings.references = &References();
-    const CheckedLog lfLog = torvix::CheckLog(Bytes(lf), settings);
-    TORVIX_FUZZ_CHECK(SameReport(lfLog, log, torvix::Rule::FileLineEnds, true));
-
-    // The check a load makes for the map page sees the whole file: the same report.
-    torvix::MemoryFiles files;
-    files.Add("/fuzz/log.edi", std::string(bytes));
-    torvix::LoadOptions options;
-    options.files = &files;
-    options.references = &References();
-    options.localeCodePage = torvix::CodePage::Windows1252;
-    torvix::ProgramData program;
-    torvix::LoadLog(program, "/fuzz/log.edi", options);
-    TORVIX_FUZZ_CHECK(program.lastLoad->codePage.page == decision.page);
-    TORVIX_FUZZ_CHECK(program.checked != nullptr);
-    TORVIX_FUZZ_CHECK(SameReport(*program.checked, log));
-    TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(torvix::MapPageJson(program)));
+    // At most one more check of the same log per input, picked from its bytes, as each costs more
+    // than all of the above: any split into stretches gives the same report; LF line ends give it
+    // too, but the note on line ends; and the check a load makes for the map page, which sees the
+    // whole file. Half of the inputs get none, so that the fuzzer moves on fast.
+    const std::uint64_t pick = torvix::fuzz::Pick(bytes);
+    switch (pick % 16) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+        // Mostly a few stretches, sometimes many more than the lines.
+        const std::size_t stretches = (pick >> 4) % 16 == 0 ? 16 : 2 + (pick >> 4) % 3;
+        TORVIX_FUZZ_CHECK(SameReport(Check(bytes, stretches), log));
+        break;
+    }
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
+        const std::string lf = torvix::fuzz::LfLineEnds(bytes);
+        torvix::CheckSettings settings;
+        settings.references = &References();
+        const CheckedLog lfLog = torvix::CheckLog(Bytes(lf), settings);
+        TORVIX_FUZZ_CHECK(SameReport(lfLog, log, torvix::Rule::FileLineEnds, true));
+        break;
+    }
+    case 8: {
+        torvix::MemoryFiles files;
+        files.Add("/fuzz/log.edi", std::string(bytes));
+        torvix::LoadOptions options;
+        options.files = &files;
+        options.references = &References();
+        options.localeCodePage = torvix::CodePage::Windows1252;
+        torvix::ProgramData program;
+        torvix::LoadLog(program, "/fuzz/log.edi", options);
+        TORVIX_FUZZ_CHECK(program.lastLoad->codePage.page == decision.page);
+        TORVIX_FUZZ_CHECK(program.checked != nullptr);
+        TORVIX_FUZZ_CHECK(SameReport(*program.checked, log));
+        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(torvix::MapPageJson(program)));
+        break;
+    }
+    default:
+        break;
+    }
     return 0;
 }

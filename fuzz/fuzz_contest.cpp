@@ -1,7 +1,7 @@
 // Fuzz target for the contest reading: the input cut into up to four logs at each line "@@@", read
 // as a contest from memory. Every file is a kept log or a note, once; one log per call, band and
 // date; the groups cover the logs in their order; a note's kept log is the right one; and the
-// result is the same whatever the files' order and however short the reads.
+// result is the same whatever the files' order and however short the reads (half of the inputs).
 #include <cstdint>
 #include <map>
 #include <set>
@@ -129,6 +129,11 @@ void CheckInvariants(const torvix::ContestInput& input, const std::vector<std::s
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    torvix::fuzz::StayOnOneProcessor();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> pieces = Pieces(bytes);
@@ -139,8 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const torvix::ContestInput input = Read(pieces, order, SIZE_MAX);
     CheckInvariants(input, pieces);
 
-    const std::vector<std::size_t> reversed(order.rbegin(), order.rend());
-    const std::string shown = Shown(input);
-    TORVIX_FUZZ_CHECK(Shown(Read(pieces, reversed, torvix::fuzz::ShortReadSize(bytes))) == shown);
+    // Half of the inputs, picked from their bytes, are read again in the reverse order and in
+    // short reads: a second reading costs as much as the first.
+    if (torvix::fuzz::Pick(bytes) % 2 == 0) {
+        const std::vector<std::size_t> reversed(order.rbegin(), order.rend());
+        const std::string shown = Shown(input);
+        TORVIX_FUZZ_CHECK(Shown(Read(pieces, reversed, torvix::fuzz::ShortReadSize(bytes))) ==
+                          shown);
+    }
     return 0;
 }

@@ -26,12 +26,18 @@ constexpr std::string_view kPath = "/fuzz/log.edi";
 constexpr std::string_view kSeparator = ",";
 constexpr std::int32_t kOracleLimit = 300; // the all-pairs passes are quadratic
 
-LoadResult Load(ProgramData& data, std::string_view bytes) {
+// One input in eight, picked from its bytes, is loaded as the window loads it, with the map page's
+// statistics; the others as the default command does, without them: those statistics take most
+// of a load's time, and fuzz_check checks the map page's load on its own. The second load, in the
+// data areas kept from the last input, leaves the log check out: the panels do not depend on it.
+LoadResult Load(ProgramData& data, std::string_view bytes, bool check = true) {
     torvix::MemoryFiles files;
     files.Add(std::string(kPath), std::string(bytes));
     torvix::LoadOptions options;
     options.decimalSeparator = std::string(kSeparator);
     options.files = &files;
+    options.mapPage = check && torvix::fuzz::Pick(bytes) % 8 == 0;
+    options.checkLog = check;
     return torvix::LoadLog(data, std::string(kPath), options);
 }
 
@@ -175,6 +181,11 @@ void CheckStatistics(ProgramData& data, const torvix::PanelLines& panels) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    torvix::fuzz::StayOnOneProcessor();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
@@ -182,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ProgramData reused;
     ProgramData fresh;
     const LoadResult result = Load(fresh, bytes);
-    TORVIX_FUZZ_CHECK(SameResult(Load(reused, bytes), result));
+    TORVIX_FUZZ_CHECK(SameResult(Load(reused, bytes, false), result));
 
     const torvix::PanelLines& panels = result.panels;
     for (const auto* panel : {&panels.info, &panels.locators, &panels.squares}) {

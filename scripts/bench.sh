@@ -28,13 +28,13 @@ if [ -n "${TORVIX_BENCH_BUILD:-}" ]; then
     fi
     cmake --build "$bin" --target "${targets[@]}" >&2
 else
-    scripts/setup.sh >&2
+    scripts/setup.sh --tests >&2
     scripts/build.sh default >&2
     bin=build/default
 fi
 for tool in valgrind callgrind_annotate taskset; do
     if ! command -v "$tool" >/dev/null; then
-        echo "bench.sh: $tool is missing; scripts/setup.sh installs it" >&2
+        echo "bench.sh: $tool is missing; scripts/setup.sh --tests installs it" >&2
         exit 1
     fi
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package's install test, in a clean Debian 12 root that debootstrap makes from
-# Debian's archive: `apt-get install ./torvix-statistiques_....deb` (apt fetches what it depends
+# The Debian package's checks: lintian and the programs' hardening, then its install test, in a
+# clean Debian 12 root that debootstrap makes from Debian's archive: `apt-get install ./torvix-statistiques_....deb` (apt fetches what it depends
 # on), then, from the installed paths, `torvix-stats --version`, a load of a fixture and the
 # checker's country table from hamradio-files, the EDI file type in the system's MIME database,
 # and the installed window started under Xvfb; then `apt-get purge --autoremove` and a check that
@@ -39,7 +39,7 @@ root="$cache/root"
 mkdir -p "$cache" "$archives/partial"
 for tool in debootstrap chroot unshare; do
     command -v "$tool" >/dev/null || {
-        echo "package-test.sh: $tool is missing; scripts/setup.sh installs it" >&2
+        echo "package-test.sh: $tool is missing; scripts/setup.sh --tests installs it" >&2
         exit 1
     }
 done
@@ -99,6 +99,44 @@ EOF
     mv "$base.new" "$base"
     echo "$recipe" >"$cache/base.recipe"
 fi
+
+# Debian's checks of the package itself, before any install: lintian (run as nobody, as it asks
+# not to run as root) fails the test on any error or warning and on any hardening tag; every
+# program is a position-independent executable, bound at start-up (BIND_NOW) with read-only
+# relocations, with the stack protector and _FORTIFY_SOURCE's checked functions.
+step "lintian $(basename "$deb")"
+command -v lintian >/dev/null || fail "lintian is missing; scripts/setup.sh --tests installs it"
+checks="$(mktemp -d)"
+chmod 755 "$checks"
+cp "$deb" "$checks/"
+lintian_out="$(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$checks" \
+    lintian --display-info --fail-on error,warning "$checks/$(basename "$deb")" 2>&1)" || {
+    echo "$lintian_out" >&2
+    fail "lintian found errors or warnings"
+}
+[ -z "$lintian_out" ] || echo "$lintian_out" | sed 's/^/  /'
+if grep -q 'hardening-' <<<"$lintian_out"; then
+    fail "lintian: a program lacks a hardening feature"
+fi
+unpacked="$checks/root"
+dpkg-deb -x "$deb" "$unpacked"
+for program in "$unpacked"/usr/bin/*; do
+    name="${program#"$unpacked"}"
+    dynamic="$(readelf -dW "$program")"
+    grep -q 'Flags:.* NOW' <<<"$dynamic" || fail "$name is not bound at start-up (BIND_NOW)"
+    grep -q 'Flags:.* PIE' <<<"$dynamic" || fail "$name is not position-independent"
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
+    symbols="$(readelf --dyn-syms -W "$program")"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+    grep -qE '__[a-z_]+_chk' <<<"$symbols" || fail "$name calls no fortified function"
+done
+# The metainfo as installed, with the validator's network checks on (it names no address).
+for metainfo in "$unpacked"/usr/share/metainfo/*.metainfo.xml; do
+    out="$(appstreamcli validate --pedantic --strict "$metainfo" 2>&1)" ||
+        fail "appstreamcli validate ${metainfo#"$unpacked"}: $out"
+done
+rm -rf "$checks"
+echo "  every program hardened (PIE, BIND_NOW, RELRO, stack protector, fortify)"
 
 step "a fresh root from the base"
 rm -rf "$root"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build="${1:-}"
 if [ -z "$build" ]; then
-  scripts/setup.sh
+  scripts/setup.sh --tests
   scripts/build.sh default
   build=build/default
 fi

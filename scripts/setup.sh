@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in debian-packages.txt that are not installed yet.
+# Installs the Debian packages that are not installed yet: those of packages-run.txt (building
+# and running the two programs) and, with --tests, those of packages-test.txt too (the tests,
+# sanitizers, fuzzers, benchmarks and the package test) and, with --wasm, those of
+# packages-wasm.txt (the web edition's module); then the map page's npm packages.
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
+#   scripts/setup.sh [--tests] [--wasm]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/debian-packages.txt" | tr -d ' \t')
+lists=("$here/packages-run.txt")
+for choice in "$@"; do
+  case "$choice" in
+  --tests) lists+=("$here/packages-test.txt") ;;
+  --wasm) lists+=("$here/packages-wasm.txt") ;;
+  *)
+    echo "usage: scripts/setup.sh [--tests] [--wasm]" >&2
+    exit 2
+    ;;
+  esac
+done
+mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "${lists[@]}" | tr -d ' \t')
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

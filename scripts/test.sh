@@ -17,7 +17,7 @@ if [ "$#" -gt 0 ]; then
   exec ctest --preset fast --parallel "$(nproc)"
 fi
 
-scripts/setup.sh
+scripts/setup.sh --tests
 
 # The window's tests need a display: a virtual one unless one is already there.
 run_ctest() {
@@ -31,9 +31,10 @@ run_ctest() {
 scripts/build.sh ci
 run_ctest --preset ci --parallel "$(nproc)"
 
-# The Debian package of that build, installed, run and removed in a clean Debian root.
+# The Debian package of that build, made twice to the same bytes, checked by lintian, installed,
+# run and removed in a clean Debian root.
 if [ "$(id -u)" -eq 0 ]; then
-  scripts/package-test.sh "$(scripts/package.sh build/ci | tail -1)"
+  scripts/package-test.sh "$(scripts/reproducible-test.sh build/ci | tail -1)"
 else
   echo "test.sh: the package test needs root (debootstrap and chroot); not run" >&2
 fi

@@ -4,6 +4,7 @@
 # every log of tests/data. The default build must be there (scripts/build.sh default).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+scripts/setup.sh --wasm
 command=${TORVIX_STATS:-build/default/cli/torvix-stats}
 if [ ! -x "$command" ]; then
   echo "wasm.sh: $command is missing: build the default preset first" >&2

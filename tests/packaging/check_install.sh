@@ -57,8 +57,9 @@ if [ "$withWindow" = 1 ]; then
     out="$(desktop-file-validate "$share/applications/torvix-statistiques.desktop" 2>&1)" ||
         fail "desktop-file-validate failed"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
-    # The tree as a whole: the metainfo, and the desktop entry and icon it points to.
-    out="$(appstreamcli validate-tree --no-net --pedantic --strict "$root" 2>&1)" ||
+    # The tree as a whole: the metainfo, and the desktop entry and icon it points to. With the
+    # network checks on: the metainfo names no address, so they pass offline too.
+    out="$(appstreamcli validate-tree --pedantic --strict "$root" 2>&1)" ||
         fail "appstreamcli validate-tree failed: $out"
     if grep -qE '^ *[EWIP]: ' <<<"$out"; then
         fail "appstreamcli validate-tree: $out"

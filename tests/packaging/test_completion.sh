@@ -7,7 +7,7 @@ set -uo pipefail
 completion="$(realpath "$1")" stats="$(realpath "$2")" fixtures="$(realpath "$3")"
 # shellcheck source=/dev/null
 source /usr/share/bash-completion/bash_completion || {
-    echo "bash-completion is missing; scripts/setup.sh installs it" >&2
+    echo "bash-completion is missing; scripts/setup.sh --tests installs it" >&2
     exit 1
 }
 # shellcheck source=/dev/null
