@@ -233,7 +233,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     int status = kContestDone;
     for (const InputNote& note : input.notes) {
         if (IsFault(note)) {
-            Complain(note.path + " : " + note.reason);
+            Complain(DisplayText(note.path) + " : " + DisplayText(note.reason));
             status = kContestInputFaults;
         }
     }

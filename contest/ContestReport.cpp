@@ -10,6 +10,7 @@
 #include "util/Ascii.h"
 #include "util/Parallel.h"
 #include "util/CsvField.h"
+#include "util/DisplayText.h"
 #include "util/NumberText.h"
 
 namespace torvix {
@@ -33,10 +34,21 @@ std::size_t LineOf(const ContestLog& log, std::size_t qso) {
     return log.QsoLine(qso);
 }
 
+// Text of a log as every output shows it: in its file's code page, with the characters that
+// could hide, reorder or break a line (controls, direction marks) as visible escapes.
 std::string Decoded(const ContestLog& log, std::string_view bytes) {
-    std::string out;
-    AppendDecoded(out, bytes, log.codePage);
-    return out;
+    return DisplayText(bytes, log.codePage);
+}
+
+// The log's own texts that reach a report (its call, section, file name) shown the same way.
+std::string CallOf(const ContestLog& log) {
+    return Decoded(log, log.call);
+}
+std::string SectionOf(const ContestLog& log) {
+    return Decoded(log, log.section);
+}
+std::string Shown(std::string_view path) {
+    return DisplayText(path);
 }
 
 // "90,25" for 90.25: the French decimal comma.
@@ -79,7 +91,7 @@ void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult
     const TrimmedQso f = FieldsOf(other, ref->qso);
     json.SetCodePage(other.codePage);
     json.BeginObject();
-    json.Key("file").String(other.path);
+    json.Key("file").DisplayString(other.path);
     json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, ref->qso)));
     json.Key("time").String(QsoTimeText(other, ref->qso));
     json.Key("call").DisplayString(f.Field(3));
@@ -112,9 +124,9 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
     } else {
         json.Key("position").Integer(static_cast<std::int64_t>(s.position));
     }
-    json.Key("call").String(log.call);
-    json.Key("section").String(log.section);
-    json.Key("file").String(log.path);
+    json.Key("call").String(CallOf(log));
+    json.Key("section").String(SectionOf(log));
+    json.Key("file").DisplayString(log.path);
     json.Key("claimedQsos").Integer(s.claimedQsos);
     json.Key("claimedScore").Integer(s.claimedScore);
     json.Key("checkedQsos").Integer(s.checkedQsos);
@@ -165,8 +177,8 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
     const StationResult& s = result.bands[band].stations[station];
     const ContestLog& log = input.logs[s.log];
     json.BeginObject();
-    json.Key("call").String(log.call);
-    json.Key("file").String(log.path);
+    json.Key("call").String(CallOf(log));
+    json.Key("file").DisplayString(log.path);
     json.Key("counts").BeginObject();
     WriteCounts(json, CountsOf(s));
     json.EndObject();
@@ -247,12 +259,12 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
             }
         }
         json.BeginObject();
-        json.Key("file").String(row.path);
+        json.Key("file").DisplayString(row.path);
         const auto text = [&](const std::string& value) {
             log == nullptr || value.empty() ? json.Null() : json.String(value);
         };
         json.Key("call");
-        text(log != nullptr ? log->call : std::string());
+        text(log != nullptr ? CallOf(*log) : std::string());
         json.Key("band");
         text(log != nullptr ? log->band : std::string());
         json.Key("date");
@@ -261,10 +273,11 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
                                   : row.log->checklog ? "checklog"
                                                       : "kept");
         json.Key("reason");
-        row.note != nullptr && !row.note->reason.empty() ? json.String(row.note->reason)
+        row.note != nullptr && !row.note->reason.empty() ? json.String(Shown(row.note->reason))
                                                          : json.Null();
         json.Key("kept");
-        row.note != nullptr && !row.note->kept.empty() ? json.String(row.note->kept) : json.Null();
+        row.note != nullptr && !row.note->kept.empty() ? json.String(Shown(row.note->kept))
+                                                       : json.Null();
         json.EndObject();
     }
     json.EndArray();
@@ -332,8 +345,8 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     const StationResult& s = result.bands[band].stations[station];
     const ContestLog& log = input.logs[s.log];
     const BandGroup& group = input.groups[result.bands[band].group];
-    out.Append("Rapport UBN de ").Append(log.call).Append(", ").Append(group.band).Append(", ");
-    out.Append(group.date).Append(" (").Append(log.path).Append(")\n");
+    out.Append("Rapport UBN de ").Append(CallOf(log)).Append(", ").Append(group.band).Append(", ");
+    out.Append(group.date).Append(" (").Append(Shown(log.path)).Append(")\n");
     const auto counts = CountsOf(s);
     out.Append("  QSO : ").Append(std::to_string(s.qsos.size()));
     for (std::size_t v = 0; v < kVerdictCount; ++v) {
@@ -377,7 +390,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
             if (q.verdict == Verdict::Duplicate) {
                 out.Append("    déjà contacté ligne ");
             } else {
-                out.Append("    chez ").Append(other.call).Append(" (").Append(other.path);
+                out.Append("    chez ").Append(CallOf(other)).Append(" (").Append(Shown(other.path));
                 out.Append(") ligne ");
             }
             out.Append(std::to_string(LineOf(other, ref->qso))).Append(kNbsp).Append(": ");
@@ -385,15 +398,15 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
             out.Append("\n");
             if (q.verdict != Verdict::Duplicate) {
                 out.Append("    valeurs").Append(kNbsp).Append(": ");
-                out.Append(log.call).Append(" a reçu ").Append(Decoded(log, f.Field(7)));
+                out.Append(CallOf(log)).Append(" a reçu ").Append(Decoded(log, f.Field(7)));
                 out.Append(" ").Append(Decoded(log, f.Field(8))).Append(" ");
-                out.Append(Decoded(log, f.Field(10))).Append(", ").Append(other.call);
+                out.Append(Decoded(log, f.Field(10))).Append(", ").Append(CallOf(other));
                 out.Append(" a envoyé ").Append(Decoded(other, g.Field(5))).Append(" ");
                 out.Append(Decoded(other, g.Field(6))).Append(" ");
                 out.Append(Decoded(other, other.checked.locator));
-                out.Append(kNbsp).Append("; ").Append(other.call).Append(" a reçu ");
+                out.Append(kNbsp).Append("; ").Append(CallOf(other)).Append(" a reçu ");
                 out.Append(Decoded(other, g.Field(7))).Append(" ");
-                out.Append(Decoded(other, g.Field(8))).Append(", ").Append(log.call);
+                out.Append(Decoded(other, g.Field(8))).Append(", ").Append(CallOf(log));
                 out.Append(" a envoyé ").Append(Decoded(log, f.Field(5))).Append(" ");
                 out.Append(Decoded(log, f.Field(6))).Append("\n");
             }
@@ -415,7 +428,7 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
     if (!input.notes.empty()) {
         out.Append("\nFichiers écartés ou remplacés\n");
         for (const InputNote& note : input.notes) {
-            out.Append("  ").Append(note.path).Append(kNbsp).Append(": ").Append(note.reason);
+            out.Append("  ").Append(Shown(note.path)).Append(kNbsp).Append(": ").Append(Shown(note.reason));
             if (!note.kept.empty()) {
                 out.Append(" (gardé").Append(kNbsp).Append(": ").Append(note.kept).Append(")");
             }
@@ -434,8 +447,8 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         for (const StationResult& s : band.stations) {
             const ContestLog& log = input.logs[s.log];
             out.Append(RightAligned(log.checklog ? "-" : std::to_string(s.position), 5));
-            out.Append("  ").Append(Padded(log.call, 12)).Append(" ");
-            out.Append(Padded(log.checklog ? "contrôle" : log.section, 15)).Append(" ");
+            out.Append("  ").Append(Padded(CallOf(log), 12)).Append(" ");
+            out.Append(Padded(log.checklog ? "contrôle" : SectionOf(log), 15)).Append(" ");
             out.Append(RightAligned(std::to_string(s.claimedQsos), 10)).Append(" ");
             out.Append(RightAligned(std::to_string(s.claimedScore), 13)).Append(" ");
             out.Append(RightAligned(std::to_string(s.checkedQsos), 11)).Append(" ");
@@ -484,7 +497,7 @@ void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const Contest
             std::snprintf(lost.data(), lost.size(), "%.2f", s.lostPercent);
             out.Append(CsvField(group.band)).Append(",").Append(group.date).Append(",");
             out.Append(log.checklog ? std::string() : std::to_string(s.position)).Append(",");
-            out.Append(CsvField(log.call)).Append(",").Append(CsvField(log.section)).Append(",");
+            out.Append(CsvField(CallOf(log))).Append(",").Append(CsvField(SectionOf(log))).Append(",");
             out.Append(std::to_string(s.claimedQsos)).Append(",");
             out.Append(std::to_string(s.claimedScore)).Append(",");
             out.Append(std::to_string(s.checkedQsos)).Append(",");

@@ -280,4 +280,51 @@ TEST_F(ContestCli, UsageErrors) {
     }
 }
 
+// A call written to take over a terminal (an escape that sets its title, one that clears it) or
+// to read as another call (U+202E), and a file name with a control: no output of the contest
+// gives a terminal, a spreadsheet or a browser any of them as they are.
+TEST_F(ContestCli, LogTextsReachNoOutputAsTheyAre) {
+    Write(logs_ + QStringLiteral("/dl0xx.edi"), QByteArray()); // the original replaced below
+    QFile::remove(logs_ + QStringLiteral("/DL0XX.EDI"));
+    const QByteArray hostile = "DL0XX\x1b]0;PWNED\x07\x1b[2J\xe2\x80\xae";
+    Write(logs_ + QStringLiteral("/dl0xx.edi"),
+          Log(hostile.constData(), "JO50AA", {"260502;1400;F1AAA;1;59;005;59;001;;JN18DQ;0;;;;"}));
+    const QString bell = logs_ + QStringLiteral("/bell\x07.edi");
+    Write(bell, Log("OK2BEL", "JO70AA", {"260502;1500;F1AAA;1;59;001;59;009;;JN18DQ;0;;;;"}));
+    const QString html = Path("html"), ubn = Path("ubn");
+    struct Case {
+        const char* what;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"text", {QStringLiteral("contest"), logs_}},
+        {"csv", {QStringLiteral("contest"), QStringLiteral("--csv"), logs_}},
+        {"json", {QStringLiteral("contest"), QStringLiteral("--json"), logs_}},
+        {"reports", {QStringLiteral("contest"), QStringLiteral("--html"), html,
+                     QStringLiteral("--ubn"), ubn, logs_}},
+    };
+    const auto raw = [](const QByteArray& bytes) {
+        return bytes.contains('\x1b') || bytes.contains('\x07') || bytes.contains("\xe2\x80\xae");
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunStats(c.args);
+        EXPECT_FALSE(raw(run.out)) << c.what;
+        EXPECT_FALSE(raw(run.err)) << c.what;
+    }
+    QStringList written;
+    for (const QString& folder : {html, ubn}) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(raw(file.readAll())) << name.toStdString();
+            written << name;
+        }
+    }
+    EXPECT_TRUE(written.contains(QStringLiteral("data.js")));
+    // The call is still there, its hidden characters as visible escapes.
+    const Outcome text = RunStats({QStringLiteral("contest"), logs_});
+    EXPECT_TRUE(text.out.contains("DL0XX\\u001B]0;PWNED\\u0007\\u001B[2J\\u202E"))
+        << text.out.toStdString();
+}
+
 } // namespace

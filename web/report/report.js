@@ -132,6 +132,9 @@
         }
         item('Concours', textOf(rules.name));
         item('Fichier du règlement', textOf(rules.file));
+        if (typeof rules.sha256 === 'string') {
+            item('Empreinte SHA-256 du règlement', rules.sha256);
+        }
         if (typeof rules.toleranceMinutes === 'number') {
             item('Tolérance sur l’heure',
                 integer(rules.toleranceMinutes) +
