@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "contest/ContestInput.h"
 #include "contest/ContestRules.h"
 #include "faults/TempDir.h"
@@ -235,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Write(d / "locked" / "DL0XX.edi", Call("DL0XX").Text());
                      fs::permissions(d / "locked", fs::perms::none);
                  },
-                 "locked", InputNote::Kind::Unreadable, "dossier illisible", true}));
+                 "locked", InputNote::Kind::Unreadable, "dossier illisible", true}),
+    [](const auto& test) { return CaseName(test.param.name); });
 
 // Entries whose name ends in ".edi" and that cannot be read as a log.
 struct BadLog {
@@ -319,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
                InputNote::Kind::Unreadable, "lecture impossible"},
         BadLog{"LinkToALogAlreadyRead",
                [](const fs::path& d) { fs::create_symlink(d / "F1AAA.edi", d / "bad.edi"); },
-               InputNote::Kind::Loop, "autre chemin"}));
+               InputNote::Kind::Loop, "autre chemin"}),
+    [](const auto& test) { return CaseName(test.param.name); });
 
 // The band as the log checker names it, from the ways logs write PBand.
 struct BandCase {
@@ -346,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"144 MHz", "145 MHz"}, BandCase{"145 MHz", "145 MHz"},
                       BandCase{"432 MHz", "435 MHz"}, BandCase{"70cm", "435 MHz"},
                       BandCase{"1296 MHz", "1,3 GHz"}, BandCase{"1.3 GHz", "1,3 GHz"},
-                      BandCase{"10 GHz", "10 GHz"}));
+                      BandCase{"10 GHz", "10 GHz"}),
+    [](const auto& test) { return CaseName(test.param.pband, test.index); });
 
 TEST(ContestFolders, ChecklogsAreKeptAndMarked) {
     MemoryFiles files;
@@ -490,7 +494,8 @@ INSTANTIATE_TEST_SUITE_P(ContestFolders, Resubmissions,
                                                         {kQso1, kQso2},
                                                         "a",
                                                         InputNote::Kind::SameContent,
-                                                        "même contenu"}));
+                                                        "même contenu"}),
+                         [](const auto& test) { return CaseName(test.param.name); });
 
 TEST(ContestFolders, TheSameCallOnAnotherBandOrDateIsAnotherLog) {
     MemoryFiles files;
@@ -826,7 +831,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRules{"RingTwice", kHead + "[points]\ncalcul = anneaux\n[anneaux]\n0 = 1\n0 = 3\n",
                     "ligne 8 : l'anneau 0 est déjà donné ligne 7"},
         BrokenRules{"RingNotANumber", kHead + "[points]\ncalcul = anneaux\n[anneaux]\nun = 1\n",
-                    "ligne 7 : nombre entier de 0 à 1000 attendu, lu « un »"}));
+                    "ligne 7 : nombre entier de 0 à 1000 attendu, lu « un »"}),
+    [](const auto& test) { return CaseName(test.param.name); });
 
 } // namespace
 } // namespace torvix

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AddressPolicy.h"
+#include "support/CaseName.h"
 
 namespace torvix {
 namespace {
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SchemeCase{"qso-map.localhost:8080/carte", "qso-map.localhost"},
                       SchemeCase{"/tmp/carte.html", ""}, SchemeCase{"1http://a/", ""},
                       SchemeCase{"\xE2\x80\x8Bjavascript:x", ""}, SchemeCase{"http", ""},
-                      SchemeCase{"", ""}));
+                      SchemeCase{"", ""}),
+    [](const auto& test) { return CaseName(test.param.typed, test.index); });
 
 struct NavigationCase {
     const char* what;
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"qso-map.localhost.x", "qso-map.localhost", false},
                       HostCase{"xn--qso-map-9za.localhost", "qso-map.localhost", false},
                       HostCase{"qso-map.localhost", "", false}, HostCase{"", "", false},
-                      HostCase{".", ".", false}));
+                      HostCase{".", ".", false}),
+    [](const auto& test) { return CaseName(test.param.host, test.index); });
 
 TEST(BrowserInternalScheme, NamesTheBrowsersOwnPages) {
     for (const char* scheme : {"chrome", "CHROME", "devtools", "view-source", "chrome-error",
