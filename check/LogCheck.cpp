@@ -183,7 +183,8 @@ struct LineFacts {
 class StretchChecker {
 public:
     StretchChecker(const Context& context, StretchResult& out)
-        : c_(context), out_(out), locators_(context.station.value_or(LatLon{0, 0})) {}
+        : c_(context), out_(out),
+          locators_(context.station.value_or(LatLon{0, 0}), out.to - out.from) {}
 
     void Check(std::uint32_t index);
 

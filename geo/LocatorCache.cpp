@@ -1,5 +1,7 @@
 #include "geo/LocatorCache.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,13 @@
 
 namespace torvix {
 
+LocatorCache::LocatorCache(LatLon station, std::size_t lines) : station_(station) {
+    // Twice the lines, so that few of them land on the same slot; 64 slots at least.
+    const std::size_t wanted = std::clamp<std::size_t>(lines, 32, kSlots / 2) * 2;
+    slots_.resize(std::bit_ceil(wanted));
+    mask_ = slots_.size() - 1;
+}
+
 LocatorCache::Facts LocatorCache::Of(std::string_view locator) {
     if (locator.size() != 6) {
         return {};
@@ -16,7 +25,7 @@ LocatorCache::Facts LocatorCache::Of(std::string_view locator) {
     // The six bytes, with bit 63 set so that no key is zero.
     std::uint64_t key = 1ULL << 63;
     std::memcpy(&key, locator.data(), 6);
-    Slot& slot = slots_[MixBits(key) & (kSlots - 1)];
+    Slot& slot = slots_[MixBits(key) & mask_];
     if (slot.key != key) {
         const std::optional<LatLon> where = LocatorCentre(locator);
         slot.key = key;

@@ -19,13 +19,16 @@ public:
         double km = 0; // from the station
     };
 
-    explicit LocatorCache(LatLon station) : station_(station) {}
+    // `lines`: how many locators the cache will be asked at most, which sizes it (a log of a few
+    // lines does not need the table of a big station's).
+    explicit LocatorCache(LatLon station, std::size_t lines = kSlots);
 
     // The facts of a locator; any text that is not six bytes is not valid.
     Facts Of(std::string_view locator);
 
 private:
-    // 256 KiB: room for the locators of a big contest station's log, within a core's own cache.
+    // 256 KiB at most: room for the locators of a big contest station's log, within a core's own
+    // cache.
     static constexpr std::size_t kSlots = 16384;
 
     struct Slot {
@@ -34,7 +37,8 @@ private:
     };
 
     LatLon station_;
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0; // the slots' count less one: a power of two
 };
 
 } // namespace torvix

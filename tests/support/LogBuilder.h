@@ -62,7 +62,6 @@ private:
         std::string end;
     };
     std::string firstEnd_ = "\r\n";
-    bool firstEndSet_ = false;
     bool identifier_ = true;
     std::string end_ = "\r\n";
     std::vector<Line> header_;
