@@ -145,7 +145,7 @@ bool WriteFileInto(const std::string& dir, const std::string& name, std::string_
 // One text and one JSON UBN report per station of each band. A report that cannot be written is
 // reported for its station, and the others are still written; false when one failed.
 bool WriteUbnReports(const std::string& dir, const ContestInput& input, const ContestResult& result,
-                     std::string& error) {
+                     std::string_view decimalSeparator, std::string& error) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     if (made) {
@@ -166,7 +166,7 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
             std::string text, json;
             {
                 OutputBuffer out([&](std::string_view chunk) { text += chunk; });
-                WriteStationText(out, input, result, b, s);
+                WriteStationText(out, input, result, b, s, decimalSeparator);
             }
             {
                 OutputBuffer out([&](std::string_view chunk) { json += chunk; });
@@ -272,7 +272,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
     if (!request.ubnDir.empty()) {
         error.clear();
-        if (!WriteUbnReports(request.ubnDir, input, result, error)) {
+        if (!WriteUbnReports(request.ubnDir, input, result, request.decimalSeparator, error)) {
             if (!error.empty()) {
                 Complain(error);
             }
@@ -290,7 +290,8 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         WriteContestCsv(out, input, result);
         break;
     case ContestRequest::Format::Text:
-        WriteContestText(out, input, result, *rules, rulesName, rulesDigest);
+        WriteContestText(out, input, result, *rules, rulesName, rulesDigest,
+                         request.decimalSeparator);
         break;
     }
     return status;
@@ -339,8 +340,8 @@ constexpr CommandInfo kContestInfo{
     "sous-dossiers compris) groupés par bande et par date du concours, le dernier envoi de\n"
     "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
     "à la tolérance près, indicatif, locator, numéro et report des deux côtés) : confirmé,\n"
-    "erroné (indicatif, locator, numéro, report), absent du log, sans log (accepté s'il figure\n"
-    "dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non autorisé.\n"
+    "erroné (indicatif, locator, numéro, report), absent du journal, sans journal (accepté s'il\n"
+    "figure dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non autorisé.\n"
     "Le rapport donne le classement par bande et par section (QSO et points déclarés et\n"
     "contrôlés, perte en %), le rapport UBN de chaque station et les statistiques des erreurs.\n",
     kContestOptions,
@@ -389,6 +390,7 @@ std::optional<std::string> ContestCommand::TakeOptions(const ParsedOptions& opti
 int ContestCommand::Run(const CommonRequest& request, OutputBuffer& out) {
     request_.codePage = request.codePage;
     request_.folders = request.arguments;
+    request_.decimalSeparator = request.decimalSeparator;
     return RunContest(request_, out);
 }
 

@@ -22,6 +22,7 @@ struct ContestRequest {
     std::string ubnDir;                  // --ubn: one UBN report per station, empty for none
     std::vector<std::string> folders;    // folders and files
     std::size_t maxFiles = 100'000;      // --max-logs
+    std::string decimalSeparator = ",";  // of the text reports' numbers: the user's language's
 };
 
 // The exit statuses of the command.

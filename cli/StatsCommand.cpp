@@ -146,7 +146,7 @@ void WriteStatisticsText(std::string& out, const LogStatistics& s, CodePage page
         out.append("  Aucune distance.\n");
     }
 
-    out.append("\nDirections (azimut depuis la station, secteurs de 22,5°)\n");
+    out.append("\nDirections (azimut depuis la station, secteurs de 22").append(sep).append("5°)\n");
     out.append("  Secteur                        QSO    Points  Meilleur DX\n");
     for (const RoseSector& r : s.rose) {
         const std::string range = Fixed(r.fromDeg, 2, sep) + "° à " + Fixed(r.toDeg, 2, sep) + "°";

@@ -51,9 +51,24 @@ std::string Shown(std::string_view path) {
     return DisplayText(path);
 }
 
-// "90,25" for 90.25: the French decimal comma.
-std::string FrenchDecimal(double value) {
-    return FixedText(value, 2, ",");
+// "18/01/2026" for a group's date "20260118", as the other lines write dates; any other text as
+// it is.
+std::string DateText(std::string_view date) {
+    if (date.size() != 8 || !std::all_of(date.begin(), date.end(), IsDigit)) {
+        return std::string(date);
+    }
+    return std::string(date.substr(6, 2)) + "/" + std::string(date.substr(4, 2)) + "/" +
+           std::string(date.substr(0, 4));
+}
+
+// "1 journal", "2 journaux": a count and its noun, singular for 0 and 1 as French has it.
+std::string Counted(std::size_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count > 1 ? plural : singular);
+}
+
+// "90,25" for 90.25 with a comma as separator, "90.25" with a point.
+std::string Decimal(double value, std::string_view separator) {
+    return FixedText(value, 2, separator);
 }
 
 constexpr std::string_view kNbsp = "\u00a0";
@@ -341,12 +356,12 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
 }
 
 void WriteStationText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
-                      std::size_t band, std::size_t station) {
+                      std::size_t band, std::size_t station, std::string_view decimalSeparator) {
     const StationResult& s = result.bands[band].stations[station];
     const ContestLog& log = input.logs[s.log];
     const BandGroup& group = input.groups[result.bands[band].group];
     out.Append("Rapport UBN de ").Append(CallOf(log)).Append(", ").Append(group.band).Append(", ");
-    out.Append(group.date).Append(" (").Append(Shown(log.path)).Append(")\n");
+    out.Append(DateText(group.date)).Append(" (").Append(Shown(log.path)).Append(")\n");
     const auto counts = CountsOf(s);
     out.Append("  QSO : ").Append(std::to_string(s.qsos.size()));
     for (std::size_t v = 0; v < kVerdictCount; ++v) {
@@ -359,7 +374,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     out.Append(std::to_string(s.checkedScore));
     if (s.claimedScore != 0) {
         out.Append(" (déclarés").Append(kNbsp).Append(": ").Append(std::to_string(s.claimedScore));
-        out.Append(", perte").Append(kNbsp).Append(": ").Append(FrenchDecimal(s.lostPercent));
+        out.Append(", perte").Append(kNbsp).Append(": ").Append(Decimal(s.lostPercent, decimalSeparator));
         out.Append(kNbsp).Append("%)");
     }
     out.Append("\n");
@@ -416,7 +431,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
 
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile,
-                      std::string_view rulesSha256) {
+                      std::string_view rulesSha256, std::string_view decimalSeparator) {
     out.Append("Concours").Append(kNbsp).Append(": ").Append(rules.name).Append("\n");
     if (!rulesFile.empty()) {
         out.Append("Règles").Append(kNbsp).Append(": ").Append(rulesFile);
@@ -430,7 +445,7 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         for (const InputNote& note : input.notes) {
             out.Append("  ").Append(Shown(note.path)).Append(kNbsp).Append(": ").Append(Shown(note.reason));
             if (!note.kept.empty()) {
-                out.Append(" (gardé").Append(kNbsp).Append(": ").Append(note.kept).Append(")");
+                out.Append(" (gardé").Append(kNbsp).Append(": ").Append(Shown(note.kept)).Append(")");
             }
             out.Append("\n");
         }
@@ -439,8 +454,8 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         const BandResult& band = result.bands[b];
         const BandGroup& group = input.groups[band.group];
         const ContestStatistics& stats = result.perBand[b];
-        out.Append("\n=== ").Append(group.band).Append(", ").Append(group.date).Append(" : ");
-        out.Append(std::to_string(stats.logs)).Append(" logs, dont ");
+        out.Append("\n=== ").Append(group.band).Append(", ").Append(DateText(group.date)).Append(" : ");
+        out.Append(Counted(stats.logs, "journal", "journaux")).Append(", dont ");
         out.Append(std::to_string(stats.checklogs)).Append(" pour contrôle ===\n\n");
         out.Append("Place  Indicatif    Section         QSO décl.  Points décl.  QSO contr.  "
                    "Points contr.  Perte %\n");
@@ -453,17 +468,17 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
             out.Append(RightAligned(std::to_string(s.claimedScore), 13)).Append(" ");
             out.Append(RightAligned(std::to_string(s.checkedQsos), 11)).Append(" ");
             out.Append(RightAligned(std::to_string(s.checkedScore), 14)).Append(" ");
-            out.Append(RightAligned(FrenchDecimal(s.lostPercent), 8)).Append("\n");
+            out.Append(RightAligned(Decimal(s.lostPercent, decimalSeparator), 8)).Append("\n");
         }
         out.Append("\nRapports UBN\n\n");
         for (std::size_t s = 0; s < band.stations.size(); ++s) {
-            WriteStationText(out, input, result, b, s);
+            WriteStationText(out, input, result, b, s, decimalSeparator);
             out.Append("\n");
         }
     }
     out.Append("Statistiques des erreurs\n");
     const auto statistics = [&](const ContestStatistics& s) {
-        out.Append("  logs reçus").Append(kNbsp).Append(": ").Append(std::to_string(s.logs));
+        out.Append("  journaux reçus").Append(kNbsp).Append(": ").Append(std::to_string(s.logs));
         out.Append(" (dont ").Append(std::to_string(s.checklogs)).Append(" pour contrôle)\n");
         out.Append("  QSO contrôlés").Append(kNbsp).Append(": ").Append(std::to_string(s.qsos));
         out.Append("\n");
@@ -476,7 +491,7 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
     if (result.bands.size() > 1) {
         for (std::size_t b = 0; b < result.bands.size(); ++b) {
             const BandGroup& group = input.groups[result.bands[b].group];
-            out.Append("\n").Append(group.band).Append(", ").Append(group.date).Append("\n");
+            out.Append("\n").Append(group.band).Append(", ").Append(DateText(group.date)).Append("\n");
             statistics(result.perBand[b]);
         }
     }

@@ -72,16 +72,18 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
 
 // The French text report: per band the results table, then each station's UBN report with both
 // sides of each QSO, then the contest's error statistics.
-// `rulesFile` and `rulesSha256` as for the JSON document: a line "Règles" when given.
+// `rulesFile` and `rulesSha256` as for the JSON document: a line "Règles" when given. Numbers
+// are written with the user's `decimalSeparator`, as every text output of the program.
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile = {},
-                      std::string_view rulesSha256 = {});
+                      std::string_view rulesSha256 = {}, std::string_view decimalSeparator = ",");
 
 // One station's UBN report in French: uniques, busted and not-in-log QSOs, and the other lines it
 // found fault with, each with the line of both logs and the values on both sides; the QSOs with a
 // call that sent no log but counts are only counted.
 void WriteStationText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
-                      std::size_t band, std::size_t station);
+                      std::size_t band, std::size_t station,
+                      std::string_view decimalSeparator = ",");
 
 // The results table as CSV: band, date, position, call, section, claimed QSOs, claimed score,
 // checked QSOs, checked score, lost percentage, then the count of each verdict.

@@ -1045,8 +1045,12 @@ TEST(ContestReport, CsvAndText) {
     EXPECT_NE(text.find("F1AAA"), std::string::npos);
     EXPECT_NE(text.find("JO10AB"), std::string::npos);
     EXPECT_NE(text.find("locator erroné"), std::string::npos);
-    EXPECT_NE(text.find("absent du log"), std::string::npos);
+    EXPECT_NE(text.find("absent du journal"), std::string::npos);
     EXPECT_NE(text.find("ligne 13"), std::string::npos);
+    // Plurals and dates as the rest of the French writes them.
+    EXPECT_NE(text.find("=== 145 MHz, 02/05/2026 : "), std::string::npos) << text;
+    EXPECT_EQ(text.find(" 1 journaux"), std::string::npos);
+    EXPECT_NE(text.find("journaux reçus"), std::string::npos);
 }
 
 } // namespace

@@ -171,7 +171,7 @@ private Q_SLOTS:
                 const bool checklog = r[u"checklog"].toBool();
                 expected.append(QJsonArray{
                     checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
-                    r[u"section"].toString() + (checklog ? u" (log de contrôle)"_s : QString()),
+                    r[u"section"].toString() + (checklog ? u" (journal de contrôle)"_s : QString()),
                     Number(r[u"claimedQsos"]), Number(r[u"claimedScore"]),
                     Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
                     Number(r[u"lostPercent"])});
@@ -265,7 +265,7 @@ private Q_SLOTS:
         }
         QCOMPARE(rows[0][4].toString(), u"locator erroné"_s);
         QCOMPARE(rows[0][15].toString(), u"59 004"_s);
-        QCOMPARE(rows[2][4].toString(), u"absent du log"_s);
+        QCOMPARE(rows[2][4].toString(), u"absent du journal"_s);
         QCOMPARE(
             Evaluate(*page_, u"document.querySelector('#station-0-0 tbody .file-name').title"_s)
                 .toString(),
@@ -282,7 +282,7 @@ private Q_SLOTS:
         OpenStation(0, 3);
         const QJsonArray row = Rows(u"#station-0-3 table.ubn tbody tr"_s).at(0).toArray();
         QCOMPARE(row[4].toString(), u"doublon"_s);
-        QCOMPARE(row[9].toString(), u"ce log : QSO répété"_s);
+        QCOMPARE(row[9].toString(), u"ce journal : QSO répété"_s);
         QCOMPARE(row[10].toString(), Number(qso[u"other"][u"line"]));
     }
 

@@ -15,11 +15,11 @@
     });
     var STATUSES = {
         'kept': 'retenu',
-        'checklog': 'retenu comme log de contrôle',
+        'checklog': 'retenu comme journal de contrôle',
         'replaced': 'remplacé par un autre envoi',
         'same-content': 'même contenu qu’un autre envoi',
         'unreadable': 'illisible',
-        'not-edi': 'pas un log EDI',
+        'not-edi': 'pas un journal EDI',
         'no-band': 'bande inconnue',
         'loop': 'boucle de liens symboliques'
     };
@@ -52,6 +52,11 @@
 
     function percent(value) {
         return typeof value === 'number' ? percentFormat.format(value) + '\u00a0%' : '';
+    }
+
+    // "1 journal", "2 journaux": a count and its noun, singular for 0 and 1 as French has it.
+    function counted(count, singular, plural) {
+        return integer(count) + ' ' + ((count || 0) > 1 ? plural : singular);
     }
 
     // "20260502" as "2 mai 2026"; any other text as it is.
@@ -215,7 +220,7 @@
             } else {
                 callCell.textContent = textOf(result.call);
             }
-            cell(row, textOf(result.section) + (result.checklog ? ' (log de contrôle)' : ''),
+            cell(row, textOf(result.section) + (result.checklog ? ' (journal de contrôle)' : ''),
                 'section');
             numberCell(row, result.claimedQsos, integer(result.claimedQsos), 'claimed-qsos');
             numberCell(row, result.claimedScore, integer(result.claimedScore), 'claimed-score');
@@ -277,7 +282,7 @@
         var table = newTable('sortable ubn');
         // Two rows of headings: whose side, then the columns, which sort.
         var sides = element('tr', 'sides');
-        var mine = element('th', '', 'Dans ce log');
+        var mine = element('th', '', 'Dans ce journal');
         mine.colSpan = 9;
         var theirs = element('th', '', 'Chez l’autre station');
         theirs.colSpan = 7;
@@ -306,7 +311,7 @@
             var other = qso.other;
             if (other && qso.verdict === 'duplicate') {
                 // A duplicate's other side is the earlier QSO of this same log.
-                cell(row, 'ce log : QSO répété', 'file-name').title = textOf(other.file);
+                cell(row, 'ce journal : QSO répété', 'file-name').title = textOf(other.file);
             } else if (other) {
                 fileCell(row, other.file);
             }
@@ -344,7 +349,7 @@
         details.appendChild(element('h4', '', 'QSO non confirmés (liste UBN)'));
         if (qsos.some(function (q) { return q.verdict === 'duplicate' && q.other; })) {
             details.appendChild(element('p', 'hint',
-                'Pour un doublon, la partie de droite est le QSO de ce même log qu’il répète.'));
+                'Pour un doublon, la partie de droite est le QSO de ce même journal qu’il répète.'));
         }
         var box = element('div', 'table-box');
         box.appendChild(ubnTable(qsos));
@@ -378,7 +383,7 @@
         var box = element('div', 'stations');
         box.appendChild(element('h4', '', 'Listes UBN des stations'));
         box.appendChild(element('p', 'hint',
-            'Uniques, erronés et absents du log de l’autre station, avec les valeurs des deux ' +
+            'Uniques, erronés et absents du journal de l’autre station, avec les valeurs des deux ' +
             'côtés. Ouvrir une station pour voir sa liste.'));
         var all = [];
         var lines = (band.stations || []).reduce(function (sum, station) {
@@ -412,15 +417,15 @@
     function fillBands(bands) {
         var list = document.getElementById('band-list');
         if (bands.length === 0) {
-            list.appendChild(element('p', '', 'Aucune bande : aucun log retenu.'));
+            list.appendChild(element('p', '', 'Aucune bande : aucun journal retenu.'));
         }
         bands.forEach(function (band, bandIndex) {
             var section = element('section', 'band');
             section.id = 'band-' + bandIndex;
             section.appendChild(element('h3', '', bandTitle(band)));
             section.appendChild(element('p', 'band-summary',
-                integer(band.logs) + ' logs, dont ' + integer(band.checklogs) +
-                ' logs de contrôle, hors du classement.'));
+                counted(band.logs, 'journal', 'journaux') + ', dont ' +
+                counted(band.checklogs, 'journal', 'journaux') + ' de contrôle, hors du classement.'));
             var box = element('div', 'table-box');
             box.appendChild(resultsTable(band, bandIndex));
             section.appendChild(box);
@@ -440,8 +445,8 @@
         head.appendChild(element('th', 'number', 'Part des QSO'));
         columns.push(statistics);
         var rows = [
-            { key: 'logs', text: 'Logs reçus' },
-            { key: 'checklogs', text: 'dont logs de contrôle' },
+            { key: 'logs', text: 'Journaux reçus' },
+            { key: 'checklogs', text: 'dont journaux de contrôle' },
             { key: 'qsos', text: 'QSO contrôlés' }];
         KINDS.forEach(function (kind) {
             rows.push({ key: kind, text: VERDICTS[kind], share: true });
@@ -464,9 +469,10 @@
         var bands = data.bands || [];
         var statistics = data.statistics || {};
         document.getElementById('overview').textContent =
-            integer((data.inputs || []).length) + ' fichiers lus, ' + integer(statistics.logs) +
-            ' logs retenus sur ' + integer(bands.length) + (bands.length > 1 ? ' bandes' : ' bande') +
-            ', ' + integer(statistics.qsos) + ' QSO contrôlés.';
+            counted((data.inputs || []).length, 'fichier lu', 'fichiers lus') + ', ' +
+            counted(statistics.logs, 'journal retenu', 'journaux retenus') + ' dans ' +
+            counted(bands.length, 'groupe bande et date', 'groupes bande et date') + ', ' +
+            integer(statistics.qsos) + ' QSO contrôlés.';
     }
 
     // Opens the station named by the address's fragment, as a link of the results table asks.
