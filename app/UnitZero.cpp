@@ -337,6 +337,14 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
     auto* drag = static_cast<QDropEvent*>(event);
     const std::optional<QString> file = DroppedFile(drag->mimeData());
     if (!file) {
+        // Files or addresses that are not one log (two files, a folder) are refused, except as
+        // text in the address box: a panel would paste their names.
+        const QMimeData* carried = drag->mimeData();
+        if (carried != nullptr && carried->hasUrls() &&
+            !OverAddressBox(drag->position().toPoint())) {
+            drag->ignore();
+            return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
     // The file is read, never moved: a drop taken as a move would have its source delete it.
@@ -358,6 +366,11 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return true;
+}
+
+bool TFormZero::OverAddressBox(QPoint point) const {
+    const QWidget* target = childAt(point);
+    return target != nullptr && (target == ComboBoxURL || ComboBoxURL->isAncestorOf(target));
 }
 
 void TFormZero::ShowPanels(const PanelLines& panels) {
