@@ -147,8 +147,8 @@ export function buildModel(data) {
  * QSO dots closer than a cell are drawn as one, with one line from the station: however many
  * QSOs, the map holds at most one dot per cell. The farthest QSO always has a dot of its own.
  * @param {Model} model
- * @param {{x: (lon: number) => number, y: (lat: number) => number, width: number,
- *          height: number}} v the view (makeView)
+ * @param {{place: (lon: number, lat: number) => number[]|null, width: number,
+ *          height: number}} v the view (makeView, makeAzimuthalView)
  * @returns {Cluster[]}
  */
 export function clusterGroups(model, v) {
@@ -156,7 +156,11 @@ export function clusterGroups(model, v) {
     const clusters = [];
     const margin = 2 * CLUSTER_CELL;
     for (const group of model.groups.values()) {
-        const x = v.x(group.lon), y = v.y(group.lat);
+        const placed = v.place(group.lon, group.lat);
+        if (!placed) {
+            continue; // no place on this map (the antipode of an azimuthal one)
+        }
+        const [x, y] = placed;
         if (x < -margin || x > v.width + margin || y < -margin || y > v.height + margin) {
             continue;
         }
