@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QStringView>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
@@ -38,6 +39,7 @@ constexpr SiteFile kFiles[] = {
     {u"map/check.js", u":/torvix/carte/map/check.js", "text/javascript"},
     {u"map/data.js", u":/torvix/carte/map/data.js", "text/javascript"},
     {u"map/dom.js", u":/torvix/carte/map/dom.js", "text/javascript"},
+    {u"map/export.js", u":/torvix/carte/map/export.js", "text/javascript"},
     {u"map/format.js", u":/torvix/carte/map/format.js", "text/javascript"},
     {u"map/layout.js", u":/torvix/carte/map/layout.js", "text/javascript"},
     {u"map/locatormap.js", u":/torvix/carte/map/locatormap.js", "text/javascript"},
@@ -200,6 +202,20 @@ private:
             }
             AddHeaders(job, false);
             job.reply("application/json", new SharedTextDevice(site_.Data(), &job));
+            return true;
+        }
+        if (name == QStringView(kAskFile)) {
+            // Only the map page rings, with the number of what it keeps.
+            bool isNumber = false;
+            const qint64 number = QUrlQuery(url).queryItemValue(u"n"_s).toLongLong(&isNumber);
+            if (!fromSite || !isNumber) {
+                job.fail(QWebEngineUrlRequestJob::RequestDenied);
+                return false;
+            }
+            AddHeaders(job, false);
+            job.reply("text/plain", new SharedTextDevice(std::make_shared<const std::string>(),
+                                                         &job));
+            Q_EMIT site_.PageAsked(number);
             return true;
         }
         for (const SiteFile& file : kFiles) {

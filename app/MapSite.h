@@ -24,6 +24,9 @@ public:
     static constexpr char kScheme[] = "torvix-map";
     // The page's data document, next to the page.
     static constexpr char16_t kDataFile[] = u"donnees.json";
+    // The map page's ring, next to the page: "demande?n=<number>" says that the page keeps an
+    // item for the window under that number (web/map/export.js). Answered empty.
+    static constexpr char16_t kAskFile[] = u"demande";
 
     // Makes the scheme known to the browser; must run before the application object exists.
     static void RegisterScheme();
@@ -62,6 +65,8 @@ Q_SIGNALS:
     void RequestAnswered(const QUrl& url, bool found);
     // The data document was made, `size` bytes long.
     void DataMade(qsizetype size);
+    // The map page rang: it keeps an item for the window under `number`.
+    void PageAsked(qint64 number);
 
 private:
     class Interceptor;

@@ -33,6 +33,7 @@
 #include "app/MapSite.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
+#include "app/PageHandover.h"
 #include "app/TypedAddress.h"
 #include "load/MapPage.h"
 
@@ -187,6 +188,11 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
             });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this] { ShowFullScreen(false); });
+    // What the map page hands over: an image to save where the user chooses, a text to copy.
+    handover_ = new TPageHandover(this, dialogs_, this);
+    connect(mapSite_, &TMapSite::PageAsked, this, [this](qint64 number) {
+        handover_->Take(*WebBrowser1->page(), *mapSite_, number);
+    });
 
     // The address box and its button lie over the browser, so they come after it.
     ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});

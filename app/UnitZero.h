@@ -21,6 +21,7 @@ class TDialogs;
 class TFullScreenWindow;
 class TMapSite;
 class TOpenDialog;
+class TPageHandover;
 
 // The address the map pane opens at start-up, a build setting (TORVIX_DEFAULT_MAP_ADDRESS).
 QString DefaultMapAddress();
@@ -93,6 +94,7 @@ private:
     const FileOpener& files_;
     QWebEngineProfile* profile_;
     TMapSite* mapSite_;
+    TPageHandover* handover_;
     TFullScreenWindow* fullScreen_ = nullptr;
     bool loading_ = false;
 };
