@@ -5,7 +5,7 @@
 import { ANTIPODE_KM, COMPASS, dragAzimuthal, frameAzimuthal, makeAzimuthalView, projectLand,
          ringStep, zoomAzimuthal } from './azimuthal.js';
 import { $, svgElement, svgText } from './dom.js';
-import { formatInteger } from './format.js';
+import { formatDateTime, formatInteger, isNumber } from './format.js';
 import { FIELD_LAT, FIELD_LON, SQUARE_LAT, SQUARE_LON, fieldName, fieldSouth, fieldWest,
          gridSpans, squareName } from './maidenhead.js';
 import { CLUSTER_CELL, buildModel, clusterGroups } from './model.js';
@@ -398,6 +398,9 @@ export function createLocatorMap() {
         shifted: { x: 0, y: 0 }, // how far a drag moved the drawing since it was made
         drag: null, // the pointer dragging the map
         kind: 'locators', // which of MAP_KINDS the map is, kept from one log to the next
+        data: null, // the document shown
+        framed: [], // what framing the log shows: all its points, whatever the time shown
+        until: null, // the time the map shows the log at (Unix seconds), null for all of it
     };
 
     function clearMap() {
@@ -478,9 +481,10 @@ export function createLocatorMap() {
     // azimuthal map, which needs the station, around it.
     function frameLog() {
         const { model } = state;
+        const points = state.framed;
         state.camera = state.kind === 'azimuthal' && model.station
-            ? frameAzimuthal(model.station, model.points, boxSize())
-            : frameAround(model.points.length > 0 ? model.points : EMPTY_POINTS, boxSize());
+            ? frameAzimuthal(model.station, points, boxSize())
+            : frameAround(points.length > 0 ? points : EMPTY_POINTS, boxSize());
     }
 
     // What the map says over itself, for the log it shows and its kind.
@@ -511,8 +515,38 @@ export function createLocatorMap() {
         }
     }
 
+    // The slider over the contest's time: from the first QSO worked to the last, by the minute,
+    // at the end (the whole log) when a log opens; hidden for a log without times.
+    function setUpTimeline(model) {
+        const times = model.loaded ? state.data.qsos.map((q) => q.t).filter(isNumber) : [];
+        const slider = $('time-slider');
+        $('timeline').hidden = times.length === 0;
+        if (times.length === 0) {
+            return;
+        }
+        const first = Math.min(...times), last = Math.max(...times);
+        slider.min = String(first);
+        slider.max = String(first + Math.ceil((last - first) / 60) * 60);
+        slider.value = slider.max;
+        showTime();
+    }
+
+    function showTime() {
+        const slider = $('time-slider');
+        const at = Number(slider.value);
+        const all = at >= Number(slider.max);
+        $('time-shown').textContent = all ? 'tout le journal (' + formatDateTime(Number(slider.max)) +
+                                            ' UTC)'
+                                          : formatDateTime(at) + ' UTC';
+        return all ? null : at;
+    }
+
     function show(data) {
+        state.data = data;
+        state.until = null;
         state.model = buildModel(data);
+        state.framed = state.model.points;
+        setUpTimeline(state.model);
         frameLog();
         drawMap();
         drawLegend();
@@ -623,6 +657,16 @@ export function createLocatorMap() {
     for (const kind of Object.keys(MAP_KINDS)) {
         $('kind-' + kind).addEventListener('click', () => setKind(kind));
     }
+    $('time-slider').addEventListener('input', () => {
+        if (!state.data) {
+            return;
+        }
+        state.until = showTime();
+        state.model = buildModel(state.data, state.until);
+        hideTooltip();
+        requestRedraw();
+        drawLegend();
+    });
     $('shading').addEventListener('change', () => {
         if (state.model) {
             drawMap();

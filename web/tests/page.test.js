@@ -191,3 +191,49 @@ describe('the azimuthal map', () => {
         expect($('message').textContent).toBe('Locator de la station non valide : carte des locators');
     });
 });
+
+describe('the contest\'s time on the map', () => {
+    const slide = (value) => {
+        $('time-slider').value = String(value);
+        $('time-slider').dispatchEvent(new Event('input'));
+    };
+    const dotCount = () => document.querySelectorAll('#qso-dots .qso-dot').length;
+
+    it('shows the squares and QSOs as they were worked, with the time', async () => {
+        const data = readDocument('map-check');
+        answer(DATA_FILE, 'resolve', data);
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        expect($('timeline').hidden).toBe(false);
+        const times = data.qsos.map((q) => q.t);
+        const first = Math.min(...times);
+        expect(Number($('time-slider').min)).toBe(first);
+        expect(Number($('time-slider').max)).toBeGreaterThanOrEqual(Math.max(...times));
+        expect($('time-shown').textContent).toBe('tout le journal (06/09/2025 14:44 UTC)');
+        const scale = $('map').dataset.scale;
+        const allDots = dotCount();
+        const allSquares = document.querySelectorAll('#squares rect').length;
+        expect(allSquares).toBe(5);
+
+        slide(first);
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(1));
+        expect($('time-shown').textContent).toBe('06/09/2025 14:02 UTC');
+        expect(dotCount()).toBe(1);
+        expect(document.querySelector('#squares rect').dataset.square).toBe('JO65');
+        // The map stays where it looks.
+        expect($('map').dataset.scale).toBe(scale);
+
+        slide(first + 15 * 60); // 14:17: OZ2BBB and DL3CCC too
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(3));
+        expect($('time-shown').textContent).toBe('06/09/2025 14:17 UTC');
+
+        slide($('time-slider').max);
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(allSquares));
+        expect(dotCount()).toBe(allDots);
+    });
+
+    it('is hidden for a log without times', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('unchecked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        expect($('timeline').hidden).toBe(true);
+    });
+});
