@@ -546,10 +546,12 @@ export function createLocatorMap() {
         state.until = null;
         state.model = buildModel(data);
         state.framed = state.model.points;
+        // The legend and the slider first: their rows take from the map box the height they need,
+        // and the log is framed in what is left.
         setUpTimeline(state.model);
+        drawLegend();
         frameLog();
         drawMap();
-        drawLegend();
         sayWhatShows();
     }
 
