@@ -34,8 +34,10 @@ std::string ErrorMessage(const std::exception_ptr& error) {
 TApplication::TApplication(int& argc, char** argv, TDialogs& dialogs)
     : QApplication(argc, argv), dialogs_(dialogs),
       title_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
+    // The program speaks French whatever the user's locale, and so do Qt's own dialogs and
+    // buttons; the locale still gives the figures' decimal separator.
     auto* translator = new QTranslator(this);
-    if (translator->load(QLocale::system(), u"qtbase"_s, u"_"_s,
+    if (translator->load(QLocale(QLocale::French, QLocale::France), u"qtbase"_s, u"_"_s,
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(translator);
     }

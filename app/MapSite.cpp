@@ -106,6 +106,12 @@ private:
             AddHeaders(job, false);
             job.reply(answer.type, new SharedTextDevice(site_.Data(), &job));
             return true;
+        case MapSiteRules::Answer::Kind::Ask:
+            AddHeaders(job, false);
+            job.reply(answer.type,
+                      new SharedTextDevice(std::make_shared<const std::string>(), &job));
+            Q_EMIT site_.PageAsked(answer.number);
+            return true;
         case MapSiteRules::Answer::Kind::File:
             break;
         }

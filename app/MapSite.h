@@ -26,6 +26,7 @@ public:
     static constexpr auto& kScheme = MapSiteRules::kScheme;
     // The page's data document, next to the page.
     static constexpr auto& kDataFile = MapSiteRules::kDataFile;
+    static constexpr auto& kAskFile = MapSiteRules::kAskFile;
 
     // Makes the scheme known to the browser; must run before the application object exists.
     static void RegisterScheme();
@@ -64,6 +65,8 @@ Q_SIGNALS:
     void RequestAnswered(const QUrl& url, bool found);
     // The data document was made, `size` bytes long.
     void DataMade(qsizetype size);
+    // The map page rang: it keeps an item for the window under `number`.
+    void PageAsked(qint64 number);
 
 private:
     class Interceptor;

@@ -1,5 +1,7 @@
 #include "app/MapSiteRules.h"
 
+#include <QUrlQuery>
+
 #include <string>
 
 #include <QStringView>
@@ -24,9 +26,11 @@ constexpr SiteFile kFiles[] = {
     // The page's script and the modules it imports (web/map/), each as JavaScript: a module
     // script of any other type is refused.
     {u"map.js", u":/torvix/carte/map.js", "text/javascript"},
+    {u"map/azimuthal.js", u":/torvix/carte/map/azimuthal.js", "text/javascript"},
     {u"map/check.js", u":/torvix/carte/map/check.js", "text/javascript"},
     {u"map/data.js", u":/torvix/carte/map/data.js", "text/javascript"},
     {u"map/dom.js", u":/torvix/carte/map/dom.js", "text/javascript"},
+    {u"map/export.js", u":/torvix/carte/map/export.js", "text/javascript"},
     {u"map/format.js", u":/torvix/carte/map/format.js", "text/javascript"},
     {u"map/layout.js", u":/torvix/carte/map/layout.js", "text/javascript"},
     {u"map/locatormap.js", u":/torvix/carte/map/locatormap.js", "text/javascript"},
@@ -143,6 +147,15 @@ MapSiteRules::Answer MapSiteRules::AnswerTo(const QUrl& url, const QByteArray& m
             return {Answer::Kind::Denied, {}, {}};
         }
         return {Answer::Kind::Data, {}, QByteArray("application/json")};
+    }
+    if (name == QStringView(kAskFile)) {
+        // Only the map page rings, with the number of what it keeps.
+        bool isNumber = false;
+        const qint64 number = QUrlQuery(url).queryItemValue(u"n"_s).toLongLong(&isNumber);
+        if (!fromSite || !isNumber) {
+            return {Answer::Kind::Denied, {}, {}};
+        }
+        return {Answer::Kind::Ask, {}, QByteArray("text/plain"), false, number};
     }
     for (const SiteFile& file : kFiles) {
         if (name == file.name) {

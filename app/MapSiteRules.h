@@ -16,6 +16,9 @@ public:
     static constexpr char kScheme[] = "torvix-map";
     // The page's data document, next to the page.
     static constexpr char16_t kDataFile[] = u"donnees.json";
+    // The map page's ring, next to the page: "demande?n=<number>" says that the page keeps an
+    // item for the window under that number (web/map/export.js). Answered empty.
+    static constexpr char16_t kAskFile[] = u"demande";
 
     // What becomes of a request of the browser before it is sent.
     struct Route {
@@ -34,6 +37,7 @@ public:
         enum class Kind {
             File,     // the built-in `resource`, of MIME `type`
             Data,     // the data document of the last load, of MIME `type`
+            Ask,      // the map page rings for the item it keeps under `number`: answered empty
             NotFound, // nothing of that name on the site
             Denied,   // not to that asker, or not by that method
         };
@@ -41,6 +45,7 @@ public:
         QString resource;
         QByteArray type;
         bool isPage = false; // the page itself, whose headers differ from its files'
+        qint64 number = 0;   // of an Ask
     };
 
     // The site of `address`'s host, in every form a browser writes it (letter case, a final dot,

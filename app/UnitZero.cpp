@@ -33,6 +33,7 @@
 #include "app/MapSite.h"
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
+#include "app/PageHandover.h"
 #include "app/TypedAddress.h"
 #include "load/MapPage.h"
 
@@ -187,6 +188,11 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
             });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this] { ShowFullScreen(false); });
+    // What the map page hands over: an image to save where the user chooses, a text to copy.
+    handover_ = new TPageHandover(this, dialogs_, this);
+    connect(mapSite_, &TMapSite::PageAsked, this, [this](qint64 number) {
+        handover_->Take(*WebBrowser1->page(), *mapSite_, number);
+    });
 
     // The address box and its button lie over the browser, so they come after it.
     ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});
@@ -337,6 +343,14 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
     auto* drag = static_cast<QDropEvent*>(event);
     const std::optional<QString> file = DroppedFile(drag->mimeData());
     if (!file) {
+        // Files or addresses that are not one log (two files, a folder) are refused, except as
+        // text in the address box: a panel would paste their names.
+        const QMimeData* carried = drag->mimeData();
+        if (carried != nullptr && carried->hasUrls() &&
+            !OverAddressBox(drag->position().toPoint())) {
+            drag->ignore();
+            return true;
+        }
         return QWidget::eventFilter(watched, event);
     }
     // The file is read, never moved: a drop taken as a move would have its source delete it.
@@ -358,6 +372,11 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return true;
+}
+
+bool TFormZero::OverAddressBox(QPoint point) const {
+    const QWidget* target = childAt(point);
+    return target != nullptr && (target == ComboBoxURL || ComboBoxURL->isAncestorOf(target));
 }
 
 void TFormZero::ShowPanels(const PanelLines& panels) {

@@ -1,6 +1,7 @@
 // The unit UnitZero: the main window TFormZero with its load command and its map pane.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class TDialogs;
 class TFullScreenWindow;
 class TMapSite;
 class TOpenDialog;
+class TPageHandover;
 
 // The address the map pane opens at start-up, a build setting (TORVIX_DEFAULT_MAP_ADDRESS).
 QString DefaultMapAddress();
@@ -73,7 +75,8 @@ public:
 
 protected:
     // A drag of one file over the window is taken by the window itself, wherever it points, and
-    // its drop loads the file; any other drag goes to the control under the mouse.
+    // its drop loads the file; a drag of other files or addresses is refused (but over the
+    // address box, which takes them as text); any other drag goes to the control under the mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -81,6 +84,8 @@ private:
     void FormCreate();
     void LoadChosenFile();
     void ShowPanels(const PanelLines& panels);
+    // Whether `point`, in the window's coordinates, lies over the address box.
+    bool OverAddressBox(QPoint point) const;
     void TellFreeHeight();
     // Full screen on: the view moves to a full-screen window of its own; off: it comes back.
     void ShowFullScreen(bool on);
@@ -89,6 +94,7 @@ private:
     const FileOpener& files_;
     QWebEngineProfile* profile_;
     TMapSite* mapSite_;
+    TPageHandover* handover_;
     TFullScreenWindow* fullScreen_ = nullptr;
     bool loading_ = false;
 };

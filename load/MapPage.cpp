@@ -108,6 +108,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         json.Key("loaded").Bool(true);
         json.Key("file").String(data.lastLoad->path);
         json.Key("call").DisplayString(log.call);
+        json.Key("band").DisplayString(log.HeaderValue("PBand"));
         json.Key("station").BeginObject();
         json.Key("locator").DisplayString(log.locator);
         WritePosition(json, log.station);
@@ -171,6 +172,8 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     json.Key("file").String(data.lastLoad->path);
     const CheckedLog* log = data.checked.get();
     json.Key("call").DisplayString(log != nullptr ? log->call : data.header.call.view());
+    json.Key("band").DisplayString(log != nullptr ? log->HeaderValue("PBand")
+                                                  : data.header.band.view());
     json.Key("station").BeginObject();
     const std::string_view locator = log != nullptr ? log->locator : data.header.ownLocator.view();
     json.Key("locator").DisplayString(locator);

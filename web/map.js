@@ -2,11 +2,13 @@
 // the locator map over the land outlines (map/locatormap.js), the log's statistics with their
 // plots (map/statistics.js), and the check (map/check.js). Every figure comes from the data
 // (map/data.js checks its shape); the page only works out how to show it. The window calls
-// torvixRefresh() after each load and torvixLayout(fraction) when the free height changes.
+// torvixRefresh() after each load and torvixLayout(fraction) when the free height changes; it
+// takes what the page hands it (map/export.js) with torvixTake(number).
 /* global topojson */
 import { fillCheck } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
+import { setUpExports } from './map/export.js';
 import { isNumber, text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
@@ -29,6 +31,7 @@ function start() {
             map.requestRedraw();
         }
     });
+    const shown = { data: null }; // the loaded document shown, for the exports
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old
@@ -46,6 +49,7 @@ function start() {
             pane.scrollLeft = 0;
         }
         fillSummary(loaded);
+        shown.data = loaded;
         map.show(data);
         const mapDrawn = performance.now();
         fillCheck(loaded);
@@ -111,6 +115,7 @@ function start() {
         plots.resize(!$('pane-stats').hidden);
     });
     setUpFullScreen();
+    setUpExports(() => shown.data);
 
     // The program calls these: after each load while the page shows, and when the part of the
     // view left to the page changes.

@@ -6,9 +6,9 @@
 //                       [--navigate URL --print-text] [--screenshot PNG] [--print-map]
 //                       [--open FILE --print-panels]
 //
-// It prints "shown" once the window is on screen, "dialog<TAB>label" with the accept button's
-// label of each file dialog, "box<TAB>caption<TAB>text" for each message box, "square<TAB>line" for
-// each line of the square panel, "title<TAB>title" when the page's title arrives (with
+// It prints "shown" once the window is on screen, "dialog<TAB>accept<TAB>reject" with the labels
+// of the accept and cancel buttons of each file dialog, "box<TAB>caption<TAB>text" for each
+// message box, "square<TAB>line" for each line of the square panel, "title<TAB>title" when the page's title arrives (with
 // --print-text, "text<TAB>text" with the text of the page at URL, or of the browser's error page in
 // its place, once loaded), with --print-map
 // "map<TAB>state|station" once the map page has drawn, then closes the window. --open gives FILE
@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
     torvix::PrepareProcess(geteuid());
     torvix::test::TScriptedDialogs dialogs;
     dialogs.inspectFileDialog = [](QFileDialog& dialog) {
-        Print(QStringLiteral("dialog"), dialog.labelText(QFileDialog::Accept));
+        Print(QStringLiteral("dialog"), dialog.labelText(QFileDialog::Accept) + u'\t' +
+                                            dialog.labelText(QFileDialog::Reject));
     };
     dialogs.inspectBox = [](QMessageBox& box) {
         Print(QStringLiteral("box"), box.windowTitle() + u'\t' + box.text());

@@ -117,6 +117,19 @@ private Q_SLOTS:
             << QByteArray("application/json") << false;
         QTest::newRow("the data, typed") << u"/torvix/prog/donnees.json"_s << QByteArray("GET")
                                          << user << denied << QString() << QByteArray() << false;
+        const int ask = int(Answer::Kind::Ask);
+        QTest::newRow("the page's ring") << u"/torvix/prog/demande?n=3"_s << QByteArray("GET")
+                                         << page << ask << QString() << QByteArray("text/plain")
+                                         << false;
+        QTest::newRow("a ring without its number")
+            << u"/torvix/prog/demande?n=trois"_s << QByteArray("GET") << page << denied
+            << QString() << QByteArray() << false;
+        QTest::newRow("a ring typed by the user") << u"/torvix/prog/demande?n=3"_s
+                                                  << QByteArray("GET") << user << denied
+                                                  << QString() << QByteArray() << false;
+        QTest::newRow("a ring from another origin")
+            << u"/torvix/prog/demande?n=3"_s << QByteArray("GET") << u"http://torvix-sortie.test/"_s
+            << denied << QString() << QByteArray() << false;
         QTest::newRow("the page by POST") << kPage.path() << QByteArray("POST") << page << denied
                                           << QString() << QByteArray() << false;
         QTest::newRow("a file by HEAD") << u"/torvix/prog/map.js"_s << QByteArray("HEAD") << page
@@ -156,6 +169,9 @@ private Q_SLOTS:
         QCOMPARE(answer.resource, resource);
         QCOMPARE(answer.type, type);
         QCOMPARE(answer.isPage, isPage);
+        if (answer.kind == Answer::Kind::Ask) {
+            QCOMPARE(answer.number, qint64(3));
+        }
         // A name served is a file built into the program, and not an empty one.
         if (answer.kind == Answer::Kind::File) {
             QFile built(answer.resource);

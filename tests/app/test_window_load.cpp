@@ -332,20 +332,17 @@ private Q_SLOTS:
         QCOMPARE(LinesOf(form_->MemoInfo).front(), folder_.filePath(u"inconnu.Edi"_s));
     }
 
-    // The square panel's decimal separator is the user's, read from the locale at start-up, and
-    // Qt's own dialogs speak the user's language.
+    // The square panel's decimal separator is the user's, read from the locale at start-up; Qt's
+    // own dialogs speak French, as the program does, whatever the locale.
     void userSettingsAreTheUsers_data() {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("squareLine");
-        QTest::addColumn<QString>("openLabel");
-        QTest::newRow("French") << u"fr_FR.UTF-8"_s << u"1,66666666666667 x JN18J"_s
-                                << u"&Ouvrir"_s;
-        QTest::newRow("C") << u"C"_s << u"1.66666666666667 x JN18J"_s << u"&Open"_s;
+        QTest::newRow("French") << u"fr_FR.UTF-8"_s << u"1,66666666666667 x JN18J"_s;
+        QTest::newRow("C") << u"C"_s << u"1.66666666666667 x JN18J"_s;
     }
     void userSettingsAreTheUsers() {
         QFETCH(QString, lang);
         QFETCH(QString, squareLine);
-        QFETCH(QString, openLabel);
         const QString log = WriteFile(folder_, u"four.edi"_s, EdiLog("2", {"JN18", "JN18AB"}));
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -359,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(probe.exitCode(), 0);
         QVERIFY2(out.contains(u"square\t"_s + squareLine + u'\n'), qPrintable(out));
         QVERIFY2(out.contains(u"square\tTotal : 1\n"_s), qPrintable(out));
-        QVERIFY2(out.contains(u"dialog\t"_s + openLabel + u'\n'), qPrintable(out));
+        QVERIFY2(out.contains(u"dialog\t&Ouvrir\tAnnuler\n"_s), qPrintable(out));
     }
 };
 

@@ -347,6 +347,37 @@ private Q_SLOTS:
         QVERIFY(dialogs_.boxes.empty());
     }
 
+    // Files that are not one log, dropped on a panel that takes text or on the map pane, leave
+    // every panel as it was: their names are not pasted in.
+    void refusedDropsLeaveThePanelsAlone_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("target");
+        const QList<QUrl> two{QUrl::fromLocalFile(FixturePath("log-crlf.edi")),
+                              QUrl::fromLocalFile(FixturePath("log-lf.edi"))};
+        const QList<QUrl> folder{QUrl::fromLocalFile(folder_.path())};
+        for (const char* target : {"MemoInfo", "MemoLocators", "MemoWWL", "WebBrowser1"}) {
+            QTest::addRow("two logs on %s", target) << two << QString::fromLatin1(target);
+            QTest::addRow("a folder on %s", target) << folder << QString::fromLatin1(target);
+        }
+    }
+    void refusedDropsLeaveThePanelsAlone() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, target);
+        const QList<QPlainTextEdit*> panels{form_->MemoInfo, form_->MemoLocators, form_->MemoWWL};
+        for (QPlainTextEdit* panel : panels) {
+            panel->setPlainText(panel->objectName());
+        }
+        const std::unique_ptr<QMimeData> data = FileDrag(urls);
+        const auto* widget = form_->findChild<QWidget*>(target);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(Drop(*data, CentreOf(widget)), Qt::IgnoreAction);
+        QTest::qWait(100);
+        for (const QPlainTextEdit* panel : panels) {
+            QCOMPARE(panel->toPlainText(), panel->objectName());
+        }
+        QVERIFY(dialogs_.boxes.empty());
+    }
+
     // The file is read, never moved: a drop as a move would have the file manager delete it.
     void dropIsACopyOrALinkNeverAMove_data() {
         QTest::addColumn<int>("offered");

@@ -666,6 +666,28 @@ private Q_SLOTS:
         QCOMPARE(Run(u"document.fullscreenElement === null"_s).toBool(), true);
     }
 
+    // Full screen changes the view's size: the map, zoomed in before, is framed on the log again
+    // at the new size, and again on coming back.
+    void fullScreenFramesTheMapAgain() {
+        MakeForm();
+        Load(FixturePath("map-check.edi"));
+        const double framed = MapScale();
+        Run(u"document.getElementById('zoom-in').click()"_s);
+        const double zoomed = ScaleAfter(framed);
+        ClickOn(u"#full-screen"_s);
+        QVERIFY(QTest::qWaitFor([&] { return form_->InFullScreen(); }, kPageTimeout));
+        WaitForFreeFraction(1.0);
+        const double full = ScaleAfter(zoomed);
+        QVERIFY2(full != framed, qPrintable(QString::number(full)));
+        Run(u"document.getElementById('zoom-reset').click()"_s);
+        QCOMPARE(MapScale(), full);
+        QTest::keyClick(form_->WebBrowser1->focusProxy(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !form_->InFullScreen(); }, kPageTimeout));
+        QVERIFY(RunUntilScript(
+            Page(), u"Number(document.getElementById('map').dataset.scale)"_s,
+            [&](const QVariant& v) { return v.toDouble() == framed; }, kPageTimeout));
+    }
+
     // The browser's own error page, for an address where nothing listens, is in the user's
     // language, French in the C locale (the program's own), and pages are asked for in it: the
     // program's real start-up, in a process of its own for each locale.

@@ -104,6 +104,7 @@ export const LAND_FILE = 'land-50m.json';
  * @property {true} loaded
  * @property {string} file
  * @property {string} call
+ * @property {string} band PBand as written
  * @property {Station} station
  * @property {Qso[]} qsos
  * @property {number|null} farthest index in qsos of the farthest QSO that counts
@@ -180,6 +181,7 @@ const loadedSchema = object({
     loaded: literal(true),
     file: string,
     call: string,
+    band: string,
     station: object({ locator: string, ...position }),
     qsos: arrayOf(object({
         line: integer, call: string, locator: string, lat: number, lon: number,

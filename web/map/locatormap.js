@@ -1,15 +1,25 @@
-// The map tab: the land, the locator grid, the worked squares shaded by their counts, the QSOs
-// as dots with lines from the station, and the map's zoom, pan, legend and tooltips.
+// The map tab, in two kinds: the locator map (the land, the locator grid, the worked squares
+// shaded by their counts) and the azimuthal map around the station (the land, rings of distance
+// and the compass bearings); on both the QSOs as dots with lines from the station, and the map's
+// zoom, pan, legend and tooltips.
+import { ANTIPODE_KM, COMPASS, dragAzimuthal, frameAzimuthal, makeAzimuthalView, projectLand,
+         ringStep, zoomAzimuthal } from './azimuthal.js';
 import { $, svgElement, svgText } from './dom.js';
-import { formatInteger } from './format.js';
+import { formatDateTime, formatInteger, isNumber } from './format.js';
 import { FIELD_LAT, FIELD_LON, SQUARE_LAT, SQUARE_LON, fieldName, fieldSouth, fieldWest,
          gridSpans, squareName } from './maidenhead.js';
 import { CLUSTER_CELL, buildModel, clusterGroups } from './model.js';
 import { clusterText, squareText } from './tooltips.js';
-import { EMPTY_POINTS, ZOOM_STEP, dragCamera, frameAround, legendSteps, makeView, minimumScale,
-         round, scaleBar, shade, zoomCamera } from './view.js';
+import { EMPTY_POINTS, ZOOM_STEP, dragCamera, frameAround, legendSteps, makeView, round,
+         scaleBar, shade, zoomCamera } from './view.js';
 
-const LAYERS = ['land', 'squares', 'grid', 'labels', 'qso-lines', 'qso-dots', 'station'];
+const LAYERS = ['land', 'rings', 'squares', 'grid', 'labels', 'qso-lines', 'qso-dots', 'station'];
+
+/** The map's two kinds, by the name of their button. */
+export const MAP_KINDS = { locators: 'Carte des locators', azimuthal: 'Carte azimutale' };
+
+// The camera's kind goes with it: an azimuthal camera has a centre.
+const isAzimuthal = (camera) => camera !== null && 'centre' in camera;
 
 // The map box's size in pixels, which the drawing's units are.
 export function boxSize() {
@@ -135,7 +145,7 @@ function drawQsos(v, model, clusters) {
     const dots = $('qso-dots');
     const station = model.station;
     if (station) {
-        const sx = round(v.x(station.lon)), sy = round(v.y(station.lat));
+        const [sx, sy] = v.place(station.lon, station.lat).map(round);
         const worked = [], duplicates = [];
         let farthest = null;
         for (const cluster of clusters) {
@@ -204,7 +214,7 @@ function drawStation(v, model) {
     if (!model.station) {
         return;
     }
-    const x = round(v.x(model.station.lon)), y = round(v.y(model.station.lat));
+    const [x, y] = v.place(model.station.lon, model.station.lat).map(round);
     const s = 6;
     svgElement('path', {
         class: 'station-mark',
@@ -218,6 +228,113 @@ function drawStation(v, model) {
         y: round(y + 14),
         'text-anchor': right ? 'start' : 'end',
     }, group);
+}
+
+// The land of the azimuthal map, projected once per station and kept: the drawing then only
+// scales and moves it.
+const projectedLand = { centre: null, polygons: null, rings: [] };
+
+function drawAzimuthalLand(v, landPolygons) {
+    const { centre } = v;
+    if (projectedLand.polygons !== landPolygons || projectedLand.centre === null ||
+        projectedLand.centre.lat !== centre.lat || projectedLand.centre.lon !== centre.lon) {
+        projectedLand.rings = projectLand(centre, landPolygons).map((flat) => {
+            let west = Infinity, east = -Infinity, south = Infinity, north = -Infinity;
+            for (let i = 0; i < flat.length; i += 2) {
+                west = Math.min(west, flat[i]);
+                east = Math.max(east, flat[i]);
+                south = Math.min(south, flat[i + 1]);
+                north = Math.max(north, flat[i + 1]);
+            }
+            return { flat, west, east, south, north };
+        });
+        projectedLand.centre = centre;
+        projectedLand.polygons = landPolygons;
+    }
+    const west = v.east(0), east = v.east(v.width), north = v.north(0), south = v.north(v.height);
+    const path = [];
+    for (const ring of projectedLand.rings) {
+        if (ring.east < west || ring.west > east || ring.north < south || ring.south > north) {
+            continue;
+        }
+        const { flat } = ring;
+        for (let i = 0; i < flat.length; i += 2) {
+            path.push((i === 0 ? 'M' : 'L') + round(v.x(flat[i])) + ' ' + round(v.y(flat[i + 1])));
+        }
+        path.push('Z');
+    }
+    if (path.length > 0) {
+        svgElement('path', { class: 'land', d: path.join(''), 'fill-rule': 'evenodd' }, $('land'));
+    }
+}
+
+// Where a ray from (x, y) along `bearing` leaves the box less `inset` on every side, no farther
+// than `most` pixels; null when it never crosses the box.
+function rayExit(v, x, y, bearing, inset, most) {
+    const dx = Math.sin((bearing * Math.PI) / 180), dy = -Math.cos((bearing * Math.PI) / 180);
+    let enter = 0, exit = most;
+    for (const [p, d, low, high] of [[x, dx, inset, v.width - inset],
+                                     [y, dy, inset, v.height - inset]]) {
+        if (Math.abs(d) < 1e-12) {
+            if (p < low || p > high) {
+                return null;
+            }
+            continue;
+        }
+        const t1 = (low - p) / d, t2 = (high - p) / d;
+        enter = Math.max(enter, Math.min(t1, t2));
+        exit = Math.min(exit, Math.max(t1, t2));
+    }
+    return exit >= enter ? [x + dx * exit, y + dy * exit] : null;
+}
+
+// The rings of distance from the station, labelled, the world's rim, and the compass bearings.
+function drawRings(v) {
+    const group = $('rings');
+    const cx = v.x(0), cy = v.y(0);
+    const rim = ANTIPODE_KM * v.scale;
+    // The farthest and the nearest the box comes to the station, in km.
+    const far = Math.hypot(Math.max(cx, v.width - cx), Math.max(cy, v.height - cy)) / v.scale;
+    const near = Math.hypot(Math.max(0, -cx, cx - v.width), Math.max(0, -cy, cy - v.height)) /
+                 v.scale;
+    const step = ringStep(v.scale);
+    const circles = [];
+    for (let km = step; km < Math.min(far, ANTIPODE_KM); km += step) {
+        if (km < near) {
+            continue;
+        }
+        const r = round(km * v.scale);
+        circles.push('M' + round(cx - r) + ' ' + round(cy) + 'a' + r + ' ' + r + ' 0 1 0 ' +
+                     2 * r + ' 0a' + r + ' ' + r + ' 0 1 0 ' + -2 * r + ' 0');
+        // Each ring's distance where it crosses the north-east bearing.
+        const lx = cx + (km * v.scale) * Math.SQRT1_2, ly = cy - (km * v.scale) * Math.SQRT1_2;
+        if (lx > 0 && lx < v.width - 30 && ly > 10 && ly < v.height) {
+            svgText(formatInteger(km) + ' km', { class: 'ring-label', x: round(lx + 2),
+                                                 y: round(ly - 2) }, group);
+        }
+    }
+    if (circles.length > 0) {
+        svgElement('path', { class: 'rings', d: circles.join('') }, group);
+    }
+    svgElement('circle', { class: 'world-rim', cx: round(cx), cy: round(cy), r: round(rim) },
+               group);
+    const spokes = [];
+    for (const [name, bearing] of COMPASS) {
+        const end = rayExit(v, cx, cy, bearing, 0, rim);
+        if (end) {
+            spokes.push('M' + round(cx) + ' ' + round(cy) + 'L' + round(end[0]) + ' ' +
+                        round(end[1]));
+        }
+        const at = rayExit(v, cx, cy, bearing, 12, rim - 12);
+        if (at) {
+            const label = svgText(name, { class: 'bearing-name', x: round(at[0]),
+                                          y: round(at[1]) }, group);
+            label.dataset.bearing = String(bearing);
+        }
+    }
+    if (spokes.length > 0) {
+        svgElement('path', { class: 'bearings', d: spokes.join('') }, group);
+    }
 }
 
 function drawScaleBar(v) {
@@ -280,6 +397,10 @@ export function createLocatorMap() {
         lastDrawMs: 0, // how long the last drawing of the map took
         shifted: { x: 0, y: 0 }, // how far a drag moved the drawing since it was made
         drag: null, // the pointer dragging the map
+        kind: 'locators', // which of MAP_KINDS the map is, kept from one log to the next
+        data: null, // the document shown
+        framed: [], // what framing the log shows: all its points, whatever the time shown
+        until: null, // the time the map shows the log at (Unix seconds), null for all of it
     };
 
     function clearMap() {
@@ -298,15 +419,23 @@ export function createLocatorMap() {
         const size = boxSize();
         svg.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
         clearMap();
-        const v = makeView(state.camera, size);
-        drawLand(v, state.land);
-        drawSquares(v, state.model);
-        drawGrid(v, new Set(state.model.squares.keys()));
+        let v;
+        if (isAzimuthal(state.camera)) {
+            v = makeAzimuthalView(state.camera, size);
+            drawAzimuthalLand(v, state.land);
+            drawRings(v);
+        } else {
+            v = makeView(state.camera, size);
+            drawLand(v, state.land);
+            drawSquares(v, state.model);
+            drawGrid(v, new Set(state.model.squares.keys()));
+        }
         const clusters = clusterGroups(state.model, v);
         drawQsos(v, state.model, clusters);
         drawStation(v, state.model);
         drawScaleBar(v);
         svg.dataset.scale = String(state.camera.scale);
+        svg.dataset.kind = isAzimuthal(state.camera) ? 'azimuthal' : 'locators';
         svg.dataset.clusters = String(clusters.length);
         svg.dataset.cell = String(CLUSTER_CELL);
         state.view = { v, clusters };
@@ -348,31 +477,90 @@ export function createLocatorMap() {
         $('legend').hidden = false;
     }
 
-    // The camera framed on the log (or, before any load, on the middle of Region 1).
+    // The camera framed on the log (or, before any load, on the middle of Region 1); the
+    // azimuthal map, which needs the station, around it.
     function frameLog() {
-        state.camera = frameAround(state.model.points.length > 0 ? state.model.points : EMPTY_POINTS,
-                                   boxSize());
+        const { model } = state;
+        const points = state.framed;
+        state.camera = state.kind === 'azimuthal' && model.station
+            ? frameAzimuthal(model.station, points, boxSize())
+            : frameAround(points.length > 0 ? points : EMPTY_POINTS, boxSize());
     }
 
-    function show(data) {
-        state.model = buildModel(data);
-        frameLog();
-        drawMap();
-        drawLegend();
-        if (!state.model.loaded) {
+    // What the map says over itself, for the log it shows and its kind.
+    function sayWhatShows() {
+        const { model } = state;
+        if (!model.loaded) {
             showMessage('Chargez un fichier EDI');
-        } else if (state.model.points.length === 0) {
+        } else if (state.kind === 'azimuthal' && !model.station) {
+            showMessage('Locator de la station non valide : carte des locators');
+        } else if (model.points.length === 0) {
             showMessage('Aucun locator valide à placer sur la carte');
         } else {
             showMessage('');
         }
     }
 
+    function setKind(kind) {
+        state.kind = kind;
+        for (const name of Object.keys(MAP_KINDS)) {
+            $('kind-' + name).setAttribute('aria-pressed', String(name === kind));
+        }
+        svg.setAttribute('aria-label', MAP_KINDS[kind]);
+        if (state.model) {
+            frameLog();
+            hideTooltip();
+            drawMap();
+            sayWhatShows();
+        }
+    }
+
+    // The slider over the contest's time: from the first QSO worked to the last, by the minute,
+    // at the end (the whole log) when a log opens; hidden for a log without times.
+    function setUpTimeline(model) {
+        const times = model.loaded ? state.data.qsos.map((q) => q.t).filter(isNumber) : [];
+        const slider = $('time-slider');
+        $('timeline').hidden = times.length === 0;
+        if (times.length === 0) {
+            return;
+        }
+        const first = Math.min(...times), last = Math.max(...times);
+        slider.min = String(first);
+        slider.max = String(first + Math.ceil((last - first) / 60) * 60);
+        slider.value = slider.max;
+        showTime();
+    }
+
+    function showTime() {
+        const slider = $('time-slider');
+        const at = Number(slider.value);
+        const all = at >= Number(slider.max);
+        $('time-shown').textContent = all ? 'tout le journal (' + formatDateTime(Number(slider.max)) +
+                                            ' UTC)'
+                                          : formatDateTime(at) + ' UTC';
+        return all ? null : at;
+    }
+
+    function show(data) {
+        state.data = data;
+        state.until = null;
+        state.model = buildModel(data);
+        state.framed = state.model.points;
+        // The legend and the slider first: their rows take from the map box the height they need,
+        // and the log is framed in what is left.
+        setUpTimeline(state.model);
+        drawLegend();
+        frameLog();
+        drawMap();
+        sayWhatShows();
+    }
+
     function zoomAt(factor, x, y) {
         if (!state.camera) {
             return;
         }
-        zoomCamera(state.camera, boxSize(), factor, x, y);
+        (isAzimuthal(state.camera) ? zoomAzimuthal : zoomCamera)(state.camera, boxSize(), factor,
+                                                                  x, y);
         hideTooltip();
         requestRedraw();
     }
@@ -415,7 +603,7 @@ export function createLocatorMap() {
         const dx = event.clientX - drag.x, dy = event.clientY - drag.y;
         drag.x = event.clientX;
         drag.y = event.clientY;
-        dragCamera(state.camera, dx, dy);
+        (isAzimuthal(state.camera) ? dragAzimuthal : dragCamera)(state.camera, dx, dy);
         if (state.lastDrawMs > 30) {
             // A drawing that takes long (a large log) follows the pointer by moving as it is,
             // and is made again when the drag ends.
@@ -450,7 +638,8 @@ export function createLocatorMap() {
             $('zoom-reset').click();
         } else if (pan[event.key] && state.camera) {
             const [dx, dy] = pan[event.key];
-            dragCamera(state.camera, -dx * 60, -dy * 60);
+            (isAzimuthal(state.camera) ? dragAzimuthal : dragCamera)(state.camera, -dx * 60,
+                                                                      -dy * 60);
             requestRedraw();
         } else {
             return;
@@ -466,6 +655,19 @@ export function createLocatorMap() {
             hideTooltip();
             drawMap();
         }
+    });
+    for (const kind of Object.keys(MAP_KINDS)) {
+        $('kind-' + kind).addEventListener('click', () => setKind(kind));
+    }
+    $('time-slider').addEventListener('input', () => {
+        if (!state.data) {
+            return;
+        }
+        state.until = showTime();
+        state.model = buildModel(state.data, state.until);
+        hideTooltip();
+        requestRedraw();
+        drawLegend();
     });
     $('shading').addEventListener('change', () => {
         if (state.model) {
@@ -486,12 +688,12 @@ export function createLocatorMap() {
             return;
         }
         const p = pointInMap(event);
-        const lat = view.v.lat(p.y);
-        if (lat < -90 || lat > 90) {
+        const at = view.v.at(p.x, p.y);
+        if (!at || at.lat < -90 || at.lat > 90) {
             hideTooltip();
             return;
         }
-        const name = squareName(view.v.lon(p.x), lat);
+        const name = squareName(at.lon, at.lat);
         showTooltip(event, squareText(name, model.squares.get(name)));
     });
     svg.addEventListener('mouseleave', hideTooltip);
@@ -503,10 +705,11 @@ export function createLocatorMap() {
             state.land = polygons;
         },
         requestRedraw,
-        // The box changed size: the map keeps where it looks, at least the whole world wide.
-        fitSize(size) {
+        // The box changed size (full screen on or off): the map is framed on the log again.
+        fitSize() {
             if (state.model && state.camera) {
-                state.camera.scale = Math.max(state.camera.scale, minimumScale(state.camera, size));
+                frameLog();
+                hideTooltip();
                 requestRedraw();
             }
         },

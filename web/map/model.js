@@ -38,11 +38,15 @@ export const CLUSTER_CELL = 14; // QSO dots closer than this many pixels are dra
 
 /**
  * @param {MapDocument|null} data a document that passed validateDocument
+ * @param {number|null} [until] Unix seconds: only the QSOs worked by then (those with a time);
+ *   null for every QSO
  * @returns {Model}
  */
-export function buildModel(data) {
+export function buildModel(data, until = null) {
     const loaded = data !== null && data.loaded === true;
-    const qsos = loaded ? data.qsos : [];
+    const qsos = !loaded ? []
+        : until === null ? data.qsos
+        : data.qsos.filter((q) => isNumber(q.t) && q.t <= until);
     const station = loaded && isNumber(data.station.lat) && isNumber(data.station.lon)
         ? data.station : null;
     // Longitudes are taken within half a turn of the station (or of the first QSO), so that
@@ -67,8 +71,8 @@ export function buildModel(data) {
         }
     }
 
-    // The squares' figures are the statistics'; without them (a load that made no check),
-    // they are counted here from the QSOs that are not duplicates.
+    // The squares' figures are the statistics'; without them (a load that made no check), or
+    // for the QSOs worked by a time, they are counted here from the QSOs that are not duplicates.
     const squares = new Map();
     const addSquare = (name, qsoCount, locatorCount) => {
         const corner = squareCorner(name);
@@ -85,7 +89,8 @@ export function buildModel(data) {
                                names: [] });
         }
     };
-    const list = loaded && data.statistics ? data.statistics.squares.list : null;
+    const list = loaded && data.statistics && until === null ? data.statistics.squares.list
+                                                             : null;
     if (list) {
         for (const square of list) {
             addSquare(square.name, square.qsos, square.locators);
@@ -147,8 +152,8 @@ export function buildModel(data) {
  * QSO dots closer than a cell are drawn as one, with one line from the station: however many
  * QSOs, the map holds at most one dot per cell. The farthest QSO always has a dot of its own.
  * @param {Model} model
- * @param {{x: (lon: number) => number, y: (lat: number) => number, width: number,
- *          height: number}} v the view (makeView)
+ * @param {{place: (lon: number, lat: number) => number[]|null, width: number,
+ *          height: number}} v the view (makeView, makeAzimuthalView)
  * @returns {Cluster[]}
  */
 export function clusterGroups(model, v) {
@@ -156,7 +161,11 @@ export function clusterGroups(model, v) {
     const clusters = [];
     const margin = 2 * CLUSTER_CELL;
     for (const group of model.groups.values()) {
-        const x = v.x(group.lon), y = v.y(group.lat);
+        const placed = v.place(group.lon, group.lat);
+        if (!placed) {
+            continue; // no place on this map (the antipode of an azimuthal one)
+        }
+        const [x, y] = placed;
         if (x < -margin || x > v.width + margin || y < -margin || y > v.height + margin) {
             continue;
         }

@@ -38,6 +38,10 @@ export function makeView(cam, size) {
         unitsPerDegreeLon: k,
         unitsPerDegreeLat: cam.scale,
     };
+    // A dot's place, as every projection of the page gives it.
+    v.place = (lon, lat) => [v.x(lon), v.y(lat)];
+    // The point under a pixel.
+    v.at = (x, y) => ({ lon: v.lon(x), lat: v.lat(y) });
     v.extent = { west: v.lon(0), east: v.lon(width),
                  south: Math.max(-90, v.lat(height)), north: Math.min(90, v.lat(0)) };
     return v;

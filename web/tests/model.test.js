@@ -50,6 +50,29 @@ describe('buildModel', () => {
         expect(model.groups.get('AP30AA').lon).toBeCloseTo(186.1, 9);
     });
 
+    // tests/data/map-check.edi: OZ1AAA at 14:02 (and again, a duplicate, at 14:30), OZ2BBB at
+    // 14:09, DL3CCC at 14:16, PA5EEE at 14:37, G4FFF (the farthest) at 14:44.
+    it.each([
+        ['before the first QSO', '13:59', [], false],
+        ['at the first', '14:02', ['JO65'], false],
+        ['half way, the duplicate worked', '14:30', ['JO55', 'JO62', 'JO65'], false],
+        ['at the last', '14:44', ['IO91', 'JO22', 'JO55', 'JO62', 'JO65'], true],
+    ])('shows the squares and QSOs worked by a time: %s', (what, clock, squares, farthest) => {
+        const data = readDocument('map-check');
+        const [hours, minutes] = clock.split(':').map(Number);
+        const until = Date.UTC(2025, 8, 6, hours, minutes) / 1000;
+        const model = buildModel(data, until);
+        expect([...model.squares.keys()].sort()).toEqual(squares);
+        const qsos = [...model.groups.values()].flatMap((g) => g.qsos);
+        expect(qsos.every((q) => q.t <= until)).toBe(true);
+        expect(qsos).toHaveLength(data.qsos.filter((q) => q.t <= until).length);
+        expect(model.farthest !== null).toBe(farthest);
+        // The duplicate counts in no square.
+        for (const square of model.squares.values()) {
+            expect([square.qsos, square.locators]).toEqual([1, 1]);
+        }
+    });
+
     it('has no station mark without a valid station locator', () => {
         const model = buildModel(readDocument('station-invalid'));
         expect(model.station).toBeNull();

@@ -100,3 +100,140 @@ describe('torvixLayout', () => {
         expect($('page').style.getPropertyValue('--free-fraction') || undefined).toBe(taken);
     });
 });
+
+describe('the azimuthal map', () => {
+    // The map box at the window's size (happy-dom lays nothing out).
+    const boxWidth = 441, boxHeight = 400;
+    beforeEach(() => {
+        vi.spyOn($('map-box'), 'clientWidth', 'get').mockReturnValue(boxWidth);
+        vi.spyOn($('map-box'), 'clientHeight', 'get').mockReturnValue(boxHeight);
+    });
+    const dots = () => [...document.querySelectorAll('#qso-dots .qso-dot')];
+    const at = (element, ...names) => names.map((name) => Number(element.getAttribute(name)));
+
+    it('puts each QSO at its true distance and bearing from the station', async () => {
+        const data = readDocument('checked');
+        answer(DATA_FILE, 'resolve', data);
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        expect($('map').dataset.kind).toBe('locators');
+        $('kind-azimuthal').click();
+        expect($('map').dataset.kind).toBe('azimuthal');
+        expect($('kind-azimuthal').getAttribute('aria-pressed')).toBe('true');
+        expect($('kind-locators').getAttribute('aria-pressed')).toBe('false');
+        expect($('map').getAttribute('aria-label')).toBe('Carte azimutale');
+        expect(document.querySelectorAll('#squares rect')).toHaveLength(0);
+
+        const scale = Number($('map').dataset.scale); // pixels per km
+        const [sx, sy] = (() => {
+            const mark = $('station').querySelector('.station-mark').getAttribute('d');
+            const [, x, y] = /^M([-\d.]+) ([-\d.]+)/.exec(mark).map(Number);
+            return [x, y + 6];
+        })();
+        const byLocator = new Map(data.qsos.map((q) => [q.locator.toUpperCase(), q]));
+        const single = dots().filter((dot) => !dot.classList.contains('cluster'));
+        expect(single.length).toBeGreaterThan(2);
+        for (const dot of single) {
+            const q = byLocator.get(dot.dataset.locator);
+            const [cx, cy] = at(dot, 'cx', 'cy');
+            expect(Math.abs(Math.hypot(cx - sx, cy - sy) / scale - q.km)).toBeLessThan(0.2 / scale);
+            if (q.km > 50) {
+                const bearing = (Math.atan2(cx - sx, sy - cy) * 180 / Math.PI + 360) % 360;
+                expect(Math.abs(bearing - q.bearing)).toBeLessThan(0.5);
+            }
+        }
+        // The best DX drawn, with its line from the station.
+        expect(document.querySelector('#qso-dots .farthest').dataset.locator)
+            .toBe(data.qsos[data.farthest].locator.toUpperCase());
+        expect($('farthest-line')).not.toBeNull();
+        // Rings every 100 km at this zoom, labelled; the compass round the station.
+        const labels = [...document.querySelectorAll('#rings .ring-label')].map((t) => t.textContent);
+        expect(labels.slice(0, 3)).toEqual(['100 km', '200 km', '300 km']);
+        const compass = [...document.querySelectorAll('#rings .bearing-name')].map((t) => t.textContent);
+        expect(compass).toEqual(['N', 'NE', 'E', 'SE', 'S', 'SO', 'O', 'NO']);
+
+        // The same tooltip as on the locator map.
+        const far = document.querySelector('#qso-dots .farthest');
+        far.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: 5, clientY: 5 }));
+        const azimuthalTip = $('tooltip').textContent;
+        expect(azimuthalTip).toContain(data.qsos[data.farthest].call);
+        $('kind-locators').click();
+        expect(document.querySelectorAll('#rings *')).toHaveLength(0);
+        expect(document.querySelectorAll('#squares rect').length).toBeGreaterThan(0);
+        document.querySelector('#qso-dots .farthest')
+            .dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: 5, clientY: 5 }));
+        expect($('tooltip').textContent).toBe(azimuthalTip);
+    });
+
+    it('spaces the rings out when zoomed out, and keeps its kind for the next log', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        $('kind-azimuthal').click();
+        const before = Number($('map').dataset.scale);
+        for (let i = 0; i < 6; ++i) {
+            $('zoom-out').click();
+        }
+        await vi.waitFor(() => expect(Number($('map').dataset.scale)).toBeLessThan(before / 10));
+        const first = document.querySelector('#rings .ring-label').textContent;
+        expect(['500 km', '1 000 km', '2 000 km']).toContain(first.replace(/\s/g, ' '));
+        window.torvixRefresh();
+        answer(DATA_FILE, 'resolve', readDocument('map-check'));
+        await vi.waitFor(() => expect($('station').dataset.locator)
+            .toBe(readDocument('map-check').station.locator));
+        expect($('map').dataset.kind).toBe('azimuthal');
+        expect(Number($('map').dataset.scale)).toBeGreaterThan(before / 10);
+    });
+
+    it('falls back on the locator map when the station has no valid locator', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('station-invalid'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        $('kind-azimuthal').click();
+        expect($('map').dataset.kind).toBe('locators');
+        expect($('message').textContent).toBe('Locator de la station non valide : carte des locators');
+    });
+});
+
+describe('the contest\'s time on the map', () => {
+    const slide = (value) => {
+        $('time-slider').value = String(value);
+        $('time-slider').dispatchEvent(new Event('input'));
+    };
+    const dotCount = () => document.querySelectorAll('#qso-dots .qso-dot').length;
+
+    it('shows the squares and QSOs as they were worked, with the time', async () => {
+        const data = readDocument('map-check');
+        answer(DATA_FILE, 'resolve', data);
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        expect($('timeline').hidden).toBe(false);
+        const times = data.qsos.map((q) => q.t);
+        const first = Math.min(...times);
+        expect(Number($('time-slider').min)).toBe(first);
+        expect(Number($('time-slider').max)).toBeGreaterThanOrEqual(Math.max(...times));
+        expect($('time-shown').textContent).toBe('tout le journal (06/09/2025 14:44 UTC)');
+        const scale = $('map').dataset.scale;
+        const allDots = dotCount();
+        const allSquares = document.querySelectorAll('#squares rect').length;
+        expect(allSquares).toBe(5);
+
+        slide(first);
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(1));
+        expect($('time-shown').textContent).toBe('06/09/2025 14:02 UTC');
+        expect(dotCount()).toBe(1);
+        expect(document.querySelector('#squares rect').dataset.square).toBe('JO65');
+        // The map stays where it looks.
+        expect($('map').dataset.scale).toBe(scale);
+
+        slide(first + 15 * 60); // 14:17: OZ2BBB and DL3CCC too
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(3));
+        expect($('time-shown').textContent).toBe('06/09/2025 14:17 UTC');
+
+        slide($('time-slider').max);
+        await vi.waitFor(() => expect(document.querySelectorAll('#squares rect')).toHaveLength(allSquares));
+        expect(dotCount()).toBe(allDots);
+    });
+
+    it('is hidden for a log without times', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('unchecked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        expect($('timeline').hidden).toBe(true);
+    });
+});
