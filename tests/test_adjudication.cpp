@@ -16,6 +16,7 @@
 #include "contest/Adjudication.h"
 #include "contest/ContestReport.h"
 #include "geo/Maidenhead.h"
+#include "support/LogBuilder.h"
 #include "support/CraftedContests.h"
 #include "support/Fixtures.h"
 #include "util/EditDistance.h"
@@ -64,18 +65,21 @@ struct Station {
 };
 
 std::string LogText(const Station& s) {
-    std::string text = "[REG1TEST;1]\r\nTName=Concours d'essai\r\nTDate=20260502;20260503\r\n"
-                       "PCall=" +
-                       s.call + "\r\nPWWLo=" + s.locator +
-                       "\r\nPBand=145 MHz\r\nPSect=" + s.section + "\r\n";
+    testing::LogBuilder log;
+    log.Key("TName", "Concours d'essai")
+        .Key("TDate", "20260502;20260503")
+        .Key("PCall", s.call)
+        .Key("PWWLo", s.locator)
+        .Key("PBand", "145 MHz")
+        .Key("PSect", s.section);
     if (!s.claimedScore.empty()) {
-        text += "CToSc=" + s.claimedScore + "\r\n";
+        log.Key("CToSc", s.claimedScore);
     }
-    text += "[Remarks]\r\n[QSORecords;" + std::to_string(s.lines.size()) + "]\r\n";
+    log.HeaderLine("[Remarks]");
     for (const Line& line : s.lines) {
-        text += line.Text() + "\r\n";
+        log.QsoLine(line.Text());
     }
-    return text;
+    return log.Text();
 }
 
 // A contest of one band and one date, the logs in the order given.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/LogBuilder.h"
 namespace {
 
 struct Outcome {
@@ -44,15 +45,19 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray Log(const char* call, const char* locator, const QList<QByteArray>& lines) {
-    QByteArray text = "[REG1TEST;1]\r\nTName=Concours d'essai\r\nTDate=20260502;20260503\r\n"
-                      "PCall=" +
-                      QByteArray(call) + "\r\nPWWLo=" + QByteArray(locator) +
-                      "\r\nPBand=145 MHz\r\nPSect=SINGLE-OP\r\n[Remarks]\r\n[QSORecords;" +
-                      QByteArray::number(lines.size()) + "]\r\n";
+    torvix::testing::LogBuilder log;
+    log.Key("TName", "Concours d'essai")
+        .Key("TDate", "20260502;20260503")
+        .Key("PCall", call)
+        .Key("PWWLo", locator)
+        .Key("PBand", "145 MHz")
+        .Key("PSect", "SINGLE-OP")
+        .HeaderLine("[Remarks]");
     for (const QByteArray& line : lines) {
-        text += line + "\r\n";
+        log.QsoLine(line.toStdString());
     }
-    return text;
+    const std::string text = log.Text();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // F1AAA copied DL0XX's locator wrong; OK1ZZZ and F1AAA agree a minute apart.
