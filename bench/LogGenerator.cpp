@@ -90,7 +90,8 @@ std::string SubsquareLocator(std::uint32_t index) {
     return loc;
 }
 
-// Great-circle distance at 111.2 km per degree of arc, as contest scoring counts it.
+// Great-circle distance at 111.2 km per degree of arc, as contest scoring counts it (and as the
+// program rounds it).
 double DistanceKm(LatLon a, LatLon b) {
     constexpr double kKmPerDegree = 111.2;
     const double dLat = (b.lat - a.lat) * kRadian;
@@ -99,7 +100,7 @@ double DistanceKm(LatLon a, LatLon b) {
                      std::cos(a.lat * kRadian) * std::cos(b.lat * kRadian) * std::sin(dLon / 2) *
                          std::sin(dLon / 2);
     const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
-    return angle / kRadian * kKmPerDegree;
+    return std::round(angle / kRadian * kKmPerDegree * 1e6) / 1e6; // to the millimetre, likewise
 }
 
 std::uint32_t Points(double km) {

@@ -40,6 +40,9 @@ constexpr RuleInfo kRules[] = {
      "L'en-tête est sous « {written} » au lieu de [REG1TEST;1] ; il est lu quand même."},
     {Rule::IdentifierNotFirst, E, "header.identifier.not-first", kNone,
      "[REG1TEST;1] doit être la première ligne du fichier."},
+    {Rule::IdentifierAfterSection, W, "header.identifier.after-section", kNone,
+     "[REG1TEST;1] vient après la section « {written} » de la ligne {earlierLine} ; l'en-tête "
+     "est lu quand même."},
     {Rule::RemarksMissing, W, "header.remarks.missing", kNone,
      "Section [Remarks] absente ; le format la demande même sans remarque."},
     {Rule::HeaderLineMalformed, W, "header.line.malformed", kNone,
@@ -122,6 +125,8 @@ constexpr RuleInfo kRules[] = {
      "admis)."},
     {Rule::CallError, N, "qso.call.error", 3,
      "QSO noté ERROR, gardé pour la numérotation ; il ne compte pas."},
+    {Rule::CallOwn, E, "qso.call.own", 3,
+     "Indicatif « {call} » : la station elle-même (PCall) ; le QSO ne compte pas."},
     {Rule::ErrorWithPoints, W, "qso.call.error-points", 11,
      "QSO ERROR avec « {claimed} » points au lieu de 0."},
     {Rule::CallNotListed, N, "qso.call.not-listed", 3,

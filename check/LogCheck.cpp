@@ -108,10 +108,33 @@ struct Context {
     std::optional<std::int32_t> firstDay{}, lastDay{}; // TDate, when a real range
     int century = 20;
     std::int64_t bandMultiplier = 1; // CQSOs's M
+    std::string ownCall{};           // PCall as one station (StationCall), upper case
     // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
+};
+
+// The day of a QSO's YYMMDD date, in the contest's century.
+std::optional<std::int32_t> QsoDay(std::string_view yymmdd, int century) {
+    const auto digits = yymmdd.size() == 6 ? Digits(yymmdd) : std::nullopt;
+    return digits ? CalendarDay(std::to_string(century * 1000000 + *digits)) : std::nullopt;
+}
+
+// The latest QSO time so far and its first line: a QSO before it is out of order.
+struct LatestTime {
+    std::optional<std::int64_t> stamp; // minutes from 2000
+    std::size_t line = 0;
+
+    template <typename OutOfOrder>
+    void Take(std::int64_t at, std::size_t atLine, OutOfOrder&& outOfOrder) {
+        if (stamp && at < *stamp) {
+            outOfOrder(line);
+        } else if (!stamp || at > *stamp) {
+            stamp = at;
+            line = atLine;
+        }
+    }
 };
 
 // The first counted QSO of a square, exchange or country within a stretch.
@@ -133,8 +156,7 @@ struct StretchResult {
     double farthestKm = 0;
     std::array<std::vector<FirstSeen>, 3> firsts; // exchanges, squares, countries
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
-    std::optional<std::int64_t> firstStamp, lastStamp;
-    std::size_t firstStampLine = 0, lastStampLine = 0;
+    LatestTime latest; // from the stretches before, then through this one's lines
 };
 
 bool IsReport(std::string_view s) {
@@ -165,6 +187,7 @@ struct LineFacts {
     std::size_t line = 0;
     std::string_view call, exchange, locator;
     bool error = false; // the call is ERROR
+    bool own = false;   // the station's own call (PCall), portable or not
     CallFacts facts;
     bool worked = false; // an earlier QSO line has this call
     bool firstOfCall = false;
@@ -179,6 +202,12 @@ struct LineFacts {
     std::optional<std::int64_t> expected; // the points field 11 should hold
     bool badPoints = false;
 };
+
+// Whether a QSO line counts: a call that is neither ERROR, nor empty, nor the station's own, nor
+// worked before.
+bool Counts(const LineFacts& l) {
+    return !l.error && !l.call.empty() && !l.own && !l.worked;
+}
 
 class StretchChecker {
 public:
@@ -274,7 +303,7 @@ void StretchChecker::CheckLine(std::uint32_t index) {
     if (c_.keepQsos) {
         KeepQso(l);
     }
-    if (!l.error && !l.worked) {
+    if (Counts(l)) {
         CountQso(l);
     }
 }
@@ -314,12 +343,9 @@ void StretchChecker::CheckFieldCount(std::size_t line, std::string_view text, co
     }
 }
 
-// Date and time, and the order of the QSOs.
+// Date and time, and the order of the QSOs: each against the latest one before it.
 void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
-    std::optional<std::int32_t> day;
-    if (const auto yymmdd = q.Field(1).size() == 6 ? Digits(q.Field(1)) : std::nullopt) {
-        day = CalendarDay(std::to_string(c_.century * 1000000 + *yymmdd));
-    }
+    const std::optional<std::int32_t> day = QsoDay(q.Field(1), c_.century);
     if (!day) {
         Add(Rule::DateInvalid, line, {.text = q.Field(1)});
     } else if (c_.firstDay && (*day < *c_.firstDay || *day > *c_.lastDay)) {
@@ -331,15 +357,9 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     }
     if (day && minutes) {
         const std::int64_t stamp = DaysFrom2000(*day) * 1440 + *minutes;
-        if (out_.lastStamp && stamp < *out_.lastStamp) {
-            Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(out_.lastStampLine)});
-        }
-        if (!out_.firstStamp) {
-            out_.firstStamp = stamp;
-            out_.firstStampLine = line;
-        }
-        out_.lastStamp = stamp;
-        out_.lastStampLine = line;
+        out_.latest.Take(stamp, line, [&](std::size_t latestLine) {
+            Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(latestLine)});
+        });
     }
 }
 
@@ -347,11 +367,14 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
 void StretchChecker::CheckCall(LineFacts& l) {
     l.error = IsErrorCall(l.call);
     const Upper upperCall(l.call);
-    const std::uint64_t callKey = l.call.empty() || l.error ? 0 : TextKey(upperCall.view());
-    if (callKey != 0) {
-        l.facts = FactsOf(callKey, l.call);
+    const bool named = !l.call.empty() && !l.error;
+    const std::string_view station = StationCall(upperCall.view());
+    const std::uint64_t stationKey = named ? TextKey(station) : 0;
+    if (named) {
+        l.facts = FactsOf(TextKey(upperCall.view()), l.call);
+        l.own = !c_.ownCall.empty() && station == c_.ownCall;
         const std::uint32_t* first =
-            (*c_.firstOfCall)[ShareOf(callKey, c_.firstOfCall->size())].Find(callKey);
+            (*c_.firstOfCall)[ShareOf(stationKey, c_.firstOfCall->size())].Find(stationKey);
         const std::uint32_t firstIndex = first != nullptr ? *first - 1 : l.index;
         l.worked = firstIndex < l.index;
         l.firstOfCall = firstIndex == l.index;
@@ -361,6 +384,8 @@ void StretchChecker::CheckCall(LineFacts& l) {
         Add(Rule::CallError, l.line, {.text = l.call});
     } else if (!l.facts.plausible) {
         Add(Rule::CallInvalid, l.line, {.text = l.call});
+    } else if (l.own) {
+        Add(Rule::CallOwn, l.line, {.text = l.call});
     }
     if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
         const CallParts parts = ReadCall(l.call);
@@ -529,6 +554,7 @@ struct CheckRun {
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
+    std::vector<LatestTime> latestBefore; // the latest QSO time before each stretch
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
@@ -581,7 +607,11 @@ void CheckFileAndIdentifier(CheckRun& run) {
             run.Add(Rule::IdentifierMisspelt, layout.identifierLine.line,
                     {.text = layout.identifierLine.text});
         }
-        if (layout.identifierLine.line != 1) {
+        if (layout.leadingSection.line != 0) {
+            run.Add(Rule::IdentifierAfterSection, layout.identifierLine.line,
+                    {.text = layout.leadingSection.text,
+                     .number = static_cast<std::int64_t>(layout.leadingSection.line)});
+        } else if (layout.identifierLine.line != 1) {
             run.Add(Rule::IdentifierNotFirst, layout.identifierLine.line);
         }
     }
@@ -642,6 +672,7 @@ void CheckStation(CheckRun& run) {
     CheckedLog& log = run.log;
     const LogLayout& layout = run.layout;
     log.call = log.HeaderValue("PCall");
+    run.context.ownCall = std::string(StationCall(UpperCall(log.call)));
     if (const HeaderEntry* pcall = FindEntry(layout, "PCall"); pcall && !pcall->value.empty()) {
         if (!ReadCall(pcall->value).plausible) {
             run.Add(Rule::StationCallInvalid, pcall->line, {.text = pcall->value}, pcall->key);
@@ -753,28 +784,59 @@ void CheckQsoSection(CheckRun& run) {
 
 // ---- The QSO lines in stretches.
 
+// The minutes from 2000 of a QSO line's date and time, when both are real.
+std::optional<std::int64_t> StampOf(std::string_view line, int century) {
+    const auto first = line.find(';');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto second = line.find(';', first + 1);
+    const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
+    const auto minutes = MinutesOfDay(TrimBlanks(line.substr(
+        first + 1, second == std::string_view::npos ? second : second - first - 1)));
+    if (!day || !minutes) {
+        return std::nullopt;
+    }
+    return DaysFrom2000(*day) * 1440 + *minutes;
+}
+
 // The first QSO line of each call, over the whole log: each stretch lists the first lines of its
-// calls, by shares of their keys, and each share is joined in file order on a thread.
+// calls, by shares of their keys, and each share is joined in file order on a thread. The same
+// pass finds each stretch's latest QSO time, which the next stretches' lines are held to.
 void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     const LogLayout& layout = run.layout;
     const std::size_t count = layout.qsos.size();
     const std::size_t shares = stretches;
     using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
+    std::vector<LatestTime> latestOf(stretches);
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
-            const std::string_view call = CallField(layout.QsoText(layout.qsos[k]));
+            const std::string_view text = layout.QsoText(layout.qsos[k]);
+            if (i + 1 < stretches) { // the last stretch's latest time holds no line to
+                if (const auto stamp = StampOf(text, run.context.century)) {
+                    latestOf[i].Take(*stamp, layout.qsos[k].line, [](std::size_t) {});
+                }
+            }
+            const std::string_view call = CallField(text);
             if (call.empty() || IsErrorCall(call)) {
                 continue;
             }
-            const std::uint64_t key = TextKey(Upper(call).view());
+            const std::uint64_t key = TextKey(StationCall(Upper(call).view()));
             if (seen.Insert(key).second) {
                 callFirsts[i][ShareOf(key, shares)].emplace_back(key,
                                                                  static_cast<std::uint32_t>(k));
             }
         }
     });
+    run.latestBefore.assign(stretches, LatestTime{});
+    for (std::size_t i = 1; i < stretches; ++i) {
+        run.latestBefore[i] = run.latestBefore[i - 1];
+        if (const LatestTime& before = latestOf[i - 1]; before.stamp) {
+            run.latestBefore[i].Take(*before.stamp, before.line, [](std::size_t) {});
+        }
+    }
     run.firstOfCall.resize(shares);
     ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t share = from; share < to; ++share) {
@@ -809,6 +871,7 @@ void CheckQsoLines(CheckRun& run, std::size_t stretches) {
         StretchResult& part = run.parts[i];
         part.from = from;
         part.to = to;
+        part.latest = run.latestBefore[i];
         StretchChecker checker(run.context, part);
         for (auto& level : part.findings) {
             level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
@@ -825,8 +888,6 @@ void JoinStretches(CheckRun& run) {
     run.longLines = run.layout.longLines;
     run.badBytes = run.layout.badBytes;
     run.otherLineEnds = run.layout.otherLineEnds;
-    std::optional<std::int64_t> lastStamp;
-    std::size_t lastStampLine = 0;
     for (const StretchResult& part : run.parts) {
         run.longLines.Join(part.longLines);
         run.badBytes.Join(part.badBytes);
@@ -836,14 +897,6 @@ void JoinStretches(CheckRun& run) {
         run.points += part.points;
         for (std::size_t f = 0; f < 3; ++f) {
             run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
-        }
-        if (part.firstStamp) {
-            if (lastStamp && *part.firstStamp < *lastStamp) {
-                run.Add(Rule::TimeOrder, part.firstStampLine,
-                        {.number = static_cast<std::int64_t>(lastStampLine)});
-            }
-            lastStamp = part.lastStamp;
-            lastStampLine = part.lastStampLine;
         }
         if (part.farthest && (!run.farthest || part.farthestKm > run.farthestKm)) {
             run.farthest = part.farthest;

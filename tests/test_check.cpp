@@ -122,6 +122,7 @@ const RuleCase kRuleCases[] = {
     RuleCase{"header-identifier-missing", "header.identifier.missing", 0},
     RuleCase{"header-identifier-misspelt", "header.identifier.misspelt", 1},
     RuleCase{"header-identifier-not-first", "header.identifier.not-first", 2},
+    RuleCase{"header-identifier-after-section", "header.identifier.after-section", 3},
     RuleCase{"header-remarks-missing", "header.remarks.missing", 0},
     RuleCase{"header-line-malformed", "header.line.malformed", 12},
     RuleCase{"header-key-repeated", "header.key.repeated", 12},
@@ -162,6 +163,7 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
     RuleCase{"qso-call-error", "qso.call.error", 35},
     RuleCase{"qso-call-error-points", "qso.call.error-points", 35},
+    RuleCase{"qso-call-own", "qso.call.own", 35},
     RuleCase{"qso-call-not-listed", "qso.call.not-listed", 35},
     RuleCase{"qso-call-no-country", "qso.call.no-country", 35},
     RuleCase{"qso-mode-invalid", "qso.mode.invalid", 31},
@@ -250,6 +252,91 @@ TEST(CheckSection, HeaderReadUnderANearMissOfItsIdentifier) {
 
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
 
+// A logger's own section before the identifier: the header under it is read all the same.
+TEST(CheckSection, HeaderReadAfterALeadingSection) {
+    const CheckedLog log = Check(ReadFixture("check-header-identifier-after-section.edi"));
+    EXPECT_EQ(log.call, "F6KXX");
+    EXPECT_EQ(log.locator, "JN18DQ");
+    EXPECT_EQ(log.qsos.computed, 6);
+    EXPECT_EQ(log.points.computed, 2200);
+    EXPECT_EQ(Codes(log), std::vector<std::string>{"header.identifier.after-section"});
+    // Without an identifier after it, the section is one of no known name, as before.
+    const CheckedLog none = Check("[Logger]\r\nPWWLo=JN18DQ\r\n[QSORecords;0]\r\n");
+    EXPECT_EQ(none.layout.identifier, IdentifierKind::Missing);
+    EXPECT_TRUE(Has(none, "section.unknown", 1));
+    EXPECT_FALSE(none.station.has_value());
+}
+
+// What counts and what is a duplicate or out of order, line by line, on small logs of JN18DQ.
+TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines; // QSO lines
+        std::int64_t counted, points;
+        std::vector<std::pair<const char*, std::size_t>> findings; // code, line: all of them
+    };
+    // The QSO lines start at line 7.
+    const std::vector<Case> cases = {
+        {"an empty call does not count",
+         {"250906;1400;;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.call.invalid", 7}}},
+        {"fixed then portable is one station",
+         {"250906;1400;F1ABC/P;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1402;f1abc/m;1;59;003;59;003;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.duplicate.unmarked", 8}, {"qso.duplicate.unmarked", 9}}},
+        {"other suffixes are other stations",
+         {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC/MM;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1402;F1ABC/P/QRP;1;59;003;59;003;;JN18EQ;7;;;;"},
+         3, 21, {}},
+        {"the own call does not count",
+         {"250906;1400;F6KXX/M;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.call.own", 7}}},
+        {"time order against the latest time so far",
+         {"250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1500;F1AAB;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1430;F1AAC;1;59;003;59;003;;JN18EQ;7;;;;",
+          "250906;1440;F1AAD;1;59;004;59;004;;JN18EQ;7;;;;",
+          "250906;1500;F1AAE;1;59;005;59;005;;JN18EQ;7;;;;"},
+         5, 35, {{"qso.time.order", 9}, {"qso.time.order", 10}}},
+        {"exactly whole kilometres",
+         {"250906;1400;S51AA;1;59;001;59;001;;JN99LC;418;;;;"}, 1, 418, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string_view pwwlo = c.name == std::string_view("exactly whole kilometres")
+                                           ? "JN95LI" : "JN18DQ";
+        std::string log = "[REG1TEST;1]\r\nTDate=20250906;20250906\r\nPCall=F6KXX\r\nPWWLo=" +
+                          std::string(pwwlo) + "\r\n[Remarks]\r\n[QSORecords;" +
+                          std::to_string(c.lines.size()) + "]\r\n";
+        for (const char* line : c.lines) {
+            log.append(line).append("\r\n");
+        }
+        const CheckedLog checked = Check(log, nullptr); // no call list, no countries
+        EXPECT_EQ(checked.qsos.computed, c.counted) << c.name;
+        EXPECT_EQ(checked.points.computed, c.points) << c.name;
+        std::vector<std::pair<std::string, std::size_t>> lineFindings, expected;
+        for (const Finding& f : checked.findings) {
+            if (f.line >= 7) {
+                lineFindings.emplace_back(InfoOf(f.rule).code, f.line);
+            }
+        }
+        for (const auto& [code, line] : c.findings) {
+            expected.emplace_back(code, line);
+        }
+        EXPECT_EQ(lineFindings, expected) << c.name;
+        if (c.name == std::string_view("time order against the latest time so far")) {
+            for (const Finding& f : checked.findings) {
+                if (f.rule == Rule::TimeOrder) {
+                    EXPECT_EQ(f.number, 8) << "the latest time's line";
+                }
+            }
+        }
+    }
+}
+
 TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
     // Padded fields and a lower-case locator: the QSO is scored, and the blanks reported once.
     const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;1\r\n[Remarks]\r\n"
@@ -319,6 +406,8 @@ TEST(CheckCalls, PlausibleCallsAndTheirParts) {
         {"2E0ABC", true, "2E0ABC", ""},
         {"9A1A", true, "9A1A", ""},
         {"HB0/DL1ABC/MM", true, "DL1ABC", "HB0"},
+        {"DL8MEK/P/QRP", true, "DL8MEK", ""},
+        {"F1ABC/M/QRP", true, "F1ABC", ""},
         {"F6KXX/P/P", false, "", ""},
         {"ABC", false, "", ""},
         {"F6", false, "", ""},
