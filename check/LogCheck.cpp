@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "check/BandSection.h"
@@ -109,6 +110,7 @@ struct Context {
     int century = 20;
     std::int64_t bandMultiplier = 1; // CQSOs's M
     std::string ownCall{};           // PCall as one station (StationCall), upper case
+    bool activeCalls = false;        // look the calls up in the list of active calls
     // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
@@ -137,12 +139,68 @@ struct LatestTime {
     }
 };
 
+// The lines of a finding told once for all of them (one cause): how many, the first few, and
+// the first line's text.
+struct LineGroup {
+    static constexpr std::size_t kShown = 5;
+    std::size_t count = 0;
+    std::array<std::uint32_t, kShown> lines{};
+    std::string_view firstText;
+
+    void Add(std::size_t line, std::string_view text = {}) {
+        if (count == 0) {
+            firstText = text;
+        }
+        if (count < kShown) {
+            lines[count] = static_cast<std::uint32_t>(line);
+        }
+        ++count;
+    }
+    void Join(const LineGroup& later) {
+        if (count == 0) {
+            firstText = later.firstText;
+        }
+        for (std::size_t k = 0; k < std::min(later.count, kShown) && count + k < kShown; ++k) {
+            lines[count + k] = later.lines[k];
+        }
+        count += later.count;
+    }
+    // "36, 37, 38, 39, 40…"
+    std::string Text() const {
+        std::string out;
+        for (std::size_t k = 0; k < std::min(count, kShown); ++k) {
+            out.append(k == 0 ? "" : ", ").append(std::to_string(lines[k]));
+        }
+        return count > kShown ? out + "…" : out;
+    }
+};
+
+// A six-character locator's key: its bytes in upper case, with bit 63 set.
+std::uint64_t LocatorKey(std::string_view locator) {
+    std::uint64_t key = 1ULL << 63;
+    for (std::size_t i = 0; i < 6 && i < locator.size(); ++i) {
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(ToUpperAscii(locator[i])))
+               << (8 * i);
+    }
+    return key;
+}
+
 // The first counted QSO of a square, exchange or country within a stretch.
 struct FirstSeen {
     std::uint64_t key = 0;
     std::uint32_t index = 0; // in the layout's QSO lines
     bool flagged = false;    // its field says N
     std::string_view name;   // what it is, for the message
+    std::uint64_t locator = 0; // for a square: its line's six-character locator's key, or 0
+    std::string_view locatorText;
+};
+
+// A QSO marked N in field 13 whose square was worked before, but whose six-character locator
+// was new in its stretch: new over the whole log unless an earlier stretch met it.
+struct LocatorFlag {
+    std::uint64_t locator = 0;
+    std::size_t line = 0;
+    std::string_view text;
 };
 
 struct StretchResult {
@@ -157,6 +215,9 @@ struct StretchResult {
     std::array<std::vector<FirstSeen>, 3> firsts; // exchanges, squares, countries
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
     LatestTime latest; // from the stretches before, then through this one's lines
+    LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
+    U64HashSet locators;                 // the six-character locators of its counted QSOs
+    std::vector<LocatorFlag> locatorFlags;
 };
 
 bool IsReport(std::string_view s) {
@@ -339,7 +400,11 @@ void StretchChecker::CheckFieldCount(std::size_t line, std::string_view text, co
         const std::string_view extra = text.substr(pos - 1);
         const bool empty = std::all_of(extra.begin(), extra.end(),
                                        [](char ch) { return ch == ';' || IsBlank(ch); });
-        Add(empty ? Rule::FieldsExtra : Rule::FieldCount, line, {.number = fields});
+        if (empty) {
+            out_.extraFields.Add(line);
+        } else {
+            Add(Rule::FieldCount, line, {.number = fields});
+        }
     }
 }
 
@@ -349,7 +414,7 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     if (!day) {
         Add(Rule::DateInvalid, line, {.text = q.Field(1)});
     } else if (c_.firstDay && (*day < *c_.firstDay || *day > *c_.lastDay)) {
-        Add(Rule::DateOutside, line, {.text = q.Field(1)});
+        out_.outsideDates.Add(line, q.Field(1));
     }
     const auto minutes = MinutesOfDay(q.Field(2));
     if (!minutes) {
@@ -389,7 +454,8 @@ void StretchChecker::CheckCall(LineFacts& l) {
     }
     if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
         const CallParts parts = ReadCall(l.call);
-        if (!c_.refs->masterCalls.empty() && !c_.refs->masterCalls.Contains(parts.base)) {
+        if (c_.activeCalls && !c_.refs->masterCalls.empty() &&
+            !c_.refs->masterCalls.Contains(parts.base)) {
             Add(Rule::CallNotListed, l.line, {.text = l.call});
         }
         if (!c_.refs->countries.empty() && l.facts.country == 0 && !l.facts.noEntity) {
@@ -481,7 +547,14 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
                      : l.base ? std::optional<std::int64_t>(*l.base * c_.bandMultiplier)
                               : std::nullopt;
         if (l.expected && *l.claimed != *l.expected && (!l.base || *l.claimed != *l.base)) {
-            Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
+            // A logger that rounds the kilometres instead of truncating them: one cause for all
+            // its lines.
+            const std::int64_t rounded = l.km ? std::llround(*l.km) + 1 : -1;
+            if (l.km && (*l.claimed == rounded || *l.claimed == rounded * c_.bandMultiplier)) {
+                out_.roundedPoints.Add(line);
+            } else {
+                Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
+            }
             l.badPoints = true;
         }
     }
@@ -514,8 +587,17 @@ void StretchChecker::CountQso(const LineFacts& l) {
               Rule::NewExchangeFlag);
     }
     if (l.square) {
-        First(1, SquareIndex(l.locator) + 1, l.index, l.flagged[1], l.locator.substr(0, 4), l.line,
-              Rule::NewSquareFlag);
+        const std::uint64_t locator = l.locator6 ? LocatorKey(l.locator) : 0;
+        const bool newLocator = locator != 0 && out_.locators.Insert(locator).second;
+        const std::uint64_t square = SquareIndex(l.locator) + 1;
+        if (seen_[1].Insert(square).second) {
+            out_.firsts[1].push_back(
+                FirstSeen{square, l.index, l.flagged[1], l.locator.substr(0, 4), locator, l.locator});
+        } else if (l.flagged[1] && newLocator) {
+            out_.locatorFlags.push_back(LocatorFlag{locator, l.line, l.locator});
+        } else if (l.flagged[1]) {
+            Add(Rule::NewSquareFlag, l.line, {.text = l.locator.substr(0, 4), .otherForm = true});
+        }
     }
     if (l.facts.country != 0) {
         First(2, l.facts.country, l.index, l.flagged[2], l.call, l.line, Rule::NewCountryFlag);
@@ -551,6 +633,8 @@ struct CheckRun {
     std::vector<Finding> findings;
     Context context;
     std::array<bool, std::size(kClaims)> wellFormed{};
+    std::array<ClaimParts, std::size(kClaims)> claimParts{}; // as read, commas taken for ';'
+    std::optional<std::int64_t> pointsOff; // claimed less computed points, when both known
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
@@ -558,6 +642,7 @@ struct CheckRun {
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
+    LineGroup outsideDates, extraFields, roundedPoints;
     std::int64_t counted = 0, points = 0;
     std::array<bool, 3> flagUsed{};
     std::array<std::int64_t, 3> distinct{}; // exchanges, squares, countries
@@ -582,11 +667,10 @@ struct CheckRun {
     }
     // Part `part` of claim `claim` when the claim is well formed.
     std::optional<std::int64_t> ClaimPart(std::size_t claim, std::size_t part) const {
-        const HeaderEntry* entry = FindEntry(layout, kClaims[claim].key);
-        if (!wellFormed[claim] || entry == nullptr) {
+        if (!wellFormed[claim]) {
             return std::nullopt;
         }
-        return Digits(SplitClaim(entry->value).parts[part]);
+        return Digits(claimParts[claim].parts[part]);
     }
 };
 
@@ -715,7 +799,26 @@ void CheckClaimForms(CheckRun& run) {
         if (entry == nullptr || entry->value.empty()) {
             continue;
         }
-        run.wellFormed[i] = WellFormedClaim(SplitClaim(entry->value), kClaims[i].parts);
+        ClaimParts parts = SplitClaim(entry->value);
+        if (std::all_of(parts.parts.begin(), parts.parts.end(),
+                        [](std::string_view p) { return p.empty(); })) {
+            run.Add(Rule::ClaimEmpty, entry->line, {.text = entry->value}, entry->key);
+            continue; // ";;": nothing claimed
+        }
+        const ClaimParts commas = SplitClaim(entry->value, ',');
+        if (parts.count == 1 && commas.count > 1 && kClaims[i].parts > 1 &&
+            WellFormedClaim(commas, kClaims[i].parts)) {
+            // 9,2: the parts of CQSOs=9;2 written with a comma.
+            std::string reading;
+            for (std::size_t k = 0; k < commas.count; ++k) {
+                reading.append(k == 0 ? "" : ";").append(commas.parts[k]);
+            }
+            run.Add(Rule::ClaimCommas, entry->line, {.text = entry->value}, entry->key,
+                    std::move(reading));
+            parts = commas;
+        }
+        run.claimParts[i] = parts;
+        run.wellFormed[i] = WellFormedClaim(parts, kClaims[i].parts);
         if (!run.wellFormed[i]) {
             run.Add(Rule::ClaimMalformed, entry->line, {.text = entry->value}, entry->key,
                     std::string(kClaims[i].form));
@@ -862,6 +965,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
 void CheckQsoLines(CheckRun& run, std::size_t stretches) {
     const std::size_t count = run.layout.qsos.size();
     run.context.keepQsos = run.settings.keepQsos;
+    run.context.activeCalls = run.settings.activeCalls;
     run.context.qsoList = &run.log.qsoList;
     if (run.settings.keepQsos) {
         run.log.qsoList.resize(count);
@@ -895,6 +999,9 @@ void JoinStretches(CheckRun& run) {
         run.blanks.Join(part.blanks);
         run.counted += part.counted;
         run.points += part.points;
+        run.outsideDates.Join(part.outsideDates);
+        run.extraFields.Join(part.extraFields);
+        run.roundedPoints.Join(part.roundedPoints);
         for (std::size_t f = 0; f < 3; ++f) {
             run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
         }
@@ -911,15 +1018,35 @@ void JudgeNewFlags(CheckRun& run) {
                                     Rule::NewCountryFlag};
     for (std::size_t f = 0; f < 3; ++f) {
         U64HashSet seen;
-        for (const StretchResult& part : run.parts) {
+        for (std::size_t p = 0; p < run.parts.size(); ++p) {
+            const StretchResult& part = run.parts[p];
+            // A new six-character locator marked N in a square worked before: loggers mark new
+            // locators so, which is a note.
+            const auto newLocatorMark = [&](std::uint64_t locator, std::size_t line,
+                                            std::string_view text) {
+                const bool metBefore =
+                    std::any_of(run.parts.begin(), run.parts.begin() + static_cast<std::ptrdiff_t>(p),
+                                [&](const StretchResult& r) { return r.locators.Find(locator) != nullptr; });
+                run.findings.push_back(
+                    metBefore ? MakeFinding(Rule::NewSquareFlag, line,
+                                            {.text = text.substr(0, 4), .otherForm = true})
+                              : MakeFinding(Rule::NewLocatorFlag, line, {.text = text}));
+            };
             for (const FirstSeen& first : part.firsts[f]) {
                 const bool isFirst = seen.Insert(first.key).second;
                 const std::size_t line = run.layout.qsos[first.index].line;
                 if (isFirst && !first.flagged && run.flagUsed[f]) {
                     run.findings.push_back(MakeFinding(kFlagRules[f], line, {.text = first.name}));
+                } else if (!isFirst && first.flagged && first.locator != 0) {
+                    newLocatorMark(first.locator, line, first.locatorText);
                 } else if (!isFirst && first.flagged) {
                     run.findings.push_back(
                         MakeFinding(kFlagRules[f], line, {.text = first.name, .otherForm = true}));
+                }
+            }
+            if (f == 1) {
+                for (const LocatorFlag& mark : part.locatorFlags) {
+                    newLocatorMark(mark.locator, mark.line, mark.text);
                 }
             }
         }
@@ -960,12 +1087,22 @@ void AddTallies(CheckRun& run) {
     if (run.blanks.count != 0) {
         run.Add(Rule::FieldBlanks, run.blanks.first, {.number = lines(run.blanks)});
     }
+    const auto group = [&](Rule rule, const LineGroup& g) {
+        if (g.count != 0) {
+            run.Add(rule, g.lines[0],
+                    {.text = g.firstText, .number = static_cast<std::int64_t>(g.count)}, {},
+                    g.Text());
+        }
+    };
+    group(Rule::DateOutside, run.outsideDates);
+    group(Rule::FieldsExtra, run.extraFields);
+    group(Rule::PointsRounded, run.roundedPoints);
     const CheckReferences* refs = run.refs;
     if (refs == nullptr || !refs->countriesNote.empty()) {
         run.Add(Rule::CountriesUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
     }
-    if (refs == nullptr || !refs->masterCallsNote.empty()) {
+    if (run.settings.activeCalls && (refs == nullptr || !refs->masterCallsNote.empty())) {
         run.Add(Rule::CallListUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
     }
@@ -982,10 +1119,16 @@ CheckedClaim CheckFigure(CheckRun& run, std::size_t claim, std::optional<std::in
         return out;
     }
     out.key = entry->key;
-    out.claimed = FirstClaimPart(entry->value);
+    out.claimed = run.claimParts[claim].parts[0];
     const auto number = run.ClaimPart(claim, 0);
     out.differs = number && computed && *number != *computed;
-    if (out.differs) {
+    if (claim == 1 && number && computed) {
+        run.pointsOff = *number - *computed;
+    }
+    // A total off by just what the points are off follows from them: told once, there.
+    const bool followsPoints =
+        claim == 8 && out.differs && run.pointsOff && *number - *computed == *run.pointsOff;
+    if (out.differs && !followsPoints) {
         run.Add(rule, entry->line, {.text = out.claimed, .number = *computed}, entry->key);
     }
     return out;

@@ -52,6 +52,7 @@ struct FarthestQso {
 struct CheckSettings {
     const CheckReferences* references = nullptr; // none: the check goes on without them
     bool keepQsos = false;                       // fill CheckedLog::qsoList
+    bool activeCalls = false; // look each call up in the list of active calls (MASTER.SCP)
     std::string readFailure; // why the bytes stop before the file's end (French); empty if not
 };
 

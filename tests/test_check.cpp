@@ -55,6 +55,7 @@ CheckedLog Check(std::string_view text, const CheckReferences* refs = &FixtureRe
     CheckSettings settings;
     settings.references = refs;
     settings.keepQsos = true;
+    settings.activeCalls = true;
     return CheckLog(Bytes(text), settings);
 }
 
@@ -108,6 +109,7 @@ TEST_P(CheckRules, FindTheirFault) {
     CheckSettings settings;
     settings.references = &refs;
     settings.readFailure = c.readFailure;
+    settings.activeCalls = true; // the list of active calls is looked up only when asked
     const CheckedLog log =
         CheckLog(Bytes(ReadFixture(std::string("check-") + c.fixture + ".edi")), settings);
     EXPECT_TRUE(Has(log, c.code, c.line))
@@ -137,6 +139,8 @@ const RuleCase kRuleCases[] = {
     RuleCase{"header-psect-unknown", "header.psect.unknown", 9},
     RuleCase{"header-psect-free-text", "header.psect.free-text", 9},
     RuleCase{"header-claim-malformed", "header.claim.malformed", 21},
+    RuleCase{"header-claim-empty", "header.claim.empty", 22},
+    RuleCase{"header-claim-commas", "header.claim.commas", 18},
     RuleCase{"claim-qsos-differs", "claim.qsos.differs", 18},
     RuleCase{"claim-points-differs", "claim.points.differs", 19},
     RuleCase{"claim-squares-differs", "claim.squares.differs", 20},
@@ -175,9 +179,11 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-locator-short", "qso.locator.short", 32},
     RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
     RuleCase{"qso-points-differs", "qso.points.differs", 31},
+    RuleCase{"qso-points-rounded", "qso.points.rounded", 31},
     RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
     RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
     RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
+    RuleCase{"qso-new-square-locator", "qso.new-square.locator", 35},
     RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
     RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
     RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
@@ -333,6 +339,50 @@ TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
                     EXPECT_EQ(f.number, 8) << "the latest time's line";
                 }
             }
+        }
+    }
+}
+
+// One cause, one finding: the clean log with one change, and every finding it then gives.
+TEST(CheckClaims, OneFindingPerCause) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> changes; // in the clean log's text
+        std::vector<std::string> codes;
+        std::int64_t number = 0; // the first finding's number
+    };
+    const std::vector<Case> cases = {
+        {"TDate a day off", {{"TDate=20250906;20250907", "TDate=20250907;20250908"}},
+         {"qso.date.outside"}, 6},
+        {"extra fields on every line", {{";N;N;\r\n", ";N;N;;\r\n"}, {";;;;\r\n", ";;;;;\r\n"}},
+         {"qso.fields.extra"}, 6},
+        {"rounded points", {{"JO30OA;386;", "JO30OA;387;"}, {"JN18EQ;7;", "JN18EQ;7;"},
+                            {"JO20XA;305;", "JO20XA;305;"}, {"JN88EE;1039;", "JN88EE;1040;"}},
+         {"qso.points.rounded"}, 2},
+        {"the total off by the points' own difference",
+         {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2300"}},
+         {"claim.points.differs"}},
+        {"the total off by more", {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2400"}},
+         {"claim.points.differs", "claim.total.differs"}},
+        {"commas", {{"CQSOs=6;1", "CQSOs=6,1"}}, {"header.claim.commas"}},
+        {"commas, a wrong count", {{"CQSOs=6;1", "CQSOs=7,1"}},
+         {"header.claim.commas", "claim.qsos.differs"}},
+        {"empty claims", {{"CExcs=0;0;1", "CExcs=;;"}, {"CDXCs=5;0;1", "CDXCs=;;"}},
+         {"header.claim.empty", "header.claim.empty"}},
+    };
+    const std::string clean = ReadFixture("check-clean.edi");
+    for (const Case& c : cases) {
+        std::string log = clean;
+        for (const auto& [from, to] : c.changes) {
+            for (auto at = log.find(from); at != std::string::npos;
+                 at = log.find(from, at + std::strlen(to))) {
+                log.replace(at, std::strlen(from), to);
+            }
+        }
+        const CheckedLog checked = Check(log);
+        EXPECT_EQ(Codes(checked), c.codes) << c.name;
+        if (c.number != 0 && !checked.findings.empty()) {
+            EXPECT_EQ(checked.findings[0].number, c.number) << c.name;
         }
     }
 }
@@ -581,7 +631,8 @@ TEST(CheckReport, ErrorsFirstThenWarningsThenNotesEachInFileOrder) {
     ASSERT_NE(outside, report["findings"].end());
     EXPECT_EQ((*outside)["line"], 36);
     EXPECT_EQ((*outside)["field"], "date");
-    EXPECT_EQ((*outside)["message"], "Date « 250910 » hors des dates du concours (TDate).");
+    EXPECT_EQ((*outside)["message"],
+              "Date « 250910 » hors des dates du concours (TDate) ; 1 ligne(s) en tout : 36.");
 
     std::string text;
     {

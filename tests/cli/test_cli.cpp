@@ -93,7 +93,7 @@ TEST(TorvixStats, ClaimsCheckInJsonAndText) {
     EXPECT_GT(at, lines.indexOf(QStringLiteral("=== WWL ===")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Carrés : 3 / 4 (écart)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Points : 1089 / 1089")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 4 note(s)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 0 note(s)")));
 }
 
 TEST(TorvixStats, ErrorsInJson) {
@@ -229,6 +229,24 @@ QByteArray FixtureBytes(const char* name) {
     QFile file(Fixture(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
+}
+
+// The list of active calls is looked up only with --active-calls, as notes.
+TEST(TorvixStatsCheck, ActiveCallsOnlyWhenAsked) {
+    const QString log = Fixture("check-qso-call-not-listed.edi");
+    const Outcome off = RunStats(CheckArgs({log}));
+    EXPECT_EQ(off.exitCode, 0) << off.err.toStdString();
+    EXPECT_FALSE(off.out.contains("[qso.call.not-listed]")) << off.out.toStdString();
+    const Outcome on = RunStats(CheckArgs({QStringLiteral("--active-calls"), log}));
+    EXPECT_EQ(on.exitCode, 0) << on.err.toStdString();
+    EXPECT_TRUE(on.out.contains("note ligne 35, champ 3 (indicatif) [qso.call.not-listed]"))
+        << on.out.toStdString();
+    // Asked for, a list that cannot be read is a note of its own.
+    const Outcome missing = RunStats({QStringLiteral("check"), QStringLiteral("--cty"),
+                                      Fixture("ref-cty.dat"), QStringLiteral("--active-calls"),
+                                      QStringLiteral("--master-scp"), Fixture("absent.scp"), log});
+    EXPECT_TRUE(missing.out.contains("[calls.unavailable]")) << missing.out.toStdString();
+    EXPECT_FALSE(off.out.contains("[calls.unavailable]"));
 }
 
 TEST(TorvixStatsCheck, ExitStatusSaysWhetherSomeLogHasAnError) {
