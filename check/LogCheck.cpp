@@ -570,6 +570,9 @@ void StretchChecker::KeepQso(const LineFacts& l) {
     shown.badLocator = !l.locator.empty() && !l.locator6;
     shown.badPoints = l.badPoints;
     shown.country = l.facts.country;
+    shown.verdict = Counts(l)                              ? QsoVerdict::Counted
+                    : !l.error && !l.call.empty() && !l.own && l.worked ? QsoVerdict::Duplicate
+                                                                        : QsoVerdict::Invalid;
 }
 
 // A QSO that counts: its points, and whether its exchange, square and country are new.
