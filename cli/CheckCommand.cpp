@@ -23,6 +23,8 @@ std::string_view SourceName(CodePageSource source) {
         return "utf-8";
     case CodePageSource::Detected:
         return "detected";
+    case CodePageSource::Call:
+        return "call";
     case CodePageSource::Locale:
         return "locale";
     }
@@ -37,6 +39,8 @@ std::string_view SourceLabel(CodePageSource source) {
         return "le fichier est en UTF-8";
     case CodePageSource::Detected:
         return "détecté";
+    case CodePageSource::Call:
+        return "détection incertaine : d'après le pays de l'indicatif (PCall)";
     case CodePageSource::Locale:
         return "détection incertaine : d'après la langue de l'utilisateur";
     }

@@ -785,6 +785,44 @@ TEST(CodePageDecision, TheUsersChoiceThenTheDetectorThenTheLocale) {
     EXPECT_EQ(sniffer.Decide(std::nullopt, CodePage::Windows1250).page, CodePage::Utf8);
 }
 
+// When the detector is unsure, the country of the log's call decides before the user's locale.
+TEST(CodePageDecision, TheCallsCountryBeforeTheLocale) {
+    const auto log = [](const char* call, const std::string& place) {
+        return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=" + std::string(call) + "\r\nPAdr1=" +
+               place + "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+    };
+    struct Case {
+        const char* call;
+        std::string place;
+        CodePage page;
+        CodePageSource source;
+    };
+    // "Jindřichův Hradec" in Windows-1250: the detector names a Mac code page, none of the six.
+    const std::string czech = "Jind\xF8ich\xF9v Hradec";
+    const Case cases[] = {
+        {"OK1KHL", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"om3kff/p", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"OK/DL1ABC", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"LZ1ABC", czech, CodePage::Windows1251, CodePageSource::Call},
+        {"UR5ABC", czech, CodePage::Windows1251, CodePageSource::Call},
+        {"F6KXX", czech, CodePage::Windows1252, CodePageSource::Locale},
+        {"UN7ABC", czech, CodePage::Windows1252, CodePageSource::Locale}, // Kazakhstan: none
+        {"OK1KHL", "Paris", CodePage::Utf8, CodePageSource::Utf8},
+    };
+    for (const Case& c : cases) {
+        const CodePageDecision decision =
+            DecideCodePage(log(c.call, c.place), std::nullopt, CodePage::Windows1252);
+        EXPECT_EQ(decision.page, c.page) << c.call << " " << decision.detected;
+        EXPECT_EQ(decision.source, c.source) << c.call << " " << decision.detected;
+    }
+    const std::string ok = log("OK1KHL", czech);
+    EXPECT_EQ(DisplayText(czech, DecideCodePage(ok, std::nullopt, CodePage::Windows1252).page),
+              "Jindřichův Hradec");
+    // The user's choice stays above all.
+    EXPECT_EQ(DecideCodePage(ok, CodePage::Windows1252, CodePage::Windows1252).page,
+              CodePage::Windows1252);
+}
+
 TEST(CodePageDecision, LocalesAndNames) {
     struct Case {
         const char* locale;
