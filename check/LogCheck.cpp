@@ -192,7 +192,7 @@ struct FirstSeen {
     bool flagged = false;    // its field says N
     std::string_view name;   // what it is, for the message
     std::uint64_t locator = 0; // for a square: its line's six-character locator's key, or 0
-    std::string_view locatorText;
+    std::string_view locatorText{};
 };
 
 // A QSO marked N in field 13 whose square was worked before, but whose six-character locator
