@@ -122,17 +122,18 @@ CallParts ReadCall(std::string_view call) {
             }
             out.location = std::string(part);
         } else if (IsModifier(part)) {
-            if (!out.suffix.empty()) {
-                return out; // two modifiers
+            // DL8MEK/P/QRP: modifiers one after the other, kept as written; one twice is not.
+            if (out.suffix == part) {
+                return out;
             }
-            out.suffix = std::string(part);
+            out.suffix.append(out.suffix.empty() ? "" : "/").append(part);
+            out.noEntity = out.noEntity || part == "MM" || part == "AM";
         } else if (IsPrefixPart(part) && out.location.empty()) {
             out.location = std::string(part); // DL8MEK/OE: worked from OE
         } else {
             return out;
         }
     }
-    out.noEntity = out.suffix == "MM" || out.suffix == "AM";
     out.plausible = true;
     return out;
 }

@@ -15,7 +15,8 @@ struct CallParts {
     std::string whole;      // upper case
     std::string base;       // the station's own call: DL8MEK
     std::string location;   // the prefix that says where it is worked from: OE; empty when none
-    std::string suffix;     // a trailing modifier such as P, M, MM, AM, QRP or a call area digit
+    std::string suffix;     // trailing modifiers such as P, M, MM, AM, QRP or a call area digit,
+                            // '/' between two (P/QRP)
     bool noEntity = false;  // maritime or aeronautical mobile: in no country
 };
 
@@ -23,6 +24,16 @@ struct CallParts {
 // callsign (a prefix holding a letter, a digit, then a suffix ending in a letter); the others are a
 // portable prefix (OE/) or suffix (/P, /M, /MM, /AM, /QRP, /LH, a call area digit, another prefix).
 CallParts ReadCall(std::string_view call);
+
+// A call as one station, from its upper-case text: without a trailing /P or /M, as a station is
+// one whether it works fixed, portable or mobile; other suffixes make other calls.
+constexpr std::string_view StationCall(std::string_view upper) {
+    if (upper.size() > 2 && upper[upper.size() - 2] == '/' &&
+        (upper.back() == 'P' || upper.back() == 'M')) {
+        upper.remove_suffix(2);
+    }
+    return upper;
+}
 
 // Whether a call is written "ERROR": a QSO logged in error, kept for the numbering.
 bool IsErrorCall(std::string_view call);

@@ -63,14 +63,14 @@ std::optional<std::int32_t> MinutesOfDay(std::string_view hhmm) {
     return static_cast<std::int32_t>(*value / 100 * 60 + *value % 100);
 }
 
-ClaimParts SplitClaim(std::string_view value) {
+ClaimParts SplitClaim(std::string_view value, char separator) {
     ClaimParts out;
     value = TrimBlanks(value);
     if (value.empty()) {
         return out;
     }
     for (;;) {
-        const auto semi = value.find(';');
+        const auto semi = value.find(separator);
         if (out.count < out.parts.size()) {
             out.parts[out.count] = TrimBlanks(value.substr(0, semi));
         }

@@ -44,7 +44,8 @@ struct ClaimParts {
     std::size_t count = 0; // parts written (0 for an empty value); more than 3 are counted
 };
 
-ClaimParts SplitClaim(std::string_view value);
+// `separator` is ';' but for a claim written with commas (9,2).
+ClaimParts SplitClaim(std::string_view value, char separator = ';');
 
 // The first part of a claim, read as above.
 std::string_view FirstClaimPart(std::string_view value);

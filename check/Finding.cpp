@@ -40,6 +40,9 @@ constexpr RuleInfo kRules[] = {
      "L'en-tête est sous « {written} » au lieu de [REG1TEST;1] ; il est lu quand même."},
     {Rule::IdentifierNotFirst, E, "header.identifier.not-first", kNone,
      "[REG1TEST;1] doit être la première ligne du fichier."},
+    {Rule::IdentifierAfterSection, W, "header.identifier.after-section", kNone,
+     "[REG1TEST;1] vient après la section « {written} » de la ligne {earlierLine} ; l'en-tête "
+     "est lu quand même."},
     {Rule::RemarksMissing, W, "header.remarks.missing", kNone,
      "Section [Remarks] absente ; le format la demande même sans remarque."},
     {Rule::HeaderLineMalformed, W, "header.line.malformed", kNone,
@@ -66,6 +69,10 @@ constexpr RuleInfo kRules[] = {
      "PSect « {value} » est lu comme la section {reading}."},
     {Rule::ClaimMalformed, E, "header.claim.malformed", kKey,
      "{key} « {value} » n'a pas la forme {form}."},
+    {Rule::ClaimEmpty, N, "header.claim.empty", kKey,
+     "{key} « {value} » ne déclare rien ; il n'est pas comparé aux lignes."},
+    {Rule::ClaimCommas, W, "header.claim.commas", kKey,
+     "{key} « {value} » sépare ses parties par des virgules ; il est lu comme {reading}."},
     // The claims against the QSO lines.
     {Rule::ClaimQsos, W, "claim.qsos.differs", kKey,
      "QSO déclarés ({key}) : {claimed} ; comptés d'après les lignes (sans doublons ni ERROR) : "
@@ -106,13 +113,16 @@ constexpr RuleInfo kRules[] = {
     // Each QSO line.
     {Rule::FieldCount, E, "qso.fields.count", kNone, "La ligne a {fields} champs au lieu de 15."},
     {Rule::FieldsExtra, W, "qso.fields.extra", kNone,
-     "« ; » en trop en fin de ligne ({fields} champs, les derniers vides)."},
+     "{lines} ligne(s) de QSO finissent par des « ; » en trop (champs vides après le 15e) : "
+     "{firstLines}."},
     {Rule::FieldBlanks, W, "qso.fields.blanks", kNone,
      "{lines} ligne(s) de QSO ont des blancs autour de leurs champs ; ils sont ignorés."},
     {Rule::DateInvalid, E, "qso.date.invalid", 1,
      "Date « {value} » : une date AAMMJJ réelle est attendue."},
+    // One finding for all the lines: a wrong TDate puts every line outside it.
     {Rule::DateOutside, E, "qso.date.outside", 1,
-     "Date « {value} » hors des dates du concours (TDate)."},
+     "Date « {value} » hors des dates du concours (TDate) ; {lines} ligne(s) en tout : "
+     "{firstLines}."},
     {Rule::TimeInvalid, E, "qso.time.invalid", 2,
      "Heure « {value} » : une heure UTC HHMM de 0000 à 2359 est attendue."},
     {Rule::TimeOrder, W, "qso.time.order", 2,
@@ -122,6 +132,8 @@ constexpr RuleInfo kRules[] = {
      "admis)."},
     {Rule::CallError, N, "qso.call.error", 3,
      "QSO noté ERROR, gardé pour la numérotation ; il ne compte pas."},
+    {Rule::CallOwn, E, "qso.call.own", 3,
+     "Indicatif « {call} » : la station elle-même (PCall) ; le QSO ne compte pas."},
     {Rule::ErrorWithPoints, W, "qso.call.error-points", 11,
      "QSO ERROR avec « {claimed} » points au lieu de 0."},
     {Rule::CallNotListed, N, "qso.call.not-listed", 3,
@@ -144,6 +156,9 @@ constexpr RuleInfo kRules[] = {
      "Points « {value} » : 1 à 6 chiffres sont attendus."},
     {Rule::PointsDiffer, W, "qso.points.differs", 11,
      "Points déclarés « {claimed} », calculés {computed}."},
+    {Rule::PointsRounded, W, "qso.points.rounded", 11,
+     "{lines} ligne(s) ont un point de plus que la règle, les kilomètres arrondis au lieu "
+     "d'être tronqués : {firstLines}."},
     {Rule::FlagInvalid, E, "qso.flag.invalid", kGiven,
      "{fieldLabel} « {value} » : {allowedFlag} ou rien est attendu."},
     // The other form: marked new but worked before.
@@ -153,6 +168,8 @@ constexpr RuleInfo kRules[] = {
     {Rule::NewSquareFlag, W, "qso.new-square.differs", 13,
      "Premier contact du carré « {value} », non marqué N.",
      "Marqué N, mais du carré « {value} » déjà contacté avant."},
+    {Rule::NewLocatorFlag, N, "qso.new-square.locator", 13,
+     "Marqué N pour le nouveau locator « {value} », dans un carré déjà contacté."},
     {Rule::NewCountryFlag, W, "qso.new-country.differs", 14,
      "Premier contact du pays de « {call} », non marqué N.",
      "Marqué N, mais du pays de « {call} » déjà contacté avant."},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "check/BandSection.h"
@@ -108,11 +109,81 @@ struct Context {
     std::optional<std::int32_t> firstDay{}, lastDay{}; // TDate, when a real range
     int century = 20;
     std::int64_t bandMultiplier = 1; // CQSOs's M
+    std::string ownCall{};           // PCall as one station (StationCall), upper case
+    bool activeCalls = false;        // look the calls up in the list of active calls
     // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
 };
+
+// The day of a QSO's YYMMDD date, in the contest's century.
+std::optional<std::int32_t> QsoDay(std::string_view yymmdd, int century) {
+    const auto digits = yymmdd.size() == 6 ? Digits(yymmdd) : std::nullopt;
+    return digits ? CalendarDay(std::to_string(century * 1000000 + *digits)) : std::nullopt;
+}
+
+// The latest QSO time so far and its first line: a QSO before it is out of order.
+struct LatestTime {
+    std::optional<std::int64_t> stamp; // minutes from 2000
+    std::size_t line = 0;
+
+    template <typename OutOfOrder>
+    void Take(std::int64_t at, std::size_t atLine, OutOfOrder&& outOfOrder) {
+        if (stamp && at < *stamp) {
+            outOfOrder(line);
+        } else if (!stamp || at > *stamp) {
+            stamp = at;
+            line = atLine;
+        }
+    }
+};
+
+// The lines of a finding told once for all of them (one cause): how many, the first few, and
+// the first line's text.
+struct LineGroup {
+    static constexpr std::size_t kShown = 5;
+    std::size_t count = 0;
+    std::array<std::uint32_t, kShown> lines{};
+    std::string_view firstText;
+
+    void Add(std::size_t line, std::string_view text = {}) {
+        if (count == 0) {
+            firstText = text;
+        }
+        if (count < kShown) {
+            lines[count] = static_cast<std::uint32_t>(line);
+        }
+        ++count;
+    }
+    void Join(const LineGroup& later) {
+        if (count == 0) {
+            firstText = later.firstText;
+        }
+        for (std::size_t k = 0; k < std::min(later.count, kShown) && count + k < kShown; ++k) {
+            lines[count + k] = later.lines[k];
+        }
+        count += later.count;
+    }
+    // "36, 37, 38, 39, 40…"
+    std::string Text() const {
+        std::string out;
+        for (std::size_t k = 0; k < std::min(count, kShown); ++k) {
+            out.append(k == 0 ? "" : ", ").append(std::to_string(lines[k]));
+        }
+        return count > kShown ? out + "…" : out;
+    }
+};
+
+// A six-character locator's key: its bytes in upper case, with bit 63 set.
+std::uint64_t LocatorKey(std::string_view locator) {
+    std::uint64_t key = 1ULL << 63;
+    for (std::size_t i = 0; i < 6 && i < locator.size(); ++i) {
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(ToUpperAscii(locator[i])))
+               << (8 * i);
+    }
+    return key;
+}
 
 // The first counted QSO of a square, exchange or country within a stretch.
 struct FirstSeen {
@@ -120,6 +191,16 @@ struct FirstSeen {
     std::uint32_t index = 0; // in the layout's QSO lines
     bool flagged = false;    // its field says N
     std::string_view name;   // what it is, for the message
+    std::uint64_t locator = 0; // for a square: its line's six-character locator's key, or 0
+    std::string_view locatorText{};
+};
+
+// A QSO marked N in field 13 whose square was worked before, but whose six-character locator
+// was new in its stretch: new over the whole log unless an earlier stretch met it.
+struct LocatorFlag {
+    std::uint64_t locator = 0;
+    std::size_t line = 0;
+    std::string_view text;
 };
 
 struct StretchResult {
@@ -133,8 +214,10 @@ struct StretchResult {
     double farthestKm = 0;
     std::array<std::vector<FirstSeen>, 3> firsts; // exchanges, squares, countries
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
-    std::optional<std::int64_t> firstStamp, lastStamp;
-    std::size_t firstStampLine = 0, lastStampLine = 0;
+    LatestTime latest; // from the stretches before, then through this one's lines
+    LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
+    U64HashSet locators;                 // the six-character locators of its counted QSOs
+    std::vector<LocatorFlag> locatorFlags;
 };
 
 bool IsReport(std::string_view s) {
@@ -165,6 +248,7 @@ struct LineFacts {
     std::size_t line = 0;
     std::string_view call, exchange, locator;
     bool error = false; // the call is ERROR
+    bool own = false;   // the station's own call (PCall), portable or not
     CallFacts facts;
     bool worked = false; // an earlier QSO line has this call
     bool firstOfCall = false;
@@ -179,6 +263,12 @@ struct LineFacts {
     std::optional<std::int64_t> expected; // the points field 11 should hold
     bool badPoints = false;
 };
+
+// Whether a QSO line counts: a call that is neither ERROR, nor empty, nor the station's own, nor
+// worked before.
+bool Counts(const LineFacts& l) {
+    return !l.error && !l.call.empty() && !l.own && !l.worked;
+}
 
 class StretchChecker {
 public:
@@ -275,7 +365,7 @@ void StretchChecker::CheckLine(std::uint32_t index) {
     if (c_.keepQsos) {
         KeepQso(l);
     }
-    if (!l.error && !l.worked) {
+    if (Counts(l)) {
         CountQso(l);
     }
 }
@@ -311,20 +401,21 @@ void StretchChecker::CheckFieldCount(std::size_t line, std::string_view text, co
         const std::string_view extra = text.substr(pos - 1);
         const bool empty = std::all_of(extra.begin(), extra.end(),
                                        [](char ch) { return ch == ';' || IsBlank(ch); });
-        Add(empty ? Rule::FieldsExtra : Rule::FieldCount, line, {.number = fields});
+        if (empty) {
+            out_.extraFields.Add(line);
+        } else {
+            Add(Rule::FieldCount, line, {.number = fields});
+        }
     }
 }
 
-// Date and time, and the order of the QSOs.
+// Date and time, and the order of the QSOs: each against the latest one before it.
 void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
-    std::optional<std::int32_t> day;
-    if (const auto yymmdd = q.Field(1).size() == 6 ? Digits(q.Field(1)) : std::nullopt) {
-        day = CalendarDay(std::to_string(c_.century * 1000000 + *yymmdd));
-    }
+    const std::optional<std::int32_t> day = QsoDay(q.Field(1), c_.century);
     if (!day) {
         Add(Rule::DateInvalid, line, {.text = q.Field(1)});
     } else if (c_.firstDay && (*day < *c_.firstDay || *day > *c_.lastDay)) {
-        Add(Rule::DateOutside, line, {.text = q.Field(1)});
+        out_.outsideDates.Add(line, q.Field(1));
     }
     const auto minutes = MinutesOfDay(q.Field(2));
     if (!minutes) {
@@ -332,15 +423,9 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     }
     if (day && minutes) {
         const std::int64_t stamp = DaysFrom2000(*day) * 1440 + *minutes;
-        if (out_.lastStamp && stamp < *out_.lastStamp) {
-            Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(out_.lastStampLine)});
-        }
-        if (!out_.firstStamp) {
-            out_.firstStamp = stamp;
-            out_.firstStampLine = line;
-        }
-        out_.lastStamp = stamp;
-        out_.lastStampLine = line;
+        out_.latest.Take(stamp, line, [&](std::size_t latestLine) {
+            Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(latestLine)});
+        });
     }
 }
 
@@ -348,11 +433,14 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
 void StretchChecker::CheckCall(LineFacts& l) {
     l.error = IsErrorCall(l.call);
     const Upper upperCall(l.call);
-    const std::uint64_t callKey = l.call.empty() || l.error ? 0 : TextKey(upperCall.view());
-    if (callKey != 0) {
-        l.facts = FactsOf(callKey, l.call);
+    const bool named = !l.call.empty() && !l.error;
+    const std::string_view station = StationCall(upperCall.view());
+    const std::uint64_t stationKey = named ? TextKey(station) : 0;
+    if (named) {
+        l.facts = FactsOf(TextKey(upperCall.view()), l.call);
+        l.own = !c_.ownCall.empty() && station == c_.ownCall;
         const std::uint32_t* first =
-            (*c_.firstOfCall)[ShareOf(callKey, c_.firstOfCall->size())].Find(callKey);
+            (*c_.firstOfCall)[ShareOf(stationKey, c_.firstOfCall->size())].Find(stationKey);
         const std::uint32_t firstIndex = first != nullptr ? *first - 1 : l.index;
         l.worked = firstIndex < l.index;
         l.firstOfCall = firstIndex == l.index;
@@ -362,10 +450,13 @@ void StretchChecker::CheckCall(LineFacts& l) {
         Add(Rule::CallError, l.line, {.text = l.call});
     } else if (!l.facts.plausible) {
         Add(Rule::CallInvalid, l.line, {.text = l.call});
+    } else if (l.own) {
+        Add(Rule::CallOwn, l.line, {.text = l.call});
     }
     if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
         const CallParts parts = ReadCall(l.call);
-        if (!c_.refs->masterCalls.empty() && !c_.refs->masterCalls.Contains(parts.base)) {
+        if (c_.activeCalls && !c_.refs->masterCalls.empty() &&
+            !c_.refs->masterCalls.Contains(parts.base)) {
             Add(Rule::CallNotListed, l.line, {.text = l.call});
         }
         if (!c_.refs->countries.empty() && l.facts.country == 0 && !l.facts.noEntity) {
@@ -457,7 +548,14 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
                      : l.base ? std::optional<std::int64_t>(*l.base * c_.bandMultiplier)
                               : std::nullopt;
         if (l.expected && *l.claimed != *l.expected && (!l.base || *l.claimed != *l.base)) {
-            Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
+            // A logger that rounds the kilometres instead of truncating them: one cause for all
+            // its lines.
+            const std::int64_t rounded = l.km ? std::llround(*l.km) + 1 : -1;
+            if (l.km && (*l.claimed == rounded || *l.claimed == rounded * c_.bandMultiplier)) {
+                out_.roundedPoints.Add(line);
+            } else {
+                Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
+            }
             l.badPoints = true;
         }
     }
@@ -473,6 +571,9 @@ void StretchChecker::KeepQso(const LineFacts& l) {
     shown.badLocator = !l.locator.empty() && !l.locator6;
     shown.badPoints = l.badPoints;
     shown.country = l.facts.country;
+    shown.verdict = Counts(l)                              ? QsoVerdict::Counted
+                    : !l.error && !l.call.empty() && !l.own && l.worked ? QsoVerdict::Duplicate
+                                                                        : QsoVerdict::Invalid;
 }
 
 // A QSO that counts: its points, and whether its exchange, square and country are new.
@@ -490,8 +591,17 @@ void StretchChecker::CountQso(const LineFacts& l) {
               Rule::NewExchangeFlag);
     }
     if (l.square) {
-        First(1, SquareIndex(l.locator) + 1, l.index, l.flagged[1], l.locator.substr(0, 4), l.line,
-              Rule::NewSquareFlag);
+        const std::uint64_t locator = l.locator6 ? LocatorKey(l.locator) : 0;
+        const bool newLocator = locator != 0 && out_.locators.Insert(locator).second;
+        const std::uint64_t square = SquareIndex(l.locator) + 1;
+        if (seen_[1].Insert(square).second) {
+            out_.firsts[1].push_back(
+                FirstSeen{square, l.index, l.flagged[1], l.locator.substr(0, 4), locator, l.locator});
+        } else if (l.flagged[1] && newLocator) {
+            out_.locatorFlags.push_back(LocatorFlag{locator, l.line, l.locator});
+        } else if (l.flagged[1]) {
+            Add(Rule::NewSquareFlag, l.line, {.text = l.locator.substr(0, 4), .otherForm = true});
+        }
     }
     if (l.facts.country != 0) {
         First(2, l.facts.country, l.index, l.flagged[2], l.call, l.line, Rule::NewCountryFlag);
@@ -527,12 +637,16 @@ struct CheckRun {
     std::vector<Finding> findings;
     Context context;
     std::array<bool, std::size(kClaims)> wellFormed{};
+    std::array<ClaimParts, std::size(kClaims)> claimParts{}; // as read, commas taken for ';'
+    std::optional<std::int64_t> pointsOff; // claimed less computed points, when both known
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
+    std::vector<LatestTime> latestBefore; // the latest QSO time before each stretch
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
+    LineGroup outsideDates, extraFields, roundedPoints;
     std::int64_t counted = 0, points = 0;
     std::array<bool, 3> flagUsed{};
     std::array<std::int64_t, 3> distinct{}; // exchanges, squares, countries
@@ -557,11 +671,10 @@ struct CheckRun {
     }
     // Part `part` of claim `claim` when the claim is well formed.
     std::optional<std::int64_t> ClaimPart(std::size_t claim, std::size_t part) const {
-        const HeaderEntry* entry = FindEntry(layout, kClaims[claim].key);
-        if (!wellFormed[claim] || entry == nullptr) {
+        if (!wellFormed[claim]) {
             return std::nullopt;
         }
-        return Digits(SplitClaim(entry->value).parts[part]);
+        return Digits(claimParts[claim].parts[part]);
     }
 };
 
@@ -582,7 +695,11 @@ void CheckFileAndIdentifier(CheckRun& run) {
             run.Add(Rule::IdentifierMisspelt, layout.identifierLine.line,
                     {.text = layout.identifierLine.text});
         }
-        if (layout.identifierLine.line != 1) {
+        if (layout.leadingSection.line != 0) {
+            run.Add(Rule::IdentifierAfterSection, layout.identifierLine.line,
+                    {.text = layout.leadingSection.text,
+                     .number = static_cast<std::int64_t>(layout.leadingSection.line)});
+        } else if (layout.identifierLine.line != 1) {
             run.Add(Rule::IdentifierNotFirst, layout.identifierLine.line);
         }
     }
@@ -643,6 +760,7 @@ void CheckStation(CheckRun& run) {
     CheckedLog& log = run.log;
     const LogLayout& layout = run.layout;
     log.call = log.HeaderValue("PCall");
+    run.context.ownCall = std::string(StationCall(UpperCall(log.call)));
     if (const HeaderEntry* pcall = FindEntry(layout, "PCall"); pcall && !pcall->value.empty()) {
         if (!ReadCall(pcall->value).plausible) {
             run.Add(Rule::StationCallInvalid, pcall->line, {.text = pcall->value}, pcall->key);
@@ -685,7 +803,26 @@ void CheckClaimForms(CheckRun& run) {
         if (entry == nullptr || entry->value.empty()) {
             continue;
         }
-        run.wellFormed[i] = WellFormedClaim(SplitClaim(entry->value), kClaims[i].parts);
+        ClaimParts parts = SplitClaim(entry->value);
+        if (std::all_of(parts.parts.begin(), parts.parts.end(),
+                        [](std::string_view p) { return p.empty(); })) {
+            run.Add(Rule::ClaimEmpty, entry->line, {.text = entry->value}, entry->key);
+            continue; // ";;": nothing claimed
+        }
+        const ClaimParts commas = SplitClaim(entry->value, ',');
+        if (parts.count == 1 && commas.count > 1 && kClaims[i].parts > 1 &&
+            WellFormedClaim(commas, kClaims[i].parts)) {
+            // 9,2: the parts of CQSOs=9;2 written with a comma.
+            std::string reading;
+            for (std::size_t k = 0; k < commas.count; ++k) {
+                reading.append(k == 0 ? "" : ";").append(commas.parts[k]);
+            }
+            run.Add(Rule::ClaimCommas, entry->line, {.text = entry->value}, entry->key,
+                    std::move(reading));
+            parts = commas;
+        }
+        run.claimParts[i] = parts;
+        run.wellFormed[i] = WellFormedClaim(parts, kClaims[i].parts);
         if (!run.wellFormed[i]) {
             run.Add(Rule::ClaimMalformed, entry->line, {.text = entry->value}, entry->key,
                     std::string(kClaims[i].form));
@@ -754,28 +891,59 @@ void CheckQsoSection(CheckRun& run) {
 
 // ---- The QSO lines in stretches.
 
+// The minutes from 2000 of a QSO line's date and time, when both are real.
+std::optional<std::int64_t> StampOf(std::string_view line, int century) {
+    const auto first = line.find(';');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto second = line.find(';', first + 1);
+    const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
+    const auto minutes = MinutesOfDay(TrimBlanks(line.substr(
+        first + 1, second == std::string_view::npos ? second : second - first - 1)));
+    if (!day || !minutes) {
+        return std::nullopt;
+    }
+    return DaysFrom2000(*day) * 1440 + *minutes;
+}
+
 // The first QSO line of each call, over the whole log: each stretch lists the first lines of its
-// calls, by shares of their keys, and each share is joined in file order on a thread.
+// calls, by shares of their keys, and each share is joined in file order on a thread. The same
+// pass finds each stretch's latest QSO time, which the next stretches' lines are held to.
 void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     const LogLayout& layout = run.layout;
     const std::size_t count = layout.qsos.size();
     const std::size_t shares = stretches;
     using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
+    std::vector<LatestTime> latestOf(stretches);
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
         U64HashSet seen;
         for (std::size_t k = from; k < to; ++k) {
-            const std::string_view call = CallField(layout.QsoText(layout.qsos[k]));
+            const std::string_view text = layout.QsoText(layout.qsos[k]);
+            if (i + 1 < stretches) { // the last stretch's latest time holds no line to
+                if (const auto stamp = StampOf(text, run.context.century)) {
+                    latestOf[i].Take(*stamp, layout.qsos[k].line, [](std::size_t) {});
+                }
+            }
+            const std::string_view call = CallField(text);
             if (call.empty() || IsErrorCall(call)) {
                 continue;
             }
-            const std::uint64_t key = TextKey(Upper(call).view());
+            const std::uint64_t key = TextKey(StationCall(Upper(call).view()));
             if (seen.Insert(key).second) {
                 callFirsts[i][ShareOf(key, shares)].emplace_back(key,
                                                                  static_cast<std::uint32_t>(k));
             }
         }
     });
+    run.latestBefore.assign(stretches, LatestTime{});
+    for (std::size_t i = 1; i < stretches; ++i) {
+        run.latestBefore[i] = run.latestBefore[i - 1];
+        if (const LatestTime& before = latestOf[i - 1]; before.stamp) {
+            run.latestBefore[i].Take(*before.stamp, before.line, [](std::size_t) {});
+        }
+    }
     run.firstOfCall.resize(shares);
     ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t share = from; share < to; ++share) {
@@ -801,6 +969,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
 void CheckQsoLines(CheckRun& run, std::size_t stretches) {
     const std::size_t count = run.layout.qsos.size();
     run.context.keepQsos = run.settings.keepQsos;
+    run.context.activeCalls = run.settings.activeCalls;
     run.context.qsoList = &run.log.qsoList;
     if (run.settings.keepQsos) {
         run.log.qsoList.resize(count);
@@ -810,6 +979,7 @@ void CheckQsoLines(CheckRun& run, std::size_t stretches) {
         StretchResult& part = run.parts[i];
         part.from = from;
         part.to = to;
+        part.latest = run.latestBefore[i];
         StretchChecker checker(run.context, part);
         for (auto& level : part.findings) {
             level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
@@ -826,8 +996,6 @@ void JoinStretches(CheckRun& run) {
     run.longLines = run.layout.longLines;
     run.badBytes = run.layout.badBytes;
     run.otherLineEnds = run.layout.otherLineEnds;
-    std::optional<std::int64_t> lastStamp;
-    std::size_t lastStampLine = 0;
     for (const StretchResult& part : run.parts) {
         run.longLines.Join(part.longLines);
         run.badBytes.Join(part.badBytes);
@@ -835,16 +1003,11 @@ void JoinStretches(CheckRun& run) {
         run.blanks.Join(part.blanks);
         run.counted += part.counted;
         run.points += part.points;
+        run.outsideDates.Join(part.outsideDates);
+        run.extraFields.Join(part.extraFields);
+        run.roundedPoints.Join(part.roundedPoints);
         for (std::size_t f = 0; f < 3; ++f) {
             run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
-        }
-        if (part.firstStamp) {
-            if (lastStamp && *part.firstStamp < *lastStamp) {
-                run.Add(Rule::TimeOrder, part.firstStampLine,
-                        {.number = static_cast<std::int64_t>(lastStampLine)});
-            }
-            lastStamp = part.lastStamp;
-            lastStampLine = part.lastStampLine;
         }
         if (part.farthest && (!run.farthest || part.farthestKm > run.farthestKm)) {
             run.farthest = part.farthest;
@@ -859,15 +1022,35 @@ void JudgeNewFlags(CheckRun& run) {
                                     Rule::NewCountryFlag};
     for (std::size_t f = 0; f < 3; ++f) {
         U64HashSet seen;
-        for (const StretchResult& part : run.parts) {
+        for (std::size_t p = 0; p < run.parts.size(); ++p) {
+            const StretchResult& part = run.parts[p];
+            // A new six-character locator marked N in a square worked before: loggers mark new
+            // locators so, which is a note.
+            const auto newLocatorMark = [&](std::uint64_t locator, std::size_t line,
+                                            std::string_view text) {
+                const bool metBefore =
+                    std::any_of(run.parts.begin(), run.parts.begin() + static_cast<std::ptrdiff_t>(p),
+                                [&](const StretchResult& r) { return r.locators.Find(locator) != nullptr; });
+                run.findings.push_back(
+                    metBefore ? MakeFinding(Rule::NewSquareFlag, line,
+                                            {.text = text.substr(0, 4), .otherForm = true})
+                              : MakeFinding(Rule::NewLocatorFlag, line, {.text = text}));
+            };
             for (const FirstSeen& first : part.firsts[f]) {
                 const bool isFirst = seen.Insert(first.key).second;
                 const std::size_t line = run.layout.qsos[first.index].line;
                 if (isFirst && !first.flagged && run.flagUsed[f]) {
                     run.findings.push_back(MakeFinding(kFlagRules[f], line, {.text = first.name}));
+                } else if (!isFirst && first.flagged && first.locator != 0) {
+                    newLocatorMark(first.locator, line, first.locatorText);
                 } else if (!isFirst && first.flagged) {
                     run.findings.push_back(
                         MakeFinding(kFlagRules[f], line, {.text = first.name, .otherForm = true}));
+                }
+            }
+            if (f == 1) {
+                for (const LocatorFlag& mark : part.locatorFlags) {
+                    newLocatorMark(mark.locator, mark.line, mark.text);
                 }
             }
         }
@@ -908,12 +1091,22 @@ void AddTallies(CheckRun& run) {
     if (run.blanks.count != 0) {
         run.Add(Rule::FieldBlanks, run.blanks.first, {.number = lines(run.blanks)});
     }
+    const auto group = [&](Rule rule, const LineGroup& g) {
+        if (g.count != 0) {
+            run.Add(rule, g.lines[0],
+                    {.text = g.firstText, .number = static_cast<std::int64_t>(g.count)}, {},
+                    g.Text());
+        }
+    };
+    group(Rule::DateOutside, run.outsideDates);
+    group(Rule::FieldsExtra, run.extraFields);
+    group(Rule::PointsRounded, run.roundedPoints);
     const CheckReferences* refs = run.refs;
     if (refs == nullptr || !refs->countriesNote.empty()) {
         run.Add(Rule::CountriesUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
     }
-    if (refs == nullptr || !refs->masterCallsNote.empty()) {
+    if (run.settings.activeCalls && (refs == nullptr || !refs->masterCallsNote.empty())) {
         run.Add(Rule::CallListUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
     }
@@ -930,10 +1123,16 @@ CheckedClaim CheckFigure(CheckRun& run, std::size_t claim, std::optional<std::in
         return out;
     }
     out.key = entry->key;
-    out.claimed = FirstClaimPart(entry->value);
+    out.claimed = run.claimParts[claim].parts[0];
     const auto number = run.ClaimPart(claim, 0);
     out.differs = number && computed && *number != *computed;
-    if (out.differs) {
+    if (claim == 1 && number && computed) {
+        run.pointsOff = *number - *computed;
+    }
+    // A total off by just what the points are off follows from them: told once, there.
+    const bool followsPoints =
+        claim == 8 && out.differs && run.pointsOff && *number - *computed == *run.pointsOff;
+    if (out.differs && !followsPoints) {
         run.Add(rule, entry->line, {.text = out.claimed, .number = *computed}, entry->key);
     }
     return out;

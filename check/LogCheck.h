@@ -28,6 +28,10 @@ struct CheckedClaim {
     bool differs = false;                 // claimed well formed and not the computed number
 };
 
+// The check's verdict on a QSO line, which every output counts by: it counts; it repeats a station
+// worked before; or it does not count (ERROR, no call, the station's own call).
+enum class QsoVerdict : std::uint8_t { Counted, Duplicate, Invalid };
+
 // What the check works out of one QSO line, for the map page: numbers alone, as a log may hold a
 // million lines; the texts are the line's own (its fields: TrimQsoLine of the layout's line).
 struct CheckedQso {
@@ -39,6 +43,7 @@ struct CheckedQso {
     bool badLocator = false;          // not a valid six-character locator, nor empty
     bool badPoints = false;           // field 11 is not what the rule gives
     std::uint32_t country = 0;        // its call's in the country table plus one; 0 for none
+    QsoVerdict verdict = QsoVerdict::Invalid;
 };
 
 struct FarthestQso {
@@ -52,6 +57,7 @@ struct FarthestQso {
 struct CheckSettings {
     const CheckReferences* references = nullptr; // none: the check goes on without them
     bool keepQsos = false;                       // fill CheckedLog::qsoList
+    bool activeCalls = false; // look each call up in the list of active calls (MASTER.SCP)
     std::string readFailure; // why the bytes stop before the file's end (French); empty if not
 };
 

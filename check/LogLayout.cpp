@@ -88,7 +88,8 @@ LogLayout ReadLogLayout(std::string_view bytes) {
     }
     layout.qsos.reserve(bytes.size() / 48);
 
-    enum class Part { BeforeHeader, Header, Remarks, Qsos, After };
+    // Leading: in another section before the identifier, whose lines are not the header's.
+    enum class Part { BeforeHeader, Leading, Header, Remarks, Qsos, After };
     Part part = Part::BeforeHeader;
     std::size_t lineNumber = 0;
     const char* const base = bytes.data();
@@ -130,7 +131,8 @@ LogLayout ReadLogLayout(std::string_view bytes) {
         }
         if (text.front() == '[') {
             const SectionKind kind = KindOf(text);
-            if (kind == SectionKind::Identifier && part == Part::BeforeHeader) {
+            if (kind == SectionKind::Identifier &&
+                (part == Part::BeforeHeader || part == Part::Leading)) {
                 layout.identifier =
                     text == kIdentifier ? IdentifierKind::Exact : IdentifierKind::Misspelt;
                 layout.identifierLine = NumberedLine{lineNumber, text};
@@ -151,11 +153,14 @@ LogLayout ReadLogLayout(std::string_view bytes) {
                 part = Part::Qsos;
             } else if (kind == SectionKind::End) {
                 part = part == Part::Qsos ? Part::After : part;
+            } else if (part == Part::BeforeHeader && layout.header.empty()) {
+                layout.leadingSection = NumberedLine{lineNumber, text};
+                part = Part::Leading; // the identifier may follow
             } else {
                 layout.otherSections.push_back(NumberedLine{lineNumber, text});
                 if (part == Part::Qsos) {
                     part = Part::After;
-                } else if (part == Part::Header || part == Part::BeforeHeader) {
+                } else if (part != Part::Remarks) {
                     part = Part::Remarks; // a section of its own: its lines are not the header's
                 }
             }
@@ -181,6 +186,11 @@ LogLayout ReadLogLayout(std::string_view bytes) {
             layout.header.push_back(HeaderEntry{TrimBlanks(text.substr(0, equals)),
                                                 TrimBlanks(text.substr(equals + 1)), lineNumber});
         }
+    }
+    if (layout.identifier == IdentifierKind::Missing && layout.leadingSection.line != 0) {
+        // No identifier followed: the leading section is just one of no known name.
+        layout.otherSections.insert(layout.otherSections.begin(), layout.leadingSection);
+        layout.leadingSection = {};
     }
     layout.lineCount = lineNumber;
     return layout;

@@ -63,6 +63,7 @@ struct LogLayout {
 
     IdentifierKind identifier = IdentifierKind::Missing;
     NumberedLine identifierLine;     // when not Missing
+    NumberedLine leadingSection;     // another section before the identifier (a logger's own)
     NumberedLine firstLine;          // the first line that is not blank, after a byte-order mark
     std::vector<HeaderEntry> header; // in file order, repeated keys included
     std::vector<NumberedLine> malformedHeader; // header lines that are not Key=value

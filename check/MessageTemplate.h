@@ -43,6 +43,7 @@ enum class Value : std::uint8_t {
     Reading,   // how a band or section name is read
     Form,      // the form a claim should have
     PastLines, // the lines past the declared count
+    FirstLines, // the first lines of a finding told once for many
     // Field
     Field,       // its number
     FieldLabel,  // its French name
@@ -78,6 +79,7 @@ inline constexpr NamedValue kNamedValues[] = {
     {"reading", Value::Reading, ValueSource::Detail},
     {"form", Value::Form, ValueSource::Detail},
     {"pastLines", Value::PastLines, ValueSource::Detail},
+    {"firstLines", Value::FirstLines, ValueSource::Detail},
     {"field", Value::Field, ValueSource::Field},
     {"fieldLabel", Value::FieldLabel, ValueSource::Field},
     {"allowedFlag", Value::AllowedFlag, ValueSource::Field},

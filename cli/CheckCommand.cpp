@@ -24,6 +24,8 @@ std::string_view SourceLabel(CodePageSource source) {
         return "le fichier est en UTF-8";
     case CodePageSource::Detected:
         return "détecté";
+    case CodePageSource::Call:
+        return "détection incertaine : d'après le pays de l'indicatif (PCall)";
     case CodePageSource::Locale:
         return "détection incertaine : d'après la langue de l'utilisateur";
     }
@@ -111,10 +113,13 @@ void WriteLogCsv(OutputBuffer& buffer, const std::string& file, const CheckedLog
 } // namespace
 
 int RunCheck(const CheckRequest& request, OutputBuffer& out) {
-    const CheckReferences refs = LoadCheckReferences(request.ctyPath, request.masterScpPath);
+    // The list of active calls is read only when the calls are to be looked up in it.
+    const CheckReferences refs = LoadCheckReferences(
+        request.ctyPath, request.activeCalls ? request.masterScpPath : std::string());
     const CodePage locale = EnvironmentCodePage();
     CheckSettings settings;
     settings.references = &refs;
+    settings.activeCalls = request.activeCalls;
     bool inputFailed = false;
     bool logError = false;
     const auto write = [&](const std::string& file, const CheckedLog* log,
@@ -197,8 +202,12 @@ constexpr std::array kCheckOptions = {
               "le fichier des pays (par défaut celui du paquet Debian hamradio-files :\n"
               "/usr/share/hamradio-files/cty.dat)",
               kDebianCtyPath, ValueKind::File, "", ""},
+    OptionRow{"active-calls", "", "",
+              "cherche chaque indicatif dans la liste des indicatifs actifs et note\n"
+              "ceux qui n'y sont pas",
+              "", ValueKind::None, "", ""},
     OptionRow{"master-scp", "", "FICHIER",
-              "la liste des indicatifs actifs (par défaut\n"
+              "la liste des indicatifs actifs, avec --active-calls (par défaut\n"
               "/usr/share/hamradio-files/MASTER.SCP)",
               kDebianMasterScpPath, ValueKind::File, "", ""},
     kMaxLogsOption,
@@ -208,7 +217,7 @@ constexpr CommandInfo kCheckInfo{
     "check",
     "le rapport gradué de chaque journal, comme un robot de concours",
     "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
-    "[--master-scp FICHIER] [--max-logs N] FICHIER|DOSSIER...",
+    "[--active-calls [--master-scp FICHIER]] [--max-logs N] FICHIER|DOSSIER...",
     "« check » contrôle chaque journal comme un robot de concours : en-tête, section des QSO\n"
     "telle qu'elle est, chaque ligne de QSO, doublons, points, pays DXCC, score déclaré. Chaque\n"
     "constat a un niveau (erreur, avertissement, note), un code stable, sa ligne et son champ ;\n"
@@ -235,6 +244,7 @@ std::optional<std::string> CheckCommand::TakeOptions(const ParsedOptions& option
                                              : CheckRequest::Format::Text;
     request_.ctyPath = options.LocalValue(*Row("cty"));
     request_.masterScpPath = options.LocalValue(*Row("master-scp"));
+    request_.activeCalls = options.IsSet("active-calls");
     return TakeMaxLogs(options, request_.maxFiles);
 }
 

@@ -16,6 +16,7 @@ struct CheckRequest {
     Format format = Format::Text;
     std::optional<CodePage> codePage; // --encoding
     std::string ctyPath, masterScpPath;
+    bool activeCalls = false; // look the calls up in the list of active calls
     std::vector<std::string> arguments; // files, folders, "-"
     std::size_t maxFiles = 100'000;      // --max-logs
 };

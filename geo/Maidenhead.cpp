@@ -50,19 +50,28 @@ double DistanceKm(LatLon a, LatLon b) {
         std::sin(dLat / 2) * std::sin(dLat / 2) +
         std::cos(a.lat * kRad) * std::cos(b.lat * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
     const double angle = 2.0 * std::asin(std::sqrt(std::min(1.0, h)));
-    return angle / kRad * kKmPerDegree;
+    // Rounded to the millimetre: a distance of exactly whole kilometres (3.75 degrees of arc is
+    // 417 km) comes out of the trigonometry a hair below, and the points truncate it.
+    return std::round(angle / kRad * kKmPerDegree * 1e6) / 1e6;
 }
 
 double InitialBearing(LatLon from, LatLon to) {
     return BearingFrom(from).To(to);
 }
 
+namespace {
+constexpr double kBearingRad = std::numbers::pi / 180.0;
+} // namespace
+
 BearingFrom::BearingFrom(LatLon from)
-    : from_(from), sinLat_(std::sin(from.lat * std::numbers::pi / 180.0)),
-      cosLat_(std::cos(from.lat * std::numbers::pi / 180.0)) {}
+    : from_(from), sinLat_(std::sin(from.lat * kBearingRad)),
+      cosLat_(std::cos(from.lat * kBearingRad)) {}
 
 double BearingFrom::To(LatLon to) const {
-    constexpr double kRad = std::numbers::pi / 180.0;
+    constexpr double kRad = kBearingRad;
+    if (to.lat == from_.lat && to.lon == from_.lon) {
+        return 0; // no way to go: north, whatever the rounding of the terms below
+    }
     const double lat2 = to.lat * kRad;
     const double dLon = (to.lon - from_.lon) * kRad;
     const double y = std::sin(dLon) * std::cos(lat2);

@@ -20,7 +20,8 @@ bool IsValidLocator6(std::string_view locator);
 // The centre of a valid six-character locator.
 std::optional<LatLon> LocatorCentre(std::string_view locator);
 
-// The great-circle distance, at 111.2 km per degree of arc.
+// The great-circle distance, at 111.2 km per degree of arc, rounded to the millimetre (so that a
+// distance of whole kilometres is not a hair below them).
 double DistanceKm(LatLon a, LatLon b);
 
 // The six-character locator of the subsquare holding `p` (upper case, "JN18DQ"); a latitude or

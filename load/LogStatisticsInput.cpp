@@ -4,7 +4,6 @@
 #include <chrono>
 #include <string>
 
-#include "check/Callsign.h"
 #include "check/FieldReading.h"
 #include "util/Ascii.h"
 
@@ -64,12 +63,14 @@ std::optional<std::int64_t> CheckedLineReader::Time(std::string_view date, std::
 
 StatisticsLine CheckedLineReader::Read(std::size_t index) {
     StatisticsLine out;
+    // The checker's verdict decides which lines count and which repeat a station; of the lines
+    // it counts, the statistics place those with a time and a distance.
     const CheckedQso& qso = log_.qsoList[index];
-    if (qso.duplicate) {
+    if (qso.verdict == QsoVerdict::Duplicate) {
         out.kind = StatisticsLine::Kind::Duplicate;
         return out;
     }
-    if (!qso.valid6 || qso.km < 0) {
+    if (qso.verdict != QsoVerdict::Counted || !qso.valid6 || qso.km < 0) {
         return out;
     }
     // The fields as TrimQsoLine gives them, only those read here.
@@ -77,7 +78,7 @@ StatisticsLine CheckedLineReader::Read(std::size_t index) {
     const auto fields = SplitQsoLine(log_.layout.QsoText(span));
     out.call = TrimBlanks(fields[2]);
     const auto t = Time(TrimBlanks(fields[0]), TrimBlanks(fields[1]));
-    if (!t || out.call.empty() || IsErrorCall(out.call)) {
+    if (!t) {
         return out;
     }
     out.kind = StatisticsLine::Kind::Counted;

@@ -17,6 +17,8 @@ std::string_view SourceName(CodePageSource source) {
         return "utf-8";
     case CodePageSource::Detected:
         return "detected";
+    case CodePageSource::Call:
+        return "call";
     case CodePageSource::Locale:
         return "locale";
     }

@@ -55,6 +55,7 @@ CheckedLog Check(std::string_view text, const CheckReferences* refs = &FixtureRe
     CheckSettings settings;
     settings.references = refs;
     settings.keepQsos = true;
+    settings.activeCalls = true;
     return CheckLog(Bytes(text), settings);
 }
 
@@ -108,6 +109,7 @@ TEST_P(CheckRules, FindTheirFault) {
     CheckSettings settings;
     settings.references = &refs;
     settings.readFailure = c.readFailure;
+    settings.activeCalls = true; // the list of active calls is looked up only when asked
     const CheckedLog log =
         CheckLog(Bytes(ReadFixture(std::string("check-") + c.fixture + ".edi")), settings);
     EXPECT_TRUE(Has(log, c.code, c.line))
@@ -122,6 +124,7 @@ const RuleCase kRuleCases[] = {
     RuleCase{"header-identifier-missing", "header.identifier.missing", 0},
     RuleCase{"header-identifier-misspelt", "header.identifier.misspelt", 1},
     RuleCase{"header-identifier-not-first", "header.identifier.not-first", 2},
+    RuleCase{"header-identifier-after-section", "header.identifier.after-section", 3},
     RuleCase{"header-remarks-missing", "header.remarks.missing", 0},
     RuleCase{"header-line-malformed", "header.line.malformed", 12},
     RuleCase{"header-key-repeated", "header.key.repeated", 12},
@@ -136,6 +139,8 @@ const RuleCase kRuleCases[] = {
     RuleCase{"header-psect-unknown", "header.psect.unknown", 9},
     RuleCase{"header-psect-free-text", "header.psect.free-text", 9},
     RuleCase{"header-claim-malformed", "header.claim.malformed", 21},
+    RuleCase{"header-claim-empty", "header.claim.empty", 22},
+    RuleCase{"header-claim-commas", "header.claim.commas", 18},
     RuleCase{"claim-qsos-differs", "claim.qsos.differs", 18},
     RuleCase{"claim-points-differs", "claim.points.differs", 19},
     RuleCase{"claim-squares-differs", "claim.squares.differs", 20},
@@ -162,6 +167,7 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
     RuleCase{"qso-call-error", "qso.call.error", 35},
     RuleCase{"qso-call-error-points", "qso.call.error-points", 35},
+    RuleCase{"qso-call-own", "qso.call.own", 35},
     RuleCase{"qso-call-not-listed", "qso.call.not-listed", 35},
     RuleCase{"qso-call-no-country", "qso.call.no-country", 35},
     RuleCase{"qso-mode-invalid", "qso.mode.invalid", 31},
@@ -173,9 +179,11 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-locator-short", "qso.locator.short", 32},
     RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
     RuleCase{"qso-points-differs", "qso.points.differs", 31},
+    RuleCase{"qso-points-rounded", "qso.points.rounded", 31},
     RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
     RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
     RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
+    RuleCase{"qso-new-square-locator", "qso.new-square.locator", 35},
     RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
     RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
     RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
@@ -250,6 +258,135 @@ TEST(CheckSection, HeaderReadUnderANearMissOfItsIdentifier) {
 
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
 
+// A logger's own section before the identifier: the header under it is read all the same.
+TEST(CheckSection, HeaderReadAfterALeadingSection) {
+    const CheckedLog log = Check(ReadFixture("check-header-identifier-after-section.edi"));
+    EXPECT_EQ(log.call, "F6KXX");
+    EXPECT_EQ(log.locator, "JN18DQ");
+    EXPECT_EQ(log.qsos.computed, 6);
+    EXPECT_EQ(log.points.computed, 2200);
+    EXPECT_EQ(Codes(log), std::vector<std::string>{"header.identifier.after-section"});
+    // Without an identifier after it, the section is one of no known name, as before.
+    const CheckedLog none = Check("[Logger]\r\nPWWLo=JN18DQ\r\n[QSORecords;0]\r\n");
+    EXPECT_EQ(none.layout.identifier, IdentifierKind::Missing);
+    EXPECT_TRUE(Has(none, "section.unknown", 1));
+    EXPECT_FALSE(none.station.has_value());
+}
+
+// What counts and what is a duplicate or out of order, line by line, on small logs of JN18DQ.
+TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines; // QSO lines
+        std::int64_t counted, points;
+        std::vector<std::pair<const char*, std::size_t>> findings; // code, line: all of them
+    };
+    // The QSO lines start at line 7.
+    const std::vector<Case> cases = {
+        {"an empty call does not count",
+         {"250906;1400;;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.call.invalid", 7}}},
+        {"fixed then portable is one station",
+         {"250906;1400;F1ABC/P;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1402;f1abc/m;1;59;003;59;003;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.duplicate.unmarked", 8}, {"qso.duplicate.unmarked", 9}}},
+        {"other suffixes are other stations",
+         {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC/MM;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1402;F1ABC/P/QRP;1;59;003;59;003;;JN18EQ;7;;;;"},
+         3, 21, {}},
+        {"the own call does not count",
+         {"250906;1400;F6KXX/M;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
+         1, 7, {{"qso.call.own", 7}}},
+        {"time order against the latest time so far",
+         {"250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1500;F1AAB;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1430;F1AAC;1;59;003;59;003;;JN18EQ;7;;;;",
+          "250906;1440;F1AAD;1;59;004;59;004;;JN18EQ;7;;;;",
+          "250906;1500;F1AAE;1;59;005;59;005;;JN18EQ;7;;;;"},
+         5, 35, {{"qso.time.order", 9}, {"qso.time.order", 10}}},
+        {"exactly whole kilometres",
+         {"250906;1400;S51AA;1;59;001;59;001;;JN99LC;418;;;;"}, 1, 418, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string_view pwwlo = c.name == std::string_view("exactly whole kilometres")
+                                           ? "JN95LI" : "JN18DQ";
+        std::string log = "[REG1TEST;1]\r\nTDate=20250906;20250906\r\nPCall=F6KXX\r\nPWWLo=" +
+                          std::string(pwwlo) + "\r\n[Remarks]\r\n[QSORecords;" +
+                          std::to_string(c.lines.size()) + "]\r\n";
+        for (const char* line : c.lines) {
+            log.append(line).append("\r\n");
+        }
+        const CheckedLog checked = Check(log, nullptr); // no call list, no countries
+        EXPECT_EQ(checked.qsos.computed, c.counted) << c.name;
+        EXPECT_EQ(checked.points.computed, c.points) << c.name;
+        std::vector<std::pair<std::string, std::size_t>> lineFindings, expected;
+        for (const Finding& f : checked.findings) {
+            if (f.line >= 7) {
+                lineFindings.emplace_back(InfoOf(f.rule).code, f.line);
+            }
+        }
+        for (const auto& [code, line] : c.findings) {
+            expected.emplace_back(code, line);
+        }
+        EXPECT_EQ(lineFindings, expected) << c.name;
+        if (c.name == std::string_view("time order against the latest time so far")) {
+            for (const Finding& f : checked.findings) {
+                if (f.rule == Rule::TimeOrder) {
+                    EXPECT_EQ(f.number, 8) << "the latest time's line";
+                }
+            }
+        }
+    }
+}
+
+// One cause, one finding: the clean log with one change, and every finding it then gives.
+TEST(CheckClaims, OneFindingPerCause) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> changes; // in the clean log's text
+        std::vector<std::string> codes;
+        std::int64_t number = 0; // the first finding's number
+    };
+    const std::vector<Case> cases = {
+        {"TDate a day off", {{"TDate=20250906;20250907", "TDate=20250907;20250908"}},
+         {"qso.date.outside"}, 6},
+        {"extra fields on every line", {{";N;N;\r\n", ";N;N;;\r\n"}, {";;;;\r\n", ";;;;;\r\n"}},
+         {"qso.fields.extra"}, 6},
+        {"rounded points", {{"JO30OA;386;", "JO30OA;387;"}, {"JN18EQ;7;", "JN18EQ;7;"},
+                            {"JO20XA;305;", "JO20XA;305;"}, {"JN88EE;1039;", "JN88EE;1040;"}},
+         {"qso.points.rounded"}, 2},
+        {"the total off by the points' own difference",
+         {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2300"}},
+         {"claim.points.differs"}},
+        {"the total off by more", {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2400"}},
+         {"claim.points.differs", "claim.total.differs"}},
+        {"commas", {{"CQSOs=6;1", "CQSOs=6,1"}}, {"header.claim.commas"}},
+        {"commas, a wrong count", {{"CQSOs=6;1", "CQSOs=7,1"}},
+         {"header.claim.commas", "claim.qsos.differs"}},
+        {"empty claims", {{"CExcs=0;0;1", "CExcs=;;"}, {"CDXCs=5;0;1", "CDXCs=;;"}},
+         {"header.claim.empty", "header.claim.empty"}},
+    };
+    const std::string clean = ReadFixture("check-clean.edi");
+    for (const Case& c : cases) {
+        std::string log = clean;
+        for (const auto& [from, to] : c.changes) {
+            for (auto at = log.find(from); at != std::string::npos;
+                 at = log.find(from, at + std::strlen(to))) {
+                log.replace(at, std::strlen(from), to);
+            }
+        }
+        const CheckedLog checked = Check(log);
+        EXPECT_EQ(Codes(checked), c.codes) << c.name;
+        if (c.number != 0 && !checked.findings.empty()) {
+            EXPECT_EQ(checked.findings[0].number, c.number) << c.name;
+        }
+    }
+}
+
 TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
     // Padded fields and a lower-case locator: the QSO is scored, and the blanks reported once.
     const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;1\r\n[Remarks]\r\n"
@@ -319,6 +456,8 @@ TEST(CheckCalls, PlausibleCallsAndTheirParts) {
         {"2E0ABC", true, "2E0ABC", ""},
         {"9A1A", true, "9A1A", ""},
         {"HB0/DL1ABC/MM", true, "DL1ABC", "HB0"},
+        {"DL8MEK/P/QRP", true, "DL8MEK", ""},
+        {"F1ABC/M/QRP", true, "F1ABC", ""},
         {"F6KXX/P/P", false, "", ""},
         {"ABC", false, "", ""},
         {"F6", false, "", ""},
@@ -492,7 +631,8 @@ TEST(CheckReport, ErrorsFirstThenWarningsThenNotesEachInFileOrder) {
     ASSERT_NE(outside, report["findings"].end());
     EXPECT_EQ((*outside)["line"], 36);
     EXPECT_EQ((*outside)["field"], "date");
-    EXPECT_EQ((*outside)["message"], "Date « 250910 » hors des dates du concours (TDate).");
+    EXPECT_EQ((*outside)["message"],
+              "Date « 250910 » hors des dates du concours (TDate) ; 1 ligne(s) en tout : 36.");
 
     std::string text;
     {
@@ -643,6 +783,44 @@ TEST(CodePageDecision, TheUsersChoiceThenTheDetectorThenTheLocale) {
     sniffer.Feed(std::string_view(word).substr(0, 3));
     sniffer.Feed(std::string_view(word).substr(3));
     EXPECT_EQ(sniffer.Decide(std::nullopt, CodePage::Windows1250).page, CodePage::Utf8);
+}
+
+// When the detector is unsure, the country of the log's call decides before the user's locale.
+TEST(CodePageDecision, TheCallsCountryBeforeTheLocale) {
+    const auto log = [](const char* call, const std::string& place) {
+        return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=" + std::string(call) + "\r\nPAdr1=" +
+               place + "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+    };
+    struct Case {
+        const char* call;
+        std::string place;
+        CodePage page;
+        CodePageSource source;
+    };
+    // "Jindřichův Hradec" in Windows-1250: the detector names a Mac code page, none of the six.
+    const std::string czech = "Jind\xF8ich\xF9v Hradec";
+    const Case cases[] = {
+        {"OK1KHL", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"om3kff/p", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"OK/DL1ABC", czech, CodePage::Windows1250, CodePageSource::Call},
+        {"LZ1ABC", czech, CodePage::Windows1251, CodePageSource::Call},
+        {"UR5ABC", czech, CodePage::Windows1251, CodePageSource::Call},
+        {"F6KXX", czech, CodePage::Windows1252, CodePageSource::Locale},
+        {"UN7ABC", czech, CodePage::Windows1252, CodePageSource::Locale}, // Kazakhstan: none
+        {"OK1KHL", "Paris", CodePage::Utf8, CodePageSource::Utf8},
+    };
+    for (const Case& c : cases) {
+        const CodePageDecision decision =
+            DecideCodePage(log(c.call, c.place), std::nullopt, CodePage::Windows1252);
+        EXPECT_EQ(decision.page, c.page) << c.call << " " << decision.detected;
+        EXPECT_EQ(decision.source, c.source) << c.call << " " << decision.detected;
+    }
+    const std::string ok = log("OK1KHL", czech);
+    EXPECT_EQ(DisplayText(czech, DecideCodePage(ok, std::nullopt, CodePage::Windows1252).page),
+              "Jindřichův Hradec");
+    // The user's choice stays above all.
+    EXPECT_EQ(DecideCodePage(ok, CodePage::Windows1252, CodePage::Windows1252).page,
+              CodePage::Windows1252);
 }
 
 TEST(CodePageDecision, LocalesAndNames) {

@@ -226,6 +226,46 @@ TEST(Bearing, CardinalPointsAndAKnownPair) {
     }
 }
 
+// A locator to itself is zero km at bearing 0, whatever the rounding of its centre's terms.
+TEST(Bearing, ZeroKilometresIsNorth) {
+    std::size_t checked = 0;
+    for (const char* field : {"JN", "IO", "KP", "AA", "RR", "LG"}) {
+        for (int square = 0; square < 100; square += 7) {
+            for (char sub = 'A'; sub <= 'X'; sub = static_cast<char>(sub + 5)) {
+                const std::string locator = std::string(field) + std::to_string(square / 10) +
+                                            std::to_string(square % 10) + sub + sub;
+                const LatLon at = *LocatorCentre(locator);
+                EXPECT_EQ(InitialBearing(at, at), 0.0) << locator;
+                EXPECT_EQ(BearingFrom(at).To(at), 0.0) << locator;
+                EXPECT_EQ(DistanceKm(at, at), 0.0) << locator;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 6U * 15U * 5U);
+}
+
+// Distances of exactly whole kilometres keep them: JN95LI and JN99LC share their meridian
+// (18.958333 E) and lie 3.75 degrees of latitude apart, 3.75 x 111.2 = 417 km, 418 points.
+TEST(Distance, WholeKilometresAreNotTruncatedOneBelow) {
+    struct Case {
+        const char *from, *to;
+        std::int64_t points;
+    };
+    const Case cases[] = {
+        {"JN95LI", "JN99LC", 418},  // 3.75 degrees: 417 km
+        {"JN99LC", "JN95LI", 418},  // both ways
+        {"JN18DQ", "JN18DQ", 1},    // the same locator
+        {"JO20AA", "JO22AA", 223},  // 2 degrees: 222.4 km
+        {"JN45AA", "JN49AA", 445},  // 4 degrees: 444.8 km
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QsoPoints(DistanceKm(*LocatorCentre(c.from), *LocatorCentre(c.to))), c.points)
+            << c.from << "-" << c.to;
+    }
+    EXPECT_EQ(DistanceKm(*LocatorCentre("JN95LI"), *LocatorCentre("JN99LC")), 417.0);
+}
+
 TEST(Rose, SectorEdges) {
     const std::vector<std::pair<double, int>> cases = {
         {0, 0},        {348.75, 0},  {348.7499, 15}, {359.999, 0}, {11.2499, 0},

@@ -205,7 +205,58 @@ void CodePageSniffer::Detect(std::string_view line) {
     }
 }
 
+// The first bytes kept for the PCall line: a header is a few hundred bytes.
+constexpr std::size_t kHeadLimit = 8192;
+
+std::optional<CodePage> CallCodePage(std::string_view call) {
+    std::string upper;
+    for (const char c : TrimBlanks(call)) {
+        upper.push_back(ToUpperAscii(c));
+    }
+    std::string_view s = upper;
+    if (const auto slash = s.find('/'); slash != std::string_view::npos && slash <= 3) {
+        s = s.substr(0, slash); // OK/DL1ABC: worked from OK
+    }
+    const auto starts = [&](std::string_view p) { return s.starts_with(p); };
+    const auto second = [&](char low, char high) { return s.size() > 1 && s[1] >= low && s[1] <= high; };
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    if (starts("OK") || starts("OL") || starts("OM") || starts("SP") || starts("SQ") ||
+        starts("SN") || starts("SO") || starts("3Z") || starts("HA") || starts("HG") ||
+        starts("S5") || starts("9A") || (s[0] == 'Y' && second('O', 'R'))) {
+        return CodePage::Windows1250;
+    }
+    if (starts("LZ") || s[0] == 'R' || (s[0] == 'U' && (second('A', 'I') || second('R', 'Z')))) {
+        return CodePage::Windows1251;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The value of the first PCall= line among `head`'s lines, or nothing.
+std::string_view PCallOf(std::string_view head) {
+    while (!head.empty()) {
+        const auto end = head.find_first_of("\r\n");
+        const std::string_view line = TrimBlanks(head.substr(0, end));
+        if (line.size() > 6 && EqualsIgnoringCase(line.substr(0, 6), "PCall=")) {
+            return line.substr(6);
+        }
+        if (end == std::string_view::npos || EqualsIgnoringCase(line.substr(0, 11), "[QSORecords")) {
+            break;
+        }
+        head.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+} // namespace
+
 void CodePageSniffer::Feed(std::string_view bytes) {
+    if (head_.size() < kHeadLimit) {
+        head_.append(bytes.substr(0, kHeadLimit - head_.size()));
+    }
     const char* const p = bytes.data();
     const std::size_t size = bytes.size();
     const auto lineEnd = [&](std::size_t from) {
@@ -330,8 +381,13 @@ CodePageDecision CodePageSniffer::Decide(std::optional<CodePage> given, CodePage
         decision.source = CodePageSource::Utf8;
         return decision;
     }
-    decision.page = locale;
-    decision.source = CodePageSource::Locale;
+    if (const auto byCall = CallCodePage(PCallOf(head_))) {
+        decision.page = *byCall;
+        decision.source = CodePageSource::Call;
+    } else {
+        decision.page = locale;
+        decision.source = CodePageSource::Locale;
+    }
     for (std::size_t i = 1; i < kPageCount; ++i) {
         if (EqualsIgnoringCase(decision.detected, kPages[i].detect)) {
             CodePage page = kPages[i].page;

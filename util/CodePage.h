@@ -44,8 +44,15 @@ enum class CodePageSource {
     Given,    // the user's choice
     Utf8,     // the file is ASCII or valid UTF-8
     Detected, // the detector named one of the 8-bit code pages
-    Locale,   // the detector was not sure: the user's locale decided
+    Call,     // the detector was not sure: the country of the log's call (PCall) decided
+    Locale,   // the detector was not sure, nor the call: the user's locale decided
 };
+
+// The code page the country of a call implies, for the countries whose logs come in one:
+// Windows-1250 for OK, OL, OM, SP, SQ, SN, SO, 3Z, HA, HG, S5, 9A, YO to YR; Windows-1251 for LZ,
+// R, UA to UI, UR to UZ. Nothing for any other call. A short prefix before '/' is where the
+// station works from (OK/DL1ABC): it decides.
+std::optional<CodePage> CallCodePage(std::string_view call);
 
 struct CodePageDecision {
     CodePage page = CodePage::Utf8;
@@ -70,7 +77,7 @@ public:
     // The decision once every byte has been fed: `given` when set, else UTF-8 for ASCII or valid
     // UTF-8, else the detector's answer when it is one of the six 8-bit code pages (the Windows
     // twin when an ISO page is named but bytes 0x80-0x9F occur, which are control codes there),
-    // else `locale`.
+    // else the page of the PCall line's country (CallCodePage), else `locale`.
     CodePageDecision Decide(std::optional<CodePage> given, CodePage locale);
 
 private:
@@ -85,6 +92,7 @@ private:
     bool highBytes_ = false; // some byte above 127
     bool c1Bytes_ = false;   // some byte in 0x80-0x9F
     std::size_t fed_ = 0;    // bytes given to the detector
+    std::string head_;       // the file's first bytes, where its header and PCall are
     std::string carry_;      // the start of the line the last bytes fed ended in
     bool carryHigh_ = false; // and whether it holds a byte above 127
 };

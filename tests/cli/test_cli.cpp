@@ -93,7 +93,7 @@ TEST(TorvixStats, ClaimsCheckInJsonAndText) {
     EXPECT_GT(at, lines.indexOf(QStringLiteral("=== WWL ===")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Carrés : 3 / 4 (écart)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Points : 1089 / 1089")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 4 note(s)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 0 note(s)")));
 }
 
 TEST(TorvixStats, ErrorsInJson) {
@@ -229,6 +229,79 @@ QByteArray FixtureBytes(const char* name) {
     QFile file(Fixture(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
+}
+
+// The list of active calls is looked up only with --active-calls, as notes.
+TEST(TorvixStatsCheck, ActiveCallsOnlyWhenAsked) {
+    const QString log = Fixture("check-qso-call-not-listed.edi");
+    const Outcome off = RunStats(CheckArgs({log}));
+    EXPECT_EQ(off.exitCode, 0) << off.err.toStdString();
+    EXPECT_FALSE(off.out.contains("[qso.call.not-listed]")) << off.out.toStdString();
+    const Outcome on = RunStats(CheckArgs({QStringLiteral("--active-calls"), log}));
+    EXPECT_EQ(on.exitCode, 0) << on.err.toStdString();
+    EXPECT_TRUE(on.out.contains("note ligne 35, champ 3 (indicatif) [qso.call.not-listed]"))
+        << on.out.toStdString();
+    // Asked for, a list that cannot be read is a note of its own.
+    const Outcome missing = RunStats({QStringLiteral("check"), QStringLiteral("--cty"),
+                                      Fixture("ref-cty.dat"), QStringLiteral("--active-calls"),
+                                      QStringLiteral("--master-scp"), Fixture("absent.scp"), log});
+    EXPECT_TRUE(missing.out.contains("[calls.unavailable]")) << missing.out.toStdString();
+    EXPECT_FALSE(off.out.contains("[calls.unavailable]"));
+}
+
+// `check` and `stats` count the same lines: the checker's verdict on each line is the one both
+// read, so the QSOs, points and squares the check works out are the statistics' own.
+TEST(TorvixStatsCheck, CheckAndStatsCountTheSameLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray head = "[REG1TEST;1]\r\nTDate=20250906;20250906\r\nPCall=F6KXX\r\n"
+                            "PWWLo=JN18DQ\r\nPBand=144 MHz\r\nPSect=SINGLE\r\n[Remarks]\r\n";
+    struct Inline {
+        const char* name;
+        QByteArray lines;
+    };
+    const Inline inlines[] = {
+        {"portable.edi", "250906;1400;F1ABC/P;1;59;001;59;001;;JN18EQ;7;;;;\r\n"
+                         "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;7;;;;\r\n"
+                         "250906;1402;F1ABD;1;59;003;59;003;;JO20XA;305;;;;\r\n"},
+        {"marked-first.edi", "250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;0;;;;D\r\n"
+                             "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;0;;;;D\r\n"
+                             "250906;1402;F1ABD;1;59;003;59;003;;JO20XA;305;;;;\r\n"},
+        {"empty-and-own.edi", "250906;1400;;1;59;001;59;001;;JN18EQ;7;;;;\r\n"
+                              "250906;1401;F6KXX/P;1;59;002;59;002;;JN18EQ;7;;;;\r\n"
+                              "250906;1402;F1ABD;1;59;003;59;003;;JO20XA;305;;;;\r\n"},
+        {"long-dates.edi", "20250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;\r\n"
+                           "250906;1402;F1ABD;1;59;003;59;003;;JO20XA;305;;;;\r\n"},
+    };
+    QStringList files;
+    for (const Inline& log : inlines) {
+        const QString path = dir.filePath(QString::fromUtf8(log.name));
+        WriteBytes(path, head + "[QSORecords;" + QByteArray::number(log.lines.count('\n')) +
+                             "]\r\n" + log.lines);
+        files.push_back(path);
+    }
+    for (const char* fixture :
+         {"check-clean.edi", "check-qso-duplicate-not-duplicate.edi",
+          "check-qso-duplicate-unmarked.edi", "check-qso-call-error.edi",
+          "check-qso-call-invalid.edi", "check-qso-call-own.edi"}) {
+        files.push_back(Fixture(fixture));
+    }
+    for (const QString& file : files) {
+        const Outcome check = RunStats(CheckArgs({QStringLiteral("--json"), file}));
+        const QJsonObject claims = ParseOne(check.out)[QStringLiteral("claims")].toObject();
+        const Outcome stats = RunStats({QStringLiteral("stats"), QStringLiteral("--cty"),
+                                        Fixture("ref-cty.dat"), QStringLiteral("--json"), file});
+        const QJsonObject figures = ParseOne(stats.out)[QStringLiteral("statistics")].toObject();
+        const auto computed = [&](const char* claim) {
+            return claims[QString::fromUtf8(claim)].toObject()[QStringLiteral("computed")].toInt();
+        };
+        const std::string name = file.toStdString();
+        EXPECT_EQ(computed("qsos"), figures[QStringLiteral("counted")].toInt()) << name;
+        EXPECT_EQ(computed("points"), figures[QStringLiteral("points")].toInt()) << name;
+        EXPECT_EQ(computed("squares"),
+                  figures[QStringLiteral("squares")].toObject()[QStringLiteral("count")].toInt())
+            << name;
+    }
 }
 
 TEST(TorvixStatsCheck, ExitStatusSaysWhetherSomeLogHasAnError) {

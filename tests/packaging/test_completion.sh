@@ -43,7 +43,7 @@ touch "$work/a.edi" "$work/B.EDI" "$work/c.Edi" "$work/notes.txt" "$work/cty.dat
 cd "$work" || exit 1
 
 expect "options" "--encoding --help --json --version" --
-expect "check's options" "--csv --cty --encoding --help --json --master-scp --max-logs --version" check --
+expect "check's options" "--active-calls --csv --cty --encoding --help --json --master-scp --max-logs --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
 expect "subcommand and logs" "B.EDI a.edi adif c.Edi check contest from-adif journaux stats" ""
