@@ -24,6 +24,7 @@
 #include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
+#include "support/LogBuilder.h"
 #include "support/Fixtures.h"
 #include "support/MemoryFiles.h"
 
@@ -705,8 +706,12 @@ void PrintTo(const CodePageCase& c, std::ostream* os) {
 class CodePages : public ::testing::TestWithParam<CodePageCase> {};
 
 std::string PlaceLog(const std::string& place) {
-    return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=F6KXX\r\nPAdr1=" + place +
-           "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+    return testing::LogBuilder()
+        .Key("TName", "Concours")
+        .Key("PCall", "F6KXX")
+        .Key("PAdr1", place)
+        .QsoLine("250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;")
+        .Text();
 }
 
 LoadResult LoadFromMemory(ProgramData& data, const std::string& bytes, LoadOptions options = {}) {

@@ -17,6 +17,7 @@
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
 #include "geo/Maidenhead.h"
+#include "support/LogBuilder.h"
 #include "support/Fixtures.h"
 
 namespace torvix {
@@ -40,13 +41,17 @@ CheckedLog Check(const std::string& text) {
 }
 
 std::string Log(const std::string& station, const std::vector<std::string>& lines) {
-    std::string log = "[REG1TEST;1]\r\nTDate=20250906;20250907\r\nPCall=F6KXX\r\nPWWLo=" + station +
-                      "\r\nPBand=144 MHz\r\nPSect=SINGLE\r\n[Remarks]\r\n[QSORecords;" +
-                      std::to_string(lines.size()) + "]\r\n";
+    testing::LogBuilder log;
+    log.Key("TDate", "20250906;20250907")
+        .Key("PCall", "F6KXX")
+        .Key("PWWLo", station)
+        .Key("PBand", "144 MHz")
+        .Key("PSect", "SINGLE")
+        .HeaderLine("[Remarks]");
     for (const std::string& line : lines) {
-        log += line + "\r\n";
+        log.QsoLine(line);
     }
-    return log + "[END;Torvix]\r\n";
+    return log.Text() + "[END;Torvix]\r\n"; // a section after the QSO lines, as loggers write
 }
 
 double Km(std::string_view locator) {
