@@ -30,9 +30,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kBands =
 
 // ADIF modes that the format's code 7 (RTTY and the machine-generated modes) covers.
 constexpr std::string_view kDataModes[] = {
-    "RTTY", "FT8",  "FT4",   "MFSK",  "JT65",  "JT9",     "JT4",  "JT6M", "JT44",   "MSK144",
-    "ISCAT", "FSK441", "JTMS", "PSK",  "OLIVIA", "CONTESTI", "DOMINO", "HELL", "PKT", "Q15",
-    "ROS",  "THOR", "THRB",  "OPERA", "PAX",   "T10",     "MT63", "PSK2K", "CHIP", "CLO",
+    "RTTY",  "FT8",    "FT4",  "MFSK",  "JT65",   "JT9",      "JT4",    "JT6M",  "JT44", "MSK144",
+    "ISCAT", "FSK441", "JTMS", "PSK",   "OLIVIA", "CONTESTI", "DOMINO", "HELL",  "PKT",  "Q15",
+    "ROS",   "THOR",   "THRB", "OPERA", "PAX",    "T10",      "MT63",   "PSK2K", "CHIP", "CLO",
 };
 
 // The letters and digits of a name, in upper case: "UKSMG Summer Es" and "uksmg-summer-es" meet.
@@ -48,8 +48,8 @@ std::string Squeezed(std::string_view s) {
 }
 
 struct Contest {
-    std::string_view id;          // ADIF's Contest_ID
-    std::string_view names[2];    // how TName writes it, besides the ID itself
+    std::string_view id;       // ADIF's Contest_ID
+    std::string_view names[2]; // how TName writes it, besides the ID itself
 };
 
 // Only contests whose ADIF ID is sure: the UKSMG's 6 m events, held in IARU Region 1. ADIF's

@@ -25,13 +25,13 @@ struct AdifRecord {
 
 struct AdifLog {
     CodePageDecision codePage;
-    std::string headerText;         // the free text before the header's first field
-    std::vector<AdifField> header;  // ADIF_VER, PROGRAMID, ...
+    std::string headerText;        // the free text before the header's first field
+    std::vector<AdifField> header; // ADIF_VER, PROGRAMID, ...
     std::vector<AdifRecord> records;
-    std::size_t byteLengths = 0;    // fields whose length counts bytes where it should count
-                                    // characters: read as they were written all the same
-    std::size_t unfinished = 0;     // fields after the last <EOR>, left out
-    std::size_t badTags = 0;        // '<' that opens no field nor <EOH>, <EOR>: skipped
+    std::size_t byteLengths = 0; // fields whose length counts bytes where it should count
+                                 // characters: read as they were written all the same
+    std::size_t unfinished = 0;  // fields after the last <EOR>, left out
+    std::size_t badTags = 0;     // '<' that opens no field nor <EOH>, <EOR>: skipped
 };
 
 // Reads the bytes of an .adi file. The code page is decided as for a log (DecideCodePage): `given`

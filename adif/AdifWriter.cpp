@@ -184,10 +184,9 @@ AdifTally AppendAdifRecords(std::vector<AdifRecordText>& out, const CheckedLog& 
 }
 
 std::string JoinAdif(const std::string& header, std::vector<AdifRecordText> records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const AdifRecordText& a, const AdifRecordText& b) {
-                         return a.minute < b.minute;
-                     });
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const AdifRecordText& a, const AdifRecordText& b) { return a.minute < b.minute; });
     std::string out = header;
     for (const AdifRecordText& record : records) {
         out.append(record.text);

@@ -27,7 +27,7 @@ std::string AdifTimestamp(std::int64_t secondsSince1970);
 
 struct AdifHeaderFacts {
     std::string programVersion;
-    std::int64_t created = 0;               // seconds since 1970, UTC
+    std::int64_t created = 0;              // seconds since 1970, UTC
     std::vector<std::string> contestNames; // the logs' TName, UTF-8, each once
 };
 
@@ -52,8 +52,7 @@ struct AdifTally {
 };
 
 // The records of a log checked with CheckSettings::keepQsos, its text read in `page`.
-AdifTally AppendAdifRecords(std::vector<AdifRecordText>& out, const CheckedLog& log,
-                            CodePage page);
+AdifTally AppendAdifRecords(std::vector<AdifRecordText>& out, const CheckedLog& log, CodePage page);
 
 // The header then the records in time order (a stable sort: the same minute keeps file order).
 std::string JoinAdif(const std::string& header, std::vector<AdifRecordText> records);

@@ -294,8 +294,7 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
             result.problem = "aucun QSO lisible sur la bande " + band;
             return result;
         }
-        header[1].second =
-            std::to_string(qsos.front().day) + ";" + std::to_string(qsos.back().day);
+        header[1].second = std::to_string(qsos.front().day) + ";" + std::to_string(qsos.back().day);
         draft = Check(Compose(header, qsos, nullptr), settings.references);
     }
 
@@ -342,10 +341,10 @@ EdiFromAdifResult EdiFromAdif(const AdifLog& adif, const EdiFromAdifSettings& se
     }
     AddClaim(header, "CToSc", lines.total.computed);
     if (lines.farthest) {
-        header.emplace_back("CODXC", std::string(lines.farthest->call) + ";" +
-                                         std::string(lines.farthest->locator) + ";" +
-                                         std::to_string(static_cast<std::int64_t>(
-                                             lines.farthest->km)));
+        header.emplace_back("CODXC",
+                            std::string(lines.farthest->call) + ";" +
+                                std::string(lines.farthest->locator) + ";" +
+                                std::to_string(static_cast<std::int64_t>(lines.farthest->km)));
     }
     result.edi = Compose(header, qsos, &tails);
     result.written = qsos.size();

@@ -12,18 +12,18 @@
 namespace torvix {
 
 struct EdiFromAdifSettings {
-    std::string band; // the format's name ("145 MHz"), as ReadBand gives it; empty: the band of
-                      // every record, when they are all of one
-    std::string call;        // PCall; empty: the records' STATION_CALLSIGN, else OPERATOR
-    std::string locator;     // PWWLo; empty: the records' MY_GRIDSQUARE
-    std::string section = "SINGLE"; // PSect
-    std::string contestName; // TName; empty: the records' CONTEST_ID
+    std::string band;    // the format's name ("145 MHz"), as ReadBand gives it; empty: the band of
+                         // every record, when they are all of one
+    std::string call;    // PCall; empty: the records' STATION_CALLSIGN, else OPERATOR
+    std::string locator; // PWWLo; empty: the records' MY_GRIDSQUARE
+    std::string section = "SINGLE";              // PSect
+    std::string contestName;                     // TName; empty: the records' CONTEST_ID
     const CheckReferences* references = nullptr; // the countries, for field 14 and CDXCs
 };
 
 struct EdiFromAdifResult {
-    std::string edi;     // the log, lines ending in CR LF; empty when it cannot be written
-    std::string problem; // why not (French), empty when written
+    std::string edi;            // the log, lines ending in CR LF; empty when it cannot be written
+    std::string problem;        // why not (French), empty when written
     std::size_t written = 0;    // QSO lines
     std::size_t otherBands = 0; // records of another band, or of none
     std::size_t unreadable = 0; // records without a call, a valid QSO_DATE or TIME_ON

@@ -111,8 +111,8 @@ bool IsBrowserInternalScheme(std::string_view scheme) {
 }
 
 bool IsViewScheme(std::string_view scheme) {
-    static constexpr std::array<std::string_view, 7> kShown = {
-        "http", "https", "file", "about", "data", "blob", kOwnScheme};
+    static constexpr std::array<std::string_view, 7> kShown = {"http", "https", "file",    "about",
+                                                               "data", "blob",  kOwnScheme};
     for (const std::string_view shown : kShown) {
         if (EqualsIgnoringCase(scheme, shown)) {
             return !IsBrowserInternalScheme(scheme);

@@ -152,7 +152,8 @@ void TMapSite::RegisterScheme() {
 
 TMapSite::TMapSite(const QUrl& address, QWebEngineProfile* profile,
                    std::function<std::string()> data, QObject* parent)
-    : QObject(parent), rules_(address), makeData_(std::move(data)), profile_(profile), interceptor_(std::make_unique<Interceptor>(*this)),
+    : QObject(parent), rules_(address), makeData_(std::move(data)), profile_(profile),
+      interceptor_(std::make_unique<Interceptor>(*this)),
       handler_(std::make_unique<Handler>(*this)) {
     profile->setUrlRequestInterceptor(interceptor_.get());
     profile->installUrlSchemeHandler(kScheme, handler_.get());

@@ -99,9 +99,9 @@ void TPageHandover::SaveImage(const QString& suggestedName, const QByteArray& pn
     folder_ = QFileInfo(path).absolutePath();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        ShowStopBox(dialogs_, QString::fromUtf16(kErrorBoxCaption),
-                    u"L'image n'a pas pu être enregistrée dans %1."_s.arg(
-                        QDir::toNativeSeparators(path)));
+        ShowStopBox(
+            dialogs_, QString::fromUtf16(kErrorBoxCaption),
+            u"L'image n'a pas pu être enregistrée dans %1."_s.arg(QDir::toNativeSeparators(path)));
     }
 }
 

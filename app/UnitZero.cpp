@@ -190,9 +190,8 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
             [this] { ShowFullScreen(false); });
     // What the map page hands over: an image to save where the user chooses, a text to copy.
     handover_ = new TPageHandover(this, dialogs_, this);
-    connect(mapSite_, &TMapSite::PageAsked, this, [this](qint64 number) {
-        handover_->Take(*WebBrowser1->page(), *mapSite_, number);
-    });
+    connect(mapSite_, &TMapSite::PageAsked, this,
+            [this](qint64 number) { handover_->Take(*WebBrowser1->page(), *mapSite_, number); });
 
     // The address box and its button lie over the browser, so they come after it.
     ComboBoxURL = Placed(new QComboBox(this), u"ComboBoxURL"_s, {312, 480, 313, 21});

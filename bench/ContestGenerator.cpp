@@ -16,9 +16,9 @@
 
 #include "bench/GeneratorText.h"
 #include "bench/SplitMix.h"
+#include "geo/Maidenhead.h"
 #include "util/EditDistance.h"
 #include "util/Parallel.h"
-#include "geo/Maidenhead.h"
 
 namespace torvix::bench {
 namespace {

@@ -142,9 +142,8 @@ TEST(ContestGenerator, TheFolderHoldsTheLogsAndTheirTruth) {
         const std::string written{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(written, log.text) << log.fileName;
         for (const auto& q : log.qsos) {
-            expected << log.fileName << '\t' << q.line << '\t'
-                     << torvix::VerdictCode(q.verdict) << '\t'
-                     << torvix::bench::InjectedCode(q.injected) << '\n';
+            expected << log.fileName << '\t' << q.line << '\t' << torvix::VerdictCode(q.verdict)
+                     << '\t' << torvix::bench::InjectedCode(q.injected) << '\n';
             ++lines;
         }
     }

@@ -188,9 +188,9 @@ std::uint64_t LocatorKey(std::string_view locator) {
 // The first counted QSO of a square, exchange or country within a stretch.
 struct FirstSeen {
     std::uint64_t key = 0;
-    std::uint32_t index = 0; // in the layout's QSO lines
-    bool flagged = false;    // its field says N
-    std::string_view name;   // what it is, for the message
+    std::uint32_t index = 0;   // in the layout's QSO lines
+    bool flagged = false;      // its field says N
+    std::string_view name;     // what it is, for the message
     std::uint64_t locator = 0; // for a square: its line's six-character locator's key, or 0
     std::string_view locatorText{};
 };
@@ -216,7 +216,7 @@ struct StretchResult {
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
     LatestTime latest; // from the stretches before, then through this one's lines
     LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
-    U64HashSet locators;                 // the six-character locators of its counted QSOs
+    U64HashSet locators; // the six-character locators of its counted QSOs
     std::vector<LocatorFlag> locatorFlags;
 };
 
@@ -571,7 +571,7 @@ void StretchChecker::KeepQso(const LineFacts& l) {
     shown.badLocator = !l.locator.empty() && !l.locator6;
     shown.badPoints = l.badPoints;
     shown.country = l.facts.country;
-    shown.verdict = Counts(l)                              ? QsoVerdict::Counted
+    shown.verdict = Counts(l)                                           ? QsoVerdict::Counted
                     : !l.error && !l.call.empty() && !l.own && l.worked ? QsoVerdict::Duplicate
                                                                         : QsoVerdict::Invalid;
 }
@@ -595,8 +595,8 @@ void StretchChecker::CountQso(const LineFacts& l) {
         const bool newLocator = locator != 0 && out_.locators.Insert(locator).second;
         const std::uint64_t square = SquareIndex(l.locator) + 1;
         if (seen_[1].Insert(square).second) {
-            out_.firsts[1].push_back(
-                FirstSeen{square, l.index, l.flagged[1], l.locator.substr(0, 4), locator, l.locator});
+            out_.firsts[1].push_back(FirstSeen{square, l.index, l.flagged[1],
+                                               l.locator.substr(0, 4), locator, l.locator});
         } else if (l.flagged[1] && newLocator) {
             out_.locatorFlags.push_back(LocatorFlag{locator, l.line, l.locator});
         } else if (l.flagged[1]) {
@@ -642,7 +642,7 @@ struct CheckRun {
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
-    std::vector<LatestTime> latestBefore; // the latest QSO time before each stretch
+    std::vector<LatestTime> latestBefore;               // the latest QSO time before each stretch
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
@@ -899,8 +899,8 @@ std::optional<std::int64_t> StampOf(std::string_view line, int century) {
     }
     const auto second = line.find(';', first + 1);
     const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
-    const auto minutes = MinutesOfDay(TrimBlanks(line.substr(
-        first + 1, second == std::string_view::npos ? second : second - first - 1)));
+    const auto minutes = MinutesOfDay(TrimBlanks(
+        line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1)));
     if (!day || !minutes) {
         return std::nullopt;
     }
@@ -1028,9 +1028,9 @@ void JudgeNewFlags(CheckRun& run) {
             // locators so, which is a note.
             const auto newLocatorMark = [&](std::uint64_t locator, std::size_t line,
                                             std::string_view text) {
-                const bool metBefore =
-                    std::any_of(run.parts.begin(), run.parts.begin() + static_cast<std::ptrdiff_t>(p),
-                                [&](const StretchResult& r) { return r.locators.Find(locator) != nullptr; });
+                const bool metBefore = std::any_of(
+                    run.parts.begin(), run.parts.begin() + static_cast<std::ptrdiff_t>(p),
+                    [&](const StretchResult& r) { return r.locators.Find(locator) != nullptr; });
                 run.findings.push_back(
                     metBefore ? MakeFinding(Rule::NewSquareFlag, line,
                                             {.text = text.substr(0, 4), .otherForm = true})

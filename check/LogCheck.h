@@ -15,8 +15,8 @@
 #include "check/CountryTable.h"
 #include "check/Finding.h"
 #include "check/LogLayout.h"
-#include "util/ReallocBuffer.h"
 #include "geo/Maidenhead.h"
+#include "util/ReallocBuffer.h"
 
 namespace torvix {
 
@@ -58,7 +58,7 @@ struct CheckSettings {
     const CheckReferences* references = nullptr; // none: the check goes on without them
     bool keepQsos = false;                       // fill CheckedLog::qsoList
     bool activeCalls = false; // look each call up in the list of active calls (MASTER.SCP)
-    std::string readFailure; // why the bytes stop before the file's end (French); empty if not
+    std::string readFailure;  // why the bytes stop before the file's end (French); empty if not
 };
 
 struct CheckedLog {

@@ -39,10 +39,10 @@ enum class Value : std::uint8_t {
     // Key
     Key,
     // Detail
-    Reason,    // why (a read stopped, a reference file is missing)
-    Reading,   // how a band or section name is read
-    Form,      // the form a claim should have
-    PastLines, // the lines past the declared count
+    Reason,     // why (a read stopped, a reference file is missing)
+    Reading,    // how a band or section name is read
+    Form,       // the form a claim should have
+    PastLines,  // the lines past the declared count
     FirstLines, // the first lines of a finding told once for many
     // Field
     Field,       // its number

@@ -159,7 +159,8 @@ int AdifCommand::Run(const CommonRequest& request, OutputBuffer& out) {
         settings.keepQsos = true;
         const CheckedLog log = CheckLog(std::move(bytes), settings);
         if (log.layout.identifier == IdentifierKind::Missing && log.layout.sectionLine.line == 0) {
-            fail(input.path, "pas un journal EDI (ni ligne [REG1TEST;1] ni section [QSORecords;N])");
+            fail(input.path,
+                 "pas un journal EDI (ni ligne [REG1TEST;1] ni section [QSORecords;N])");
             continue;
         }
         ConvertedLog converted;

@@ -22,14 +22,12 @@ constexpr std::array kFromAdifOptions = {
               "QSO, sinon leur OPERATOR",
               "", ValueKind::Free, "", ""},
     OptionRow{"locator", "", "LOCATOR",
-              "le locator de la station (PWWLo) ; par défaut le MY_GRIDSQUARE des QSO",
-              "", ValueKind::Free, "", ""},
-    OptionRow{"section", "", "SECTION", "la section (PSect), par défaut SINGLE", "SINGLE",
-              ValueKind::Words,
-              "SINGLE MULTI SO-6H MO-6H SO-MGM MO-MGM CHECKLOG", ""},
-    OptionRow{"contest", "", "NOM",
-              "le nom du concours (TName) ; par défaut le CONTEST_ID des QSO", "",
+              "le locator de la station (PWWLo) ; par défaut le MY_GRIDSQUARE des QSO", "",
               ValueKind::Free, "", ""},
+    OptionRow{"section", "", "SECTION", "la section (PSect), par défaut SINGLE", "SINGLE",
+              ValueKind::Words, "SINGLE MULTI SO-6H MO-6H SO-MGM MO-MGM CHECKLOG", ""},
+    OptionRow{"contest", "", "NOM", "le nom du concours (TName) ; par défaut le CONTEST_ID des QSO",
+              "", ValueKind::Free, "", ""},
     OptionRow{"output", "o", "FICHIER",
               "écrit le journal dans ce fichier (remplacé d'un coup : un nom\n"
               "temporaire, puis renommé). Sans elle, sur la sortie standard",
@@ -109,8 +107,7 @@ int AdifToEdiCommand::Run(const CommonRequest& request, OutputBuffer& out) {
             all.records.push_back(std::move(record));
         }
     }
-    const CheckReferences refs =
-        LoadCheckReferences(ctyPath_, std::string(kDebianMasterScpPath));
+    const CheckReferences refs = LoadCheckReferences(ctyPath_, std::string(kDebianMasterScpPath));
     settings_.references = &refs;
     const EdiFromAdifResult result = EdiFromAdif(all, settings_);
     if (!result.problem.empty()) {
@@ -118,7 +115,8 @@ int AdifToEdiCommand::Run(const CommonRequest& request, OutputBuffer& out) {
         return 1;
     }
     std::string line = "torvix-stats: " + Plural(result.written, "QSO écrit", "QSO écrits") +
-                       " sur la bande " + (settings_.band.empty() ? std::string("des QSO") : settings_.band) + " (" +
+                       " sur la bande " +
+                       (settings_.band.empty() ? std::string("des QSO") : settings_.band) + " (" +
                        Plural(result.duplicates, "doublon marqué", "doublons marqués") + " D)";
     std::string left;
     const auto add = [&left](std::size_t n, std::string_view one, std::string_view many) {
@@ -134,8 +132,8 @@ int AdifToEdiCommand::Run(const CommonRequest& request, OutputBuffer& out) {
         line.append(" ; laissés de côté : ").append(left);
     }
     if (result.cleared != 0) {
-        line.append(" ; ").append(Plural(result.cleared, "champ refusé laissé vide",
-                                          "champs refusés laissés vides"));
+        line.append(" ; ").append(
+            Plural(result.cleared, "champ refusé laissé vide", "champs refusés laissés vides"));
     }
     std::fprintf(stderr, "%s\n", DisplayText(line).c_str());
     if (const auto why = WriteOutput(output_, result.edi, out)) {

@@ -183,7 +183,6 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
     return inputFailed ? 1 : logError ? 3 : 0;
 }
 
-
 // ---- the subcommand's options ---------------------------------------------------------------
 
 namespace {

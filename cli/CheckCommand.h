@@ -16,9 +16,9 @@ struct CheckRequest {
     Format format = Format::Text;
     std::optional<CodePage> codePage; // --encoding
     std::string ctyPath, masterScpPath;
-    bool activeCalls = false; // look the calls up in the list of active calls
+    bool activeCalls = false;           // look the calls up in the list of active calls
     std::vector<std::string> arguments; // files, folders, "-"
-    std::size_t maxFiles = 100'000;      // --max-logs
+    std::size_t maxFiles = 100'000;     // --max-logs
 };
 
 // Checks every log the arguments name, writing each report to `out` and each log that cannot be

@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --completion FILE | --synopsis FILE\n", argv[0]);
         return 2;
     }
-    const std::string text = std::string_view(argv[1]) == "--completion"
-                                 ? torvix::BashCompletion()
-                                 : torvix::ManSynopsis();
+    const std::string text = std::string_view(argv[1]) == "--completion" ? torvix::BashCompletion()
+                                                                         : torvix::ManSynopsis();
     std::ofstream out(argv[2], std::ios::binary);
     out << text;
     out.close();

@@ -17,17 +17,16 @@ QString Name(std::string_view name) {
 }
 
 constexpr std::array kCommon = {
-    OptionRow{
-        "encoding", "", "NOM",
-        "lit les textes des journaux dans ce codage : UTF-8, windows-1250,\n"
-        "windows-1251, windows-1252, ISO-8859-1, ISO-8859-2 ou ISO-8859-5\n"
-        "(aussi cp1250, latin1, latin2...). Sans elle, un journal en UTF-8\n"
-        "valide est lu en UTF-8, sinon son codage est détecté ; si la détection\n"
-        "hésite, la langue de l'utilisateur décide (tchèque, polonais, slovaque,\n"
-        "hongrois, slovène, croate, roumain : windows-1250 ; bulgare, russe,\n"
-        "ukrainien, serbe, macédonien : windows-1251 ; sinon windows-1252).",
-        "", ValueKind::Words,
-        "UTF-8 windows-1250 windows-1251 windows-1252 ISO-8859-1 ISO-8859-2 ISO-8859-5", ""},
+    OptionRow{"encoding", "", "NOM",
+              "lit les textes des journaux dans ce codage : UTF-8, windows-1250,\n"
+              "windows-1251, windows-1252, ISO-8859-1, ISO-8859-2 ou ISO-8859-5\n"
+              "(aussi cp1250, latin1, latin2...). Sans elle, un journal en UTF-8\n"
+              "valide est lu en UTF-8, sinon son codage est détecté ; si la détection\n"
+              "hésite, la langue de l'utilisateur décide (tchèque, polonais, slovaque,\n"
+              "hongrois, slovène, croate, roumain : windows-1250 ; bulgare, russe,\n"
+              "ukrainien, serbe, macédonien : windows-1251 ; sinon windows-1252).",
+              "", ValueKind::Words,
+              "UTF-8 windows-1250 windows-1251 windows-1252 ISO-8859-1 ISO-8859-2 ISO-8859-5", ""},
     OptionRow{"-", "", "", "lit le journal sur l'entrée standard", "", ValueKind::None, "", ""},
     OptionRow{"help", "h", "", "affiche cette aide", "", ValueKind::None, "", ""},
     OptionRow{"version", "", "", "affiche la version", "", ValueKind::None, "", ""},
@@ -87,8 +86,8 @@ std::span<Command* const> AllCommands() {
     static ContestCommand contest;
     static AdifCommand adif;
     static AdifToEdiCommand fromAdif;
-    static const std::array<Command*, 6> commands = {&panels, &check,  &stats,
-                                                     &contest, &adif, &fromAdif};
+    static const std::array<Command*, 6> commands = {&panels,  &check, &stats,
+                                                     &contest, &adif,  &fromAdif};
     return commands;
 }
 

@@ -45,12 +45,12 @@ struct OptionRow {
 std::span<const OptionRow> CommonOptions();
 
 struct CommandInfo {
-    std::string_view name;          // as typed after torvix-stats; empty for the panels
-    std::string_view summary;       // one line, French
-    std::string_view usage;         // after "torvix-stats NAME ", its lines continued below
-    std::string_view description;   // the help's paragraph above the options
+    std::string_view name;        // as typed after torvix-stats; empty for the panels
+    std::string_view summary;     // one line, French
+    std::string_view usage;       // after "torvix-stats NAME ", its lines continued below
+    std::string_view description; // the help's paragraph above the options
     std::span<const OptionRow> options;
-    std::string_view exitStatus;    // the end of its own help
+    std::string_view exitStatus; // the end of its own help
 };
 
 // The options as parsed, looked up by their rows' names.

@@ -95,8 +95,7 @@ int RefusedCommandLine(int argc, char** argv, int first, const Command& command,
 // --help and --version; the general help without a subcommand, the command's own with one.
 std::optional<int> AnswerInformation(const QCommandLineParser& parser, const Command& command) {
     if (parser.isSet(QStringLiteral("help"))) {
-        const std::string help =
-            command.Info().name.empty() ? GeneralHelp() : CommandHelp(command);
+        const std::string help = command.Info().name.empty() ? GeneralHelp() : CommandHelp(command);
         return WriteAll(help) ? 0 : 1;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -108,7 +107,8 @@ std::optional<int> AnswerInformation(const QCommandLineParser& parser, const Com
 // The options every command takes: --encoding and the files.
 std::optional<int> TakeCommonOptions(const QCommandLineParser& parser, CommonRequest& request) {
     if (parser.isSet(QStringLiteral("encoding"))) {
-        const std::string name = parser.value(QStringLiteral("encoding")).toLocal8Bit().toStdString();
+        const std::string name =
+            parser.value(QStringLiteral("encoding")).toLocal8Bit().toStdString();
         request.codePage = CodePageFromName(name);
         if (!request.codePage) {
             return UsageError("codage inconnu : " + name);

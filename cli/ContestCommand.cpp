@@ -174,8 +174,8 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
                 WriteStationJson(writer, input, result, b, s);
                 writer.Verbatim("\n");
             }
-            for (const auto& [name, bytes] : {std::pair{base + ".txt", &text},
-                                               std::pair{base + ".json", &json}}) {
+            for (const auto& [name, bytes] :
+                 {std::pair{base + ".txt", &text}, std::pair{base + ".json", &json}}) {
                 std::string failure;
                 if (!WriteFileInto(dir, name, *bytes, failure)) {
                     Complain(failure + " (rapport UBN de " + DisplayText(log.call) + ")");
@@ -311,8 +311,9 @@ constexpr std::array kContestOptions = {
               "date, place, indicatif, section, QSO et points déclarés et contrôlés,\n"
               "perte en %, nombre de QSO de chaque verdict",
               "", ValueKind::None, "", ""},
-    OptionRow{"html", "", "DOSSIER", "écrit aussi le rapport en pages HTML statiques dans ce dossier",
-              "", ValueKind::Folder, "", ""},
+    OptionRow{"html", "", "DOSSIER",
+              "écrit aussi le rapport en pages HTML statiques dans ce dossier", "",
+              ValueKind::Folder, "", ""},
     OptionRow{"ubn", "", "DOSSIER",
               "écrit aussi le rapport UBN de chaque station, en texte et en JSON\n"
               "(INDICATIF_BANDE_DATE.txt et .json), à envoyer à chacune",
@@ -341,7 +342,8 @@ constexpr CommandInfo kContestInfo{
     "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
     "à la tolérance près, indicatif, locator, numéro et report des deux côtés) : confirmé,\n"
     "erroné (indicatif, locator, numéro, report), absent du journal, sans journal (accepté s'il\n"
-    "figure dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non autorisé.\n"
+    "figure dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non "
+    "autorisé.\n"
     "Le rapport donne le classement par bande et par section (QSO et points déclarés et\n"
     "contrôlés, perte en %), le rapport UBN de chaque station et les statistiques des erreurs.\n",
     kContestOptions,

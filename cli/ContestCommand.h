@@ -26,10 +26,10 @@ struct ContestRequest {
 };
 
 // The exit statuses of the command.
-inline constexpr int kContestDone = 0;        // adjudicated
-inline constexpr int kContestInputFaults = 1; // some file unreadable, not EDI, a loop, no band;
-                                              // or a report could not be written
-inline constexpr int kContestRulesError = 2;  // the rules file has a mistake, or is missing
+inline constexpr int kContestDone = 0;         // adjudicated
+inline constexpr int kContestInputFaults = 1;  // some file unreadable, not EDI, a loop, no band;
+                                               // or a report could not be written
+inline constexpr int kContestRulesError = 2;   // the rules file has a mistake, or is missing
 inline constexpr int kContestTooManyFiles = 2; // more files than --max-logs allows: none read
 
 // Reads the contest, adjudicates it by the rules and writes the report asked for to `out`; each

@@ -7,8 +7,8 @@ namespace torvix {
 namespace {
 
 constexpr std::string_view kProgram = "torvix-stats";
-constexpr std::size_t kTermWidth = 17;    // an option's help starts in column 19
-constexpr std::size_t kUsageIndent = 21;  // a usage's continued lines, below the subcommand
+constexpr std::size_t kTermWidth = 17;   // an option's help starts in column 19
+constexpr std::size_t kUsageIndent = 21; // a usage's continued lines, below the subcommand
 
 constexpr std::string_view kGeneralEnd =
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"

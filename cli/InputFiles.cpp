@@ -106,8 +106,8 @@ std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& argument
         for (const WalkProblem& problem : listing.problems) {
             switch (problem.what) {
             case WalkProblem::What::FolderUnreadable:
-                found.push_back(CheckInput{problem.path, "dossier illisible : " + problem.system,
-                                           "io"});
+                found.push_back(
+                    CheckInput{problem.path, "dossier illisible : " + problem.system, "io"});
                 break;
             case WalkProblem::What::LinkOutside:
                 found.push_back(CheckInput{problem.path, problem.Reason(), "link"});

@@ -36,8 +36,8 @@ inline constexpr std::string_view kNoLogInFolder = "aucun fichier .edi dans ce d
 
 // One input of a check run: a file to check, or a folder entry that is not one.
 struct CheckInput {
-    std::string path;     // as shown: absolute, or "-"
-    std::string problem;  // why it is not checked (French), empty when it is
+    std::string path;      // as shown: absolute, or "-"
+    std::string problem;   // why it is not checked (French), empty when it is
     std::string_view kind; // of a problem: "io" (a folder that cannot be listed), "loop", "link"
                            // (a link to a folder outside those named) or "empty" (a folder
                            // named on the command line that holds no log)
@@ -59,9 +59,10 @@ struct TooManyInputs : std::runtime_error {
 // --max-logs N: the row of every command that walks folders, and its reading (an error message,
 // or nothing with `maxFiles` set).
 inline constexpr OptionRow kMaxLogsOption{
-    "max-logs", "", "N",
-    "au plus N fichiers lus (100000 par défaut) : au-delà, rien n'est lu",
-    "100000", ValueKind::Free, "", ""};
+    "max-logs", "",
+    "N",        "au plus N fichiers lus (100000 par défaut) : au-delà, rien n'est lu",
+    "100000",   ValueKind::Free,
+    "",         ""};
 std::optional<std::string> TakeMaxLogs(const ParsedOptions& options, std::size_t& maxFiles);
 
 // An argument as shown: "-" as it is, any other path made absolute.

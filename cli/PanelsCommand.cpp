@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cli/InputFiles.h"
-#include "report/PanelOutput.h"
 #include "load/LoadLog.h"
+#include "report/PanelOutput.h"
 
 namespace torvix {
 namespace {

@@ -9,16 +9,16 @@
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "cli/InputFiles.h"
-#include "util/Ascii.h"
-#include "util/CsvField.h"
-#include "util/DisplayText.h"
-#include "util/JsonWriter.h"
-#include "util/NumberText.h"
 #include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "report/CheckJson.h"
 #include "report/StatsJson.h"
 #include "stats/LogStatistics.h"
+#include "util/Ascii.h"
+#include "util/CsvField.h"
+#include "util/DisplayText.h"
+#include "util/JsonWriter.h"
+#include "util/NumberText.h"
 
 namespace torvix {
 namespace {
@@ -146,7 +146,9 @@ void WriteStatisticsText(std::string& out, const LogStatistics& s, CodePage page
         out.append("  Aucune distance.\n");
     }
 
-    out.append("\nDirections (azimut depuis la station, secteurs de 22").append(sep).append("5°)\n");
+    out.append("\nDirections (azimut depuis la station, secteurs de 22")
+        .append(sep)
+        .append("5°)\n");
     out.append("  Secteur                        QSO    Points  Meilleur DX\n");
     for (const RoseSector& r : s.rose) {
         const std::string range = Fixed(r.fromDeg, 2, sep) + "° à " + Fixed(r.toDeg, 2, sep) + "°";
@@ -501,7 +503,6 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
     }
     return inputFailed ? 1 : 0;
 }
-
 
 // ---- the subcommand's options ---------------------------------------------------------------
 

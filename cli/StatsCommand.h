@@ -19,7 +19,7 @@ struct StatsRequest {
     std::string ctyPath;
     std::string decimalSeparator = ","; // of the text's numbers; CSV and JSON write '.'
     std::vector<std::string> arguments; // files, folders, "-"
-    std::size_t maxFiles = 100'000;      // --max-logs
+    std::size_t maxFiles = 100'000;     // --max-logs
 };
 
 // Writes the statistics of every log the arguments name to `out`, and each input that cannot be

@@ -16,11 +16,11 @@
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
+#include "geo/Maidenhead.h"
 #include "util/Ascii.h"
 #include "util/EditDistance.h"
 #include "util/Parallel.h"
 #include "util/U64HashMap.h"
-#include "geo/Maidenhead.h"
 
 namespace torvix {
 namespace {

@@ -15,11 +15,11 @@
 
 #include "check/BandSection.h"
 #include "check/Callsign.h"
+#include "edi/FileAccess.h"
+#include "edi/QsoTable.h"
 #include "util/Ascii.h"
 #include "util/FolderWalk.h"
-#include "edi/FileAccess.h"
 #include "util/Parallel.h"
-#include "edi/QsoTable.h"
 
 namespace torvix {
 namespace {

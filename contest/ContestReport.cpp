@@ -8,10 +8,10 @@
 
 #include "check/FieldReading.h"
 #include "util/Ascii.h"
-#include "util/Parallel.h"
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
 #include "util/NumberText.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {
@@ -374,7 +374,8 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     out.Append(std::to_string(s.checkedScore));
     if (s.claimedScore != 0) {
         out.Append(" (déclarés").Append(kNbsp).Append(": ").Append(std::to_string(s.claimedScore));
-        out.Append(", perte").Append(kNbsp).Append(": ").Append(Decimal(s.lostPercent, decimalSeparator));
+        out.Append(", perte").Append(kNbsp).Append(": ").Append(
+            Decimal(s.lostPercent, decimalSeparator));
         out.Append(kNbsp).Append("%)");
     }
     out.Append("\n");
@@ -405,7 +406,10 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
             if (q.verdict == Verdict::Duplicate) {
                 out.Append("    déjà contacté ligne ");
             } else {
-                out.Append("    chez ").Append(CallOf(other)).Append(" (").Append(Shown(other.path));
+                out.Append("    chez ")
+                    .Append(CallOf(other))
+                    .Append(" (")
+                    .Append(Shown(other.path));
                 out.Append(") ligne ");
             }
             out.Append(std::to_string(LineOf(other, ref->qso))).Append(kNbsp).Append(": ");
@@ -443,9 +447,17 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
     if (!input.notes.empty()) {
         out.Append("\nFichiers écartés ou remplacés\n");
         for (const InputNote& note : input.notes) {
-            out.Append("  ").Append(Shown(note.path)).Append(kNbsp).Append(": ").Append(Shown(note.reason));
+            out.Append("  ")
+                .Append(Shown(note.path))
+                .Append(kNbsp)
+                .Append(": ")
+                .Append(Shown(note.reason));
             if (!note.kept.empty()) {
-                out.Append(" (gardé").Append(kNbsp).Append(": ").Append(Shown(note.kept)).Append(")");
+                out.Append(" (gardé")
+                    .Append(kNbsp)
+                    .Append(": ")
+                    .Append(Shown(note.kept))
+                    .Append(")");
             }
             out.Append("\n");
         }
@@ -454,7 +466,11 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
         const BandResult& band = result.bands[b];
         const BandGroup& group = input.groups[band.group];
         const ContestStatistics& stats = result.perBand[b];
-        out.Append("\n=== ").Append(group.band).Append(", ").Append(DateText(group.date)).Append(" : ");
+        out.Append("\n=== ")
+            .Append(group.band)
+            .Append(", ")
+            .Append(DateText(group.date))
+            .Append(" : ");
         out.Append(Counted(stats.logs, "journal", "journaux")).Append(", dont ");
         out.Append(std::to_string(stats.checklogs)).Append(" pour contrôle ===\n\n");
         out.Append("Place  Indicatif    Section         QSO décl.  Points décl.  QSO contr.  "
@@ -491,7 +507,11 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
     if (result.bands.size() > 1) {
         for (std::size_t b = 0; b < result.bands.size(); ++b) {
             const BandGroup& group = input.groups[result.bands[b].group];
-            out.Append("\n").Append(group.band).Append(", ").Append(DateText(group.date)).Append("\n");
+            out.Append("\n")
+                .Append(group.band)
+                .Append(", ")
+                .Append(DateText(group.date))
+                .Append("\n");
             statistics(result.perBand[b]);
         }
     }
@@ -512,7 +532,10 @@ void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const Contest
             std::snprintf(lost.data(), lost.size(), "%.2f", s.lostPercent);
             out.Append(CsvField(group.band)).Append(",").Append(group.date).Append(",");
             out.Append(log.checklog ? std::string() : std::to_string(s.position)).Append(",");
-            out.Append(CsvField(CallOf(log))).Append(",").Append(CsvField(SectionOf(log))).Append(",");
+            out.Append(CsvField(CallOf(log)))
+                .Append(",")
+                .Append(CsvField(SectionOf(log)))
+                .Append(",");
             out.Append(std::to_string(s.claimedQsos)).Append(",");
             out.Append(std::to_string(s.claimedScore)).Append(",");
             out.Append(std::to_string(s.checkedQsos)).Append(",");

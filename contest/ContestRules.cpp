@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "check/BandSection.h"
+#include "edi/FileAccess.h"
 #include "util/Ascii.h"
 #include "util/Portable.h"
-#include "edi/FileAccess.h"
 
 namespace torvix {
 
@@ -206,11 +206,11 @@ private:
     void Finish(std::size_t lastLine);
 
     Section section_ = Section::None;
-    std::string sectionName_;                      // as written, for the messages
-    std::map<std::string, std::size_t> keysSeen_;  // of the current section, with their lines
-    std::map<std::string, std::size_t> bandsSeen_; // band sections, with their lines
-    std::size_t contestLine_ = 0;                  // the [concours] header
-    std::size_t ringsLine_ = 0;                    // the [anneaux] header
+    std::string sectionName_;                       // as written, for the messages
+    std::map<std::string, std::size_t> keysSeen_;   // of the current section, with their lines
+    std::map<std::string, std::size_t> bandsSeen_;  // band sections, with their lines
+    std::size_t contestLine_ = 0;                   // the [concours] header
+    std::size_t ringsLine_ = 0;                     // the [anneaux] header
     std::map<std::int32_t, std::size_t> ringLines_; // ring -> its line
 };
 
@@ -269,8 +269,9 @@ bool Reader::YesNo(std::string_view value, std::string_view yes, std::string_vie
 constexpr Section kContest = Section::Contest, kBand = Section::Band, kPoints = Section::Points,
                   kChecking = Section::Checking;
 const RulesKey kRulesKeys[] = {
-    {kContest, "nom", "nom", "texte", "", "le nom du concours, repris dans les rapports (obligatoire)",
-     false, [](Reader& r, std::string_view v) { r.rules_.name = std::string(v); }},
+    {kContest, "nom", "nom", "texte", "",
+     "le nom du concours, repris dans les rapports (obligatoire)", false,
+     [](Reader& r, std::string_view v) { r.rules_.name = std::string(v); }},
     {kContest, "source", "source", "texte", "", "d'où vient une règle ; une ligne par source", true,
      [](Reader& r, std::string_view v) { r.rules_.sources.emplace_back(v); }},
     {kContest, "sections", "sections", "SINGLE-OP, MULTI-OP, CHECKLOG, … ou toutes", "toutes",
@@ -332,8 +333,7 @@ const RulesKey kRulesKeys[] = {
          }
          r.rules_.bands.back().factor = *factor;
      }},
-    {kPoints, "calcul", "calcul", "km, km × facteur ou anneaux", "km", "les points d'un QSO",
-     false,
+    {kPoints, "calcul", "calcul", "km, km × facteur ou anneaux", "km", "les points d'un QSO", false,
      [](Reader& r, std::string_view v) {
          const std::string word = Folded(v);
          if (word == "km") {
@@ -390,7 +390,9 @@ const RulesKey kRulesKeys[] = {
      }},
     {kChecking, "uniques", "uniques", "comptés ou refusés", "comptés",
      "les QSO avec un indicatif d'un seul journal qui n'a pas envoyé de journal", false,
-     [](Reader& r, std::string_view v) { r.rules_.uniquesCount = r.YesNo(v, "comptes", "refuses"); }},
+     [](Reader& r, std::string_view v) {
+         r.rules_.uniquesCount = r.YesNo(v, "comptes", "refuses");
+     }},
     {kChecking, "sans-journal-compte-des", "sans journal compté dès", "nombre de journaux", "2",
      "un indicatif sans journal compte quand il est dans au moins autant de journaux", false,
      [](Reader& r, std::string_view v) {
@@ -398,7 +400,9 @@ const RulesKey kRulesKeys[] = {
      }},
     {kChecking, "portable-meme-station", "portable même station", "oui ou non", "oui",
      "un indicatif avec ou sans /P ou /M est une seule station", false,
-     [](Reader& r, std::string_view v) { r.rules_.portableIsSameStation = r.YesNo(v, "oui", "non"); }},
+     [](Reader& r, std::string_view v) {
+         r.rules_.portableIsSameStation = r.YesNo(v, "oui", "non");
+     }},
 };
 
 std::string_view SectionHeader(Section section) {
@@ -635,8 +639,8 @@ bool PlainName(std::string_view name) {
 std::vector<RulesKeyText> RulesKeys() {
     std::vector<RulesKeyText> keys;
     for (const RulesKey& row : kRulesKeys) {
-        keys.push_back({SectionHeader(row.section), row.written, row.value, row.byDefault,
-                        row.description});
+        keys.push_back(
+            {SectionHeader(row.section), row.written, row.value, row.byDefault, row.description});
     }
     return keys;
 }

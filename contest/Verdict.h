@@ -29,10 +29,10 @@ enum class Verdict : std::uint8_t {
 
 // What a QSO of a verdict scores.
 enum class VerdictScore : std::uint8_t {
-    Counts,              // its points
-    CountsIfUniquesDo,   // its points when the rules count uniques (ContestRules::uniquesCount)
-    Penalized,           // nothing, and the penalty the row's rules key sets is taken off
-    NotCrossChecked,     // nothing: it never reached the cross-check (a line check, a duplicate)
+    Counts,            // its points
+    CountsIfUniquesDo, // its points when the rules count uniques (ContestRules::uniquesCount)
+    Penalized,         // nothing, and the penalty the row's rules key sets is taken off
+    NotCrossChecked,   // nothing: it never reached the cross-check (a line check, a duplicate)
 };
 
 struct VerdictInfo {

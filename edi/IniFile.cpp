@@ -1,8 +1,8 @@
 // One pass over the file collects the keys of the asked section.
 #include "edi/IniFile.h"
 
-#include "util/Ascii.h"
 #include "edi/TextLineReader.h"
+#include "util/Ascii.h"
 
 namespace torvix {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "edi/StrToInt.h"
+#include "edi/TextLineReader.h"
 #include "util/Bits.h"
 #include "util/ByteScan.h"
 #include "util/Parallel.h"
-#include "edi/StrToInt.h"
-#include "edi/TextLineReader.h"
 
 namespace torvix {
 

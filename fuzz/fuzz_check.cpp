@@ -9,12 +9,12 @@
 
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
-#include "util/Ascii.h"
 #include "fuzz/FuzzCheck.h"
-#include "util/CodePage.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/MemoryFiles.h"
+#include "util/Ascii.h"
+#include "util/CodePage.h"
 
 namespace {
 

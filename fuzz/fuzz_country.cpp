@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "check/CountryTable.h"
-#include "util/Ascii.h"
 #include "fuzz/FuzzCheck.h"
+#include "util/Ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -9,12 +9,12 @@
 
 #include "edi/Text255.h"
 #include "fuzz/FuzzCheck.h"
-#include "util/DisplayText.h"
 #include "load/ErrorText.h"
 #include "load/LoadLog.h"
 #include "stats/GeneralFormat.h"
 #include "support/AllPairsPasses.h"
 #include "support/MemoryFiles.h"
+#include "util/DisplayText.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <future>
 #include <memory>
 
-#include "util/ByteScan.h"
-#include "util/Parallel.h"
 #include "edi/Text255.h"
-#include "util/DisplayText.h"
 #include "load/ErrorText.h"
-#include "load/SummaryLines.h"
 #include "load/LogStatisticsInput.h"
+#include "load/SummaryLines.h"
 #include "load/WatchedSource.h"
 #include "stats/GeneralFormat.h"
+#include "util/ByteScan.h"
+#include "util/DisplayText.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {

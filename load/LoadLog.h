@@ -12,9 +12,9 @@
 #include "edi/FileAccess.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
-#include "util/CodePage.h"
 #include "stats/LocatorList.h"
 #include "stats/LogStatistics.h"
+#include "util/CodePage.h"
 
 namespace torvix {
 
@@ -72,9 +72,9 @@ struct ProgramData {
 struct LoadOptions {
     std::string decimalSeparator = "."; // the user's, as UTF-8
     const FileOpener* files = &SystemFiles();
-    std::optional<CodePage> codePage{};          // the user's choice; detected per file otherwise
-    std::optional<CodePage> localeCodePage{};    // when detection is unsure; else the environment's
-    bool checkLog = true;                        // make ProgramData::checked
+    std::optional<CodePage> codePage{};       // the user's choice; detected per file otherwise
+    std::optional<CodePage> localeCodePage{}; // when detection is unsure; else the environment's
+    bool checkLog = true;                     // make ProgramData::checked
     bool mapPage = true; // keep what the map page shows: each QSO's figures, the statistics
     const CheckReferences* references = nullptr; // for the check; Debian's files when null
 };

@@ -3,10 +3,10 @@
 #include "check/ClaimsOutput.h"
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
-#include "util/Ascii.h"
 #include "load/LogStatisticsInput.h"
-#include "util/DisplayText.h"
 #include "load/StatisticsJson.h"
+#include "util/Ascii.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "util/JsonWriter.h"
 #include "load/LoadLog.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 

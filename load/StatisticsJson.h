@@ -1,8 +1,8 @@
 // The statistics of one log as a JSON object, for the map page and the command.
 #pragma once
 
-#include "util/JsonWriter.h"
 #include "stats/LogStatistics.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 

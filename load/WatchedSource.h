@@ -8,8 +8,8 @@
 #include <string>
 
 #include "edi/FileAccess.h"
-#include "util/ReallocBuffer.h"
 #include "util/CodePage.h"
+#include "util/ReallocBuffer.h"
 
 namespace torvix {
 

@@ -1,8 +1,8 @@
 // How torvix-stats writes the panels of one load: as headed text or as one JSON object.
 #pragma once
 
-#include "util/JsonWriter.h"
 #include "load/LoadLog.h"
+#include "util/JsonWriter.h"
 #include "util/OutputBuffer.h"
 
 namespace torvix {

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "edi/Text255.h"
 #include "util/Bits.h"
 #include "util/Parallel.h"
-#include "edi/Text255.h"
 
 namespace torvix {
 namespace {

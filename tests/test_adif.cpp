@@ -91,14 +91,13 @@ TEST(EdiToAdif, WritesEachFieldOfACountedLine) {
         {"DL1ABC", "20250607", "1400", "SSB", "USB", "", "59", "59", "1", "14", "", "JO30OA",
          "385"},
         {"F1AAA", "20250607", "1412", "CW", "", "", "599", "599", "2", "21", "", "JN18EQ", "6"},
-        {"G4RFR", "20250607", "1425", "CW", "", "EDI mode 3: TX SSB, RX CW", "59", "599", "3",
-         "7", "", "IO80WR", "390"},
-        {"F5ZZZ", "20250607", "1447", "SSB", "USB", "EDI mode 4: TX CW, RX SSB", "599", "59",
-         "6", "2", "", "JN18AB", "71"},
+        {"G4RFR", "20250607", "1425", "CW", "", "EDI mode 3: TX SSB, RX CW", "59", "599", "3", "7",
+         "", "IO80WR", "390"},
+        {"F5ZZZ", "20250607", "1447", "SSB", "USB", "EDI mode 4: TX CW, RX SSB", "599", "59", "6",
+         "2", "", "JN18AB", "71"},
         {"OE/DL8MEK/P", "20250607", "1502", "RTTY", "", "", "59", "59", "7", "105", "", "JN88EE",
          "1038"},
-        {"ON4XX", "20250608", "0010", "FM", "", "", "59", "59", "8", "33", "BXL", "JO20XA",
-         "304"},
+        {"ON4XX", "20250608", "0010", "FM", "", "", "59", "59", "8", "33", "BXL", "JO20XA", "304"},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const AdifRecord& r = read.records[i];
@@ -167,10 +166,10 @@ TEST(EdiToAdif, HeaderNamesTheContestsAndTheTimeInUtc) {
 
 TEST(AdifNames, BandsModesAndContests) {
     const std::pair<const char*, const char*> bands[] = {
-        {"50 MHz", "6m"},   {"70 MHz", "4m"},    {"145 MHz", "2m"}, {"435 MHz", "70cm"},
-        {"1,3 GHz", "23cm"}, {"2,3 GHz", "13cm"}, {"3,4 GHz", "9cm"}, {"5,7 GHz", "6cm"},
-        {"10 GHz", "3cm"},  {"24 GHz", "1.25cm"}, {"47 GHz", "6mm"}, {"76 GHz", "4mm"},
-        {"122 GHz", "2.5mm"}, {"134 GHz", "2mm"}, {"248 GHz", "1mm"},
+        {"50 MHz", "6m"},     {"70 MHz", "4m"},     {"145 MHz", "2m"},  {"435 MHz", "70cm"},
+        {"1,3 GHz", "23cm"},  {"2,3 GHz", "13cm"},  {"3,4 GHz", "9cm"}, {"5,7 GHz", "6cm"},
+        {"10 GHz", "3cm"},    {"24 GHz", "1.25cm"}, {"47 GHz", "6mm"},  {"76 GHz", "4mm"},
+        {"122 GHz", "2.5mm"}, {"134 GHz", "2mm"},   {"248 GHz", "1mm"},
     };
     for (const auto& [edi, adif] : bands) {
         EXPECT_EQ(torvix::AdifBandOf(edi), adif);
@@ -179,8 +178,9 @@ TEST(AdifNames, BandsModesAndContests) {
     EXPECT_EQ(torvix::AdifBandOf("144 MHz"), ""); // only the format's own names
     EXPECT_EQ(torvix::EdiBandOfAdif("20M"), "");
     const std::pair<const char*, const char*> modes[] = {
-        {"SSB", "1"}, {"CW", "2"}, {"AM", "5"}, {"FM", "6"}, {"RTTY", "7"}, {"FT8", "7"},
-        {"MFSK", "7"}, {"SSTV", "8"}, {"ATV", "9"}, {"DIGITALVOICE", "0"}, {"", ""},
+        {"SSB", "1"},  {"CW", "2"},           {"AM", "5"},   {"FM", "6"},
+        {"RTTY", "7"}, {"FT8", "7"},          {"MFSK", "7"}, {"SSTV", "8"},
+        {"ATV", "9"},  {"DIGITALVOICE", "0"}, {"", ""},
     };
     for (const auto& [mode, code] : modes) {
         EXPECT_EQ(torvix::EdiModeOfAdif(mode, ""), code) << mode;
@@ -226,13 +226,13 @@ TEST(AdifReader, ReadsTheFormsProgramsWrite) {
         EXPECT_EQ(log.unfinished, c.unfinished);
         EXPECT_EQ(log.badTags, c.badTags);
     }
-    const AdifLog name = torvix::ReadAdif("<NAME:6>Jiř\u00ED<EOR>", std::nullopt,
-                                          CodePage::Windows1252);
+    const AdifLog name =
+        torvix::ReadAdif("<NAME:6>Jiř\u00ED<EOR>", std::nullopt, CodePage::Windows1252);
     ASSERT_EQ(name.records.size(), 1u);
     EXPECT_EQ(name.records[0].Value("NAME"), "Jiř\u00ED"); // by bytes: the text runs to the tag
     // A file in Windows-1250: its bytes are its characters.
-    const AdifLog cp = torvix::ReadAdif("<NAME:4>Ji\xF8\xED<EOR>", CodePage::Windows1250,
-                                        CodePage::Windows1252);
+    const AdifLog cp =
+        torvix::ReadAdif("<NAME:4>Ji\xF8\xED<EOR>", CodePage::Windows1250, CodePage::Windows1252);
     ASSERT_EQ(cp.records.size(), 1u);
     EXPECT_EQ(cp.records[0].Value("NAME"), "Ji\u0159\u00ED");
 }
@@ -269,10 +269,10 @@ TEST(AdifToEdi, WritesTheBandsQsosInTimeOrderAsTheCheckerCountsThem) {
         section.append(line).append("\r\n");
     }
     EXPECT_NE(result.edi.find(section), std::string::npos) << result.edi;
-    for (const char* key : {"PCall=F6KXX\r\n", "PWWLo=JN18DQ\r\n", "PBand=145 MHz\r\n",
-                            "TDate=20250607;20250607\r\n", "CQSOs=5;1\r\n", "CQSOP=1432\r\n",
-                            "CWWLs=4;0;1\r\n", "CExcs=1;0;1\r\n", "CDXCs=4;0;1\r\n",
-                            "CToSc=1432\r\n", "CODXC=OE3ABC/P;JN88EE;1038\r\n", "[Remarks]\r\n"}) {
+    for (const char* key :
+         {"PCall=F6KXX\r\n", "PWWLo=JN18DQ\r\n", "PBand=145 MHz\r\n", "TDate=20250607;20250607\r\n",
+          "CQSOs=5;1\r\n", "CQSOP=1432\r\n", "CWWLs=4;0;1\r\n", "CExcs=1;0;1\r\n",
+          "CDXCs=4;0;1\r\n", "CToSc=1432\r\n", "CODXC=OE3ABC/P;JN88EE;1038\r\n", "[Remarks]\r\n"}) {
         EXPECT_NE(result.edi.find(key), std::string::npos) << key;
     }
 
@@ -289,8 +289,8 @@ TEST(AdifToEdi, WritesTheBandsQsosInTimeOrderAsTheCheckerCountsThem) {
 }
 
 TEST(AdifToEdi, SaysWhyNothingCanBeWritten) {
-    const AdifLog adif = torvix::ReadAdif(ReadFixture("adif-log.adi"), std::nullopt,
-                                          CodePage::Windows1252);
+    const AdifLog adif =
+        torvix::ReadAdif(ReadFixture("adif-log.adi"), std::nullopt, CodePage::Windows1252);
     torvix::EdiFromAdifSettings settings;
     EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem,
               "des QSO de plusieurs bandes (145 MHz, 435 MHz) : --band en choisit une");
@@ -298,8 +298,7 @@ TEST(AdifToEdi, SaysWhyNothingCanBeWritten) {
     EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem, "aucun QSO sur la bande 1,3 GHz");
     settings.band = "145 MHz";
     settings.locator = "JN18";
-    EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem,
-              "locator de la station invalide : JN18");
+    EXPECT_EQ(torvix::EdiFromAdif(adif, settings).problem, "locator de la station invalide : JN18");
     const AdifLog anonymous =
         torvix::ReadAdif("<CALL:5>F1AAA<QSO_DATE:8>20250607<TIME_ON:4>1400<BAND:2>2m<EOR>",
                          std::nullopt, CodePage::Windows1252);

@@ -16,9 +16,9 @@
 #include "contest/Adjudication.h"
 #include "contest/ContestReport.h"
 #include "geo/Maidenhead.h"
-#include "support/LogBuilder.h"
 #include "support/CraftedContests.h"
 #include "support/Fixtures.h"
+#include "support/LogBuilder.h"
 #include "util/EditDistance.h"
 
 namespace torvix {

@@ -20,13 +20,13 @@
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
-#include "util/CodePage.h"
-#include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
-#include "support/LogBuilder.h"
 #include "support/Fixtures.h"
+#include "support/LogBuilder.h"
 #include "support/MemoryFiles.h"
+#include "util/CodePage.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {
@@ -287,34 +287,47 @@ TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
         {"an empty call does not count",
          {"250906;1400;;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
-         1, 7, {{"qso.call.invalid", 7}}},
+         1,
+         7,
+         {{"qso.call.invalid", 7}}},
         {"fixed then portable is one station",
          {"250906;1400;F1ABC/P;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;7;;;;",
           "250906;1402;f1abc/m;1;59;003;59;003;;JN18EQ;7;;;;"},
-         1, 7, {{"qso.duplicate.unmarked", 8}, {"qso.duplicate.unmarked", 9}}},
+         1,
+         7,
+         {{"qso.duplicate.unmarked", 8}, {"qso.duplicate.unmarked", 9}}},
         {"other suffixes are other stations",
          {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1401;F1ABC/MM;1;59;002;59;002;;JN18EQ;7;;;;",
           "250906;1402;F1ABC/P/QRP;1;59;003;59;003;;JN18EQ;7;;;;"},
-         3, 21, {}},
+         3,
+         21,
+         {}},
         {"the own call does not count",
          {"250906;1400;F6KXX/M;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1401;F1AAA;1;59;002;59;002;;JN18EQ;7;;;;"},
-         1, 7, {{"qso.call.own", 7}}},
+         1,
+         7,
+         {{"qso.call.own", 7}}},
         {"time order against the latest time so far",
          {"250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1500;F1AAB;1;59;002;59;002;;JN18EQ;7;;;;",
           "250906;1430;F1AAC;1;59;003;59;003;;JN18EQ;7;;;;",
           "250906;1440;F1AAD;1;59;004;59;004;;JN18EQ;7;;;;",
           "250906;1500;F1AAE;1;59;005;59;005;;JN18EQ;7;;;;"},
-         5, 35, {{"qso.time.order", 9}, {"qso.time.order", 10}}},
+         5,
+         35,
+         {{"qso.time.order", 9}, {"qso.time.order", 10}}},
         {"exactly whole kilometres",
-         {"250906;1400;S51AA;1;59;001;59;001;;JN99LC;418;;;;"}, 1, 418, {}},
+         {"250906;1400;S51AA;1;59;001;59;001;;JN99LC;418;;;;"},
+         1,
+         418,
+         {}},
     };
     for (const Case& c : cases) {
-        const std::string_view pwwlo = c.name == std::string_view("exactly whole kilometres")
-                                           ? "JN95LI" : "JN18DQ";
+        const std::string_view pwwlo =
+            c.name == std::string_view("exactly whole kilometres") ? "JN95LI" : "JN18DQ";
         std::string log = "[REG1TEST;1]\r\nTDate=20250906;20250906\r\nPCall=F6KXX\r\nPWWLo=" +
                           std::string(pwwlo) + "\r\n[Remarks]\r\n[QSORecords;" +
                           std::to_string(c.lines.size()) + "]\r\n";
@@ -353,22 +366,33 @@ TEST(CheckClaims, OneFindingPerCause) {
         std::int64_t number = 0; // the first finding's number
     };
     const std::vector<Case> cases = {
-        {"TDate a day off", {{"TDate=20250906;20250907", "TDate=20250907;20250908"}},
-         {"qso.date.outside"}, 6},
-        {"extra fields on every line", {{";N;N;\r\n", ";N;N;;\r\n"}, {";;;;\r\n", ";;;;;\r\n"}},
-         {"qso.fields.extra"}, 6},
-        {"rounded points", {{"JO30OA;386;", "JO30OA;387;"}, {"JN18EQ;7;", "JN18EQ;7;"},
-                            {"JO20XA;305;", "JO20XA;305;"}, {"JN88EE;1039;", "JN88EE;1040;"}},
-         {"qso.points.rounded"}, 2},
+        {"TDate a day off",
+         {{"TDate=20250906;20250907", "TDate=20250907;20250908"}},
+         {"qso.date.outside"},
+         6},
+        {"extra fields on every line",
+         {{";N;N;\r\n", ";N;N;;\r\n"}, {";;;;\r\n", ";;;;;\r\n"}},
+         {"qso.fields.extra"},
+         6},
+        {"rounded points",
+         {{"JO30OA;386;", "JO30OA;387;"},
+          {"JN18EQ;7;", "JN18EQ;7;"},
+          {"JO20XA;305;", "JO20XA;305;"},
+          {"JN88EE;1039;", "JN88EE;1040;"}},
+         {"qso.points.rounded"},
+         2},
         {"the total off by the points' own difference",
          {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2300"}},
          {"claim.points.differs"}},
-        {"the total off by more", {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2400"}},
+        {"the total off by more",
+         {{"CQSOP=2200", "CQSOP=2300"}, {"CToSc=2200", "CToSc=2400"}},
          {"claim.points.differs", "claim.total.differs"}},
         {"commas", {{"CQSOs=6;1", "CQSOs=6,1"}}, {"header.claim.commas"}},
-        {"commas, a wrong count", {{"CQSOs=6;1", "CQSOs=7,1"}},
+        {"commas, a wrong count",
+         {{"CQSOs=6;1", "CQSOs=7,1"}},
          {"header.claim.commas", "claim.qsos.differs"}},
-        {"empty claims", {{"CExcs=0;0;1", "CExcs=;;"}, {"CDXCs=5;0;1", "CDXCs=;;"}},
+        {"empty claims",
+         {{"CExcs=0;0;1", "CExcs=;;"}, {"CDXCs=5;0;1", "CDXCs=;;"}},
          {"header.claim.empty", "header.claim.empty"}},
     };
     const std::string clean = ReadFixture("check-clean.edi");
@@ -793,8 +817,9 @@ TEST(CodePageDecision, TheUsersChoiceThenTheDetectorThenTheLocale) {
 // When the detector is unsure, the country of the log's call decides before the user's locale.
 TEST(CodePageDecision, TheCallsCountryBeforeTheLocale) {
     const auto log = [](const char* call, const std::string& place) {
-        return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=" + std::string(call) + "\r\nPAdr1=" +
-               place + "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+        return "[REG1TEST;1]\r\nTName=Concours\r\nPCall=" + std::string(call) +
+               "\r\nPAdr1=" + place +
+               "\r\n[QSORecords;1]\r\n250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
     };
     struct Case {
         const char* call;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "support/CaseName.h"
 #include "contest/ContestInput.h"
 #include "contest/ContestRules.h"
 #include "faults/TempDir.h"
+#include "support/CaseName.h"
 #include "support/MemoryFiles.h"
 
 namespace torvix {

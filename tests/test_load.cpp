@@ -11,10 +11,10 @@
 #include <sched.h>
 
 #include "check/ClaimsOutput.h"
-#include "util/DisplayText.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"
+#include "util/DisplayText.h"
 
 namespace torvix {
 namespace {

@@ -12,13 +12,13 @@
 #include "check/CountryTable.h"
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
-#include "util/JsonWriter.h"
+#include "geo/Maidenhead.h"
 #include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
 #include "stats/LogStatistics.h"
-#include "geo/Maidenhead.h"
-#include "support/LogBuilder.h"
 #include "support/Fixtures.h"
+#include "support/LogBuilder.h"
+#include "util/JsonWriter.h"
 
 namespace torvix {
 namespace {
@@ -258,11 +258,11 @@ TEST(Distance, WholeKilometresAreNotTruncatedOneBelow) {
         std::int64_t points;
     };
     const Case cases[] = {
-        {"JN95LI", "JN99LC", 418},  // 3.75 degrees: 417 km
-        {"JN99LC", "JN95LI", 418},  // both ways
-        {"JN18DQ", "JN18DQ", 1},    // the same locator
-        {"JO20AA", "JO22AA", 223},  // 2 degrees: 222.4 km
-        {"JN45AA", "JN49AA", 445},  // 4 degrees: 444.8 km
+        {"JN95LI", "JN99LC", 418}, // 3.75 degrees: 417 km
+        {"JN99LC", "JN95LI", 418}, // both ways
+        {"JN18DQ", "JN18DQ", 1},   // the same locator
+        {"JO20AA", "JO22AA", 223}, // 2 degrees: 222.4 km
+        {"JN45AA", "JN49AA", 445}, // 4 degrees: 444.8 km
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QsoPoints(DistanceKm(*LocatorCentre(c.from), *LocatorCentre(c.to))), c.points)
@@ -431,18 +431,18 @@ TEST(QsoTimes, CalendarEdges) {
         std::optional<std::int64_t> t;
     };
     const Case cases[] = {
-        {"20000101", "0000", 20, 946684800},     {"000101", "0000", 20, 946684800},
-        {"000229", "1200", 20, 951825600},       {"000229", "1200", 19, std::nullopt},
-        {"19000301", "0000", 20, -2203891200},   {"000301", "0000", 19, -2203891200},
-        {"19000101", "0000", 20, -2208988800},   {"18991231", "2359", 20, std::nullopt},
-        {"991231", "2359", 19, 946684740},       {"991231", "2359", 20, 4102444740},
-        {"21000229", "0000", 20, std::nullopt},  {"21000301", "0000", 20, 4107542400},
-        {"20240229", "0000", 20, 1709164800},    {"20230229", "0000", 20, std::nullopt},
-        {"20231301", "0000", 20, std::nullopt},  {"20230100", "0000", 20, std::nullopt},
-        {"99991231", "2359", 20, 253402300740},  {"250906", "2300", 20, 1757199600},
-        {"250906", "2400", 20, std::nullopt},    {"250906", "2360", 20, std::nullopt},
-        {"2509060", "2300", 20, std::nullopt},   {"25096", "2300", 20, std::nullopt},
-        {"25O906", "2300", 20, std::nullopt},    {"250906", "230", 20, std::nullopt},
+        {"20000101", "0000", 20, 946684800},    {"000101", "0000", 20, 946684800},
+        {"000229", "1200", 20, 951825600},      {"000229", "1200", 19, std::nullopt},
+        {"19000301", "0000", 20, -2203891200},  {"000301", "0000", 19, -2203891200},
+        {"19000101", "0000", 20, -2208988800},  {"18991231", "2359", 20, std::nullopt},
+        {"991231", "2359", 19, 946684740},      {"991231", "2359", 20, 4102444740},
+        {"21000229", "0000", 20, std::nullopt}, {"21000301", "0000", 20, 4107542400},
+        {"20240229", "0000", 20, 1709164800},   {"20230229", "0000", 20, std::nullopt},
+        {"20231301", "0000", 20, std::nullopt}, {"20230100", "0000", 20, std::nullopt},
+        {"99991231", "2359", 20, 253402300740}, {"250906", "2300", 20, 1757199600},
+        {"250906", "2400", 20, std::nullopt},   {"250906", "2360", 20, std::nullopt},
+        {"2509060", "2300", 20, std::nullopt},  {"25096", "2300", 20, std::nullopt},
+        {"25O906", "2300", 20, std::nullopt},   {"250906", "230", 20, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QsoUnixTime(c.date, c.time, c.century), c.t) << c.date << " " << c.time;

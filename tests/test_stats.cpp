@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "edi/QsoTable.h"
+#include "geo/Maidenhead.h"
 #include "stats/GeneralFormat.h"
 #include "stats/LocatorList.h"
-#include "geo/Maidenhead.h"
 #include "support/AllPairsPasses.h"
 
 namespace torvix {

@@ -218,7 +218,9 @@ std::optional<CodePage> CallCodePage(std::string_view call) {
         s = s.substr(0, slash); // OK/DL1ABC: worked from OK
     }
     const auto starts = [&](std::string_view p) { return s.starts_with(p); };
-    const auto second = [&](char low, char high) { return s.size() > 1 && s[1] >= low && s[1] <= high; };
+    const auto second = [&](char low, char high) {
+        return s.size() > 1 && s[1] >= low && s[1] <= high;
+    };
     if (s.empty()) {
         return std::nullopt;
     }
@@ -243,7 +245,8 @@ std::string_view PCallOf(std::string_view head) {
         if (line.size() > 6 && EqualsIgnoringCase(line.substr(0, 6), "PCall=")) {
             return line.substr(6);
         }
-        if (end == std::string_view::npos || EqualsIgnoringCase(line.substr(0, 11), "[QSORecords")) {
+        if (end == std::string_view::npos ||
+            EqualsIgnoringCase(line.substr(0, 11), "[QSORecords")) {
             break;
         }
         head.remove_prefix(end + 1);

@@ -36,8 +36,8 @@ std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit, 
         row[0] = i;
         std::size_t least = i;
         for (std::size_t j = 1; j < width; ++j) {
-            std::size_t d = std::min({back[j] + 1, row[j - 1] + 1,
-                                      back[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            std::size_t d = std::min(
+                {back[j] + 1, row[j - 1] + 1, back[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
             if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
                 d = std::min(d, twoBack[j - 2] + 1);
             }
@@ -60,8 +60,7 @@ std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit, 
 } // namespace
 
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    return Distance(a, b, limit,
-                    [](char x, char y) { return ToUpperAscii(x) == ToUpperAscii(y); });
+    return Distance(a, b, limit, [](char x, char y) { return ToUpperAscii(x) == ToUpperAscii(y); });
 }
 
 } // namespace torvix

@@ -134,10 +134,10 @@ void FolderWalk::Walk(const std::string& folder, WalkListing& into) {
                 into.problems.push_back(Problem(WalkProblem::What::LinkLoop, entry.string()));
             } else if (HasEdiExtension(entry)) {
                 const bool dangling = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-                into.problems.push_back(dangling ? Problem(WalkProblem::What::DanglingLink,
-                                                           entry.string())
-                                                 : Problem(WalkProblem::What::Unreadable,
-                                                           entry.string(), std::strerror(cause)));
+                into.problems.push_back(
+                    dangling ? Problem(WalkProblem::What::DanglingLink, entry.string())
+                             : Problem(WalkProblem::What::Unreadable, entry.string(),
+                                       std::strerror(cause)));
             }
             continue;
         }
@@ -172,10 +172,10 @@ void FolderWalk::Add(const std::string& path, WalkListing& into) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int cause = errno;
-        into.problems.push_back(cause == ELOOP
-                                    ? Problem(WalkProblem::What::LinkLoop, path, {}, true)
-                                    : Problem(WalkProblem::What::Unreadable, path,
-                                              std::strerror(cause), true));
+        into.problems.push_back(
+            cause == ELOOP
+                ? Problem(WalkProblem::What::LinkLoop, path, {}, true)
+                : Problem(WalkProblem::What::Unreadable, path, std::strerror(cause), true));
     } else if (S_ISDIR(info.st_mode)) {
         AddRoot(path);
         if (folders_.emplace(info.st_dev, info.st_ino).second) {

@@ -76,8 +76,8 @@ private:
     bool stopped_ = false;
 
     using Id = std::pair<std::uint64_t, std::uint64_t>; // device, inode
-    std::set<Id> folders_;                               // walked
-    std::map<Id, std::string> fileOwners_;               // listed, with the first path to each
+    std::set<Id> folders_;                              // walked
+    std::map<Id, std::string> fileOwners_;              // listed, with the first path to each
 };
 
 // `path` made absolute and normal, as reports show it.

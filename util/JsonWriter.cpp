@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "util/ByteScan.h"
-#include "util/Parallel.h"
 #include "util/DisplayText.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 

@@ -14,8 +14,7 @@
 namespace torvix {
 
 // std::make_unique_for_overwrite of an array: its elements are left uninitialized.
-template <class T>
-std::unique_ptr<T[]> MakeUniqueForOverwrite(std::size_t count) {
+template <class T> std::unique_ptr<T[]> MakeUniqueForOverwrite(std::size_t count) {
 #if defined(__cpp_lib_smart_ptr_for_overwrite)
     return std::make_unique_for_overwrite<T[]>(count);
 #else

@@ -68,9 +68,8 @@ EMSCRIPTEN_KEEPALIVE std::size_t torvix_result_size() {
 
 // The panels and the claims' check, as `torvix-stats --json`.
 EMSCRIPTEN_KEEPALIVE const char* torvix_panels_json(const char* name, const char* bytes,
-                                                     std::size_t size,
-                                                     const char* decimalSeparator,
-                                                     const char* locale, const char* encoding) {
+                                                    std::size_t size, const char* decimalSeparator,
+                                                    const char* locale, const char* encoding) {
     result.clear();
     WasmFiles::Instance().SetLog(name, {bytes, size});
     LoadOptions options;
@@ -91,8 +90,8 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_panels_json(const char* name, const char
 
 // The graded report, as `torvix-stats check --json`.
 EMSCRIPTEN_KEEPALIVE const char* torvix_check_json(const char* name, const char* bytes,
-                                                    std::size_t size, const char* locale,
-                                                    const char* encoding) {
+                                                   std::size_t size, const char* locale,
+                                                   const char* encoding) {
     result.clear();
     CheckSettings settings;
     settings.references = &CheckCommandReferences();
@@ -113,8 +112,8 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_check_json(const char* name, const char*
 
 // The statistics, as `torvix-stats stats --json`.
 EMSCRIPTEN_KEEPALIVE const char* torvix_stats_json(const char* name, const char* bytes,
-                                                    std::size_t size, const char* locale,
-                                                    const char* encoding) {
+                                                   std::size_t size, const char* locale,
+                                                   const char* encoding) {
     result.clear();
     const CheckReferences& refs = StatsCommandReferences();
     CheckSettings settings;

@@ -8,7 +8,8 @@
 //
 // It prints "shown" once the window is on screen, "dialog<TAB>accept<TAB>reject" with the labels
 // of the accept and cancel buttons of each file dialog, "box<TAB>caption<TAB>text" for each
-// message box, "square<TAB>line" for each line of the square panel, "title<TAB>title" when the page's title arrives (with
+// message box, "square<TAB>line" for each line of the square panel, "title<TAB>title" when the
+// page's title arrives (with
 // --print-text, "text<TAB>text" with the text of the page at URL, or of the browser's error page in
 // its place, once loaded), with --print-map
 // "map<TAB>state|station" once the map page has drawn, then closes the window. --open gives FILE

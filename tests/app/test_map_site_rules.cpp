@@ -49,23 +49,23 @@ private Q_SLOTS:
             << QString();
         QTest::newRow("a frame of the site's own page")
             << kAddress.toString() << true << kPage.toString() << block << QString();
-        QTest::newRow("a frame typed by nobody") << kAddress.toString() << true << QString()
-                                                 << block << QString();
+        QTest::newRow("a frame typed by nobody")
+            << kAddress.toString() << true << QString() << block << QString();
         QTest::newRow("asked by a page of another origin")
             << u"http://qso-map.localhost/torvix/prog/donnees.json"_s << false
             << u"http://torvix-sortie.test/"_s << block << QString();
         QTest::newRow("asked by the site's host under http, not the program's page")
             << u"http://qso-map.localhost/torvix/prog/donnees.json"_s << false
             << u"http://qso-map.localhost/"_s << block << QString();
-        QTest::newRow("a web socket to the site") << u"ws://qso-map.localhost/flux"_s << false
-                                                  << QString() << block << QString();
-        QTest::newRow("another host") << u"http://example.org/carte"_s << false << QString()
-                                      << elsewhere << QString();
+        QTest::newRow("a web socket to the site")
+            << u"ws://qso-map.localhost/flux"_s << false << QString() << block << QString();
+        QTest::newRow("another host")
+            << u"http://example.org/carte"_s << false << QString() << elsewhere << QString();
         QTest::newRow("a host that ends like the site's")
             << u"http://qso-map.localhost.example.org/torvix/prog/qso_map.php"_s << false
             << QString() << elsewhere << QString();
-        QTest::newRow("a frame of another host") << u"http://example.org/"_s << true
-                                                 << kPage.toString() << elsewhere << QString();
+        QTest::newRow("a frame of another host")
+            << u"http://example.org/"_s << true << kPage.toString() << elsewhere << QString();
     }
     void requestsAreRouted() {
         QFETCH(QString, url);
@@ -96,9 +96,9 @@ private Q_SLOTS:
             QTest::newRow(row) << u"/torvix/prog/"_s + name << QByteArray("GET") << page << file
                                << u":/torvix/carte/"_s + name << QByteArray(type) << false;
         };
-        QTest::newRow("the page, typed") << kPage.path() << QByteArray("GET") << user << file
-                                         << u":/torvix/carte/map.html"_s
-                                         << QByteArray("text/html") << true;
+        QTest::newRow("the page, typed")
+            << kPage.path() << QByteArray("GET") << user << file << u":/torvix/carte/map.html"_s
+            << QByteArray("text/html") << true;
         QTest::newRow("the page, reloaded by itself")
             << kPage.path() << QByteArray("GET") << page << file << u":/torvix/carte/map.html"_s
             << QByteArray("text/html") << true;
@@ -118,15 +118,15 @@ private Q_SLOTS:
         QTest::newRow("the data, typed") << u"/torvix/prog/donnees.json"_s << QByteArray("GET")
                                          << user << denied << QString() << QByteArray() << false;
         const int ask = int(Answer::Kind::Ask);
-        QTest::newRow("the page's ring") << u"/torvix/prog/demande?n=3"_s << QByteArray("GET")
-                                         << page << ask << QString() << QByteArray("text/plain")
-                                         << false;
+        QTest::newRow("the page's ring")
+            << u"/torvix/prog/demande?n=3"_s << QByteArray("GET") << page << ask << QString()
+            << QByteArray("text/plain") << false;
         QTest::newRow("a ring without its number")
-            << u"/torvix/prog/demande?n=trois"_s << QByteArray("GET") << page << denied
-            << QString() << QByteArray() << false;
-        QTest::newRow("a ring typed by the user") << u"/torvix/prog/demande?n=3"_s
-                                                  << QByteArray("GET") << user << denied
-                                                  << QString() << QByteArray() << false;
+            << u"/torvix/prog/demande?n=trois"_s << QByteArray("GET") << page << denied << QString()
+            << QByteArray() << false;
+        QTest::newRow("a ring typed by the user")
+            << u"/torvix/prog/demande?n=3"_s << QByteArray("GET") << user << denied << QString()
+            << QByteArray() << false;
         QTest::newRow("a ring from another origin")
             << u"/torvix/prog/demande?n=3"_s << QByteArray("GET") << u"http://torvix-sortie.test/"_s
             << denied << QString() << QByteArray() << false;
@@ -141,9 +141,8 @@ private Q_SLOTS:
                                          << page << notFound << QString() << QByteArray() << false;
         QTest::newRow("the folder itself") << u"/torvix/prog/"_s << QByteArray("GET") << page
                                            << notFound << QString() << QByteArray() << false;
-        QTest::newRow("a file of another folder")
-            << u"/autre/map.js"_s << QByteArray("GET") << page << notFound << QString()
-            << QByteArray() << false;
+        QTest::newRow("a file of another folder") << u"/autre/map.js"_s << QByteArray("GET") << page
+                                                  << notFound << QString() << QByteArray() << false;
         QTest::newRow("a subfolder") << u"/torvix/prog/sous/map.js"_s << QByteArray("GET") << page
                                      << notFound << QString() << QByteArray() << false;
         QTest::newRow("a climb out of the folder and back")
@@ -183,12 +182,14 @@ private Q_SLOTS:
     // Only the site's host has an answer, in whichever form it comes.
     void otherHostsHaveNoAnswer() {
         const MapSiteRules rules(kAddress);
-        QCOMPARE(int(rules.AnswerTo(QUrl(u"torvix-map://autre.localhost/torvix/prog/map.js"_s),
-                                    "GET", kPage)
+        QCOMPARE(int(rules
+                         .AnswerTo(QUrl(u"torvix-map://autre.localhost/torvix/prog/map.js"_s),
+                                   "GET", kPage)
                          .kind),
                  int(Answer::Kind::NotFound));
-        QCOMPARE(int(rules.AnswerTo(QUrl(u"torvix-map://QSO-MAP.localhost./torvix/prog/map.js"_s),
-                                    "GET", kPage)
+        QCOMPARE(int(rules
+                         .AnswerTo(QUrl(u"torvix-map://QSO-MAP.localhost./torvix/prog/map.js"_s),
+                                   "GET", kPage)
                          .kind),
                  int(Answer::Kind::File));
     }
@@ -197,16 +198,15 @@ private Q_SLOTS:
     void pageAndFilesFollowTheAddress() {
         const MapSiteRules root(QUrl(u"http://carte.localhost"_s));
         QCOMPARE(root.PageUrl(), QUrl(u"torvix-map://carte.localhost/"_s));
-        QCOMPARE(int(root.AnswerTo(QUrl(u"torvix-map://carte.localhost/map.js"_s), "GET",
-                                   root.PageUrl())
-                         .kind),
-                 int(Answer::Kind::File));
+        QCOMPARE(
+            int(root.AnswerTo(QUrl(u"torvix-map://carte.localhost/map.js"_s), "GET", root.PageUrl())
+                    .kind),
+            int(Answer::Kind::File));
         QCOMPARE(int(root.AnswerTo(QUrl(u"torvix-map://carte.localhost"_s), "GET", {}).kind),
                  int(Answer::Kind::File));
-        QCOMPARE(int(MapSiteRules(kAddress)
-                         .AnswerTo(QUrl(kSite + u"/map.js"_s), "GET", kPage)
-                         .kind),
-                 int(Answer::Kind::NotFound));
+        QCOMPARE(
+            int(MapSiteRules(kAddress).AnswerTo(QUrl(kSite + u"/map.js"_s), "GET", kPage).kind),
+            int(Answer::Kind::NotFound));
     }
 
     void addressWithoutHostServesNothing() {

@@ -128,9 +128,8 @@ private Q_SLOTS:
         QVERIFY(RunUntilScript(
             Page(), u"!!document.querySelector('#plot-hours canvas')"_s,
             [](const QVariant& v) { return v.toBool(); }, kPageTimeout));
-        const QSize canvas(
-            Run(u"document.querySelector('#plot-hours canvas').width"_s).toInt(),
-            Run(u"document.querySelector('#plot-hours canvas').height"_s).toInt());
+        const QSize canvas(Run(u"document.querySelector('#plot-hours canvas').width"_s).toInt(),
+                           Run(u"document.querySelector('#plot-hours canvas').height"_s).toInt());
         const QString path = folder_.filePath(u"heures.png"_s);
         const QImage image = SavedImage(u".plot-export[data-plot=plot-hours]"_s, path);
         QCOMPARE(image.size(), canvas + QSize(0, 24));
@@ -161,8 +160,7 @@ private Q_SLOTS:
         // Sector by sector from north, clockwise: OZ2BBB (0 km, bearing 0) first.
         QTest::newRow("best DX of each direction")
             << u"copy-direction-dx"_s
-            << QStringList{kBestDx[0], kBestDx[5], kBestDx[4], kBestDx[3], kBestDx[2],
-                           kBestDx[1]};
+            << QStringList{kBestDx[0], kBestDx[5], kBestDx[4], kBestDx[3], kBestDx[2], kBestDx[1]};
     }
     void bestDxListsAreCopiedAsText() {
         QFETCH(QString, button);

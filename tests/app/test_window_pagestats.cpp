@@ -29,8 +29,8 @@
 #include "WindowTest.h"
 #include "app/MapSite.h"
 #include "app/UnitZero.h"
-#include "load/MapPage.h"
 #include "geo/Maidenhead.h"
+#include "load/MapPage.h"
 
 using namespace Qt::StringLiterals;
 

@@ -93,7 +93,8 @@ TEST(TorvixStats, ClaimsCheckInJsonAndText) {
     EXPECT_GT(at, lines.indexOf(QStringLiteral("=== WWL ===")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Carrés : 3 / 4 (écart)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("  Points : 1089 / 1089")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 0 note(s)")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Bilan : 3 erreur(s), 6 avertissement(s), 0 note(s)")));
 }
 
 TEST(TorvixStats, ErrorsInJson) {
@@ -280,10 +281,9 @@ TEST(TorvixStatsCheck, CheckAndStatsCountTheSameLines) {
                              "]\r\n" + log.lines);
         files.push_back(path);
     }
-    for (const char* fixture :
-         {"check-clean.edi", "check-qso-duplicate-not-duplicate.edi",
-          "check-qso-duplicate-unmarked.edi", "check-qso-call-error.edi",
-          "check-qso-call-invalid.edi", "check-qso-call-own.edi"}) {
+    for (const char* fixture : {"check-clean.edi", "check-qso-duplicate-not-duplicate.edi",
+                                "check-qso-duplicate-unmarked.edi", "check-qso-call-error.edi",
+                                "check-qso-call-invalid.edi", "check-qso-call-own.edi"}) {
         files.push_back(Fixture(fixture));
     }
     for (const QString& file : files) {
@@ -400,8 +400,8 @@ TEST(TorvixStatsCheck, LinksOutsideAndTooManyFiles) {
     const QString logs = dir.filePath(QStringLiteral("logs"));
     WriteBytes(logs + QStringLiteral("/a.edi"), FixtureBytes("check-clean.edi"));
     WriteBytes(dir.filePath(QStringLiteral("dehors/b.edi")), FixtureBytes("check-clean.edi"));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("dehors")),
-                            logs + QStringLiteral("/racine")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("dehors")), logs + QStringLiteral("/racine")));
     for (const char* command : {"check", "stats"}) {
         const Outcome run = RunStats({QString::fromUtf8(command), QStringLiteral("--json"), logs});
         EXPECT_EQ(run.exitCode, 1) << command;
@@ -412,8 +412,8 @@ TEST(TorvixStatsCheck, LinksOutsideAndTooManyFiles) {
 
         ASSERT_TRUE(QDir(logs).mkpath(QStringLiteral("sub")));
         WriteBytes(logs + QStringLiteral("/sub/c.edi"), FixtureBytes("check-clean.edi"));
-        const Outcome bounded = RunStats({QString::fromUtf8(command), QStringLiteral("--max-logs"),
-                                          QStringLiteral("1"), logs});
+        const Outcome bounded = RunStats(
+            {QString::fromUtf8(command), QStringLiteral("--max-logs"), QStringLiteral("1"), logs});
         EXPECT_EQ(bounded.exitCode, 2) << command;
         EXPECT_TRUE(bounded.out.isEmpty()) << bounded.out.toStdString();
         EXPECT_TRUE(bounded.err.contains("plus de 1 fichiers")) << bounded.err.toStdString();

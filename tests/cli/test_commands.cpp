@@ -36,7 +36,7 @@ Outcome Stats(const QStringList& args) {
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(60000));
     return Outcome{process.exitCode(), process.readAllStandardOutput().toStdString(),
-               process.readAllStandardError().toStdString()};
+                   process.readAllStandardError().toStdString()};
 }
 
 // "--name" of every row of a command, its own and the common ones.
@@ -147,8 +147,8 @@ TEST(CommandRows, TheGeneratedCompletionCoversEveryRow) {
     for (const Command* command : AllCommands()) {
         const std::string name(command->Info().name);
         SCOPED_TRACE(name);
-        const std::string head = "        " + (name.empty() ? std::string("*") : name) + ")\n" +
-                                 "            options='";
+        const std::string head =
+            "        " + (name.empty() ? std::string("*") : name) + ")\n" + "            options='";
         const std::size_t at = script.find(head);
         ASSERT_NE(at, std::string::npos);
         const std::size_t begin = at + head.size();
@@ -158,8 +158,9 @@ TEST(CommandRows, TheGeneratedCompletionCoversEveryRow) {
             if (!row.valueName.empty()) {
                 const std::string shortForm =
                     row.shortName.empty() ? "" : "-" + std::string(row.shortName) + " | ";
-                EXPECT_NE(script.find("        " + shortForm + "--" + std::string(row.name) + ")\n"),
-                          std::string::npos)
+                EXPECT_NE(
+                    script.find("        " + shortForm + "--" + std::string(row.name) + ")\n"),
+                    std::string::npos)
                     << row.name;
             }
         }
@@ -191,18 +192,19 @@ TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
     ASSERT_TRUE(root.mkpath(QStringLiteral("outside")) && root.mkpath(QStringLiteral("logs/zz")));
     Write(root.filePath(QStringLiteral("outside/c.edi")), log);
     Write(root.filePath(QStringLiteral("logs/zz/b.edi")), log);
-    link("../outside", "logs/away");       // a folder outside: reported, not followed
-    link("zz", "logs/linked");             // a folder inside: followed (zz is then seen again)
-    link("sub", "logs/zagain");            // a folder already walked: a loop
-    link("sub/a.edi", "logs/zsame.edi");   // a file already listed: read once
-    link("self", "logs/self");             // a link to itself
-    const Outcome run = Stats({QStringLiteral("check"), QStringLiteral("--csv"),
-                           QStringLiteral("--cty"), QStringLiteral(TORVIX_TEST_DATA "/ref-cty.dat"),
-                           QStringLiteral("--master-scp"),
-                           QStringLiteral(TORVIX_TEST_DATA "/ref-master.scp"),
-                           root.filePath(QStringLiteral("logs"))});
+    link("../outside", "logs/away");     // a folder outside: reported, not followed
+    link("zz", "logs/linked");           // a folder inside: followed (zz is then seen again)
+    link("sub", "logs/zagain");          // a folder already walked: a loop
+    link("sub/a.edi", "logs/zsame.edi"); // a file already listed: read once
+    link("self", "logs/self");           // a link to itself
+    const Outcome run =
+        Stats({QStringLiteral("check"), QStringLiteral("--csv"), QStringLiteral("--cty"),
+               QStringLiteral(TORVIX_TEST_DATA "/ref-cty.dat"), QStringLiteral("--master-scp"),
+               QStringLiteral(TORVIX_TEST_DATA "/ref-master.scp"),
+               root.filePath(QStringLiteral("logs"))});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    const std::string logs = QDir(root.filePath(QStringLiteral("logs"))).canonicalPath().toStdString();
+    const std::string logs =
+        QDir(root.filePath(QStringLiteral("logs"))).canonicalPath().toStdString();
     EXPECT_NE(run.out.find(logs + "/linked/b.edi,F6KXX"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(logs + "/sub/a.edi,F6KXX"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find(logs + "/zagain : dossier déjà parcouru"), std::string::npos) << run.err;
@@ -217,8 +219,8 @@ TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
         << run.err;
     EXPECT_EQ(run.out.find("c.edi"), std::string::npos);
 
-    const Outcome json = Stats({QStringLiteral("stats"), QStringLiteral("--json"),
-                            root.filePath(QStringLiteral("logs"))});
+    const Outcome json = Stats(
+        {QStringLiteral("stats"), QStringLiteral("--json"), root.filePath(QStringLiteral("logs"))});
     EXPECT_NE(json.out.find("\"kind\":\"loop\""), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("linked/b.edi"), std::string::npos);
 }

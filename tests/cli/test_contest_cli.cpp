@@ -255,16 +255,16 @@ TEST_F(ContestCli, EveryStationGetsItsUbnReportWhateverTheOthersCalls) {
 }
 
 TEST_F(ContestCli, MoreLogsThanAllowedStopBeforeAnyIsRead) {
-    const Outcome bounded = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
-                                      QStringLiteral("2"), logs_});
+    const Outcome bounded = RunStats(
+        {QStringLiteral("contest"), QStringLiteral("--max-logs"), QStringLiteral("2"), logs_});
     EXPECT_EQ(bounded.exitCode, 2);
     EXPECT_TRUE(bounded.out.isEmpty()) << bounded.out.toStdString();
     EXPECT_TRUE(bounded.err.contains("plus de 2 fichiers")) << bounded.err.toStdString();
     const Outcome allowed = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
                                       QStringLiteral("3"), QStringLiteral("--csv"), logs_});
     EXPECT_EQ(allowed.exitCode, 0) << allowed.err.toStdString();
-    const Outcome wrong = RunStats({QStringLiteral("contest"), QStringLiteral("--max-logs"),
-                                    QStringLiteral("0"), logs_});
+    const Outcome wrong = RunStats(
+        {QStringLiteral("contest"), QStringLiteral("--max-logs"), QStringLiteral("0"), logs_});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains("nombre de fichiers invalide")) << wrong.err.toStdString();
 }
@@ -305,8 +305,9 @@ TEST_F(ContestCli, LogTextsReachNoOutputAsTheyAre) {
         {"text", {QStringLiteral("contest"), logs_}},
         {"csv", {QStringLiteral("contest"), QStringLiteral("--csv"), logs_}},
         {"json", {QStringLiteral("contest"), QStringLiteral("--json"), logs_}},
-        {"reports", {QStringLiteral("contest"), QStringLiteral("--html"), html,
-                     QStringLiteral("--ubn"), ubn, logs_}},
+        {"reports",
+         {QStringLiteral("contest"), QStringLiteral("--html"), html, QStringLiteral("--ubn"), ubn,
+          logs_}},
     };
     const auto raw = [](const QByteArray& bytes) {
         return bytes.contains('\x1b') || bytes.contains('\x07') || bytes.contains("\xe2\x80\xae");

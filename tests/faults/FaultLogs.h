@@ -46,7 +46,9 @@ inline std::string MakeRandomLog(int qsos, std::uint32_t seed,
         return static_cast<char>(from + static_cast<int>(random() % span));
     };
     LogBuilder log;
-    log.Key("TName", "Endurance").Key("PCall", "F6SOAK").Key("PAdr1", "Lieu n" + std::to_string(seed));
+    log.Key("TName", "Endurance")
+        .Key("PCall", "F6SOAK")
+        .Key("PAdr1", "Lieu n" + std::to_string(seed));
     for (int k = 0; k < qsos; ++k) {
         const std::string locator{pick('I', 4),  pick('M', 3),  pick('0', 10),
                                   pick('0', 10), pick('A', 24), pick('A', 24)};

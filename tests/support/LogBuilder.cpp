@@ -61,7 +61,9 @@ std::string LogBuilder::Text() const {
     log.append("[QSORecords;")
         .append(countSet_ ? count_ : std::to_string(qsos_.size()))
         .append("]")
-        .append(countSet_ ? countEnd_ : qsos_.empty() ? end_ : qsos_.front().end);
+        .append(countSet_       ? countEnd_
+                : qsos_.empty() ? end_
+                                : qsos_.front().end);
     for (const Line& line : qsos_) {
         log.append(line.text).append(line.end);
     }
