@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names ADIF and EDI give the same things: bands, modes and the contests ADIF enumerates.
 #pragma once
 

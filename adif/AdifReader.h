@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an ADIF log (.adi): its header and its records, each field's text in UTF-8.
 #pragma once
 

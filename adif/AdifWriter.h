@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A checked EDI log written as ADIF 3.1 records (.adi), one per QSO line that counts, and the
 // header of the file that holds them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An EDI log of one band written from an ADIF log: its QSOs in time order, the points, the flags
 // of first squares, exchanges and countries, duplicates and the claims as the log checker works
 // them out, so that the log written passes the check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules the map pane applies to addresses, in plain C++: which typed addresses the navigate
 // action hands to the browser, which schemes no navigation may reach, and how the program's own
 // host is recognised in whatever form a browser writes it.

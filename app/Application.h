@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the event loop, the application title made from the executable's
 // name, and the standard error box that shows any error escaping an event handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language of the embedded browser's own texts (its error pages, its messages) and of the
 // pages it asks for: the user's, or the program's own French when the user's locale names none.
 #pragma once

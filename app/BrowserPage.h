@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page of the map pane's view: the browser's own pages and tools are out of its reach, however
 // a navigation to them starts (typed, a link, a redirect, a script).
 #pragma once

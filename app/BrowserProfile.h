@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser profile of the map pane: nothing a page does is kept on disk, nothing is
 // downloaded, and local pages reach no other file and no remote address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the window and the user: the window prepares each dialog and message box, and a
 // TDialogs runs it, on the user's screen or in a test's script.
 #pragma once

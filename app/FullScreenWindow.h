@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window that holds the map pane's view while its page is shown in full screen: the main
 // window keeps its fixed design, and the view comes back to it when full screen ends.
 #pragma once

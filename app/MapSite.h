@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map page served inside the program: a browser profile's requests for the map address's host
 // go to a URL scheme of the program's own, answered from the page's resources and the last load,
 // and only to the program's own pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program's map site answers, apart from the browser that asks: which requests it keeps
 // inside the program, which files it serves under which names and types, with which headers, and
 // what it refuses. TMapSite applies these rules to the browser's requests.

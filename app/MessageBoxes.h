@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes: a stop icon, the text as plain text, and one OK button that Enter
 // and Esc both press.
 #pragma once

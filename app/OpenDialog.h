@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-open dialog component of the window: its filter and default extension, and the path
 // chosen last time, kept in memory only, that the next run starts from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map page hands to the window (web/map/export.js): an image to save where the user
 // chooses, in a save dialog run through the window's dialog seam, or a text for the clipboard.
 #pragma once

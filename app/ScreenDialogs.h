@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs on the user's screen: each one runs modally until the user closes it.
 #pragma once
 

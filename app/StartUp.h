@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up: its command line, the process settings that must come before Qt
 // starts, the check that the browser component can be created, and the main window made before
 // the event loop runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the navigate action loads for the text of the address box: the address parsed as a
 // browser's address bar completes it, then checked against the address policy.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit UnitZero: the main window TFormZero with its load command and its map pane.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide data areas that every load of the window reuses.
 #pragma once
 

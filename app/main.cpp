@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Torvix_Statistiques: the program's entry. It reads its command line (a log to load, or its
 // help or version, answered without a window), starts the application, shows the main window and
 // runs the event loop until the window is closed.

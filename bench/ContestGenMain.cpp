@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-contestgen: writes the logs of a synthetic contest into a folder, with the verdict the
 // cross-check must give to each QSO line (truth.tsv).
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest generator: stations drawn over Europe, the QSOs between them drawn by distance, the
 // errors injected on chosen QSOs, and each log written from the QSOs as its station logged them.
 #include "bench/ContestGenerator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A synthetic contest on one band: stations placed over Europe work each other, each log written
 // as its station would have logged it, then errors of every kind injected at given rates, with the
 // verdict the cross-check must give to every QSO line of every log.

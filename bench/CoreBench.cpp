@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Google Benchmark timings of each step of a load over generated logs of 1,000 to 1,000,000 QSOs,
 // with the complexity each step shows, so that a step turning quadratic stands out.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small texts the generators write: the next calendar day and zero-padded numbers.
 #pragma once
 

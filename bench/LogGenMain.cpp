@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-loggen: writes a synthetic EDI contest log of a given number of QSOs.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log generator: a seeded random stream of QSOs, read twice, once for the header's claimed
 // figures and once to write the lines, so that a log of any size is written without holding it.
 #include "bench/LogGenerator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic EDI contest logs for the benchmarks: a REG1TEST;1 header and QSO lines, either
 // realistic (a pool of stations around the log's own) or the worst case for the command's output.
 // Plain C++, no project code.

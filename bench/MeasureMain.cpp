@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-measure: runs one command several times with its output sent to /dev/null and prints
 // the median wall time, the median processor time (user and system, every thread and every
 // process it waited for) and the peak resident memory, as the kernel counted them for the child.

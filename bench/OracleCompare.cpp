@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-oracle-compare: times the locator statistics against the all-pairs reference passes on
 // one log, and checks that both give the same panel lines.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generators' random numbers: splitmix64, small, fast and the same stream on every platform,
 // unlike the standard library's distributions.
 #pragma once

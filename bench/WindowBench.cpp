@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-window-bench: times the window's load command from the file's choice to the filled
 // panels, driving TFormZero through the dialog seam its tests use: the file dialog is answered at
 // once, and the clock starts when it closes on the chosen file.

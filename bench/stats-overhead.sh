@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the statistics add to a command's time, on logs of 1,000,000 QSOs: `torvix-stats check
 # --json` against `torvix-stats stats --json` (the same check, then the statistics), on the
 # realistic log of torvix-loggen (where most QSOs are worked-before duplicates) and on a log where

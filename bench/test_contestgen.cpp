@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest generator on its own: its logs pass the log checker with no finding but those the
 // injected duplicates make, the same seed gives the same files, the errors come at their rates,
 // and the folder it writes holds the logs and the truth it keeps in memory.

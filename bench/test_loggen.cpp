@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log generator against the scoring rule of the program's own geometry: the realistic logs
 // claim what their lines give and hold only a few bad lines; the worst logs have every locator
 // distinct and every claimed point wrong.

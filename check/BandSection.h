@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band (PBand) and the section (PSect) of a log, read from the many ways logs write them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 64-bit keys for short texts such as calls, prefixes and exchanges, for the hash tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a callsign as a contest robot reads them: the station's own call, and the portable
 // prefix or suffix around it (OE/DL8MEK/P).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The claims of a checked log against what its QSO lines give, in the one JSON form and the one
 // text form that every output shares: `check`, the default command and the map page.
 #pragma once

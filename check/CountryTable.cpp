@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The country file's layout: per entity a line "Name: CQ: ITU: Continent: Lat: Lon: UTC: Prefix:"
 // then its prefixes and exact calls ("=CALL"), separated by ',' over indented lines and ended by
 // ';'. A prefix may carry overrides in (), [], <>, {} or ~~, which the country does not need.

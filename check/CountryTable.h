@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The countries of callsigns, from a country file in the cty.dat layout (Debian's hamradio-files
 // package), and the list of active contest calls of its MASTER.SCP. Both are read once per run
 // into hash tables: a look-up is a few probes, never a search of the file.

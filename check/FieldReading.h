@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fields as a checker reads them: blanks around them dropped, numbers and dates read strictly,
 // every header claim split the same way.
 #pragma once

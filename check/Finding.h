@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graded findings of a log check: each rule one row of a table (its level, stable code, field
 // and French message template), and one finding per fault found, with its line and its values.
 // The message is written from the row's template when the report is written.

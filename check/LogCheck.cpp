@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check runs in three steps. The layout is read on one thread. Then the QSO lines are read in
 // stretches side by side twice: first for the first line of each call (so that every stretch
 // knows which of its QSOs were worked before), then for every rule of a line; the stretches'

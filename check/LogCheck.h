@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log checker: every rule a contest robot applies to one log, over the log read as it really
 // is, giving the graded findings and the figures worked out of the QSO lines. Compute only: the
 // report is written elsewhere.

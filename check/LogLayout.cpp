@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pass over the lines. Section lines are told apart by their name: the identifier, [Remarks],
 // [QSORecords;N], [END;...], or any other; a name within two edits of a known one (letters
 // swapped, dropped, doubled or mistyped, in any letter case) is taken for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each part of a log lies, read as the file really is: the header under its identifier line
 // (or a near-miss of it), the remarks, and the QSO lines from the section line up to the next line
 // starting with '[' or the end of the file, blank lines skipped, whatever count the section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The findings' message templates: French text in which `{name}` stands for one of the finding's
 // named values below. There is no other syntax: a template holds no other brace. The table of
 // rules is checked against this at compile time (check/Finding.cpp).

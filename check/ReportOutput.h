@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The graded report of a checked log, written as JSON or as text: errors first, each finding with
 // its level, stable code, line, field and French message. The log's texts are shown in the code
 // page decided for its file.

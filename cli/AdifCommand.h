@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats adif: EDI logs written as ADIF 3.1 (.adi), for the station's logbook.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the ADIF commands write: standard output, or a file replaced whole at once.
 #pragma once
 

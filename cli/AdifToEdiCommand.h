@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats from-adif: an EDI log of one band written from ADIF logs (.adi).
 #pragma once
 

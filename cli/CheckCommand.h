@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats check: the graded report of each log named, for a contest manager.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix_cli_text: writes, at build time, the bash completion (--completion FILE) or the manual
 // page's synopsis for help2man (--synopsis FILE) from the commands' option rows.
 #include <cstdio>

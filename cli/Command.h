@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subcommands of torvix-stats as classes: each declares its usage, its text and its options
 // once, as rows of a table; the parser, the help, the bash completion and the manual page's
 // synopsis are made from those rows.

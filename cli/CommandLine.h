@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats's command line read through QCommandLineParser, filled from the chosen command's
 // rows. Qt's own messages are English and its help layout is not ours, so the help text and the
 // usage errors stay the command's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats contest: the contest read from its folders, the rules read, every band adjudicated,
 // then one report written: text, JSON or CSV on standard output, and the HTML and UBN folders.
 #include "cli/ContestCommand.h"

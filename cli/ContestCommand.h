@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats contest: a folder of logs adjudicated by a contest's rules, for its manager.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What torvix-stats says of itself, made from its commands' rows: the general help, each
 // subcommand's own help, the bash completion and the manual page's synopsis.
 #pragma once

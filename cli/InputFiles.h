@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What torvix-stats reads: files named on its command line, the EDI logs of folders, and its
 // standard input under the name "-".
 #pragma once

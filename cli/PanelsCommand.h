@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats without a subcommand: the window's three panels of each log and the check of its
 // claimed score.
 #pragma once

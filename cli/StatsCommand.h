@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats stats: the statistics of each log named (activity, distances, directions,
 // squares, countries, modes) and, for several bands of one station's contest, a table per band.
 #pragma once

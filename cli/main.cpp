@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats: the panels of Torvix Statistiques for one or more EDI logs, without a window, and
 // the subcommands of cli/*Command.cpp: the log checker's graded report ("check"), each log's
 // statistics ("stats") and a contest's adjudication ("contest").

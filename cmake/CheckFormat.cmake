@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source of the project is not laid out as .clang-format says, naming the files.
 #   cmake -DCLANG_FORMAT=<clang-format> -DSOURCE_DIR=<the project> -P CheckFormat.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails unless every test of the build tree at BUILD_DIR carries exactly one of the labels that
 # choose a loop (fast, window, package, fuzz, wasm): a test without one is run by no loop but the whole
 # one, and a test with two is run twice by scripts/test.sh's loops.

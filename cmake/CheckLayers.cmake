@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file of a core folder includes a header of a folder its library does not link:
 # the link catches calls upwards, this catches an include of a header-only part of a higher layer.
 #   cmake -DSOURCE_DIR=... -DLAYERS="util:util;geo:geo,util;..." -P CheckLayers.cmake

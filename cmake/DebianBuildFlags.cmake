@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's own compiler and linker flags, as a Debian package is built with them: dpkg-buildflags
 # with every hardening feature on (stack protector, _FORTIFY_SOURCE, read-only relocations bound
 # at start-up, position-independent executables), read at configure time. The package build and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns files into C++ byte arrays, run as a script at build time:
 #   cmake -DOUTPUT=out.cpp -DHEADER=dir/Header.h -DFUNCTION=Name -DENTRIES="name=path|name=path" -P EmbedFiles.cmake
 # The generated source defines `std::span<const EmbeddedFile> FUNCTION()` of HEADER, the files in

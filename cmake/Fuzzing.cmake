@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libFuzzer targets, clang only. The core is built with the fuzzer's coverage instrumentation too,
 # so the fuzzer sees which branches of the readers each input reaches.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

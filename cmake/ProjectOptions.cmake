@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target carries the language standard, the warnings and Qt's safety defines.
 # Every target of the project links it; -Werror comes from CI's flags, not from here.
 add_library(torvix_options INTERFACE)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sanitizers behind one option: TORVIX_SANITIZE=address,undefined (any list -fsanitize takes).
 set(TORVIX_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 if(TORVIX_SANITIZE)

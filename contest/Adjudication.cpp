@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check of a contest band by band: every QSO line indexed by the call it names, each QSO
 // of each log looked up in the other station's log by binary search on time, classed, scored by
 // the rules, and the stations ranked per section.

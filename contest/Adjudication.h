@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adjudication of a contest: each QSO of each log cross-checked against the other station's
 // log, classed, scored by the contest's rules, and the results table of each band.
 #pragma once

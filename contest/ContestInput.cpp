@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a contest: the folders listed (links followed, each folder and file once), every log read
 // and checked on several threads, resubmissions resolved, the logs grouped by band and date.
 #include "contest/ContestInput.h"

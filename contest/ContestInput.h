@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A contest as the manager receives it: the EDI logs of one or more folders, read with the log
 // checker, grouped by band and contest date, one log kept per call and band, every file that was
 // left out reported with its reason.

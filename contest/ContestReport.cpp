@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reports of an adjudicated contest: the JSON document, the French text report, the CSV
 // results table and each station's UBN report, all written from the computed result.
 #include "contest/ContestReport.h"

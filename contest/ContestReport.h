@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reports of an adjudicated contest, written from the computed result: the JSON document, the
 // French text report, the results table as CSV, and each station's UBN report (text and JSON).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of one contest, read from a rules file that a contest manager can edit: the bands and
 // their periods, the sections and modes allowed, the time tolerance of the cross-check, the
 // scoring, the penalties, and what counts as a duplicate and a unique.

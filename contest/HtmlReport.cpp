@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the contest's HTML report: each file under a temporary name opened without following
 // links, then renamed into place.
 #include "contest/HtmlReport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest's HTML report: static files and the contest's JSON document written into a folder,
 // read offline in a browser from file://.
 #pragma once

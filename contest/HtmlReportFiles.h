@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest report's static files (its page, script, style, the table library and its licence),
 // held in the program: a source generated at build time defines them.
 #pragma once

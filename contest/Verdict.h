@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verdicts of the cross-check, one row each: the code the documents use, the French labels
 // the reports and the HTML page show, and how a QSO of that verdict scores by the rules.
 #pragma once

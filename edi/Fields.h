@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ';'-separated field helpers shared by the header shaping and the QSO line reading.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Regular-file access with POSIX calls: non-blocking open, then a check that it is a regular file.
 #include "edi/FileAccess.h"
 

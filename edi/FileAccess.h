@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the log readers and the files they read: a source of bytes and a way to open
 // one. The real implementation reads regular files; tests put failing sources behind it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pass over the file collects the keys of the asked section.
 #include "edi/IniFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key lookup in the INI-style sections of a file: what the header summary reads through.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header summary of a log: sixteen keys of its [REG1TEST;1] section shaped into fourteen texts.
 #pragma once
 

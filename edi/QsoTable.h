@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO table: every QSO line of the last load as the log's own bytes, split into its fields on
 // demand, with the count the log declares.
 #pragma once

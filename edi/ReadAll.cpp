@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole source into memory, and bytes in memory as a source: the part of the file seam
 // that every build has (the POSIX opener, edi/FileAccess.cpp, is the native build's alone).
 #include "edi/FileAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion of the QSO count text to a signed 32-bit integer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text255: a text of at most 255 bytes, and the "first k characters" helper it is built on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffered line splitting; the scan for line ends is the hot loop of a load.
 #include "edi/TextLineReader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line-by-line reading of a log file as 8-bit text.
 #pragma once
 

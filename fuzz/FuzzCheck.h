@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: the check that aborts on a broken invariant, and small helpers
 // that state an invariant without going through the code under test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target on saved inputs without libFuzzer, so builds with any compiler replay the
 // seed corpus and the regressions. Arguments are files or folders of files.
 #include <algorithm>

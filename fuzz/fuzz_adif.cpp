@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the ADIF reader: any bytes as an .adi file; every record's fields named and in
 // UTF-8, the same reading in Windows-1252 when forced, records written back read back the same,
 // and an EDI log of a band written from them that the checker reads as written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the log checker: any bytes as a log, read as it really is and checked; the
 // layout, the report's order, its forms and the code page decision checked against their rules,
 // and the same report whatever the split into stretches, the line ends or the load it is made in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the contest reading: the input cut into up to four logs at each line "@@@", read
 // as a contest from memory. Every file is a kept log or a note, once; one log per call, band and
 // date; the groups cover the logs in their order; a note's kept log is the right one; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the reference files' readers: any bytes as a country file and as a call list.
 // A country file is read whole or refused with the line at fault; every country a look-up gives
 // is in the table; every call of a list is found in it; line ends do not matter.

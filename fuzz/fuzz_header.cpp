@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the header key lookup: any bytes as a log, the sixteen header keys looked up,
 // and ReadHeader's fourteen fields.
 #include <array>

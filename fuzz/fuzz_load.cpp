@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the whole load: any bytes as the chosen log, the three panels and the error
 // checked against what each kind of ending must leave, and the statistics against their rule.
 #include <algorithm>

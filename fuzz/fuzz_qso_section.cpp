@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the QSO section reader: any bytes as a log, read into a table that outlives
 // the inputs (as the program's does), checked against a plain reading of the line model.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the rules file reader: any bytes as a rules file. It is read whole or refused
 // with a French message naming a line of the file; what it reads keeps the rules' own invariants;
 // line ends do not matter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the claims check needs of a six-byte locator: whether it is valid and its distance from the
 // station. A log repeats its locators many times, so the answers are kept in a small table of
 // fixed size, where a locator takes the place of another that lands on the same slot: the memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Maidenhead locators on the globe: validity, centres, distances and the points of a QSO.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four-character square of a Maidenhead locator as a number, for tables of the grid's squares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One load of one log without a window: what each panel shows afterwards and which box, if any,
 // ends it. The window and the command both call LoadLog, so they cannot disagree.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics' input from a checked log: its QSO lines as the checker read them, and the
 // country names of the references it was checked with. The only place that knows both.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map page shows of the last load, as the JSON document the page reads.
 #pragma once
 

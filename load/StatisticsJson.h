@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of one log as a JSON object, for the map page and the command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 22 lines of the summary panel that follow the file name and its empty line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first open of a load's file, watched as the header reader reads it: that reader passes over
 // the whole file, so its bytes decide the file's code page and, when the load asks for the log
 // check, are kept for it. The file is opened no more often than before.

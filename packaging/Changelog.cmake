@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the package's Debian changelog, gzip -9n, from the releases of the AppStream metainfo
 # (newest first, as it lists them), so that the release notes are written once.
 #   cmake -DMETAINFO=... -DPACKAGE=... -DMAINTAINER=... -DOUTPUT=.../changelog -P Changelog.cmake

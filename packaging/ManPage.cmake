@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a built program's manual page with help2man from its --help and --version, plain for the
 # tests and compressed (gzip -9n, as Debian ships them) for the installation.
 #   cmake -DPROGRAM=... -DNAME=... -DSUMMARY=... -DDATE=YYYY-MM-DD -DINCLUDE=FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document `torvix-stats check --json` writes for each log, shared with the web edition.
 #pragma once
 

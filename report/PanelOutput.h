@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How torvix-stats writes the panels of one load: as headed text or as one JSON object.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and measures on generated logs: torvix-stats against wc -l and
 # the cut | sort pipeline on a realistic and a worst log of 1,000,000 QSOs, on every CPU and again
 # pinned to two, the statistics against the all-pairs reference on 20,000, the complexity of each

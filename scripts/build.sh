@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one CMake preset (default: "default"): every target, or only the targets
 # named after the preset (and what they need).
 #   scripts/build.sh [PRESET [TARGET...]]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for a bounded time on its corpus: the hand-made seeds, the sample logs,
 # the test fixtures and the inputs of past findings. FUZZ_SECONDS sets the time per target.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package's checks: lintian and the programs' hardening, then its install test, in a
 # clean Debian 12 root that debootstrap makes from Debian's archive: `apt-get install ./torvix-statistiques_....deb` (apt fetches what it depends
 # on), then, from the installed paths, `torvix-stats --version`, a load of a fixture and the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of the window and the command, torvix-statistiques_VERSION_ARCH.deb,
 # and its debugging symbols (-dbgsym .ddeb), into build/packages/; prints the .deb's path last.
 # Usage: scripts/package.sh [BUILD_DIR]. Without BUILD_DIR it installs what is missing and builds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the Debian package is reproducible: packages BUILD_DIR (default build/package, as
 # scripts/package.sh makes it) twice, cpack starting afresh each time, and compares the two .deb
 # and -dbgsym .ddeb byte for byte; with --compile the build is cleaned in between, so that the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png: the window just after loading samples/exemple.edi, on a virtual
 # display, through the program's real start-up (the window probe of the tests picks the file in
 # place of a user). Usage: scripts/screenshot.sh [BUILD_DIR]; without BUILD_DIR it installs what

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are not installed yet: those of packages-run.txt (building
 # and running the two programs) and, with --tests, those of packages-test.txt too (the tests,
 # sanitizers, fuzzers, benchmarks and the package test) and, with --wasm, those of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds with warnings as errors, runs every test and the Debian
 # package's install test; then builds the core and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them again, and runs each fuzz target for a bounded time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the web edition's module (the `wasm` preset: build/wasm/wasm/torvix.js and torvix.wasm)
 # and compares its documents with those of torvix-stats of the default build, byte for byte, for
 # every log of tests/data. The default build must be there (scripts/build.sh default).

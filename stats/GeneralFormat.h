@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general number format used for the square tally: at most 15 significant digits.
 #pragma once
 

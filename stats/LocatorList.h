@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locator statistics: the distinct locators worked and the tally of their squares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The QSO lines are read in stretches side by side; each stretch adds up what does not depend on
 // the order of the QSOs (points, rose, squares, countries, modes, distances) and notes each counted
 // QSO's time, points and distance. The stretches are joined in file order, each list is made from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics a contester reads after a contest, from the QSO lines as StatisticsInput gives
 // them: rates and breaks, distances, directions, squares, countries and modes. Compute only.
 #pragma once

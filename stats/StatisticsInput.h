@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the statistics of one log are made of: each QSO line as the statistics read it, the
 // station's position and the names of the countries the lines point to. Whoever read the log
 // fills it (load/LogStatisticsInput for a checked log); the statistics know nothing of the checker.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ADIF both ways: EDI logs written as ADIF records field by field, text of other code pages with
 // lengths in characters, the reader's forms, and ADIF logs written as EDI logs the checker passes.
 #include <fstream>

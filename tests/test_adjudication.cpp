@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adjudication of small hand-made contests: each verdict, the portable suffixes both ways,
 // duplicates after a time, the scorings, multipliers and penalties, the ranking, and the reports
 // written from the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log checker: one fixture per rule, the section read as it really is, the fields as a
 // checker reads them, calls and countries, the report's order and forms, the code pages of the
 // shown text, and the check's part in a load and in the map page's data.

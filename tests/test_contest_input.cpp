@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A contest as input: the folders walked (letter case, subfolders, links, loops), the logs read and
 // grouped, resubmissions resolved, each file left out reported; and the rules files, shipped and
 // broken.

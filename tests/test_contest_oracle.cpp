@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adjudication against the contest generator's truth: contests with every kind of error
 // injected at known rates, written to a folder, read and cross-checked; every QSO line must get
 // the verdict the generator recorded for it, the injected errors found and classed right and

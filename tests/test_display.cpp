@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How log text is shown: the characters that could hide, reorder or break a text become visible
 // escapes, in the panels and in the map page's data alike, and nothing else changes.
 #include <gtest/gtest.h>

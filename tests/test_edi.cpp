@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one log: the line model, the header key lookup and shaping, the count conversion and
 // the QSO section reader.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest's HTML report as written to disk: its files and only those, links at their names
 // replaced and never followed, the failures in French, and data.js giving back the document.
 #include <gtest/gtest.h>

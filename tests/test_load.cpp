@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole load: the panels after each kind of log and each failure, how bytes are shown, and
 // the claims check and map page data drawn from it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text reports' numbers and columns: fixed decimals as printf rounds them, with the separator
 // asked for, and padding by the characters shown.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of one log: rates and breaks across midnight, the best sixty minutes, distances,
 // bearings and the rose, squares, countries and modes, what is left out, and their JSON.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locator statistics: the number format, the worked examples, the all-pairs reference on
 // random logs, and the entries that a deletion marker would have mishandled.
 #include <gtest/gtest.h>

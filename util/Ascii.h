@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII helpers for log text: blanks, digits, letter case and comparisons. Log bytes are 8-bit
 // and of no known code page, so only the ASCII range is ever folded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named bit operations for the byte-scanning masks and the hash keys.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte-scanning kernels of the readers: each SSE2 kernel stands beside its scalar twin, which
 // gives the same answers, and the one choice between them is made at the end of this file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What names the code page of a file's lines that hold bytes above 127. Each build links one
 // MakeCharsetDetector: uchardet natively (util/UchardetDetector.cpp), the host page's detector in
 // the WebAssembly build (wasm/); CodePageSniffer keeps the rules that turn its answer into a page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page detection (the build's CharsetDetector: uchardet natively) and decoding tables taken
 // from the C library's iconv: glibc's
 // converters are on every system the program runs on, so the 768 code points of the six tables

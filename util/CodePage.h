@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page a log's text is shown in: UTF-8 when the whole file is valid UTF-8, otherwise one
 // 8-bit code page for the whole file, detected once per load, the user's locale deciding when the
 // detection is not sure, and the user's own choice above both.

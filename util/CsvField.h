@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text as one CSV field: the reports' tables are read by spreadsheets.
 #pragma once
 

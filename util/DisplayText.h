@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the bytes of a log are shown: UTF-8 when they are valid UTF-8, otherwise Windows-1252, with
 // every character that could hide, reorder or break the text shown as a visible escape.
 #pragma once

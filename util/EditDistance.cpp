@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit distance by one table of three rows, left as soon as a row is past the limit.
 #include "util/EditDistance.h"
 

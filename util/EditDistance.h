@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edit distance of short texts such as calls and section names: a character inserted,
 // dropped or changed, or two adjacent characters swapped, is one edit each (optimal string
 // alignment: no part of the text is edited twice).

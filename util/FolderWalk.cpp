@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk, with POSIX stat and lstat for what std::filesystem does not tell: a file's
 // device and inode, and why a link cannot be followed.
 #include "util/FolderWalk.h"

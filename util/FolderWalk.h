@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walk of folders for EDI logs that every front end shares: links followed, each folder and
 // each file once by (device, inode), loops and entries that cannot be read reported, not skipped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JSON writer that places the commas and escapes the text itself, writing through an output
 // buffer: the document is never whole in memory, however large.
 #pragma once

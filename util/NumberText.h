@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers and padding of the text reports, in one place: fixed decimals with the user's decimal
 // separator, and columns padded by the characters a terminal shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output handed to a sink in chunks as it is written, so that a large output never stands whole
 // in memory. The JSON writer and the command's text output both write through one.
 #pragma once

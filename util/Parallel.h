@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work on the QSO lines in stretches, side by side on the processors this process may use.
 #pragma once
 

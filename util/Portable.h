@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few library features that an older standard library lacks (the one WebAssembly builds use),
 // each taken from the library when its feature test macro says it is there.
 #pragma once

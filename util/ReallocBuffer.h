@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A growable array of trivially copyable values that grows through realloc: the C library moves
 // a large block by remapping its pages, so growing neither copies it nor touches it twice.
 #pragma once

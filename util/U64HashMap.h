@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open-addressing hash table keyed by nonzero 64-bit values: the distinct-locator set of the
 // statistics and the locator cache of the claims check. It doubles when three quarters full, so
 // it stays the size of the distinct keys and most look-ups touch memory once.

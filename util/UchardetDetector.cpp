@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native build's charset detector: uchardet (Debian's libuchardet-dev).
 #include "util/CharsetDetector.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's charset detector: the lines fed go to the page's detector, a JavaScript
 // function the module is given (Module.detectCharset, bytes in, a charset name out).
 #include "util/CharsetDetector.h"

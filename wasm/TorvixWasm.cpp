@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's interface: a log's bytes in, the documents of `torvix-stats --json`,
 // `check --json` and `stats --json` out, written by the same functions the command calls.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's files: the embedded reference files under their Debian paths, and the log the
 // page hands over, in memory. SystemFiles() of this build is this opener.
 #include "wasm/WasmFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the web edition can open: the reference files held in the module and the one log
 // being read.
 #pragma once

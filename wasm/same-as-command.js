@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compares the web edition's documents with torvix-stats's, byte for byte, for every log of a
 // folder: node same-as-command.js BUILD/torvix.js TORVIX-STATS FOLDER CHARDET-MODULE
 // Both run under the C locale: "." as decimal separator, Windows-1252 when detection is unsure.

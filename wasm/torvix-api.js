@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's JavaScript interface over torvix.js: a log's bytes in, the documents of
 // torvix-stats out, as bytes (UTF-8 JSON on one line, with its line end).
 //   const torvix = await openTorvix(require("./torvix.js"), detectCharset);

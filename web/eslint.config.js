@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lint of the pages' scripts: ESLint's recommended rules, for the browser.
 import js from '@eslint/js';
 import globals from 'globals';

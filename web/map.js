@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map page's entry: reads the last load's data from the program and shows it in three tabs:
 // the locator map over the land outlines (map/locatormap.js), the log's statistics with their
 // plots (map/statistics.js), and the check (map/check.js). Every figure comes from the data

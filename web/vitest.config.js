@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unit tests of the map page's modules, in a DOM without a browser (happy-dom).
 import { defineConfig } from 'vitest/config';
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders one of the program's SVG pictures to a PNG file of the size asked, at build time, with
 // QSvgRenderer: the logo, the desktop icon and the file type's icons come from their SVG sources
 // and nowhere else, and the installed program does not need the SVG module.

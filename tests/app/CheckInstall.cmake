@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh folder and checks that a desktop finds the program there: both
 # executables, the .desktop file that starts the window, and its icon.
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A web server on 127.0.0.1 for the window's tests. It answers every request with one small page
 // titled kTitle, or with the answer set for the request's path; it counts the connections it gets
 // and keeps every request it received, whole, so that a test can look for what a page sent out.

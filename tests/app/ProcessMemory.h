@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resident memory of the test process and of the browser's helper processes it started
 // (renderers, zygote, utilities), read from /proc.
 #pragma once

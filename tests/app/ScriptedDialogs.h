@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs answered by a script instead of a user: each file dialog takes the next answer (a path
 // to choose, or a cancel) and each message box is recorded, then closed with its OK button.
 #pragma once

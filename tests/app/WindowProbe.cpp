@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix_window_probe: the program's real start-up in a process of its own, with a script in
 // place of the user. The tests run it where the environment must be set before Qt starts, and
 // scripts/screenshot.sh makes the README's picture with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's test programs share: their main (the process set up as the program's own,
 // with boxes going to one scripted TDialogs), the fixtures, logs made on the fly, and the panels'
 // lines as the tests compare them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address rules without Qt: the scheme as browsers read it, hidden controls, which parsed
 // addresses the navigate action loads, and the forms of the program's host.
 #include <gtest/gtest.h>

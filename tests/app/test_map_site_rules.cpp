@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map site's serving rules without a browser: which requests are kept inside the program and
 // where they go, which names are served from which built-in file under which type, what is
 // refused and why, and the headers of each answer. What only a browser shows (that it obeys

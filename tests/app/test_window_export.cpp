@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map page hands to the window: the map of either kind and a plot saved as PNG images
 // where the save dialog says, at their size on screen; nothing saved when the dialog is
 // cancelled or when the page rings for nothing it keeps; the best DX lists copied as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile pages against the map pane, served on 127.0.0.1 after a log was loaded: none of them
 // gets the log's data, the map page's files or a frame of it; none reaches the browser's own
 // pages; a local page reads no other file; framing the map page many times and asking for its

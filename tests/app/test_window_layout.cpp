@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as built: its fixed size and place, its title and colour, each control's
 // rectangle, caption and font, the tab order, and the logo drawn unscaled.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load command as the user runs it: the file dialog, the three panels after each kind of log,
 // the boxes each failure shows and the panels it leaves, and the wait cursor.
 #include <memory>

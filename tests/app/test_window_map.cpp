@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map pane: the default address at start-up, the list of addresses the navigate action keeps,
 // the addresses it loads and those it refuses, the typed text read exactly as typed, and a real
 // page loaded by the browser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map page that the program serves itself: what it shows before a load and after each load,
 // read from the page in the real browser; what the site answers, under every form of its host;
 // and that none of the page's requests leaves the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a log without the file dialog: a file on the program's command line and a file dropped
 // on the window load as the load command does after the file's choice (the same panels, the same
 // boxes); and the command line itself: the file, help, version, usage errors.

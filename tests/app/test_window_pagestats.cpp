@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map page as a contester reads it, in the real browser: its statistics tab against the core's
 // figures, nothing of the page under the window's controls, a new log opening on the map framed,
 // zoom and pan, the QSOs thinned where they pile up and none lost, full screen asked by the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest's HTML report in the real browser, opened from file:// as a contest manager opens
 // it: the tables against the document, sorting by a column, a call holding markup shown as text,
 // and the page's content policy obeyed and enforced.

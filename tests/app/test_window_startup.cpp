@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the application's boxes: the application title, the standard error box for errors
 // escaping event handlers, the start-up failure, the sandbox choice, and a whole run of the
 // program that must leave no file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats end to end: its JSON, its text, its exit status and its usage errors.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands' option rows against what the built command and the build say of them: each
 // subcommand's --help, the generated bash completion, and the folder walk's links and loops.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvix-stats contest end to end, on a small hand-made contest written to a temporary folder: the
 // JSON document, the CSV table, the report folders, the exit statuses and the rules file errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child writes each result as length-prefixed strings; the parent polls with a deadline.
 #include "faults/ChildRun.h"
 

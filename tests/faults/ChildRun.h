@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs loads in a forked child under a time limit, so a load that blocks (on a pipe, a device)
 // fails its test instead of hanging the run, and a child can drop root for permission cases.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logs the fault tests load: a header with a given call, then QSO lines over a few squares.
 #pragma once
 

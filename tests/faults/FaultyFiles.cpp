@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte sources that break after a given number of bytes, as a failing drive or network share does.
 #include "faults/FaultyFiles.h"
 

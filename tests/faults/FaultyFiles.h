@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file opener that passes through to another one and fails on demand: a read that breaks at a
 // chosen byte, or something done to the file just before a chosen open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder for files made on the fly, removed with everything in it at the end.
 #pragma once
 

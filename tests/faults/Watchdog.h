@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ends the test program when something it waits for never ends: a hang fails the run at once,
 // with a message, instead of holding it until the harness gives up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injected input/output faults and files that are not logs: every load ends with its box and the
 // panels of an empty QSO section, and nothing of the log loaded before it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak test: 1,000 loads in a row through one set of program data, logs of every size and
 // kind, with the memory in use sampled after each; it must stay flat once every kind was seen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's load under faults: each faulty load ends with its box and the panels of an empty
 // QSO section, the window reacts again right after it, and 1,000 loads in a row keep its memory
 // flat.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails unless the first <release> of METAINFO (the newest, as AppStream lists them) is VERSION.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS "${METAINFO}" releases REGEX "<release ")

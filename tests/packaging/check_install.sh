@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into an empty folder and checks what a Debian system gets: every file in its
 # place, the desktop entry and the AppStream metadata as their validators see them (no warning,
 # no hint), manual pages that groff renders without a warning and that name every option of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of torvix-stats, run as bash runs it on Tab: what it offers for each kind of
 # word; that every option it offers is one the command takes in that place (not a usage error),
 # and every option of --help is offered somewhere; and that each encoding it offers is accepted.

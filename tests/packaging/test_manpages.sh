@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages help2man wrote, as man and groff read them: no warning, the French sections,
 # the accents intact (in any locale: the page says it is UTF-8), and the examples' commands.
 #   test_manpages.sh MAN_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EDI log file type as a desktop sees it: the project's shared-mime-info entry compiled beside
 // Debian's own database, then asked through Qt's MIME database, by file name and by content; and
 // the desktop entry and the AppStream metadata naming that same type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locator statistics as the plain all-pairs passes over a fixed work list with a deletion
 // marker: slow (quadratic) on purpose, the reference the fast statistics must equal whenever every
 // locator sorts below "zzzz".

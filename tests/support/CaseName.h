@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name of a table test's case as GoogleTest shows it: the case's own words, made of the
 // letters, digits and underscores a test name may hold, so that a run lists what each case is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Contests made to be hard on the cross-check, as a contestant could write them: the tests read
 // them at a small size for their verdicts, the benchmark at growing sizes for the time they take.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of an EDI log for a test, built line by line: the header's keys, the QSO count line,
 // the QSO lines by their fields, and the line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files held in memory behind the file seam: the tests, the fuzz targets and the benchmarks feed
 // logs to the readers without touching the disk.
 #pragma once

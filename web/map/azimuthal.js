@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The azimuthal equidistant projection around the station, and its camera: every point lies at
 // its great-circle distance from the station, in the direction of its initial bearing, so that
 // both read true from the map's centre. Distances are the program's own (111.2 km a degree of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check tab: the claimed figures against the computed ones, the QSO lines at fault, what a
 // failed load failed at, and the log checker's report.
 import { $ } from './dom.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's data: the document the program writes after each load (load/MapPage.h), its shape
 // checked once as it comes, and the land outlines. Past this module the page trusts the shape.
 

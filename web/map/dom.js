@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers over the page's document.
 
 export const SVG_NS = 'http://www.w3.org/2000/svg';

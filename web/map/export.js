@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page hands to the window: the map (either kind) and each plot as a PNG image, which
 // the window saves where the user chooses, and the best DX lists as text for the clipboard.
 // The page downloads nothing itself: it keeps each item under a number and rings the window

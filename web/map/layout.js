@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's frame: the tabs, the part of the view's height that the window leaves to the page,
 // full screen, and the panes following the view's size.
 import { $ } from './dom.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map tab, in two kinds: the locator map (the land, the locator grid, the worked squares
 // shaded by their counts) and the azimuthal map around the station (the land, rings of distance
 // and the compass bearings); on both the QSOs as dots with lines from the station, and the map's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Maidenhead locator grid as the map draws it: fields of 20° by 10° named AA to RR, squares
 // of 2° by 1° named by two digits more. The page's only locator geometry.
 

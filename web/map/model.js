@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map shows of a data document whatever the zoom (one dot per distinct locator, the
 // squares with their counts, the station), and the dots that pile up at a zoom drawn as one.
 import { isNumber, text } from './format.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics tab: the activity table, the plots (uPlot; the rose, which it does not draw, on
 // a canvas of its own) and the tables of directions, best DX, breaks, countries and modes.
 /* global uPlot */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the map's tooltips: a QSO in full, QSOs a line each, a square's locators.
 import { counted, formatBearing, formatClock, formatDateTime, formatInteger, formatKm, isNumber,
          text } from './format.js';

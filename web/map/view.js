@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map's projection and camera: where the map looks and how close, as pure computations on
 // plain objects, so that zoom and pan are the same whatever draws them.
 import { squareEast, squareWest } from './maidenhead.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contest report's page: builds its tables from window.torvixContest (data.js). Every text of
 // the data goes in through textContent, never as markup: the calls and files come from the logs.
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the map page's data document, as the window serves it, after loads of the test logs:
 // the page's unit tests check their schema against what the program really writes.
 // Usage: write_map_documents FIXTURE_DIR OUTPUT_DIR

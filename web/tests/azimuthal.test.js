@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The azimuthal equidistant projection around the station: its distances and bearings are the
 // program's own (checked against the documents the program wrote), and its camera.
 import { describe, expect, it } from 'vitest';

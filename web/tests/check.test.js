@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check tab rendered into the page's own DOM (web/map.html) from documents the program wrote.
 import { beforeEach, describe, expect, it } from 'vitest';
 import { MAX_LISTED_LINES, fillCheck, gapText, problemText } from '../map/check.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data document's schema against what the program writes, and the validator's refusals.
 import { describe, expect, it } from 'vitest';
 import { validateDocument } from '../map/data.js';

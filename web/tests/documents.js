@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the unit tests share: the data documents that the program's own code wrote
 // (web/tests/WriteMapDocuments.cpp, run by ctest's web.documents and after each build), and the
 // map page's body as a document to render into.

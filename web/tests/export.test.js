@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page hands to the window: the DX lists' text in their column order, the items kept
 // for the window and taken once, and the file names offered.
 import { afterEach, describe, expect, it, vi } from 'vitest';

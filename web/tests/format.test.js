@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's French figures, dates and durations.
 import { describe, expect, it } from 'vitest';
 import { compact, counted, formatBearing, formatClock, formatDateTime, formatDuration,

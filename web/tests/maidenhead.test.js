@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's locator geometry, against known squares and against the positions the program
 // wrote for each QSO's locator.
 import { describe, expect, it } from 'vitest';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map makes of a document: its locators, squares, station and farthest QSO, and the dots
 // that pile up drawn as one.
 import { describe, expect, it } from 'vitest';

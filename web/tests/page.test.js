@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's entry (map.js) in the page's DOM, its requests answered by the test: what it shows of
 // a document, of a bad one and of a failed request, one data request at a time, and the two
 // functions the window calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics tab on paper (map.css's print rules, as the browser applies them to the page):
 // the controls go, no table row or plot is split across pages, each plot takes the page's width.
 import { beforeAll, describe, expect, it } from 'vitest';

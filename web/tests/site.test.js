@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's modules as the program serves them: every module that map.js imports, and no other,
 // embedded by app/CMakeLists.txt and answered by app/MapSiteRules.cpp as JavaScript (a module script
 // of another type, or one missing, breaks the page only in the real browser).

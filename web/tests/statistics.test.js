@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics tab rendered into the page's own DOM from documents the program wrote, and the
 // plots' series.
 import { beforeEach, describe, expect, it } from 'vitest';

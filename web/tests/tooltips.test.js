@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the map's tooltips.
 import { describe, expect, it } from 'vitest';
 import { MAX_TOOLTIP_ROWS, clusterText, qsoDetails, qsoLine, squareText } from '../map/tooltips.js';

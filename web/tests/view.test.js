@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map's projection and camera: framing, zoom about a point, the scale bar and the legend.
 import { describe, expect, it } from 'vitest';
 import { EMPTY_POINTS, MAX_SCALE, dragCamera, frameAround, legendSteps, makeView, minimumScale,
