@@ -90,13 +90,16 @@ inline constexpr NamedValue kNamedValues[] = {
     {"farthestLine", Value::FarthestLine, ValueSource::Farthest},
 };
 
-constexpr const NamedValue* FindNamedValue(std::string_view name) {
-    for (const NamedValue& v : kNamedValues) {
-        if (v.name == name) {
-            return &v;
+// The place of a name in kNamedValues; kNoNamedValue for none. Indices, not pointers: the
+// sanitizers' instrumentation makes a compile-time comparison of pointers no constant one.
+inline constexpr std::size_t kNoNamedValue = std::size(kNamedValues);
+constexpr std::size_t FindNamedValue(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kNamedValues); ++i) {
+        if (kNamedValues[i].name == name) {
+            return i;
         }
     }
-    return nullptr;
+    return kNoNamedValue;
 }
 
 // Calls literal(text) for each run of plain text and placeholder(const NamedValue&) for each
@@ -117,14 +120,14 @@ constexpr bool ForEachPiece(std::string_view text, Literal&& literal, Placeholde
         if (close == std::string_view::npos || text[close] == '{') {
             return false;
         }
-        const NamedValue* value = FindNamedValue(text.substr(open + 1, close - open - 1));
-        if (value == nullptr) {
+        const std::size_t value = FindNamedValue(text.substr(open + 1, close - open - 1));
+        if (value == kNoNamedValue) {
             return false;
         }
         if (open != 0) {
             literal(text.substr(0, open));
         }
-        placeholder(*value);
+        placeholder(kNamedValues[value]);
         text.remove_prefix(close + 1);
     }
     return true;
@@ -134,17 +137,20 @@ constexpr bool ForEachPiece(std::string_view text, Literal&& literal, Placeholde
 // finding's own slots (its text, its two numbers, its key, its detail), as one finding holds one.
 constexpr bool IsValidTemplate(std::string_view text) {
     constexpr std::size_t kSources = static_cast<std::size_t>(ValueSource::Farthest) + 1;
-    const NamedValue* taken[kSources] = {};
+    // The value each slot names so far, and whether it names one.
+    Value taken[kSources] = {};
+    bool named[kSources] = {};
     bool clash = false;
     const bool formed = ForEachPiece(
         text, [](std::string_view) {},
         [&](const NamedValue& v) {
             const auto source = static_cast<std::size_t>(v.source);
             const bool shared = v.source == ValueSource::Field || v.source == ValueSource::Farthest;
-            if (!shared && taken[source] != nullptr && taken[source]->value != v.value) {
+            if (!shared && named[source] && taken[source] != v.value) {
                 clash = true;
             }
-            taken[source] = &v;
+            taken[source] = v.value;
+            named[source] = true;
         });
     return formed && !clash;
 }
