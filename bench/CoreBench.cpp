@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "bench/LogGenerator.h"
+#include "check/ContestRules.h"
 #include "check/LogCheck.h"
 #include "contest/Adjudication.h"
-#include "contest/ContestRules.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
 #include "edi/TextLineReader.h"

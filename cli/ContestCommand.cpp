@@ -17,12 +17,12 @@
 
 #include <QCryptographicHash>
 
+#include "check/ContestRules.h"
 #include "check/CountryTable.h"
 #include "cli/InputFiles.h"
 #include "contest/Adjudication.h"
 #include "contest/ContestInput.h"
 #include "contest/ContestReport.h"
-#include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
 #include "util/DisplayText.h"
 #include "util/FolderWalk.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "contest/ContestInput.h"
-#include "contest/ContestRules.h"
 #include "contest/Verdict.h"
 
 namespace torvix {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "check/ContestRules.h"
 #include "contest/Adjudication.h"
 #include "contest/ContestInput.h"
-#include "contest/ContestRules.h"
 #include "util/JsonWriter.h"
 #include "util/OutputBuffer.h"
 

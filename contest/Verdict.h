@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "contest/ContestRules.h"
+#include "check/ContestRules.h"
 
 namespace torvix {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "check/BandSection.h"
-#include "contest/ContestRules.h"
+#include "check/ContestRules.h"
 #include "fuzz/FuzzCheck.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "contest/ContestInput.h"
-#include "contest/ContestRules.h"
 #include "faults/TempDir.h"
 #include "support/CaseName.h"
 #include "support/MemoryFiles.h"

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "bench/ContestGenerator.h"
+#include "check/ContestRules.h"
 #include "contest/Adjudication.h"
 #include "contest/ContestInput.h"
 #include "contest/ContestReport.h"
-#include "contest/ContestRules.h"
 #include "contest/HtmlReport.h"
 #include "contest/Verdict.h"
 

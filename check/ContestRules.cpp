@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules file: UTF-8 text of `[section]` headers and `clé = valeur` lines with French keys,
 // `#` comments, read into ContestRules; the first mistake stops the reading with its line.
-#include "contest/ContestRules.h"
+#include "check/ContestRules.h"
 
 #include <algorithm>
 #include <charconv>
