@@ -16,6 +16,16 @@ bool IsAdifSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+std::string_view TrimAdifSpace(std::string_view s) {
+    while (!s.empty() && IsAdifSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsAdifSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 // Whether data ending at `end` is followed, after blanks, by the next tag or the file's end.
 bool EndsCleanly(std::string_view bytes, std::size_t end) {
     while (end < bytes.size() && IsAdifSpace(bytes[end])) {
@@ -37,7 +47,7 @@ std::size_t AfterCharacters(std::string_view bytes, std::size_t from, std::size_
 }
 
 std::optional<std::size_t> Length(std::string_view text) {
-    text = TrimBlanks(text);
+    text = TrimAdifSpace(text);
     if (text.empty() || text.size() > 9 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); })) {
         return std::nullopt;
@@ -50,7 +60,7 @@ std::optional<std::size_t> Length(std::string_view text) {
 }
 
 std::string Upper(std::string_view s) {
-    std::string out(TrimBlanks(s));
+    std::string out(TrimAdifSpace(s));
     for (char& c : out) {
         c = ToUpperAscii(c);
     }
@@ -75,6 +85,10 @@ std::size_t Utf8Characters(std::string_view text) {
 
 AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage locale) {
     AdifLog log;
+    // A byte-order mark some editors put before UTF-8 text is no part of the header.
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
     log.codePage = DecideCodePage(bytes, given, locale);
     const CodePage page = log.codePage.page;
     const auto decode = [page](std::string_view raw) {
@@ -83,44 +97,48 @@ AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage
         return out;
     };
     std::size_t at = bytes.find('<');
-    // A file that does not open with a tag opens with its header.
-    const bool hasHeader = !bytes.empty() && bytes.front() != '<';
-    if (hasHeader) {
-        log.headerText = decode(TrimBlanks(bytes.substr(0, std::min(at, bytes.size()))));
+    // A file that does not open with a tag opens with its header's free text.
+    if (!bytes.empty() && bytes.front() != '<') {
+        log.headerText = decode(TrimAdifSpace(bytes.substr(0, std::min(at, bytes.size()))));
     }
-    bool inHeader = hasHeader;
     std::vector<AdifField> current;
-    while (at != std::string_view::npos && at < bytes.size()) {
-        const std::size_t close = bytes.find('>', at + 1);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        if (const std::size_t open = bytes.find('<', at + 1); open < close) {
-            ++log.badTags; // a '<' that opens nothing: the next one may
-            at = open;
-            continue;
+    std::size_t close = std::string_view::npos; // the '>' after `at`, kept while it is ahead
+    while (at < bytes.size()) {
+        if (close == std::string_view::npos || close <= at) {
+            close = bytes.find('>', at + 1);
+            if (close == std::string_view::npos) {
+                break;
+            }
         }
         const std::string_view tag = bytes.substr(at + 1, close - at - 1);
+        if (const std::size_t open = tag.find('<'); open != std::string_view::npos) {
+            ++log.badTags; // a '<' that opens nothing: the next one may
+            at += 1 + open;
+            continue;
+        }
         const std::size_t colon = tag.find(':');
         const std::string name = Upper(tag.substr(0, colon));
         std::size_t next = close + 1;
-        if (colon == std::string_view::npos) {
-            if (name == "EOH" && inHeader) {
-                log.header = std::move(current);
-                current.clear();
-                inHeader = false;
-            } else if (name == "EOR") {
+        if (name == "EOH" || name == "EOR") {
+            // The markers, "<EOR:0>" as some programs write them included.
+            if (name == "EOR") {
                 if (!current.empty()) {
                     log.records.push_back(AdifRecord{std::move(current)});
                     current.clear();
                 }
-            } else if (name != "EOH") {
+            } else if (log.records.empty() && log.header.empty()) {
+                // What came before the first <EOH> is the header, with or without free text.
+                log.header = std::move(current);
+                current.clear();
+            } else {
                 ++log.badTags;
             }
+        } else if (colon == std::string_view::npos) {
+            ++log.badTags;
         } else {
             const std::string_view rest = tag.substr(colon + 1);
             const auto length = Length(rest.substr(0, rest.find(':')));
-            if (!length || name.empty() || name.find('<') != std::string::npos) {
+            if (!length || name.empty()) {
                 ++log.badTags;
                 next = at + 1;
             } else {

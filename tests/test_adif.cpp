@@ -238,6 +238,71 @@ TEST(AdifReader, ReadsTheFormsProgramsWrite) {
     EXPECT_EQ(cp.records[0].Value("NAME"), "Ji\u0159\u00ED");
 }
 
+// Files in the forms general loggers write, one small fixture each, and what each must give: the
+// header's fields and text, each record's calls and one field's values, what was passed over.
+TEST(AdifReader, ReadsTheFilesLoggersWrite) {
+    struct Case {
+        const char* fixture;
+        const char* headerText;
+        const char* version; // ADIF_VER
+        const char* calls;   // of every record, '|' between
+        const char* field;
+        const char* values; // that field's, of every record
+        std::size_t byteLengths, badTags, unfinished;
+    };
+    const Case cases[] = {
+        {"adif-form-lower-typed.adi", "Exported by a general logger", "3.1.4", "F1AAA|DL1ABC",
+         "QSO_DATE", "20250607|20250607", 0, 0, 0},
+        {"adif-form-header-fields.adi", "", "3.1.0", "F1AAA|G4RFR", "TIME_ON", "1400|1425", 0, 0,
+         0},
+        {"adif-form-no-header.adi", "", "", "F1AAA|G4RFR", "TIME_ON", "1400|1425", 0, 0, 0},
+        {"adif-form-utf8-bytes.adi", "UTF-8 export", "3.1.4", "OK1AB|F1AAA", "QTH",
+         "P\u0159erov|Paris", 3, 0, 0},
+        {"adif-form-utf8-characters.adi", "UTF-8 export", "3.1.0", "OK1AB|F1AAA", "NAME",
+         "Ji\u0159\u00ED|H\u00E9l\u00E8ne", 0, 0, 0},
+        {"adif-form-cp1252.adi", "Export", "2.2", "F1AAA", "QTH", "Fourvi\u00E8re", 0, 0, 0},
+        {"adif-form-garbage.adi", "Log", "", "F1AAA|G4RFR|DL1ABC", "QSO_DATE", "20250607|20250607|",
+         0, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const AdifLog log =
+            torvix::ReadAdif(ReadFixture(c.fixture), std::nullopt, CodePage::Windows1252);
+        EXPECT_EQ(log.headerText, c.headerText);
+        std::string version;
+        for (const torvix::AdifField& f : log.header) {
+            if (f.name == "ADIF_VER") {
+                version = f.value;
+            }
+        }
+        EXPECT_EQ(version, c.version);
+        std::string calls, values;
+        for (const AdifRecord& r : log.records) {
+            calls.append(calls.empty() ? "" : "|").append(r.Value("CALL"));
+            values.append(&r == &log.records.front() ? "" : "|").append(r.Value(c.field));
+            for (const torvix::AdifField& f : r.fields) {
+                EXPECT_NE(f.name, "ADIF_VER"); // the header's fields stay in the header
+            }
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(log.byteLengths, c.byteLengths);
+        EXPECT_EQ(log.badTags, c.badTags);
+        EXPECT_EQ(log.unfinished, c.unfinished);
+    }
+}
+
+// A file of nothing but '<' and one '>' at its end, and one of tags that never close: each read in
+// one pass (the search for a tag's end is not made again for every '<').
+TEST(AdifReader, EndsOnFilesOfStrayBrackets) {
+    const std::string opens = std::string(1'000'000, '<') + ">";
+    EXPECT_EQ(torvix::ReadAdif(opens, std::nullopt, CodePage::Windows1252).badTags, 1'000'000u);
+    const std::string unclosed = std::string(1'000'000, '<') + "<CALL:5>F1AAA<EOR>";
+    const AdifLog log = torvix::ReadAdif(unclosed, std::nullopt, CodePage::Windows1252);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].Value("CALL"), "F1AAA");
+}
+
 // ---- ADIF to EDI --------------------------------------------------------------------------------
 
 TEST(AdifToEdi, WritesTheBandsQsosInTimeOrderAsTheCheckerCountsThem) {
