@@ -9,6 +9,7 @@
 
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
+#include "check/Resubmissions.h"
 #include "cli/InputFiles.h"
 #include "load/LogStatisticsInput.h"
 #include "load/StatisticsJson.h"
@@ -27,7 +28,10 @@ namespace {
 // What the table of one station's bands keeps of each log.
 struct LogSummary {
     std::string file, call, band; // display text
+    std::string path;             // as given, to read the log again
     std::string callKey, date;    // upper-case call, TDate's first day (YYYYMMDD); for grouping
+    std::size_t qsoLines = 0;     // for the choice between logs of one band
+    std::int64_t latest = -1;
     std::int64_t counted = 0, duplicates = 0, invalid = 0, points = 0, operatingMinutes = 0;
     double kmSum = 0;
     std::optional<double> meanKm, medianKm;
@@ -195,10 +199,15 @@ LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogSt
                      CodePage page) {
     LogSummary sum;
     sum.file = DisplayText(file);
+    sum.path = file;
     sum.call = DisplayText(log.call, page);
     for (const char c : log.call) {
-        sum.callKey.push_back(ToUpperAscii(c));
+        if (!IsBlank(c)) {
+            sum.callKey.push_back(ToUpperAscii(c));
+        }
     }
+    sum.qsoLines = log.qsoLines;
+    sum.latest = ReadQsoMoments(log.layout).latest;
     sum.band = StatisticsBand(log, page);
     if (const auto day = CalendarDay(FirstClaimPart(log.HeaderValue("TDate")))) {
         sum.date = std::to_string(*day);
@@ -258,23 +267,86 @@ LogSummary Total(const std::vector<const LogSummary*>& bands) {
     return total;
 }
 
+// A log of a station's contest left out of its totals: another of the same band is kept.
+struct LeftOutLog {
+    const LogSummary* log;
+    const LogSummary* kept;
+    bool sameContent;
+    std::string reason; // French
+};
+
+// The logs of one call and one contest date: one kept per band, by the rule a contest's reading
+// follows for resubmissions, the others left out.
+struct StationGroup {
+    std::vector<const LogSummary*> bands; // in the order they come
+    std::vector<LeftOutLog> leftOut;
+};
+
+// The logs of one band read again, for the choice that compares their bytes: only the few logs
+// that share a call, band and date are, rather than every log being kept in memory.
+std::string BytesOf(const LogSummary& log) {
+    try {
+        const ReallocBuffer<char> bytes = ReadInputBytes(log.path);
+        return std::string(bytes.data(), bytes.size());
+    } catch (const IoError&) {
+        return std::string(); // gone since: its QSO lines still decide
+    }
+}
+
+void KeepOnePerBand(StationGroup& group) {
+    std::vector<std::vector<const LogSummary*>> byBand;
+    for (const LogSummary* log : group.bands) {
+        auto band = std::find_if(byBand.begin(), byBand.end(),
+                                 [log](const auto& b) { return b.front()->band == log->band; });
+        if (band == byBand.end()) {
+            byBand.push_back({log});
+        } else {
+            band->push_back(log);
+        }
+    }
+    std::set<const LogSummary*> left;
+    for (const auto& logs : byBand) {
+        if (logs.size() < 2) {
+            continue;
+        }
+        std::vector<std::string> bytes;
+        for (const LogSummary* log : logs) {
+            bytes.push_back(BytesOf(*log));
+        }
+        std::vector<Submission> sent;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            sent.push_back({logs[i]->path, bytes[i], logs[i]->qsoLines, logs[i]->latest});
+        }
+        const SubmissionChoice choice = ChooseSubmission(sent);
+        for (const LeftOutSubmission& out : choice.leftOut) {
+            group.leftOut.push_back(
+                {logs[out.index], logs[choice.kept], out.sameContent, out.reason});
+            left.insert(logs[out.index]);
+        }
+    }
+    std::erase_if(group.bands, [&left](const LogSummary* log) { return left.contains(log); });
+}
+
 // The groups of two logs or more of one call and one contest date, in the order they first come.
-std::vector<std::vector<const LogSummary*>> StationGroups(const std::vector<LogSummary>& logs) {
-    std::vector<std::vector<const LogSummary*>> groups;
+std::vector<StationGroup> StationGroups(const std::vector<LogSummary>& logs) {
+    std::vector<StationGroup> groups;
     for (const LogSummary& log : logs) {
         if (log.callKey.empty() || log.date.empty()) {
             continue;
         }
-        auto group = std::find_if(groups.begin(), groups.end(), [&log](const auto& g) {
-            return g.front()->callKey == log.callKey && g.front()->date == log.date;
+        auto group = std::find_if(groups.begin(), groups.end(), [&log](const StationGroup& g) {
+            return g.bands.front()->callKey == log.callKey && g.bands.front()->date == log.date;
         });
         if (group == groups.end()) {
-            groups.push_back({&log});
+            groups.push_back({{&log}, {}});
         } else {
-            group->push_back(&log);
+            group->bands.push_back(&log);
         }
     }
-    std::erase_if(groups, [](const auto& g) { return g.size() < 2; });
+    std::erase_if(groups, [](const StationGroup& g) { return g.bands.size() < 2; });
+    for (StationGroup& group : groups) {
+        KeepOnePerBand(group);
+    }
     return groups;
 }
 
@@ -287,12 +359,12 @@ std::string CountriesText(const LogSummary& b) {
     return b.countriesKnown ? std::to_string(b.countries.size()) : std::string("?");
 }
 
-void WriteGroupText(std::string& out, const std::vector<const LogSummary*>& bands,
-                    std::string_view sep) {
+void WriteGroupText(std::string& out, const StationGroup& group, std::string_view sep) {
+    const std::vector<const LogSummary*>& bands = group.bands;
     const LogSummary total = Total(bands);
     out.append("\n=== ").append(total.call).append(", concours du ");
     out.append(ShownDate(total.date)).append(" : ").append(std::to_string(bands.size()));
-    out.append(" bandes ===\n");
+    out.append(bands.size() > 1 ? " bandes ===\n" : " bande ===\n");
     out.append("Bande           QSO  Doublons  Invalides      Points  km/QSO  Carrés  Pays"
                "  Activité     Meilleur DX\n");
     const auto row = [&](const LogSummary& b) {
@@ -313,6 +385,16 @@ void WriteGroupText(std::string& out, const std::vector<const LogSummary*>& band
     row(total);
     out.append("(total : sommes des bandes, carrés comptés par bande, pays distincts, moyenne sur "
                "tous les QSO)\n");
+    if (!group.leftOut.empty()) {
+        const std::size_t n = group.leftOut.size();
+        out.append(std::to_string(n)).append(n > 1 ? " journaux laissés" : " journal laissé");
+        out.append(" de côté (un seul journal compte par bande) :\n");
+        for (const LeftOutLog& left : group.leftOut) {
+            out.append("  ").append(left.log->file).append(" (").append(left.log->band);
+            out.append(") : ").append(left.reason).append(" ; journal gardé : ");
+            out.append(left.kept->file).append("\n");
+        }
+    }
 }
 
 void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile) {
@@ -345,7 +427,8 @@ void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile) {
     json.EndObject();
 }
 
-void WriteGroupJson(OutputBuffer& out, const std::vector<const LogSummary*>& bands) {
+void WriteGroupJson(OutputBuffer& out, const StationGroup& group) {
+    const std::vector<const LogSummary*>& bands = group.bands;
     const LogSummary total = Total(bands);
     JsonWriter json(out);
     json.BeginObject();
@@ -358,6 +441,17 @@ void WriteGroupJson(OutputBuffer& out, const std::vector<const LogSummary*>& ban
     json.EndArray();
     json.Key("total");
     WriteSummaryJson(json, total, false);
+    json.Key("leftOut").BeginArray();
+    for (const LeftOutLog& left : group.leftOut) {
+        json.BeginObject();
+        json.Key("file").String(left.log->file);
+        json.Key("band").String(left.log->band);
+        json.Key("kind").String(left.sameContent ? "same-content" : "replaced");
+        json.Key("reason").String(left.reason);
+        json.Key("kept").String(left.kept->file);
+        json.EndObject();
+    }
+    json.EndArray();
     json.EndObject();
     out.Append("\n");
 }
@@ -490,7 +584,7 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             break;
         case StatsRequest::Format::Csv: {
             // The station's total, after its bands' own rows: no file, the band "total".
-            LogSummary total = Total(group);
+            LogSummary total = Total(group.bands);
             std::string row;
             WriteSummaryCsv(row, total);
             out.Append(row);
@@ -514,7 +608,7 @@ constexpr std::array kStatsOptions = {
               "un objet JSON par journal et par ligne ({\"file\": ..., \"call\": ...,\n"
               "\"band\": ..., \"statistics\": {...}}), puis un objet par station de\n"
               "plusieurs bandes ({\"station\": ..., \"date\": ..., \"bands\": [...],\n"
-              "\"total\": {...}})",
+              "\"total\": {...}, \"leftOut\": [...]})",
               "", ValueKind::None, "", ""},
     OptionRow{"csv", "", "",
               "une ligne par journal après une ligne de titres : fichier, indicatif,\n"
@@ -537,7 +631,10 @@ constexpr CommandInfo kStatsInfo{
     "heure, score, pauses de 30 min ou plus, meilleures 60 minutes), distances (tranches de\n"
     "100 km, moyenne, médiane, dix meilleurs DX), directions (azimuts, 16 secteurs), carrés,\n"
     "pays et modes. Pour plusieurs journaux d'un même indicatif et d'une même date de\n"
-    "concours, un tableau par bande et leur total suivent.\n",
+    "concours, un tableau par bande et leur total suivent. Un seul journal compte par bande,\n"
+    "comme dans « contest » : celui dont le dernier QSO est le plus récent, puis celui qui a\n"
+    "le plus de lignes de QSO, puis le départage par leur contenu ; les autres journaux de la\n"
+    "bande sont nommés, avec la raison.\n",
     kStatsOptions,
     "Le séparateur décimal est celui de la langue de l'utilisateur (LC_ALL, LC_NUMERIC, LANG).\n"
     "Code de sortie : 0 sans erreur, 1 si un fichier n'a pu être lu ou n'est pas un journal EDI,\n"

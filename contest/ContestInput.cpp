@@ -16,6 +16,7 @@
 
 #include "check/BandSection.h"
 #include "check/Callsign.h"
+#include "check/Resubmissions.h"
 #include "edi/FileAccess.h"
 #include "edi/QsoTable.h"
 #include "util/Ascii.h"
@@ -57,34 +58,8 @@ Listing List(const std::vector<std::string>& arguments, std::size_t maxFiles) {
     return listing;
 }
 
-// A two-digit year of a QSO line, as the logs of this century and the last write it.
-int FullYear(int yy) {
-    return yy < 70 ? 2000 + yy : 1900 + yy;
-}
-
 bool AllDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), IsDigit);
-}
-
-int Number(std::string_view digits) {
-    int n = 0;
-    for (const char c : digits) {
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// The moment of a QSO line as YYYYMMDDHHMM, or -1 when its date or time is not written as digits.
-std::int64_t QsoMoment(std::string_view line) {
-    const std::string_view date = TrimBlanks(QsoField(line, 1));
-    const std::string_view time = TrimBlanks(QsoField(line, 2));
-    if (date.size() != 6 || time.size() != 4 || !AllDigits(date) || !AllDigits(time)) {
-        return -1;
-    }
-    return (static_cast<std::int64_t>(FullYear(Number(date.substr(0, 2)))) * 10000 +
-            Number(date.substr(2))) *
-               10000 +
-           Number(time);
 }
 
 // A log as read, before the resubmissions are resolved.
@@ -167,52 +142,13 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     log.band = band.name;
     log.section = ReadSection(checked.HeaderValue("PSect")).name;
     log.checklog = log.section == "CHECKLOG";
-    for (const QsoLineSpan& span : checked.layout.qsos) {
-        const std::int64_t moment = QsoMoment(checked.layout.QsoText(span));
-        if (moment >= 0) {
-            out.latest = std::max(out.latest, moment);
-            out.earliest = out.earliest < 0 ? moment : std::min(out.earliest, moment);
-        }
-    }
+    const QsoMoments moments = ReadQsoMoments(checked.layout);
+    out.latest = moments.latest;
+    out.earliest = moments.earliest;
     log.date = ContestDate(checked.HeaderValue("TDate"), out.earliest);
     CompactContestLog(log);
     out.log = std::move(log);
     return out;
-}
-
-std::string MomentText(std::int64_t moment) {
-    if (moment < 0) {
-        return "aucun QSO daté";
-    }
-    const std::string digits = std::to_string(moment);
-    return "dernier QSO le " + digits.substr(6, 2) + "/" + digits.substr(4, 2) + "/" +
-           digits.substr(0, 4) + " à " + digits.substr(8, 2) + ":" + digits.substr(10, 2) + " UTC";
-}
-
-// Whether log a is a later submission than log b: its latest QSO, then more QSO lines, then the
-// larger content byte for byte, so that the choice never depends on the files' names or times.
-bool Later(const ReadLog& a, const ReadLog& b) {
-    if (a.latest != b.latest) {
-        return a.latest > b.latest;
-    }
-    if (a.log->checked.qsoLines != b.log->checked.qsoLines) {
-        return a.log->checked.qsoLines > b.log->checked.qsoLines;
-    }
-    return a.log->checked.Bytes() > b.log->checked.Bytes();
-}
-
-std::string ReplacedReason(const ReadLog& older, const ReadLog& kept) {
-    if (older.latest != kept.latest) {
-        return "envoi remplacé par un envoi plus récent (" + MomentText(older.latest) +
-               ", contre " + MomentText(kept.latest) + " dans le journal gardé)";
-    }
-    if (older.log->checked.qsoLines != kept.log->checked.qsoLines) {
-        return "envoi remplacé : même dernier QSO, mais moins de lignes de QSO (" +
-               std::to_string(older.log->checked.qsoLines) + " contre " +
-               std::to_string(kept.log->checked.qsoLines) + " dans le journal gardé)";
-    }
-    return "envoi remplacé : même dernier QSO et autant de lignes de QSO que le journal gardé, "
-           "départagés par leur contenu";
 }
 
 } // namespace
@@ -313,22 +249,18 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
     }
     std::vector<std::size_t> kept;
     for (auto& [key, indexes] : sent) {
-        std::size_t best = indexes.front();
+        std::vector<Submission> submissions;
         for (const std::size_t i : indexes) {
-            if (Later(read[i], read[best]) ||
-                (!Later(read[best], read[i]) && read[i].log->path < read[best].log->path)) {
-                best = i;
-            }
+            const ContestLog& log = *read[i].log;
+            submissions.push_back(
+                {log.path, log.checked.Bytes(), log.checked.qsoLines, read[i].latest});
         }
-        for (const std::size_t i : indexes) {
-            if (i == best) {
-                continue;
-            }
-            const bool same = read[i].log->checked.Bytes() == read[best].log->checked.Bytes();
-            InputNote note = Note(same ? InputNote::Kind::SameContent : InputNote::Kind::Replaced,
-                                  read[i].log->path,
-                                  same ? std::string("même contenu que le journal gardé")
-                                       : ReplacedReason(read[i], read[best]));
+        const SubmissionChoice choice = ChooseSubmission(submissions);
+        const std::size_t best = indexes[choice.kept];
+        for (const LeftOutSubmission& left : choice.leftOut) {
+            InputNote note =
+                Note(left.sameContent ? InputNote::Kind::SameContent : InputNote::Kind::Replaced,
+                     read[indexes[left.index]].log->path, left.reason);
             note.kept = read[best].log->path;
             input.notes.push_back(std::move(note));
         }

@@ -633,6 +633,93 @@ TEST(TorvixStatsStats, SeveralBandsInTextAndCsv) {
     EXPECT_EQ(lines[4].section(u',', 0, 6), QStringLiteral(",F6KXX,total,4,1,0,1737"));
 }
 
+// Two logs of F6KXX on one band: the station's totals keep one, as a contest's reading does, and
+// name the other with the reason, in the text and in the JSON.
+TEST(TorvixStatsStats, OneLogPerBandInAStationsTotals) {
+    using namespace Qt::StringLiterals;
+    const QByteArray header = "[REG1TEST;1]\r\nTDate=20250906;20250907\r\nPCall=F6KXX\r\n"
+                              "PWWLo=JN18DQ\r\nPBand=144 MHz\r\nPSect=SINGLE\r\n[Remarks]\r\n";
+    const QByteArray first = "250906;1400;DL1ABC;1;59;001;59;014;;JO30OA;386;;N;N;\r\n";
+    struct Case {
+        const char* name;
+        const char* file; // the second log of 145 MHz, beside f6kxx-144.edi
+        QByteArray bytes; // empty: f6kxx-144.edi's own
+        bool keptIsTheNew;
+        const char* kind;
+        const char* reason;
+        int counted; // the station's, 432 MHz's 2 QSOs among them
+    };
+    const Case cases[] = {
+        {"the same log sent twice",
+         "f6kxx-144-bis.edi",
+         {},
+         true,
+         "same-content",
+         "même contenu que le journal gardé",
+         4},
+        {"an earlier send", "f6kxx-144-old.edi", header + "[QSORecords;1]\r\n" + first, false,
+         "replaced",
+         "envoi remplacé par un envoi plus récent (dernier QSO le 06/09/2025 à 14:00 UTC, contre "
+         "dernier QSO le 06/09/2025 à 14:15 UTC dans le journal gardé)",
+         4},
+        {"a later send", "f6kxx-144-new.edi",
+         header + "[QSORecords;2]\r\n" + first +
+             "250906;1700;F1AAA;2;59;002;59;021;;JN18EQ;7;;N;N;\r\n",
+         true, "replaced",
+         "envoi remplacé par un envoi plus récent (dernier QSO le 06/09/2025 à 14:15 UTC, contre "
+         "dernier QSO le 06/09/2025 à 17:00 UTC dans le journal gardé)",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QStringList logs = StationLogs(dir);
+        const QString second = dir.filePath(QString::fromUtf8(c.file));
+        if (c.bytes.isEmpty()) {
+            QFile::copy(logs[0], second);
+        } else {
+            WriteBytes(second, c.bytes);
+        }
+        logs.push_back(second);
+        const QString kept = c.keptIsTheNew ? second : logs[0];
+        const QString left = c.keptIsTheNew ? logs[0] : second;
+
+        const Outcome json =
+            RunStats(QStringList{QStringLiteral("stats"), QStringLiteral("--json")} + logs);
+        EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+        const QList<QJsonObject> objects = JsonLines(json.out);
+        ASSERT_EQ(objects.size(), 5); // four logs, then the station
+        const QJsonObject station = objects[4];
+        EXPECT_EQ(station[QStringLiteral("bands")].toArray().size(), 2);
+        EXPECT_EQ(station[QStringLiteral("total")][QStringLiteral("counted")].toInt(), c.counted);
+        const QJsonArray leftOut = station[QStringLiteral("leftOut")].toArray();
+        ASSERT_EQ(leftOut.size(), 1);
+        const QJsonObject out = leftOut[0].toObject();
+        EXPECT_EQ(out[QStringLiteral("file")].toString(), left);
+        EXPECT_EQ(out[QStringLiteral("band")].toString(), QStringLiteral("145 MHz"));
+        EXPECT_EQ(out[QStringLiteral("kind")].toString(), QString::fromUtf8(c.kind));
+        EXPECT_EQ(out[QStringLiteral("reason")].toString(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(out[QStringLiteral("kept")].toString(), kept);
+
+        const Outcome text = RunStats(QStringList{QStringLiteral("stats")} + logs);
+        EXPECT_EQ(text.exitCode, 0);
+        EXPECT_TRUE(QString::fromUtf8(text.out).contains(
+            u"\n1 journal laissé de côté (un seul journal compte par "
+            u"bande) :\n  "_s +
+            left + u" (145 MHz) : "_s + QString::fromUtf8(c.reason) + u" ; journal gardé : "_s +
+            kept + u"\n"_s))
+            << text.out.toStdString();
+    }
+    // Without a second log of a band, nothing is left out.
+    QTemporaryDir dir;
+    const Outcome plain =
+        RunStats(QStringList{QStringLiteral("stats"), QStringLiteral("--json")} + StationLogs(dir));
+    const QList<QJsonObject> objects = JsonLines(plain.out);
+    ASSERT_EQ(objects.size(), 4);
+    EXPECT_TRUE(objects[3][QStringLiteral("leftOut")].toArray().isEmpty());
+    EXPECT_TRUE(objects[3].contains(QStringLiteral("leftOut")));
+}
+
 TEST(TorvixStatsStats, ExitStatusAndUsage) {
     QTemporaryDir dir;
     const QString notEdi = dir.filePath(QStringLiteral("notes.txt"));
