@@ -195,4 +195,19 @@ std::string JoinAdif(const std::string& header, std::vector<AdifRecordText> reco
     return out;
 }
 
+AdifFile WriteAdifFile(const CheckedLog& log, CodePage page, std::string_view programVersion,
+                       std::int64_t created) {
+    AdifHeaderFacts facts;
+    facts.programVersion = std::string(programVersion);
+    facts.created = created;
+    if (const std::string contest = Decoded(log.HeaderValue("TName"), page); !contest.empty()) {
+        facts.contestNames.push_back(contest);
+    }
+    std::vector<AdifRecordText> records;
+    AdifFile file;
+    file.tally = AppendAdifRecords(records, log, page);
+    file.text = JoinAdif(AdifHeader(facts), std::move(records));
+    return file;
+}
+
 } // namespace torvix

@@ -58,4 +58,13 @@ AdifTally AppendAdifRecords(std::vector<AdifRecordText>& out, const CheckedLog& 
 // The header then the records in time order (a stable sort: the same minute keeps file order).
 std::string JoinAdif(const std::string& header, std::vector<AdifRecordText> records);
 
+// The whole .adi file of one log checked with CheckSettings::keepQsos, as `torvix-stats adif`
+// writes a single log: the header naming its contest (TName), then its records in time order.
+struct AdifFile {
+    std::string text;
+    AdifTally tally;
+};
+AdifFile WriteAdifFile(const CheckedLog& log, CodePage page, std::string_view programVersion,
+                       std::int64_t created);
+
 } // namespace torvix

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the map page hands to the window (web/map/export.js): an image to save where the user
-// chooses, in a save dialog run through the window's dialog seam, or a text for the clipboard.
+// chooses, in a save dialog run through the window's dialog seam, or a text for the clipboard;
+// and what it asks the window for: the loaded log's QSOs as an ADIF file, written by the window
+// from the log it holds, saved the same way.
 #pragma once
+
+#include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QObject>
@@ -13,13 +18,33 @@ class QWidget;
 
 namespace torvix {
 
+struct ProgramData;
 class TDialogs;
 class TMapSite;
 
+// A file the window writes for the page, and the name offered for it.
+struct TSavedFile {
+    QString name;
+    QByteArray bytes;
+};
+
+// The ADIF file of the log loaded; none when no log is.
+using TAdifSource = std::function<std::optional<TSavedFile>()>;
+
+// The ADIF file of the last load of `data`, as `torvix-stats adif` writes that log, named after
+// it; none when the load checked no EDI log.
+std::optional<TSavedFile> AdifOfLoad(const ProgramData& data);
+
+// What a save dialog offers: its file type, and the box's text when the write fails (%1 the path).
+struct TSaveKind {
+    QString filter, suffix, title, failure;
+};
+
 class TPageHandover : public QObject {
 public:
-    // Dialogs and boxes over `owner`, through `dialogs`; both must outlive the handover.
-    TPageHandover(QWidget* owner, TDialogs& dialogs, QObject* parent);
+    // Dialogs and boxes over `owner`, through `dialogs`; both must outlive the handover. `adif`
+    // makes the loaded log's ADIF file when the page asks for it.
+    TPageHandover(QWidget* owner, TDialogs& dialogs, TAdifSource adif, QObject* parent);
 
     // Takes the item the page of `page` keeps under `number`, when that page is `site`'s map
     // page (any other page is not asked), and acts on it once it comes.
@@ -29,13 +54,20 @@ public:
     // folder chosen last. A refused choice writes nothing; a failed write shows its box.
     void SaveImage(const QString& suggestedName, const QByteArray& png);
 
+    // Saves the loaded log's ADIF file where the user chooses, as SaveImage does.
+    void SaveAdif();
+
     // Sets up `dialog` to save a PNG image named `suggestedName`.
     void PrepareSaveDialog(QFileDialog& dialog, const QString& suggestedName) const;
 
 private:
+    void Save(const TSaveKind& kind, const QString& name, const QByteArray& bytes);
+    void Prepare(QFileDialog& dialog, const TSaveKind& kind, const QString& name) const;
+
     QWidget* owner_;
     TDialogs& dialogs_;
-    QString folder_; // of the last image saved
+    TAdifSource adif_;
+    QString folder_; // of the last file saved
 };
 
 } // namespace torvix

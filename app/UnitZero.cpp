@@ -189,8 +189,10 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
             });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this] { ShowFullScreen(false); });
-    // What the map page hands over: an image to save where the user chooses, a text to copy.
-    handover_ = new TPageHandover(this, dialogs_, this);
+    // What the map page hands over: an image to save where the user chooses, a text to copy;
+    // and the loaded log as an ADIF file, which the window writes when the page asks for it.
+    handover_ = new TPageHandover(
+        this, dialogs_, [] { return AdifOfLoad(UnitZeroData()); }, this);
     connect(mapSite_, &TMapSite::PageAsked, this,
             [this](qint64 number) { handover_->Take(*WebBrowser1->page(), *mapSite_, number); });
 

@@ -20,6 +20,7 @@ function fillSummary(data) {
     $('station-locator').textContent = data ? data.station.locator : '';
     $('log-file').textContent = data ? data.file : '';
     $('log-file').title = data ? text(data.file) : '';
+    $('adif-export').hidden = !data;
 }
 
 function start() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the map page hands to the window: the map of either kind and a plot saved as PNG images
 // where the save dialog says, at their size on screen; nothing saved when the dialog is
-// cancelled or when the page rings for nothing it keeps; the best DX lists copied as text.
+// cancelled or when the page rings for nothing it keeps; the best DX lists copied as text; the
+// loaded log's ADIF file, written by the window as torvix-stats writes it.
 #include <memory>
 
 #include <QClipboard>
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +155,44 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(dialogs_.fileDialogs.size(), std::size_t{1});
         QCOMPARE(QDir(folder_.path()).entryList(QDir::Files), before);
+    }
+
+    // The button asks, the window writes: a cancelled dialog writes nothing; a chosen path gets
+    // the file `torvix-stats adif` writes of the same log, byte for byte but its creation time.
+    void adifIsSavedAsTheCommandWritesIt() {
+        const QString path = folder_.filePath(u"qsos.adi"_s);
+        dialogs_.Cancel();
+        Run(u"document.getElementById('adif-export').click()"_s);
+        QVERIFY(RunUntil([&] { return !dialogs_.fileDialogs.empty(); }, kPageTimeout));
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(path));
+
+        dialogs_.Choose(path);
+        Run(u"document.getElementById('adif-export').click()"_s);
+        QVERIFY(RunUntil([&] { return QFileInfo::exists(path); }, kPageTimeout));
+        QCOMPARE(dialogs_.fileDialogs.size(), std::size_t{2});
+        const auto& dialog = dialogs_.fileDialogs.back();
+        QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
+        QCOMPARE(dialog.defaultSuffix, u"adi"_s);
+        QCOMPARE(dialog.nameFilters, QStringList{u"Fichiers ADIF (*.adi)"_s});
+        QCOMPARE(QFileInfo(dialog.selectedBefore.value(0)).fileName(), u"map-check.adi"_s);
+
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QProcess command;
+        command.start(QStringLiteral(TORVIX_STATS_PROGRAM),
+                      {u"adif"_s, FixturePath("map-check.edi")});
+        QVERIFY(command.waitForFinished(kPageTimeout));
+        QCOMPARE(command.exitCode(), 0);
+        const QRegularExpression created(u"<CREATED_TIMESTAMP:15>\\d{8} \\d{6}"_s);
+        const auto masked = [&created](const QByteArray& bytes) {
+            return QString::fromUtf8(bytes).replace(created, u"<CREATED_TIMESTAMP:15>"_s);
+        };
+        const QString written = masked(saved.readAll());
+        QCOMPARE(written, masked(command.readAllStandardOutput()));
+        QCOMPARE(written.count(u"<EOR>"_s),
+                 7); // the fixture's counted QSOs, its duplicate left out
+        QVERIFY(written.contains(u"<CALL:5>G4FFF<QSO_DATE:8>20250906<TIME_ON:4>1444"_s));
     }
 
     void bestDxListsAreCopiedAsText_data() {

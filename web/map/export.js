@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the page hands to the window: the map (either kind) and each plot as a PNG image, which
-// the window saves where the user chooses, and the best DX lists as text for the clipboard.
+// the window saves where the user chooses, and the best DX lists as text for the clipboard; and
+// what it asks the window for: the loaded log's QSOs in ADIF, which the window writes itself
+// from the log it holds (the page hands it no QSO).
 // The page downloads nothing itself: it keeps each item under a number and rings the window
 // with a request of its own origin naming that number; the window, when it shows this page,
 // takes the item with torvixTake(number).
@@ -13,8 +15,8 @@ export const ASK_FILE = 'demande';
 
 /**
  * @typedef {{kind: 'png', name: string, data: string, width: number, height: number}
- *           | {kind: 'text', name: string, data: string}} Item
- *   a PNG's bytes in base64, or a text
+ *           | {kind: 'text', name: string, data: string} | {kind: 'adif'}} Item
+ *   a PNG's bytes in base64, a text, or the ask for the loaded log's ADIF file
  */
 
 const handed = { next: 1, items: new Map() };
@@ -250,4 +252,9 @@ export function setUpExports(current) {
     });
     copy('copy-best-dx', bestDxLines);
     copy('copy-direction-dx', directionDxLines);
+    $('adif-export').addEventListener('click', () => {
+        if (current()) {
+            handToWindow({ kind: 'adif' });
+        }
+    });
 }

@@ -49,6 +49,17 @@ describe('the page', () => {
         expect($('load-error').hidden).toBe(true);
         expect(document.body.dataset.tab).toBe('map');
         expect(Object.keys(window.torvixTimings)).toEqual(['map', 'rest', 'total', 'sinceRequest']);
+        expect($('adif-export').hidden).toBe(false);
+    });
+
+    // The page hands no QSO over: it only asks, and the window writes the file from its log.
+    it('asks the window for the loaded log in ADIF', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        $('adif-export').click();
+        const ring = requests.find((r) => r.url.startsWith('demande?n='));
+        expect(ring).toBeDefined();
+        expect(window.torvixTake(Number(ring.url.split('=')[1]))).toEqual({ kind: 'adif' });
     });
 
     it('shows the empty map before any load', async () => {
@@ -56,6 +67,7 @@ describe('the page', () => {
         await vi.waitFor(() => expect(state()).toBe('empty'));
         expect($('message').textContent).toBe('Chargez un fichier EDI');
         expect($('check-none').hidden).toBe(false);
+        expect($('adif-export').hidden).toBe(true);
     });
 
     it.each([
@@ -72,6 +84,7 @@ describe('the page', () => {
         expect($('load-error').hidden).toBe(false);
         expect($('load-error').textContent).toBe('Les données du journal n\'ont pas pu être lues.');
         expect($('station-call').textContent).toBe('');
+        expect($('adif-export').hidden).toBe(true);
         expect(logged).toHaveBeenCalledTimes(how === 'resolve' ? 1 : 0);
         if (how === 'resolve') {
             expect(logged.mock.calls[0][0]).toContain('qsos[0].lat: missing');
