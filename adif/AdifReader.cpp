@@ -148,8 +148,12 @@ AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage
                 if (page == CodePage::Utf8) {
                     const std::size_t charEnd = AfterCharacters(bytes, start, *length);
                     end = charEnd;
-                    if (charEnd != byteEnd && !EndsCleanly(bytes, charEnd) &&
-                        EndsCleanly(bytes, byteEnd)) {
+                    // Counted in characters, a value read from a file that counts bytes runs
+                    // into what follows it: the next tag, or the line end before it.
+                    const bool overrun =
+                        !EndsCleanly(bytes, charEnd) ||
+                        TrimAdifSpace(bytes.substr(byteEnd, charEnd - byteEnd)).empty();
+                    if (charEnd != byteEnd && overrun && EndsCleanly(bytes, byteEnd)) {
                         end = byteEnd;
                         ++log.byteLengths;
                     }

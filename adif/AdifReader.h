@@ -38,7 +38,8 @@ struct AdifLog {
 // Reads the bytes of an .adi file. The code page is decided as for a log (DecideCodePage): `given`
 // when set, else UTF-8 for ASCII or valid UTF-8, else the detected 8-bit one, else `locale`.
 // In UTF-8, a field's length counts characters; a length that counts bytes (as some programs
-// write) is taken when only it ends where the next field or the end of the file starts.
+// write) is taken when it ends where the next field or the end of the file starts and the count
+// in characters does not, or runs on over blanks and line ends alone.
 AdifLog ReadAdif(std::string_view bytes, std::optional<CodePage> given, CodePage locale);
 
 // The characters of UTF-8 text: its bytes that do not continue a sequence.
