@@ -289,7 +289,9 @@ std::string BytesOf(const LogSummary& log) {
         const ReallocBuffer<char> bytes = ReadInputBytes(log.path);
         return std::string(bytes.data(), bytes.size());
     } catch (const IoError&) {
-        return std::string(); // gone since: its QSO lines still decide
+        // Gone since it was read: its latest QSO and its count of lines still decide, but its
+        // content is taken as empty.
+        return std::string();
     }
 }
 
