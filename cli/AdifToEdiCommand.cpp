@@ -98,11 +98,18 @@ int AdifToEdiCommand::Run(const CommonRequest& request, OutputBuffer& out) {
             return 1;
         }
         AdifLog log = ReadAdif({bytes.data(), bytes.size()}, request.codePage, locale);
-        if (log.byteLengths != 0 || log.unfinished != 0) {
-            std::fprintf(stderr,
-                         "torvix-stats: %s : %zu champ(s) dont la longueur compte des octets, "
-                         "%zu champ(s) après le dernier <EOR> laissés de côté\n",
-                         DisplayText(path).c_str(), log.byteLengths, log.unfinished);
+        // Each fact said only when it holds, in the singular for one.
+        if (log.byteLengths != 0) {
+            std::fprintf(stderr, "torvix-stats: %s : %zu %s\n", DisplayText(path).c_str(),
+                         log.byteLengths,
+                         log.byteLengths == 1 ? "champ dont la longueur compte des octets"
+                                              : "champs dont la longueur compte des octets");
+        }
+        if (log.unfinished != 0) {
+            std::fprintf(stderr, "torvix-stats: %s : %zu %s\n", DisplayText(path).c_str(),
+                         log.unfinished,
+                         log.unfinished == 1 ? "champ après le dernier <EOR> laissé de côté"
+                                             : "champs après le dernier <EOR> laissés de côté");
         }
         for (AdifRecord& record : log.records) {
             all.records.push_back(std::move(record));

@@ -547,6 +547,26 @@ TEST(TorvixStats, NeverSucceedsOnNothing) {
     EXPECT_TRUE(log.out.contains("Call : F6KXX"));
 }
 
+TEST(TorvixStatsFromAdif, SaysWhatItReadOddlyOnlyWhenItHappened) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* fixture;
+        const char* said; // on standard error; nothing about the other fact
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        {"adif-form-garbage.adi", "1 champ après le dernier <EOR> laissé de côté", "octets"},
+        {"adif-form-utf8-bytes.adi", "3 champs dont la longueur compte des octets", "<EOR>"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunStats({QStringLiteral("from-adif"), Fixture(c.fixture),
+                                      QStringLiteral("--call"), QStringLiteral("F1ABC"),
+                                      QStringLiteral("-o"), dir.filePath(QStringLiteral("x.edi"))});
+        EXPECT_TRUE(run.err.contains(c.said)) << c.fixture << ": " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(c.notSaid)) << c.fixture << ": " << run.err.toStdString();
+    }
+}
+
 // Three logs: two bands of F6KXX in one contest, and another station's.
 QStringList StationLogs(const QTemporaryDir& dir) {
     const auto log = [&dir](const char* name, const char* call, const char* band,
