@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -562,11 +561,14 @@ TEST(MapPage, LineTextsOfTheFirstFindingsAndTheSquaresFirstTimes) {
         std::string call = "F1A";
         call += static_cast<char>('A' + i / 26);
         call += static_cast<char>('A' + i % 26);
-        char time[5];
-        std::snprintf(time, sizeof time, "%02d%02d", minute / 60, minute % 60);
+        const auto two = [](int n) {
+            return std::string(1, static_cast<char>('0' + n / 10)) +
+                   static_cast<char>('0' + n % 10);
+        };
+        const std::string time = two(minute / 60) + two(minute % 60);
         // Every claim of points is 1: one finding of qso.points.differs per line.
-        lines.push_back("250906;" + std::string(time) + ";" + call + ";1;59;" +
-                        std::to_string(i + 1) + ";59;" + std::to_string(i + 1) + ";" +
+        lines.push_back("250906;" + time + ";" + call + ";1;59;" + std::to_string(i + 1) + ";59;" +
+                        std::to_string(i + 1) + ";" +
                         (i == 0 ? std::string(300, 'x') : std::string()) + ";" +
                         locators[std::min(i, 2)] + ";1;;;;");
         log += lines.back() + "\n";
