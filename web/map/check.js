@@ -2,7 +2,7 @@
 // The check tab: the claimed figures against the computed ones, the log checker's report by code
 // with the levels chosen, the QSO lines at fault, and what a failed load failed at.
 import { $ } from './dom.js';
-import { counted, isNumber, formatKm } from './format.js';
+import { counted, formatInteger, formatKm, isNumber } from './format.js';
 
 export const MAX_LISTED_LINES = 500; // faulty lines listed before a closing count
 
@@ -243,6 +243,11 @@ function fillReport(report, lineTexts) {
         counted(report.errors, 'erreur', 'erreurs') + ', ' +
         counted(report.warnings, 'avertissement', 'avertissements') + ', ' +
         counted(report.notes, 'note', 'notes');
+    const counts = { error: report.errors, warning: report.warnings, note: report.notes };
+    for (const box of levelBoxes()) {
+        box.parentElement.querySelector('.level-count').textContent =
+            '(' + formatInteger(counts[box.dataset.level]) + ')';
+    }
     const texts = new Map(lineTexts.map((line) => [line.line, line.text]));
     $('report-groups').replaceChildren(
         ...groupFindings(report.findings).map((group) => groupElement(group, texts)));

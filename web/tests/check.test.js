@@ -154,6 +154,11 @@ describe('the log checker\'s report and a failed load', () => {
             .map((g) => g.code);
         expect(errorCodes.length).toBeGreaterThan(0);
         expect(warningCodes.length).toBeGreaterThan(0);
+        const label = (level) => document.querySelector('#report-levels input[data-level="' + level +
+                                                        '"]').parentElement.textContent.trim();
+        expect([label('error'), label('warning'), label('note')]).toEqual([
+            'les erreurs (' + data.report.errors + ')', 'les avertissements (' + data.report.warnings + ')',
+            'les notes (' + data.report.notes + ')']);
         tick('warning', false);
         tick('note', false);
         expect(shownCodes()).toEqual(errorCodes);
