@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "load/MapPage.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 #include "check/ClaimsOutput.h"
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
@@ -72,6 +77,82 @@ std::string FailureStatement(const LoadFacts& load) {
     return error.message;
 }
 
+// The text of line `line` of the log, when it is a line the layout knows: a QSO line, a header
+// line, a section line or a line of the header that is not Key=value.
+std::optional<std::string_view> LineText(const LogLayout& layout, std::size_t line) {
+    const auto qso =
+        std::lower_bound(layout.qsos.begin(), layout.qsos.end(), line,
+                         [](const QsoLineSpan& span, std::size_t n) { return span.line < n; });
+    if (qso != layout.qsos.end() && qso->line == line) {
+        return layout.QsoText(*qso);
+    }
+    const std::string_view bytes = layout.bytes;
+    for (const HeaderEntry& entry : layout.header) {
+        if (entry.line == line) {
+            // The entry's key and value lie in the line: the line runs from the line end before
+            // the key to the one after the value.
+            const auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+            std::size_t begin = static_cast<std::size_t>(entry.key.data() - bytes.data());
+            std::size_t end = begin + entry.key.size();
+            if (!entry.value.empty()) {
+                end = static_cast<std::size_t>(entry.value.data() - bytes.data()) +
+                      entry.value.size();
+            }
+            while (begin > 0 && !isEnd(bytes[begin - 1])) {
+                --begin;
+            }
+            while (end < bytes.size() && !isEnd(bytes[end])) {
+                ++end;
+            }
+            return bytes.substr(begin, end - begin);
+        }
+    }
+    for (const NumberedLine* known :
+         {&layout.identifierLine, &layout.leadingSection, &layout.sectionLine, &layout.firstLine}) {
+        if (known->line == line) {
+            return known->text;
+        }
+    }
+    for (const std::vector<NumberedLine>* lines :
+         {&layout.malformedHeader, &layout.otherSections}) {
+        for (const NumberedLine& known : *lines) {
+            if (known.line == line) {
+                return known.text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The texts of the lines that the first kTextsPerCode findings of each code name, so that the
+// page shows a line beside its findings: a bounded part of the log however many findings it has.
+void WriteLineTexts(JsonWriter& json, const CheckedLog& log, CodePage page) {
+    std::unordered_map<int, std::size_t> perCode;
+    std::vector<std::size_t> lines;
+    for (const Finding& f : log.findings) {
+        if (f.line != 0 && perCode[static_cast<int>(f.rule)]++ < kTextsPerCode) {
+            lines.push_back(f.line);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    constexpr std::size_t kMostBytes = 255;
+    json.BeginArray();
+    for (const std::size_t line : lines) {
+        const std::optional<std::string_view> text = LineText(log.layout, line);
+        if (!text) {
+            continue;
+        }
+        const bool cut = text->size() > kMostBytes;
+        json.BeginObject();
+        json.Key("line").Integer(static_cast<std::int64_t>(line));
+        json.Key("text").String(DisplayText(text->substr(0, kMostBytes), page, cut) +
+                                (cut ? "…" : ""));
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void WriteFailureAndReport(JsonWriter& json, const ProgramData& data) {
     const LoadFacts& load = *data.lastLoad;
     json.Key("failure");
@@ -89,6 +170,12 @@ void WriteFailureAndReport(JsonWriter& json, const ProgramData& data) {
         WriteReportJson(json, *data.checked, load.codePage.page);
     } else {
         json.Null();
+    }
+    json.Key("lineTexts");
+    if (data.checked) {
+        WriteLineTexts(json, *data.checked, load.codePage.page);
+    } else {
+        json.BeginArray().EndArray();
     }
 }
 
@@ -162,6 +249,13 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         } else {
             json.Null();
         }
+        json.Key("squareTimes").BeginArray();
+        if (data.statistics) {
+            for (const std::int64_t t : data.statistics->squareTimes) {
+                json.Integer(t);
+            }
+        }
+        json.EndArray();
         json.Key("check");
         WriteCheck(json, log, data.lastLoad->codePage.page);
         WriteFailureAndReport(json, data);
@@ -183,6 +277,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     json.Key("qsos").BeginArray().EndArray();
     json.Key("farthest").Null();
     json.Key("statistics").Null();
+    json.Key("squareTimes").BeginArray().EndArray();
     json.Key("check").Null();
     WriteFailureAndReport(json, data);
     json.EndObject();

@@ -2,6 +2,7 @@
 // What the map page shows of the last load, as the JSON document the page reads.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "load/LoadLog.h"
@@ -30,6 +31,8 @@ namespace torvix {
 //                                                      // not flagged duplicate, or null
 //   "statistics": { ... },                             // WriteLogStatistics's object when the
 //                                                      // load made the log check, else null
+//   "squareTimes": [1714658400, ...],                  // each counted square's first QSO, in
+//                                                      // time order (empty without statistics)
 //   "check": {"stationValid": true,                    // null after a failed load; the claims
 //             "claims": {...}, "bestDx": {...},        // as WriteClaimsJson writes them for
 //             "lines": [{"line": 57, "call": "F1AAA",  // every output, then the QSO lines
@@ -43,6 +46,9 @@ namespace torvix {
 //                            "code": "qso.time.invalid",  // with its line; null when the
 //                            "line": 57, "field": "time", // load made no check
 //                            "message": "..."}]}
+//   "lineTexts": [{"line": 57, "text": "..."}]         // the lines the first kTextsPerCode
+//                                                      // findings of each code name, as written
+//                                                      // (cut at 255 bytes), in line order
 // }
 //
 // Everything comes from the log check (LoadOptions::checkLog): the header read also under a
@@ -50,6 +56,9 @@ namespace torvix {
 // around fields dropped, duplicates by call. A load that failed, or made no check, shows its
 // failure, the header's call and locator, and no QSO.
 void WriteMapPage(JsonWriter& json, const ProgramData& data);
+
+// The findings of one code whose lines' texts the document gives; the page lists as many.
+inline constexpr std::size_t kTextsPerCode = 100;
 
 // The same document in one string, for the page's requests to share.
 std::string MapPageJson(const ProgramData& data);

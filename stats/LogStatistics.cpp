@@ -494,16 +494,18 @@ void Activity(LogStatistics& s, const Timed* qsos, std::size_t counted) {
 }
 
 // Each hour's score and squares worked by its end: each square counted in the hour of its first
-// QSO.
+// QSO; and the times of those first QSOs.
 void RunningTotals(LogStatistics& s, const std::vector<std::int64_t>& squareFirst) {
     for (const std::int64_t first : squareFirst) {
         if (first != kNever) {
+            s.squareTimes.push_back(first);
             const auto hour = std::lower_bound(
                 s.hours.begin(), s.hours.end(), FloorTo(first, 3600),
                 [](const ActivitySlot& slot, std::int64_t t) { return slot.t < t; });
             ++hour->squares;
         }
     }
+    std::sort(s.squareTimes.begin(), s.squareTimes.end());
     std::int64_t squaresSoFar = 0, score = 0;
     for (ActivitySlot& hour : s.hours) {
         squaresSoFar += hour.squares;

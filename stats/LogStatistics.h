@@ -98,6 +98,9 @@ struct LogStatistics {
     bool countriesKnown = false;         // the country table was there
     std::vector<CountryCount> countries; // by QSOs, then name
     std::vector<ModeCount> modes;        // by code, then the unnamed ones as written
+
+    // The time of each square's first counted QSO, in time order (Unix seconds).
+    std::vector<std::int64_t> squareTimes;
 };
 
 inline constexpr std::int64_t kBreakMinutes = 30;

@@ -3,6 +3,8 @@
 // the claims check and map page data drawn from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -545,6 +547,60 @@ TEST(MapPage, StatisticsAndEachQsosTimeModeAndBearing) {
     options.checkLog = false;
     LoadLog(data, FixturePath("log-check.edi"), options);
     EXPECT_EQ(nlohmann::json::parse(MapPageJson(data))["statistics"], nullptr);
+}
+
+// The page's texts of the lines its findings name: a header line and a QSO line as written, a
+// line past 255 bytes cut, only the first findings of a code; and each square's first time.
+TEST(MapPage, LineTextsOfTheFirstFindingsAndTheSquaresFirstTimes) {
+    std::string log = "[REG1TEST;1]\nPCall=F6KXX\nPWWLo=JN18DQ\nTDate=20250906;20250906\n"
+                      "  CWWLs = 9;0;1\n[QSORecords;130]\n";
+    const char* const locators[] = {"JN18EQ", "JN19AA", "JN28AA"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 130; ++i) {
+        const int minute = 14 * 60 + i;
+        std::string call = "F1A";
+        call += static_cast<char>('A' + i / 26);
+        call += static_cast<char>('A' + i % 26);
+        const auto two = [](int n) {
+            return std::string(1, static_cast<char>('0' + n / 10)) +
+                   static_cast<char>('0' + n % 10);
+        };
+        const std::string time = two(minute / 60) + two(minute % 60);
+        // Every claim of points is 1: one finding of qso.points.differs per line.
+        lines.push_back("250906;" + time + ";" + call + ";1;59;" + std::to_string(i + 1) + ";59;" +
+                        std::to_string(i + 1) + ";" +
+                        (i == 0 ? std::string(300, 'x') : std::string()) + ";" +
+                        locators[std::min(i, 2)] + ";1;;;;");
+        log += lines.back() + "\n";
+    }
+    MemoryFiles files;
+    files.Add("log", log);
+    ProgramData data;
+    LoadOptions options;
+    options.files = &files;
+    LoadLog(data, "log", options);
+    const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+
+    std::map<std::int64_t, std::string> texts;
+    for (const auto& line : page["lineTexts"]) {
+        texts[line["line"].get<std::int64_t>()] = line["text"].get<std::string>();
+    }
+    EXPECT_EQ(texts.at(5), "  CWWLs = 9;0;1");
+    EXPECT_EQ(texts.at(7), lines[0].substr(0, 255) + "…");
+    EXPECT_EQ(texts.at(8), lines[1]);
+    std::vector<std::int64_t> pointsLines;
+    for (const auto& f : page["report"]["findings"]) {
+        if (f["code"] == "qso.points.differs") {
+            pointsLines.push_back(f["line"].get<std::int64_t>());
+        }
+    }
+    ASSERT_EQ(pointsLines.size(), 130U);
+    EXPECT_TRUE(texts.contains(pointsLines[kTextsPerCode - 1]));
+    EXPECT_FALSE(texts.contains(pointsLines[kTextsPerCode]));
+
+    // JN18, JN19 and JN28, first worked at 14:00, 14:01 and 14:02.
+    EXPECT_EQ(page["squareTimes"], nlohmann::json::parse("[1757167200, 1757167260, 1757167320]"));
+    EXPECT_EQ(page["statistics"]["squares"]["count"], 3);
 }
 
 } // namespace

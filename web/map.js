@@ -6,7 +6,7 @@
 // torvixRefresh() after each load and torvixLayout(fraction) when the free height changes; it
 // takes what the page hands it (map/export.js) with torvixTake(number).
 /* global topojson */
-import { fillCheck } from './map/check.js';
+import { fillCheck, setUpLevels } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { setUpExports } from './map/export.js';
@@ -57,7 +57,7 @@ function start() {
         fillCheck(loaded);
         const statistics = loaded ? loaded.statistics : null;
         fillStatistics(statistics);
-        plots.set(statistics);
+        plots.set(statistics, loaded ? loaded.squareTimes : []);
         $('load-error').hidden = true;
         const done = performance.now();
         // How long the page took, for the program's tests: the map, the rest, and everything from
@@ -117,6 +117,7 @@ function start() {
         plots.resize(!$('pane-stats').hidden);
     });
     setUpFullScreen();
+    setUpLevels();
     setUpExports(() => shown.data);
 
     // The program calls these: after each load while the page shows, and when the part of the

@@ -306,6 +306,66 @@ private Q_SLOTS:
         CheckEveryRequestAnsweredInside(QUrl(defaultAddress_));
     }
 
+    // The check tab: the findings by code with their counts, each line finding beside the line
+    // as the log writes it (a call holding markup shown as text), QSO fields in French, and the
+    // levels shown as the boxes say.
+    void checkTabGroupsTheFindingsByCode() {
+        MakeForm(defaultAddress_);
+        const QString path = FixturePath("map-check.edi");
+        Load(path);
+        QVERIFY(WaitForPage(path));
+        const QString read = uR"JS((() => {
+            document.getElementById('tab-check').click();
+            for (const level of %1) {
+                const box = document.querySelector('#report-levels input[data-level="' + level + '"]');
+                if (box.checked) { box.click(); }
+            }
+            const groups = [...document.querySelectorAll('#report-groups .finding-group')];
+            const shown = groups.filter((g) => g.getClientRects().length > 0);
+            return JSON.stringify({
+                summary: document.getElementById('report-summary').textContent,
+                shown: shown.map((g) => g.dataset.code + '=' + g.dataset.count),
+                none: document.getElementById('report-none').getClientRects().length > 0,
+                rows: groups.flatMap((g) => [...g.querySelectorAll('tbody tr')])
+                    .filter((row) => row.cells[0].textContent === '20')
+                    .map((row) => [...row.cells].map((cell) => cell.textContent)),
+                markup: document.querySelectorAll('#report-groups td *').length,
+            });
+        })())JS"_s;
+        const QJsonObject all =
+            QJsonDocument::fromJson(Evaluate(read.arg(u"[]"_s)).toString().toUtf8()).object();
+        QCOMPARE(all[u"summary"].toString(), u"2 erreurs, 8 avertissements, 0 note"_s);
+        QCOMPARE(Strings(all[u"shown"]),
+                 (QStringList{u"qso.call.invalid=1"_s, u"qso.locator.invalid=1"_s,
+                              u"header.remarks.missing=1"_s, u"claim.points.differs=1"_s,
+                              u"claim.squares.differs=1"_s, u"qso.new-country.differs=1"_s,
+                              u"qso.points.differs=1"_s, u"qso.locator.short=1"_s,
+                              u"qso.new-square.differs=1"_s, u"qso.duplicate.points=1"_s}));
+        const QString line20 = u"250906;1451;ON6<i>G</i>;1;59;008;59;018;;JO55WZ;1;;N;N;"_s;
+        QCOMPARE(Rows(all[u"rows"]),
+                 (QList<QStringList>{
+                     {u"20"_s, u"indicatif"_s,
+                      u"Indicatif « ON6<i>G</i> » non plausible (3 à 14 caractères, préfixe et "
+                      "suffixe portables admis)."_s,
+                      line20},
+                     {u"20"_s, u"locator reçu"_s, u"Locator « JO55WZ » non valide."_s, line20}}));
+        QCOMPARE(all[u"markup"].toInt(), 0);
+        QVERIFY(!all[u"none"].toBool());
+
+        // Only the errors; then none at all.
+        const QJsonObject errors =
+            QJsonDocument::fromJson(
+                Evaluate(read.arg(u"['warning', 'note']"_s)).toString().toUtf8())
+                .object();
+        QCOMPARE(Strings(errors[u"shown"]),
+                 (QStringList{u"qso.call.invalid=1"_s, u"qso.locator.invalid=1"_s}));
+        const QJsonObject none =
+            QJsonDocument::fromJson(Evaluate(read.arg(u"['error']"_s)).toString().toUtf8())
+                .object();
+        QCOMPARE(Strings(none[u"shown"]), QStringList());
+        QVERIFY(none[u"none"].toBool());
+    }
+
     // After each load the page shows the new log: at once when it is showing, and when the view
     // comes back to it from elsewhere, by the history or by the address.
     void pageFollowsEachLoad() {

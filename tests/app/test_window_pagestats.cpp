@@ -54,7 +54,7 @@ constexpr char16_t kReadStatistics[] = uR"JS((() => {
     cells,
     bestDx: rows('#best-dx'), rose: rows('#rose-table'), countries: rows('#countries'),
     modes: rows('#modes'), breaks: rows('#breaks'),
-    plots: ['plot-hours', 'plot-squares', 'plot-distance']
+    plots: ['plot-hours', 'plot-squares', 'plot-rate', 'plot-distance']
         .map((id) => document.querySelectorAll('#' + id + ' .uplot canvas').length),
     roseMost: document.getElementById('plot-rose').dataset.most,
     squares: [...document.querySelectorAll('#squares .square')]
@@ -143,6 +143,78 @@ QByteArray GeneratedLog(int count, unsigned seed, bool rightPoints = false) {
                ";;;;\r\n";
     }
     return log;
+}
+
+// A contest of three hours, 08:00 to 10:59 UTC, of `count` QSOs with the points of their
+// distances, over squares around JN18.
+QByteArray ThreeHourLog(int count) {
+    const LatLon station = *LocatorCentre("JN18DQ");
+    QByteArray log = "[REG1TEST;1]\r\nTName=Essai de trois heures\r\nTDate=20250907;20250907\r\n"
+                     "PCall=F6KXX\r\nPWWLo=JN18DQ\r\nPSect=SINGLE\r\nPBand=144 MHz\r\n"
+                     "[QSORecords;" +
+                     QByteArray::number(count) + "]\r\n";
+    for (int i = 0; i < count; ++i) {
+        const int minute = 8 * 60 + i * 180 / count;
+        QByteArray locator = "JN18AA";
+        locator[2] = static_cast<char>('0' + i % 10);
+        locator[3] = static_cast<char>('0' + i / 10 % 10);
+        const QByteArray call = "F" + QByteArray::number(i % 9 + 1) + "A" +
+                                static_cast<char>('A' + i / 26 % 26) +
+                                static_cast<char>('A' + i % 26);
+        log += "250907;" + QByteArray::number(minute / 60).rightJustified(2, '0') +
+               QByteArray::number(minute % 60).rightJustified(2, '0') + ";" + call + ";1;59;" +
+               QByteArray::number(i + 1) + ";59;" + QByteArray::number(i + 1) + ";;" + locator +
+               ";" +
+               QByteArray::number(
+                   QsoPoints(DistanceKm(station, *LocatorCentre(locator.toStdString())))) +
+               ";;;;\r\n";
+    }
+    return log;
+}
+
+// Each plot's axes as drawn: the labels of the time axes, and every label that does not fit in
+// its axis (a vertical axis's wider than its room, a time label past the canvas's edges).
+constexpr char16_t kReadAxes[] = uR"JS((() => {
+  const g = document.createElement('canvas').getContext('2d');
+  const ratio = window.devicePixelRatio || 1;
+  const out = {};
+  for (const id of ['plot-hours', 'plot-squares', 'plot-rate', 'plot-distance']) {
+    const u = document.getElementById(id).plot;
+    if (!u) { out[id] = null; continue; }
+    const cut = [];
+    let timeLabels = null;
+    u.axes.forEach((axis, i) => {
+      g.font = axis.font[0];
+      const labels = axis._values.map((v) => (v === null || v === undefined ? '' : String(v)));
+      if (axis.side % 2 === 1) {
+        for (const label of labels) {
+          if (g.measureText(label).width / ratio + axis.ticks.size + axis.gap > axis._size) {
+            cut.push(id + ' axis ' + i + ': ' + label);
+          }
+        }
+      } else {
+        labels.forEach((label, k) => {
+          if (label === '') { return; }
+          const x = u.bbox.left / ratio + u.valToPos(axis._splits[k], axis.scale);
+          const half = g.measureText(label).width / ratio / 2;
+          if (x - half < 0 || x + half > u.width) {
+            cut.push(id + ' axis ' + i + ': ' + label);
+          }
+        });
+        if (u.scales[axis.scale].time) { timeLabels = labels.filter((label) => label !== ''); }
+      }
+    });
+    out[id] = { cut, timeLabels };
+  }
+  return JSON.stringify(out);
+})())JS";
+
+QStringList Strings(const QJsonValue& value) {
+    QStringList out;
+    for (const QJsonValue& item : value.toArray()) {
+        out << item.toString();
+    }
+    return out;
 }
 
 QList<QStringList> Rows(const QJsonValue& value) {
@@ -388,9 +460,46 @@ private Q_SLOTS:
         }
         QCOMPARE(pageSquares, squares);
 
-        // Each plot drawn: the hours with the score, the squares, the distances.
+        // Each plot drawn: the hours with the score, the squares, the ten minutes, the distances.
         for (const QJsonValue& canvases : page[u"plots"].toArray()) {
             QVERIFY(canvases.toInt() >= 1);
+        }
+    }
+
+    // The plots' time axes say each hour once (a label every few hours on a long contest), and
+    // no label of any axis is cut, up to the score of 100,000 QSOs.
+    void plotsLabelTheHoursAndFitTheirLabels_data() {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QStringList>("hours");
+        QTest::newRow("three hours")
+            << ThreeHourLog(180) << QStringList{u"8 h"_s, u"9 h"_s, u"10 h"_s, u"11 h"_s};
+        QTest::newRow("100,000 QSOs over a day")
+            << GeneratedLog(100'000, 13, true) << QStringList();
+    }
+    void plotsLabelTheHoursAndFitTheirLabels() {
+        QFETCH(QByteArray, log);
+        QFETCH(QStringList, hours);
+        MakeForm();
+        Load(WriteFile(folder_, u"axes.edi"_s, log));
+        Run(u"document.getElementById('tab-stats').click()"_s);
+        const QJsonObject axes = Json(QString::fromUtf16(kReadAxes));
+        for (const QString& id :
+             {u"plot-hours"_s, u"plot-squares"_s, u"plot-rate"_s, u"plot-distance"_s}) {
+            const QJsonObject plot = axes[id].toObject();
+            QVERIFY2(!plot.isEmpty(), qPrintable(id));
+            const QStringList cut = Strings(plot[u"cut"]);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+            if (id == u"plot-distance"_s) {
+                continue;
+            }
+            const QStringList labels = Strings(plot[u"timeLabels"]);
+            QVERIFY2(labels.size() >= 3, qPrintable(id));
+            for (qsizetype i = 1; i < labels.size(); ++i) {
+                QVERIFY2(labels[i] != labels[i - 1], qPrintable(labels.join(u' ')));
+            }
+            if (!hours.isEmpty()) {
+                QCOMPARE(labels, hours);
+            }
         }
     }
 

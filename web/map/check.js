@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The check tab: the claimed figures against the computed ones, the QSO lines at fault, what a
-// failed load failed at, and the log checker's report.
+// The check tab: the claimed figures against the computed ones, the log checker's report by code
+// with the levels chosen, the QSO lines at fault, and what a failed load failed at.
 import { $ } from './dom.js';
-import { counted, isNumber, formatKm, text } from './format.js';
+import { counted, formatInteger, formatKm, isNumber } from './format.js';
 
-export const MAX_LISTED_LINES = 500; // faulty lines or findings listed before a closing count
+export const MAX_LISTED_LINES = 500; // faulty lines listed before a closing count
 
 const LEVEL_NAMES = { error: 'erreur', warning: 'avertissement', note: 'note' };
 
@@ -120,30 +120,145 @@ function fillLines(lines) {
     fillMore('lines-more', lines.length, 'autre ligne', 'autres lignes');
 }
 
-// The log checker's findings, errors first as the program sends them, each with its line.
-function fillReport(report) {
+/** The findings of one code listed under it, each with its line's text (load/MapPage.h). */
+export const LISTED_PER_CODE = 100;
+
+// The QSO fields as the report names them, in French.
+const FIELD_NAMES = {
+    date: 'date', time: 'heure', call: 'indicatif', mode: 'mode', sentReport: 'report envoyé',
+    sentNumber: 'numéro envoyé', receivedReport: 'report reçu', receivedNumber: 'numéro reçu',
+    exchange: 'échange reçu', locator: 'locator reçu', points: 'points',
+    newExchange: 'nouvel échange', newSquare: 'nouveau carré', newCountry: 'nouveau pays',
+    duplicate: 'doublon',
+};
+
+/**
+ * A finding's field in French: a QSO field by its French name, a header key as the log writes it.
+ * @param {string|null} field
+ */
+export const fieldText = (field) => (field === null ? ''
+    : Object.hasOwn(FIELD_NAMES, field) ? FIELD_NAMES[field] : field);
+
+/**
+ * @typedef {import('./data.js').Finding} Finding
+ * @typedef {{code: string, level: string, findings: Finding[]}} FindingGroup
+ */
+
+/**
+ * The findings by code, in the order of each code's first finding (errors first, as the
+ * program sends them).
+ * @param {Finding[]} findings
+ * @returns {FindingGroup[]}
+ */
+export function groupFindings(findings) {
+    const byCode = new Map();
+    for (const finding of findings) {
+        let group = byCode.get(finding.code);
+        if (!group) {
+            group = { code: finding.code, level: finding.level, findings: [] };
+            byCode.set(finding.code, group);
+        }
+        group.findings.push(finding);
+    }
+    return [...byCode.values()];
+}
+
+// The levels shown, as the boxes over the findings say; they hold from one log to the next.
+const levelBoxes = () => [...document.querySelectorAll('#report-levels input[data-level]')];
+
+// Shows the groups of the levels ticked, and says so when none shows.
+function applyLevels() {
+    const shown = new Set(levelBoxes().filter((box) => box.checked).map((box) => box.dataset.level));
+    let visible = 0;
+    for (const group of $('report-groups').children) {
+        group.hidden = !shown.has(group.dataset.level);
+        visible += group.hidden ? 0 : 1;
+    }
+    const none = $('report-none');
+    const any = $('report-groups').children.length > 0;
+    none.hidden = visible > 0;
+    none.textContent = any ? 'Aucun constat des niveaux choisis.' : 'Aucun constat.';
+}
+
+function groupElement(group, texts) {
+    const { findings } = group;
+    const element = document.createElement('details');
+    element.className = 'finding-group ' + group.level;
+    element.dataset.code = group.code;
+    element.dataset.level = group.level;
+    element.dataset.count = String(findings.length);
+    const summary = document.createElement('summary');
+    const part = (name, content) => {
+        const span = document.createElement('span');
+        span.className = name;
+        span.textContent = content;
+        summary.append(span, ' ');
+    };
+    part('level', LEVEL_NAMES[group.level] || group.level);
+    part('count', counted(findings.length, 'fois', 'fois'));
+    part('message', findings[0].message);
+    part('code', group.code);
+    element.append(summary);
+
+    const table = document.createElement('table');
+    table.className = 'group-findings';
+    const head = table.createTHead().insertRow();
+    for (const name of ['Ligne', 'Champ', 'Constat', 'Texte de la ligne']) {
+        const th = document.createElement('th');
+        th.textContent = name;
+        head.append(th);
+    }
+    const body = table.createTBody();
+    for (const finding of findings.slice(0, LISTED_PER_CODE)) {
+        const row = body.insertRow();
+        const line = finding.line !== null ? String(finding.line) : '';
+        fillCells(row, ['line', 'field', 'message', 'text'],
+                  [line, fieldText(finding.field), finding.message,
+                   finding.line !== null ? texts.get(finding.line) ?? '' : '']);
+    }
+    element.append(table);
+    if (findings.length > LISTED_PER_CODE) {
+        const more = document.createElement('p');
+        more.className = 'group-more';
+        more.textContent = '… et ' + counted(findings.length - LISTED_PER_CODE, 'autre constat',
+                                             'autres constats') + '.';
+        element.append(more);
+    }
+    return element;
+}
+
+/**
+ * The log checker's findings by code, each code with its count, its first findings and their
+ * lines' texts; the levels shown as the boxes say.
+ * @param {import('./data.js').Report|null} report
+ * @param {{line: number, text: string}[]} lineTexts
+ */
+function fillReport(report, lineTexts) {
     $('report').hidden = !report;
     if (!report) {
+        $('report-groups').replaceChildren();
         return;
     }
-    const findings = report.findings;
     $('report-summary').textContent =
         counted(report.errors, 'erreur', 'erreurs') + ', ' +
         counted(report.warnings, 'avertissement', 'avertissements') + ', ' +
         counted(report.notes, 'note', 'notes');
-    const body = $('report-findings').tBodies[0];
-    body.replaceChildren();
-    for (const finding of findings.slice(0, MAX_LISTED_LINES)) {
-        const row = body.insertRow();
-        row.className = finding.level;
-        row.dataset.code = finding.code;
-        fillCells(row, ['level', 'line', 'field', 'message'],
-                  [LEVEL_NAMES[finding.level] || finding.level,
-                   finding.line !== null ? String(finding.line) : '',
-                   text(finding.field), finding.message]);
+    const counts = { error: report.errors, warning: report.warnings, note: report.notes };
+    for (const box of levelBoxes()) {
+        box.parentElement.querySelector('.level-count').textContent =
+            '(' + formatInteger(counts[box.dataset.level]) + ')';
     }
-    $('report-findings').hidden = findings.length === 0;
-    fillMore('report-more', findings.length, 'autre constat', 'autres constats');
+    const texts = new Map(lineTexts.map((line) => [line.line, line.text]));
+    $('report-groups').replaceChildren(
+        ...groupFindings(report.findings).map((group) => groupElement(group, texts)));
+    applyLevels();
+}
+
+/** The boxes that choose the levels shown. */
+export function setUpLevels() {
+    for (const box of levelBoxes()) {
+        box.addEventListener('change', applyLevels);
+    }
 }
 
 /**
@@ -166,6 +281,6 @@ export function fillCheck(data) {
     const failure = data && data.failure ? data.failure.statement : '';
     $('failure').textContent = failure;
     $('failure').hidden = failure === '';
-    fillReport(data ? data.report : null);
+    fillReport(data ? data.report : null, data ? data.lineTexts : []);
     $('check-none').hidden = !!data;
 }

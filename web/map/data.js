@@ -110,9 +110,12 @@ export const LAND_FILE = 'land-50m.json';
  * @property {Qso[]} qsos
  * @property {number|null} farthest index in qsos of the farthest QSO that counts
  * @property {Statistics|null} statistics
+ * @property {number[]} squareTimes Unix seconds of each counted square's first QSO, in order
  * @property {Check|null} check null after a failed load
  * @property {Failure|null} failure
  * @property {Report|null} report
+ * @property {{line: number, text: string}[]} lineTexts the lines the report's first findings
+ *     of each code name, as written
  *
  * @typedef {{loaded: false} | LoadedDocument} MapDocument
  */
@@ -191,6 +194,7 @@ const loadedSchema = object({
     })),
     farthest: nullable(integer),
     statistics: nullable(statisticsSchema),
+    squareTimes: arrayOf(integer),
     check: nullable(checkSchema),
     failure: nullable(object({ kind: string, message: string, statement: string })),
     report: nullable(object({
@@ -198,6 +202,7 @@ const loadedSchema = object({
         findings: arrayOf(object({ level: string, code: string, line: nullable(integer),
                                    field: nullable(string), message: string })),
     })),
+    lineTexts: arrayOf(object({ line: integer, text: string })),
 });
 
 const emptySchema = object({ loaded: literal(false) });

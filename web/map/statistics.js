@@ -3,8 +3,11 @@
 // a canvas of its own) and the tables of directions, best DX, breaks, countries and modes.
 /* global uPlot */
 import { $, fillRows } from './dom.js';
-import { compact, counted, formatBearing, formatClock, formatDateTime, formatDuration,
-         formatInteger, formatKm, formatPlain, hourLabel, isNumber, text } from './format.js';
+import { axisNumbers, counted, formatBearing, formatClock, formatDateTime, formatDuration,
+         formatInteger, formatKm, hourLabel, isNumber, text } from './format.js';
+
+/** The plots uPlot draws, by the id of their box. */
+export const PLOT_IDS = ['plot-hours', 'plot-squares', 'plot-rate', 'plot-distance'];
 
 export const SECTOR_NAMES = ['N', 'NNE', 'NE', 'ENE', 'E', 'ESE', 'SE', 'SSE',
                              'S', 'SSO', 'SO', 'OSO', 'O', 'ONO', 'NO', 'NNO'];
@@ -79,29 +82,138 @@ export function fillStatistics(s) {
         [formatInteger(mode.qsos), 'number']]));
 }
 
-function timeAxis() {
+// What a time axis shows: a label every few hours, as many as fit; a tick every ten minutes
+// (unlabelled) or every hour when they are far enough apart; a grid line every hour.
+const LABEL_HOURS = [1, 2, 3, 6, 12, 24, 48, 96, 168, 336, 672];
+const LABEL_SPACE = 44; // pixels from one label to the next at the least
+const TICK_SPACE = 4;
+
+/**
+ * The ticks of a time axis from `min` to `max` (Unix seconds) over `width` pixels: their times,
+ * their labels (empty for the unlabelled ones) and whether each is an hour's grid line.
+ * @param {number} min
+ * @param {number} max
+ * @param {number} width
+ * @returns {{splits: number[], labels: string[], hours: boolean[]}}
+ */
+export function timeTicks(min, max, width) {
+    const perSecond = Math.max(1, width) / Math.max(600, max - min);
+    const labelHours = LABEL_HOURS.find((h) => h * 3600 * perSecond >= LABEL_SPACE) ||
+                       LABEL_HOURS[LABEL_HOURS.length - 1];
+    const labelStep = labelHours * 3600;
+    const step = 600 * perSecond >= TICK_SPACE ? 600
+        : 3600 * perSecond >= TICK_SPACE ? 3600 : labelStep;
+    const splits = [];
+    for (let t = Math.ceil(min / step) * step; t <= max; t += step) {
+        splits.push(t);
+    }
     return {
-        values: (u, splits) => splits.map((t) => (t === null ? '' : hourLabel(t))),
-        label: 'Heure (UTC)',
-        labelSize: 14,
-        size: 28,
+        splits,
+        labels: splits.map((t) => (t % labelStep === 0 ? hourLabel(t) : '')),
+        hours: splits.map((t) => t % (step > 3600 ? step : 3600) === 0),
+    };
+}
+
+const AXIS_FONT = '11px "DejaVu Sans", sans-serif';
+const TICK_SIZE = 4;
+const TICK_GAP = 3;
+const LABEL_SIZE = 15;
+
+// The width of a text in the axes' font, for the axes to fit their labels.
+const measuring = { context: undefined };
+function textWidth(value) {
+    if (measuring.context === undefined) {
+        measuring.context = document.createElement('canvas').getContext('2d');
+    }
+    const g = measuring.context;
+    if (!g) {
+        return String(value).length * 7;
+    }
+    g.font = AXIS_FONT;
+    return g.measureText(String(value)).width;
+}
+
+// A vertical axis as wide as its widest tick label, so that no label is cut nor the axis's name
+// drawn over them; its figures as axisNumbers writes them.
+function valueAxis(label, extra = {}) {
+    return Object.assign({
+        label, labelSize: LABEL_SIZE, labelGap: 0, labelFont: AXIS_FONT, font: AXIS_FONT,
+        gap: TICK_GAP, ticks: { size: TICK_SIZE },
+        values: (u, splits) => axisNumbers(splits),
+        size: (u, values) => TICK_SIZE + TICK_GAP + 3 +
+            Math.ceil((values || ['0']).reduce((m, v) => Math.max(m, textWidth(v || '')), 0)),
+    }, extra);
+}
+
+// The time axis: the splits of timeTicks at the plot's width.
+function timeAxis() {
+    const ticksOf = (u, axisIndex) => {
+        const scale = u.scales[u.axes[axisIndex].scale];
+        return timeTicks(scale.min, scale.max, u.bbox.width > 0
+            ? u.bbox.width / (window.devicePixelRatio || 1) : u.width - 80);
+    };
+    // Each of the axis's splits as `pick` has it of timeTicks's.
+    const each = (u, splits, axisIndex, pick) => {
+        const ticks = ticksOf(u, axisIndex);
+        const byTime = new Map(ticks.splits.map((t, i) => [t, pick(ticks, i, t)]));
+        return splits.map((t) => byTime.get(t) ?? null);
+    };
+    return {
+        label: 'Heure (UTC)', labelSize: LABEL_SIZE, labelGap: 0, labelFont: AXIS_FONT,
+        font: AXIS_FONT, gap: TICK_GAP, size: TICK_SIZE + TICK_GAP + 14,
+        ticks: { size: TICK_SIZE },
+        splits: (u, axisIndex) => ticksOf(u, axisIndex).splits,
+        values: (u, splits, axisIndex) =>
+            each(u, splits, axisIndex, (ticks, i) => ticks.labels[i]).map((label) => label ?? ''),
+        grid: { filter: (u, splits, axisIndex) =>
+            each(u, splits, axisIndex, (ticks, i, t) => (ticks.hours[i] ? t : null)) },
     };
 }
 
 /**
- * The plots' series from the statistics, as uPlot takes them: QSOs per hour and the score at
- * each hour's middle; the count of squares after each hour, from none before the first; the
- * QSOs of each distance band at its middle.
+ * The squares worked by each time of a first QSO in a square, from none at the first hour's
+ * start to all of them at the last hour's end; squares first worked at one time make one step.
  * @param {Statistics} s
+ * @param {number[]} squareTimes in time order
+ * @returns {[number[], number[]]|null}
  */
-export function plotSeries(s) {
-    const hours = s.hours;
+export function squaresSeries(s, squareTimes) {
+    const { hours } = s;
+    if (hours.length === 0) {
+        return null;
+    }
+    const times = [hours[0].t], counts = [0];
+    squareTimes.forEach((t, i) => {
+        if (t === times[times.length - 1]) {
+            counts[counts.length - 1] = i + 1;
+        } else {
+            times.push(t);
+            counts.push(i + 1);
+        }
+    });
+    const end = hours[hours.length - 1].t + 3600;
+    if (end > times[times.length - 1]) {
+        times.push(end);
+        counts.push(squareTimes.length);
+    }
+    return [times, counts];
+}
+
+/**
+ * The plots' series from the statistics, as uPlot takes them: QSOs per hour and the score at
+ * each hour's middle; the squares worked, stepping at each first QSO in a square; the QSOs of
+ * each ten minutes at their middle; the QSOs of each distance band at its middle.
+ * @param {Statistics} s
+ * @param {number[]} [squareTimes] each square's first QSO, in time order
+ */
+export function plotSeries(s, squareTimes = []) {
+    const { hours, tenMinutes } = s;
     return {
         hours: hours.length === 0 ? null
             : [hours.map((h) => h.t + 1800), hours.map((h) => h.qsos), hours.map((h) => h.score)],
-        squares: hours.length === 0 ? null
-            : [[hours[0].t].concat(hours.map((h) => h.t + 3600)),
-               [0].concat(hours.map((h) => h.squares))],
+        squares: squaresSeries(s, squareTimes),
+        rate: tenMinutes.length === 0 ? null
+            : [tenMinutes.map((slot) => slot.t + 300), tenMinutes.map((slot) => slot.qsos)],
         distance: s.distance.histogram.length === 0 ? null
             : [s.distance.histogram.map((band) => band.fromKm + 50),
                s.distance.histogram.map((band) => band.qsos)],
@@ -176,6 +288,7 @@ function drawRose(rose) {
 export function createPlots() {
     const state = {
         statistics: null, // of the log shown
+        squareTimes: [],
         plots: [],
         drawn: false,
     };
@@ -186,8 +299,9 @@ export function createPlots() {
         }
         state.plots = [];
         state.drawn = false;
-        for (const id of ['plot-hours', 'plot-squares', 'plot-distance']) {
+        for (const id of PLOT_IDS) {
             $(id).replaceChildren();
+            delete $(id).plot;
         }
     }
 
@@ -200,6 +314,7 @@ export function createPlots() {
             tzDate: (seconds) => uPlot.tzDate(new Date(seconds * 1000), 'Etc/UTC'),
             cursor: { drag: { x: false, y: false } },
         }, options), series, box);
+        box.plot = plot; // for the window's tests, which read its axes in the real browser
         state.plots.push(plot);
         return plot;
     }
@@ -210,15 +325,15 @@ export function createPlots() {
         }
         state.drawn = true;
         const s = state.statistics;
-        const series = plotSeries(s);
+        const series = plotSeries(s, state.squareTimes);
         const bars = uPlot.paths.bars({ size: [0.85, 60] });
         const hourValue = (u, t) => (t === null || t === undefined ? '—' : formatDateTime(t));
         const count = (u, value) => (value === null || value === undefined ? '—' : formatInteger(value));
+        const fromZero = (u, min, max) => [0, Math.max(1, max)];
         if (series.hours) {
             makePlot('plot-hours', {
                 scales: { x: { time: true, range: (u, min, max) => [min - 1800, max + 1800] },
-                          qsos: { range: (u, min, max) => [0, Math.max(1, max)] },
-                          score: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                          qsos: { range: fromZero }, score: { range: fromZero } },
                 series: [
                     { label: 'Heure (UTC)', value: hourValue },
                     { label: 'QSO dans l\'heure', scale: 'qsos', paths: bars, points: { show: false },
@@ -226,45 +341,61 @@ export function createPlots() {
                     { label: 'Score cumulé', scale: 'score', stroke: '#d4001a', width: 2,
                       points: { show: false }, value: count },
                 ],
-                axes: [timeAxis(),
-                       { scale: 'qsos', label: 'QSO', labelSize: 14, size: 36 },
-                       { scale: 'score', side: 1, label: 'Points', labelSize: 14, size: 44,
-                         grid: { show: false }, values: (u, splits) => splits.map(compact) }],
+                axes: [timeAxis(), valueAxis('QSO', { scale: 'qsos' }),
+                       valueAxis('Points', { scale: 'score', side: 1, grid: { show: false } })],
             }, series.hours);
-
+        }
+        if (series.squares) {
             makePlot('plot-squares', {
-                scales: { x: { time: true }, y: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                scales: { x: { time: true }, y: { range: fromZero } },
                 series: [
                     { label: 'Heure (UTC)', value: hourValue },
                     { label: 'Carrés', stroke: '#a33b00', width: 2, fill: 'rgba(214, 85, 0, 0.15)',
                       paths: uPlot.paths.stepped({ align: 1 }), points: { show: false }, value: count },
                 ],
-                axes: [timeAxis(), { label: 'Carrés', labelSize: 14, size: 36 }],
+                axes: [timeAxis(), valueAxis('Carrés')],
             }, series.squares);
+        }
+        if (series.rate) {
+            makePlot('plot-rate', {
+                scales: { x: { time: true, range: (u, min, max) => [min - 300, max + 300] },
+                          y: { range: fromZero } },
+                series: [
+                    { label: 'De (UTC)', value: (u, t) => (t === null || t === undefined ? '—'
+                        : formatDateTime(t - 300)) },
+                    { label: 'QSO en 10 minutes', paths: bars, points: { show: false },
+                      stroke: '#1f4e9a', fill: 'rgba(31, 78, 154, 0.55)', value: count },
+                ],
+                axes: [timeAxis(), valueAxis('QSO')],
+            }, series.rate);
         }
 
         if (series.distance) {
             makePlot('plot-distance', {
                 scales: { x: { time: false, range: (u, min, max) => [min - 50, max + 50] },
-                          y: { range: (u, min, max) => [0, Math.max(1, max)] } },
+                          y: { range: fromZero } },
                 series: [
                     { label: 'Tranche', value: (u, km) => (km === null || km === undefined ? '—'
                         : formatInteger(km - 50) + ' à ' + formatInteger(km + 50) + ' km') },
                     { label: 'QSO', paths: bars, points: { show: false }, stroke: '#1f4e9a',
                       fill: 'rgba(31, 78, 154, 0.55)', value: count },
                 ],
-                axes: [{ label: 'Distance (km)', labelSize: 14, size: 28,
-                         values: (u, splits) => splits.map(formatPlain) },
-                       { label: 'QSO', labelSize: 14, size: 36 }],
+                axes: [{ label: 'Distance (km)', labelSize: LABEL_SIZE, labelGap: 0,
+                         labelFont: AXIS_FONT, font: AXIS_FONT, gap: TICK_GAP,
+                         ticks: { size: TICK_SIZE }, size: TICK_SIZE + TICK_GAP + 14,
+                         values: (u, splits) => axisNumbers(splits) },
+                       valueAxis('QSO')],
             }, series.distance);
         }
         drawRose(s.rose);
     }
 
     return {
-        /** The statistics to plot from now on; the plots of the last ones go. */
-        set(statistics) {
+        /** The statistics to plot from now on, with their squares' first times; the plots of
+         *  the last ones go. */
+        set(statistics, squareTimes = []) {
             state.statistics = statistics;
+            state.squareTimes = squareTimes;
             destroy();
         },
         draw,

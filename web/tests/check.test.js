@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check tab rendered into the page's own DOM (web/map.html) from documents the program wrote.
 import { beforeEach, describe, expect, it } from 'vitest';
-import { MAX_LISTED_LINES, fillCheck, gapText, problemText } from '../map/check.js';
+import { LISTED_PER_CODE, MAX_LISTED_LINES, fieldText, fillCheck, gapText, groupFindings, problemText,
+         setUpLevels } from '../map/check.js';
 import { cellsOf, loadPageBody, readDocument, rowsOf } from './documents.js';
 
 const $ = (id) => document.getElementById(id);
 const cells = (row) => cellsOf(row).map((cell) => cell.textContent);
 
-beforeEach(loadPageBody);
+beforeEach(() => {
+    loadPageBody();
+    setUpLevels();
+});
 
 describe('the claimed figures', () => {
     it.each([
@@ -89,22 +93,105 @@ describe('the lines at fault', () => {
 });
 
 describe('the log checker\'s report and a failed load', () => {
-    it('list the findings with their levels in French', () => {
+    const groups = () => [...$('report-groups').children];
+    const shownCodes = () => groups().filter((g) => !g.hidden).map((g) => g.dataset.code);
+    const tick = (level, checked) => {
+        const box = document.querySelector('#report-levels input[data-level="' + level + '"]');
+        box.checked = checked;
+        box.dispatchEvent(new Event('change'));
+    };
+
+    it('group the findings by code, each with its count, level and first message', () => {
         const data = readDocument('checked');
         fillCheck(data);
         const { errors, warnings, notes, findings } = data.report;
         expect($('report').hidden).toBe(false);
         expect($('report-summary').textContent).toMatch(
             new RegExp('^' + errors + ' erreurs?, ' + warnings + ' avertissements?, ' + notes + ' notes?$'));
-        const rows = rowsOf('report-findings');
-        expect(rows).toHaveLength(findings.length);
+        const codes = [...new Set(findings.map((f) => f.code))];
+        expect(groups().map((g) => g.dataset.code)).toEqual(codes);
         const names = { error: 'erreur', warning: 'avertissement', note: 'note' };
-        rows.forEach((row, i) => {
-            const f = findings[i];
-            expect(cells(row)).toEqual([names[f.level], f.line === null ? '' : String(f.line),
-                                        f.field || '', f.message]);
-            expect(row.dataset.code).toBe(f.code);
-        });
+        for (const group of groups()) {
+            const own = findings.filter((f) => f.code === group.dataset.code);
+            const part = (name) => group.querySelector('summary .' + name).textContent;
+            expect([group.dataset.count, part('level'), part('count'), part('message')])
+                .toEqual([String(own.length), names[own[0].level], own.length + ' fois', own[0].message]);
+            expect(group.querySelectorAll('tbody tr')).toHaveLength(own.length);
+        }
+        // header.key.missing holds three findings: one group of three.
+        expect(groups()[0].dataset.count).toBe('3');
+    });
+
+    it('show beside each finding its line as the log writes it, and its field in French', () => {
+        const data = readDocument('checked');
+        fillCheck(data);
+        const texts = new Map(data.lineTexts.map((l) => [l.line, l.text]));
+        const rows = groups().flatMap((g) => [...g.querySelectorAll('tbody tr')]);
+        const byCode = groupFindings(data.report.findings).flatMap((g) => g.findings);
+        expect(rows.map(cells)).toEqual(byCode.map((f) => [
+            f.line === null ? '' : String(f.line), fieldText(f.field), f.message,
+            f.line === null ? '' : texts.get(f.line)]));
+        // Every line a finding names has its text, the QSO line of the short locator among them.
+        for (const f of byCode.filter((x) => x.line !== null)) {
+            expect(texts.has(f.line)).toBe(true);
+        }
+        expect(rows.map(cells).find((r) => r[1] === 'locator reçu')[3]).toMatch(/;JN18;/);
+    });
+
+    it.each([
+        ['time', 'heure'], ['locator', 'locator reçu'], ['newSquare', 'nouveau carré'],
+        ['duplicate', 'doublon'], ['TDate', 'TDate'], ['constructor', 'constructor'], [null, ''],
+    ])('name the field %o as %o', (field, shown) => {
+        expect(fieldText(field)).toBe(shown);
+    });
+
+    it('show only the levels ticked, from one log to the next', () => {
+        const data = readDocument('checked');
+        fillCheck(data);
+        const errorCodes = groupFindings(data.report.findings).filter((g) => g.level === 'error')
+            .map((g) => g.code);
+        const warningCodes = groupFindings(data.report.findings).filter((g) => g.level === 'warning')
+            .map((g) => g.code);
+        expect(errorCodes.length).toBeGreaterThan(0);
+        expect(warningCodes.length).toBeGreaterThan(0);
+        const label = (level) => document.querySelector('#report-levels input[data-level="' + level +
+                                                        '"]').parentElement.textContent.trim();
+        expect([label('error'), label('warning'), label('note')]).toEqual([
+            'les erreurs (' + data.report.errors + ')', 'les avertissements (' + data.report.warnings + ')',
+            'les notes (' + data.report.notes + ')']);
+        tick('warning', false);
+        tick('note', false);
+        expect(shownCodes()).toEqual(errorCodes);
+        fillCheck(readDocument('checked'));
+        expect(shownCodes()).toEqual(errorCodes);
+        expect($('report-none').hidden).toBe(true);
+        tick('error', false);
+        expect(shownCodes()).toEqual([]);
+        expect($('report-none').hidden).toBe(false);
+        expect($('report-none').textContent).toBe('Aucun constat des niveaux choisis.');
+        tick('warning', true);
+        expect(shownCodes()).toEqual(warningCodes);
+    });
+
+    it('list a hundred findings of one code, then count the rest', () => {
+        const data = readDocument('checked');
+        const finding = data.report.findings.find((f) => f.line !== null);
+        data.report.findings = Array.from({ length: LISTED_PER_CODE + 3 },
+                                          (_, i) => ({ ...finding, line: i + 1 }));
+        fillCheck(data);
+        expect(groups()).toHaveLength(1);
+        expect(groups()[0].querySelector('summary .count').textContent).toBe((LISTED_PER_CODE + 3) + ' fois');
+        expect(groups()[0].querySelectorAll('tbody tr')).toHaveLength(LISTED_PER_CODE);
+        expect(groups()[0].querySelector('.group-more').textContent).toBe('… et 3 autres constats.');
+    });
+
+    it('say when the log has no finding', () => {
+        const data = readDocument('checked');
+        data.report.findings = [];
+        fillCheck(data);
+        expect(groups()).toEqual([]);
+        expect($('report-none').hidden).toBe(false);
+        expect($('report-none').textContent).toBe('Aucun constat.');
     });
 
     it.each(['failed-no-section', 'failed-count', 'failed-too-many', 'failed-io'])(

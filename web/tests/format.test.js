@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's French figures, dates and durations.
 import { describe, expect, it } from 'vitest';
-import { compact, counted, formatBearing, formatClock, formatDateTime, formatDuration,
+import { axisNumbers, compact, counted, formatBearing, formatClock, formatDateTime, formatDuration,
          formatInteger, formatKm, hourLabel } from '../map/format.js';
 
 const NNBSP = '\u202f'; // French groups thousands with a narrow no-break space
@@ -30,6 +30,19 @@ describe('figures', () => {
         [1000, `1${NNBSP}000 QSOs`],
     ])('counts %i as %o, singular up to one as French has it', (count, shown) => {
         expect(counted(count, 'QSO', 'QSOs')).toBe(shown);
+    });
+});
+
+describe('axis labels', () => {
+    it.each([
+        [[0, 2000, 4000, 6000], ['0', `2${NNBSP}000`, `4${NNBSP}000`, `6${NNBSP}000`]],
+        [[0, 5000, 10000, 15000], ['0', '5 k', '10 k', '15 k']],
+        [[12000, 12500, 13000], ['12,0 k', '12,5 k', '13,0 k']],
+        [[0, 1250000, 2500000], ['0', '1,25 M', '2,50 M']],
+        [[0, 20000000, 40000000], ['0', '20 M', '40 M']],
+        [[-5000, 0, 5000], [`-5${NNBSP}000`, '0', `5${NNBSP}000`]],
+    ])('%o are written %o', (splits, shown) => {
+        expect(axisNumbers(splits)).toEqual(shown);
     });
 });
 

@@ -40,7 +40,7 @@ describe('printing the statistics', () => {
 
     it('draws the plots at the page\'s width', () => {
         setMedia('print');
-        for (const id of ['plot-hours', 'plot-squares', 'plot-distance', 'plot-rose']) {
+        for (const id of ['plot-hours', 'plot-squares', 'plot-rate', 'plot-distance', 'plot-rose']) {
             expect(style($(id)).width).toBe('100%');
         }
     });
