@@ -44,7 +44,8 @@ constexpr char16_t kReadPage[] = uR"JS((() => {
     file: $('log-file').textContent,
     totalShown: !$('bands-total').hidden,
     title: $('bands-title').textContent,
-    figures: ['bands-qsos', 'bands-points', 'bands-squares'].map((id) => $(id).cells[0].textContent),
+    figures: ['bands-qsos', 'bands-points', 'bands-squares']
+        .map((id) => $(id).querySelector('th').textContent + '|' + $(id).querySelector('td').textContent),
     table: rows('#bands-table'),
     statsShown: !$('stats').hidden,
     stats: rows('#stats-table'),
@@ -61,8 +62,11 @@ QStringList StationLogs() {
 }
 
 // The figures of a French text, "2 128" as 2128.
+int Figure(QString text) {
+    return text.remove(QRegularExpression(u"[^0-9]"_s)).toInt();
+}
 int Figure(const QJsonValue& text) {
-    return text.toString().remove(QRegularExpression(u"[^0-9]"_s)).toInt();
+    return Figure(text.toString());
 }
 
 // The station's object of `torvix-stats stats --json` for `logs`, its last line.
@@ -132,9 +136,14 @@ private Q_SLOTS:
         // Worked out by hand from the fixtures: 2 + 2 + 1 QSOs, 393 + 1344 + 391 points, 2 + 2 + 1
         // squares.
         const QJsonArray figures = page[u"figures"].toArray();
-        QCOMPARE(Figure(figures[0]), 5);
-        QCOMPARE(Figure(figures[1]), 2128);
-        QCOMPARE(Figure(figures[2]), 5);
+        QCOMPARE(figures.size(), 3);
+        const QStringList labels{u"QSO comptés"_s, u"Points"_s, u"Carrés (ceux de chaque bande)"_s};
+        const int wanted[] = {5, 2128, 5};
+        for (int k = 0; k < 3; ++k) {
+            const QStringList shown = figures[k].toString().split(u'|');
+            QCOMPARE(shown.value(0), labels[k]);
+            QCOMPARE(Figure(shown.value(1)), wanted[k]);
+        }
 
         const QJsonObject stats = StatsStation(StationLogs());
         const QJsonArray statsBands = stats[u"bands"].toArray();

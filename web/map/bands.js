@@ -45,10 +45,15 @@ export function createBandChoice(onChoose) {
             if (!station) {
                 return;
             }
-            station.table.bands.forEach((band, i) => {
-                select.add(new Option(band.band || station.bands[i].band || '?', String(i)));
-            });
-            select.add(new Option('Toutes les bandes', ALL_BANDS));
+            const add = (label, value) => {
+                const option = document.createElement('option');
+                option.textContent = label;
+                option.value = value;
+                select.appendChild(option);
+            };
+            station.table.bands.forEach((band, i) => add(band.band || station.bands[i].band || '?',
+                                                         String(i)));
+            add('Toutes les bandes', ALL_BANDS);
             select.value = ALL_BANDS;
         },
         get value() {
@@ -81,9 +86,9 @@ export function fillBands(station) {
     const { table } = station;
     $('bands-title').textContent = table.station + ', concours du ' + shownDay(table.date) + ' : ' +
         table.bands.length + ' bandes';
-    $('bands-qsos').cells[0].textContent = formatInteger(table.total.counted);
-    $('bands-points').cells[0].textContent = formatInteger(table.total.points);
-    $('bands-squares').cells[0].textContent = formatInteger(table.total.squares);
+    $('bands-qsos').querySelector('td').textContent = formatInteger(table.total.counted);
+    $('bands-points').querySelector('td').textContent = formatInteger(table.total.points);
+    $('bands-squares').querySelector('td').textContent = formatInteger(table.total.squares);
     fillRows('bands-table', [...table.bands.map((row) => rowCells(row, row.band)),
                              rowCells(table.total, 'Total')]);
 }

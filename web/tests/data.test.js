@@ -63,6 +63,21 @@ const mutations = [
 ];
 
 describe('validateDocument', () => {
+    it.each([
+        ['a band of the wrong shape', (d) => delete d.bands[1].qsos, 'bands[1].qsos: missing'],
+        ['a band\'s farthest past its list', (d) => { d.bands[0].farthest = 99; },
+         'bands[0].farthest: 99 is not an index of qsos'],
+        ['a row too few in the table', (d) => d.table.bands.pop(),
+         'table.bands: not one row per band'],
+        ['a total without its points', (d) => delete d.table.total.points,
+         'table.total.points: missing'],
+    ])('names %s in a station\'s document', (what, change, problem) => {
+        const document = readDocument('station-bands');
+        expect(validateDocument(document)).toEqual([]);
+        change(document);
+        expect(validateDocument(document)).toContain(problem);
+    });
+
     it.each(mutations)('names %s', (what, change, problem) => {
         const document = checked();
         expect(validateDocument(document)).toEqual([]);
