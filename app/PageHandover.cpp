@@ -59,6 +59,10 @@ void TPageHandover::Take(QWebEnginePage& page, const TMapSite& site, qint64 numb
             const QString data = item.value(u"data"_s).toString();
             if (kind == u"text"_s) {
                 QGuiApplication::clipboard()->setText(data);
+            } else if (kind == u"band"_s) {
+                if (bandChosen_) {
+                    bandChosen_(data);
+                }
             } else if (kind == u"png"_s) {
                 QByteArray png = QByteArray::fromBase64(data.toLatin1());
                 if (!png.startsWith(QByteArray(kPngSignature, sizeof kPngSignature - 1))) {

@@ -3,6 +3,9 @@
 // chooses, in a save dialog run through the window's dialog seam, or a text for the clipboard.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -32,10 +35,17 @@ public:
     // Sets up `dialog` to save a PNG image named `suggestedName`.
     void PrepareSaveDialog(QFileDialog& dialog, const QString& suggestedName) const;
 
+    // What to do when the page says which band of a station the user chose: its index as text,
+    // or "all".
+    void SetBandChosen(std::function<void(const QString&)> bandChosen) {
+        bandChosen_ = std::move(bandChosen);
+    }
+
 private:
     QWidget* owner_;
     TDialogs& dialogs_;
     QString folder_; // of the last image saved
+    std::function<void(const QString&)> bandChosen_;
 };
 
 } // namespace torvix

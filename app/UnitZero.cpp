@@ -196,6 +196,7 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
             [this] { ShowFullScreen(false); });
     // What the map page hands over: an image to save where the user chooses, a text to copy.
     handover_ = new TPageHandover(this, dialogs_, this);
+    handover_->SetBandChosen([this](const QString& choice) { ShowBandPanels(choice); });
     connect(mapSite_, &TMapSite::PageAsked, this,
             [this](qint64 number) { handover_->Take(*WebBrowser1->page(), *mapSite_, number); });
 
@@ -336,6 +337,15 @@ void TFormZero::LoadBandsOf(const QStringList& paths) {
         return;
     }
     mapSite_->Refresh(*WebBrowser1->page());
+}
+
+void TFormZero::ShowBandPanels(const QString& choice) {
+    bool number = false;
+    const int k = choice.toInt(&number);
+    const std::vector<LoadedBand>& bands = UnitZeroData().bands;
+    if (!loading_ && number && k >= 0 && static_cast<std::size_t>(k) < bands.size()) {
+        ShowPanels(bands[static_cast<std::size_t>(k)].panels);
+    }
 }
 
 // The load of OpenDialogEDI's file, however it was chosen.

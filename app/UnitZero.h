@@ -61,7 +61,8 @@ public:
     // from. Nothing happens while a load runs.
     void LoadFile(const QString& path);
     // Several files at once, from the command line or a drop: the logs of one station's bands in
-    // one contest, loaded together (LoadBands), the panels showing the first; logs that are not
+    // one contest, loaded together (LoadBands), the panels showing the first, then the band the
+    // map page's selector shows; logs that are not
     // are refused in a box that names them, and the panels and the map page stay as they were.
     // One file is LoadFile's. Nothing happens while a load runs.
     void LoadFiles(const QStringList& paths);
@@ -90,6 +91,9 @@ private:
     void FormCreate();
     void LoadChosenFile();
     void LoadBandsOf(const QStringList& paths);
+    // The panels of the band `choice` (its index) of the station loaded; anything else changes
+    // nothing.
+    void ShowBandPanels(const QString& choice);
     void ShowPanels(const PanelLines& panels);
     // Whether `point`, in the window's coordinates, lies over the address box.
     bool OverAddressBox(QPoint point) const;

@@ -12,7 +12,7 @@ import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } fro
 import { fillCheck } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
-import { setUpExports } from './map/export.js';
+import { handToWindow, setUpExports } from './map/export.js';
 import { isNumber, text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
@@ -37,7 +37,11 @@ function start() {
     });
     const shown = { data: null }; // the loaded document shown, for the exports
     const station = { data: null }; // the document of several bands, when one is loaded
-    const bandChoice = createBandChoice((choice) => showBand(choice, null));
+    // The window's panels follow the band the user chooses.
+    const bandChoice = createBandChoice((choice) => {
+        showBand(choice, null);
+        handToWindow({ kind: 'band', name: '', data: choice });
+    });
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A station's bands loaded together, in the real browser: the page's band selector, the station's
 // table with the totals `torvix-stats stats` gives for the same logs, each band shown as a load of
-// its file alone shows it, and logs of two stations refused in a box that leaves the panels and
-// the page as they were.
+// its file alone shows it (the window's panels too), and logs of two stations refused in a box
+// that leaves the panels and the page as they were.
 #include <memory>
 
 #include <QJsonArray>
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QVERIFY(SharedDialogs().boxes.empty());
     }
 
-    // Each band chosen shows what a load of its file alone shows: summary, statistics, squares.
+    // Each band chosen shows what a load of its file alone shows: the page's summary, statistics
+    // and squares, and the window's panels.
     void eachBandShowsAsALoadOfItsFile_data() {
         QTest::addColumn<int>("band");
         QTest::newRow("145 MHz") << 0;
@@ -189,6 +190,8 @@ private Q_SLOTS:
                                                                .toString()
                                                                .toUtf8())
                                        .object();
+        const QStringList panels{alone->MemoInfo->toPlainText(), alone->MemoLocators->toPlainText(),
+                                 alone->MemoWWL->toPlainText()};
         alone.reset();
 
         LoadStation();
@@ -207,6 +210,14 @@ private Q_SLOTS:
             QCOMPARE(chosen[key].toArray(), single[key].toArray());
         }
         QVERIFY(!single[u"choiceShown"].toBool());
+        // The window's panels follow the page's choice.
+        QVERIFY(RunUntil(
+            [&] {
+                return QStringList{form_->MemoInfo->toPlainText(),
+                                   form_->MemoLocators->toPlainText(),
+                                   form_->MemoWWL->toPlainText()} == panels;
+            },
+            kPageTimeout));
     }
 
     // Logs of two stations are refused in a box naming them; the panels, the page and the data

@@ -13,8 +13,9 @@ export const ASK_FILE = 'demande';
 
 /**
  * @typedef {{kind: 'png', name: string, data: string, width: number, height: number}
- *           | {kind: 'text', name: string, data: string}} Item
- *   a PNG's bytes in base64, or a text
+ *           | {kind: 'text', name: string, data: string}
+ *           | {kind: 'band', name: string, data: string}} Item
+ *   a PNG's bytes in base64, a text, or the band the user chose (map/bands.js)
  */
 
 const handed = { next: 1, items: new Map() };
