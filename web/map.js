@@ -3,17 +3,17 @@
 // the locator map over the land outlines (map/locatormap.js), the log's statistics with their
 // plots (map/statistics.js), and the check (map/check.js). Every figure comes from the data
 // (map/data.js checks its shape); the page only works out how to show it. The logs of several
-// bands of one station come in one document, one band shown at a time or their table
-// (map/bands.js). The window calls
-// torvixRefresh() after each load and torvixLayout(fraction) when the free height changes; it
-// takes what the page hands it (map/export.js) with torvixTake(number).
+// bands of one station come in one document, shown a band at a time or as their table
+// (map/bands.js). The window calls torvixRefresh() after each load and torvixLayout(fraction)
+// when the free height changes; it takes what the page hands it (map/export.js) with
+// torvixTake(number).
 /* global topojson */
 import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } from './map/bands.js';
 import { fillCheck } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { handToWindow, setUpExports } from './map/export.js';
-import { isNumber, text } from './map/format.js';
+import { counted, isNumber, text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
 import { createPlots, fillStatistics } from './map/statistics.js';
@@ -70,7 +70,7 @@ function start() {
         fillBands(station.data);
         $('stats-none').hidden = true;
         $('station-call').textContent = station.data.call;
-        $('log-file').textContent = station.data.bands.length + ' journaux';
+        $('log-file').textContent = counted(station.data.bands.length, 'journal', 'journaux');
         showMessage('Choisissez une bande pour voir ses QSO sur la carte.');
         tabs.select('stats');
         document.body.dataset.band = ALL_BANDS;

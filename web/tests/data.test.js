@@ -9,10 +9,11 @@ describe('the documents the program writes', () => {
 
     it('include every way the document is written', () => {
         // Before a load, with the check and statistics (countries known or not), without the
-        // check, with an invalid station locator, and after each kind of failed load.
+        // check, with an invalid station locator, after each kind of failed load, and a station's
+        // three bands loaded together.
         expect(Object.keys(documents)).toEqual(expect.arrayContaining([
             'before-any-load', 'checked', 'checked-no-countries', 'unchecked', 'station-invalid',
-            'failed-no-section', 'failed-count', 'failed-too-many', 'failed-io']));
+            'failed-no-section', 'failed-count', 'failed-too-many', 'failed-io', 'station-bands']));
         expect(documents.checked.statistics.countries.known).toBe(true);
         expect(documents['checked-no-countries'].statistics.countries.known).toBe(false);
         // Without the log check the page has nothing to show but the header's station.
