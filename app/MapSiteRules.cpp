@@ -28,6 +28,7 @@ constexpr SiteFile kFiles[] = {
     // script of any other type is refused.
     {u"map.js", u":/torvix/carte/map.js", "text/javascript"},
     {u"map/azimuthal.js", u":/torvix/carte/map/azimuthal.js", "text/javascript"},
+    {u"map/bands.js", u":/torvix/carte/map/bands.js", "text/javascript"},
     {u"map/check.js", u":/torvix/carte/map/check.js", "text/javascript"},
     {u"map/data.js", u":/torvix/carte/map/data.js", "text/javascript"},
     {u"map/dom.js", u":/torvix/carte/map/dom.js", "text/javascript"},

@@ -87,6 +87,10 @@ void TPageHandover::Take(QWebEnginePage& page, const TMapSite& site, qint64 numb
                 QTimer::singleShot(0, this, [this] {
                     TApplication::Instance().RunHandler([this] { SaveAdif(); });
                 });
+            } else if (kind == u"band"_s) {
+                if (bandChosen_) {
+                    bandChosen_(data);
+                }
             } else if (kind == u"png"_s) {
                 QByteArray png = QByteArray::fromBase64(data.toLatin1());
                 if (!png.startsWith(QByteArray(kPngSignature, sizeof kPngSignature - 1))) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <QByteArray>
 #include <QObject>
@@ -60,6 +61,12 @@ public:
     // Sets up `dialog` to save a PNG image named `suggestedName`.
     void PrepareSaveDialog(QFileDialog& dialog, const QString& suggestedName) const;
 
+    // What to do when the page says which band of a station the user chose: its index as text,
+    // or "all".
+    void SetBandChosen(std::function<void(const QString&)> bandChosen) {
+        bandChosen_ = std::move(bandChosen);
+    }
+
 private:
     void Save(const TSaveKind& kind, const QString& name, const QByteArray& bytes);
     void Prepare(QFileDialog& dialog, const TSaveKind& kind, const QString& name) const;
@@ -68,6 +75,7 @@ private:
     TDialogs& dialogs_;
     TAdifSource adif_;
     QString folder_; // of the last file saved
+    std::function<void(const QString&)> bandChosen_;
 };
 
 } // namespace torvix

@@ -79,24 +79,29 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         command.action = CommandLine::Action::Help;
     } else if (version) {
         command.action = CommandLine::Action::Version;
-    } else if (!error.isEmpty() || files.size() > 1) {
+    } else if (!error.isEmpty()) {
         command.action = CommandLine::Action::UsageError;
-        command.error = error.isEmpty() ? u"un seul fichier à la fois"_s : error;
-    } else if (!files.isEmpty()) {
-        command.file = QDir::cleanPath(QFileInfo(files.front()).absoluteFilePath());
+        command.error = error;
+    } else {
+        for (const QString& file : files) {
+            command.files << QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+        }
     }
     return command;
 }
 
 QString HelpText() {
-    return u"Usage : Torvix_Statistiques [FICHIER]\n"
+    return u"Usage : Torvix_Statistiques [FICHIER...]\n"
            "\n"
            "Ouvre la fenêtre de Torvix Statistiques : le résumé d'un journal de concours VHF/UHF\n"
            "au format EDI, ses locators distincts, le décompte de ses carrés WWL et la carte de\n"
            "ses QSO. Avec FICHIER, la fenêtre charge ce journal dès qu'elle s'ouvre, comme après\n"
            "son choix par « Charger fichier EDI » ; un fichier déposé sur la fenêtre est chargé\n"
-           "de même et remplace le précédent. Chaque lancement ouvre sa propre fenêtre : deux\n"
-           "journaux ouverts l'un après l'autre depuis le bureau s'affichent côte à côte.\n"
+           "de même et remplace le précédent. Plusieurs FICHIER, ou plusieurs fichiers déposés\n"
+           "ensemble, sont les journaux des bandes d'une même station dans un même concours :\n"
+           "la page les montre bande par bande et leur total. Chaque lancement ouvre sa propre\n"
+           "fenêtre : deux journaux ouverts l'un après l'autre depuis le bureau s'affichent côte\n"
+           "à côte.\n"
            "\n"
            "  -h, --help       affiche cette aide\n"
            "  --version        affiche la version\n"
@@ -189,7 +194,7 @@ QString ApplicationErrorText(const std::exception_ptr& error, const QString& mod
 }
 
 int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
-               const std::function<void(TFormZero&)>& started, const QString& file) {
+               const std::function<void(TFormZero&)>& started, const QStringList& files) {
     std::unique_ptr<TFormZero> form;
     try {
         checkBrowser();
@@ -201,10 +206,10 @@ int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
         return 1;
     }
     form->show();
-    if (!file.isEmpty()) {
-        // Once the window is up, as if the file had been chosen with "Charger fichier EDI".
-        QTimer::singleShot(0, form.get(), [&form, file] {
-            TApplication::Instance().RunHandler([&form, &file] { form->LoadFile(file); });
+    if (!files.isEmpty()) {
+        // Once the window is up, as if the files had been dropped on it.
+        QTimer::singleShot(0, form.get(), [&form, files] {
+            TApplication::Instance().RunHandler([&form, &files] { form->LoadFiles(files); });
         });
     }
     if (started) {

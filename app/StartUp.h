@@ -22,21 +22,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the program's command line asks for: "Torvix_Statistiques [FICHIER]", or its help or
+// What the program's command line asks for: "Torvix_Statistiques [FICHIER...]", or its help or
 // version.
 struct CommandLine {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
-    // The log to load once the window shows, absolute and clean as the file dialog gives it;
-    // empty for none.
-    QString file;
+    // The logs to load once the window shows, absolute and clean as the file dialog gives them:
+    // none, one, or the bands of one station's contest.
+    QStringList files;
     // What the usage error is, in the user's language.
     QString error;
 };
 
 // Reads the program's arguments, its name left out. -h or --help, then --version, answer
-// whatever else is given; "--" ends the options; a second file or any other option (Qt's own
-// too: the program passes none to Qt) is a usage error. Needs no application object.
+// whatever else is given; "--" ends the options; any other option (Qt's own too: the program
+// passes none to Qt) is a usage error. Needs no application object.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 // What --help and --version print; the manual page is written from them.
@@ -65,9 +65,9 @@ QString ApplicationErrorText(const std::exception_ptr& error, const QString& mod
 // Creates the main window, shows it and runs the event loop; returns the program's exit code.
 // When `checkBrowser` or the window's creation fails, no window shows: the "Erreur d'application"
 // box names the error and the result is 1. `started` (for tests and tools) runs once the window
-// is shown, before the event loop. A `file` (from the command line) is loaded as
-// TFormZero::LoadFile does, once the event loop runs.
+// is shown, before the event loop. The `files` of the command line are loaded as
+// TFormZero::LoadFiles does, once the event loop runs.
 int RunProgram(TApplication& app, const std::function<void()>& checkBrowser = CheckBrowserComponent,
-               const std::function<void(TFormZero&)>& started = {}, const QString& file = {});
+               const std::function<void(TFormZero&)>& started = {}, const QStringList& files = {});
 
 } // namespace torvix

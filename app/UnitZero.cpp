@@ -36,6 +36,7 @@
 #include "app/OpenDialog.h"
 #include "app/PageHandover.h"
 #include "app/TypedAddress.h"
+#include "load/LoadBands.h"
 #include "load/MapPage.h"
 
 using namespace Qt::StringLiterals;
@@ -81,20 +82,24 @@ QString JoinedLines(const std::vector<std::string>& lines) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The one file a drag carries, when it carries exactly one local file (not a folder).
-std::optional<QString> DroppedFile(const QMimeData* data) {
+// The files a drag carries, when it carries local files only (no folder).
+std::optional<QStringList> DroppedFiles(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
         return std::nullopt;
     }
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || QFileInfo(path).isDir()) {
+            return std::nullopt;
+        }
+        paths << path;
+    }
+    if (paths.isEmpty()) {
         return std::nullopt;
     }
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) {
-        return std::nullopt;
-    }
-    return path;
+    return paths;
 }
 
 template <class Widget>
@@ -193,6 +198,7 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     // and the loaded log as an ADIF file, which the window writes when the page asks for it.
     handover_ = new TPageHandover(
         this, dialogs_, [] { return AdifOfLoad(UnitZeroData()); }, this);
+    handover_->SetBandChosen([this](const QString& choice) { ShowBandPanels(choice); });
     connect(mapSite_, &TMapSite::PageAsked, this,
             [this](qint64 number) { handover_->Take(*WebBrowser1->page(), *mapSite_, number); });
 
@@ -298,6 +304,52 @@ void TFormZero::LoadFile(const QString& path) {
     LoadChosenFile();
 }
 
+void TFormZero::LoadFiles(const QStringList& paths) {
+    if (paths.size() == 1) {
+        LoadFile(paths.front());
+    } else if (!loading_ && !paths.isEmpty()) {
+        LoadBandsOf(paths);
+    }
+}
+
+// The load of several logs of one station, or their refusal.
+void TFormZero::LoadBandsOf(const QStringList& paths) {
+    BandsLoadResult result;
+    {
+        const QScopedValueRollback busy(loading_, true);
+        const WaitCursor wait;
+        LoadOptions options;
+        options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+        options.files = &files_;
+        std::vector<std::string> files;
+        for (const QString& path : paths) {
+            files.push_back(QFile::encodeName(path).toStdString());
+        }
+        // A refusal leaves the data areas as they were, and so the panels and the map page.
+        result = LoadBands(UnitZeroData(), files, options);
+        if (!result.refusal) {
+            mapSite_->DataChanged();
+            ShowPanels(result.first.panels);
+            OpenDialogEDI->SetFileName(paths.front());
+        }
+    }
+    if (result.refusal) {
+        ShowStopBox(dialogs_, QString::fromUtf16(kErrorBoxCaption),
+                    QString::fromStdString(*result.refusal));
+        return;
+    }
+    mapSite_->Refresh(*WebBrowser1->page());
+}
+
+void TFormZero::ShowBandPanels(const QString& choice) {
+    bool number = false;
+    const int k = choice.toInt(&number);
+    const std::vector<LoadedBand>& bands = UnitZeroData().bands;
+    if (!loading_ && number && k >= 0 && static_cast<std::size_t>(k) < bands.size()) {
+        ShowPanels(bands[static_cast<std::size_t>(k)].panels);
+    }
+}
+
 // The load of OpenDialogEDI's file, however it was chosen.
 void TFormZero::LoadChosenFile() {
     LoadResult result;
@@ -343,10 +395,10 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     auto* drag = static_cast<QDropEvent*>(event);
-    const std::optional<QString> file = DroppedFile(drag->mimeData());
-    if (!file) {
-        // Files or addresses that are not one log (two files, a folder) are refused, except as
-        // text in the address box: a panel would paste their names.
+    const std::optional<QStringList> files = DroppedFiles(drag->mimeData());
+    if (!files) {
+        // Addresses that are not logs (a folder, a web address) are refused, except as text in
+        // the address box: a panel would paste their names.
         const QMimeData* carried = drag->mimeData();
         if (carried != nullptr && carried->hasUrls() &&
             !OverAddressBox(drag->position().toPoint())) {
@@ -369,8 +421,8 @@ bool TFormZero::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Drop) {
         // The load runs once the drop is over, so that the program the file came from is not
         // kept waiting.
-        QTimer::singleShot(0, this, [this, path = *file] {
-            TApplication::Instance().RunHandler([this, &path] { LoadFile(path); });
+        QTimer::singleShot(0, this, [this, paths = *files] {
+            TApplication::Instance().RunHandler([this, &paths] { LoadFiles(paths); });
         });
     }
     return true;

@@ -60,6 +60,12 @@ public:
     // window: the same panels and boxes as after choosing `path`, which the dialog then starts
     // from. Nothing happens while a load runs.
     void LoadFile(const QString& path);
+    // Several files at once, from the command line or a drop: the logs of one station's bands in
+    // one contest, loaded together (LoadBands), the panels showing the first, then the band the
+    // map page's selector shows; logs that are not
+    // are refused in a box that names them, and the panels and the map page stay as they were.
+    // One file is LoadFile's. Nothing happens while a load runs.
+    void LoadFiles(const QStringList& paths);
     // The navigate action: the map pane goes to the address in ComboBoxURL, read exactly as
     // typed, which is then added to its list. An address the address policy refuses
     // (NavigableUrl) is neither loaded nor listed; no error is ever reported.
@@ -75,8 +81,8 @@ public:
     bool InFullScreen() const { return fullScreen_ != nullptr; }
 
 protected:
-    // A drag of one file over the window is taken by the window itself, wherever it points, and
-    // its drop loads the file; a drag of other files or addresses is refused (but over the
+    // A drag of local files over the window is taken by the window itself, wherever it points,
+    // and its drop loads them (LoadFiles); a drag of a folder or addresses is refused (but over the
     // address box, which takes them as text); any other drag goes to the control under the mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -84,6 +90,10 @@ protected:
 private:
     void FormCreate();
     void LoadChosenFile();
+    void LoadBandsOf(const QStringList& paths);
+    // The panels of the band `choice` (its index) of the station loaded; anything else changes
+    // nothing.
+    void ShowBandPanels(const QString& choice);
     void ShowPanels(const PanelLines& panels);
     // Whether `point`, in the window's coordinates, lies over the address box.
     bool OverAddressBox(QPoint point) const;

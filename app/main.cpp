@@ -51,5 +51,5 @@ int main(int argc, char** argv) {
     torvix::TApplication app(qtArgc, qtArgv, dialogs);
     // The desktop entry this window belongs to (Wayland's application id, the task bar's icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("torvix-statistiques"));
-    return torvix::RunProgram(app, torvix::CheckBrowserComponent, {}, command.file);
+    return torvix::RunProgram(app, torvix::CheckBrowserComponent, {}, command.files);
 }

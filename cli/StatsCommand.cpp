@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "check/Resubmissions.h"
 #include "cli/InputFiles.h"
 #include "load/LogStatisticsInput.h"
+#include "load/StationBands.h"
 #include "load/StatisticsJson.h"
 #include "report/CheckJson.h"
 #include "report/StatsJson.h"
@@ -24,23 +27,6 @@
 
 namespace torvix {
 namespace {
-
-// What the table of one station's bands keeps of each log.
-struct LogSummary {
-    std::string file, call, band; // display text
-    std::string path;             // as given, to read the log again
-    std::string callKey, date;    // upper-case call, TDate's first day (YYYYMMDD); for grouping
-    std::size_t qsoLines = 0;     // for the choice between logs of one band
-    std::int64_t latest = -1;
-    std::int64_t counted = 0, duplicates = 0, invalid = 0, points = 0, operatingMinutes = 0;
-    double kmSum = 0;
-    std::optional<double> meanKm, medianKm;
-    std::optional<double> bestKm;      // the farthest QSO's
-    std::string bestCall, bestLocator; // display text
-    std::int64_t squares = 0;
-    bool countriesKnown = false;
-    std::vector<std::string> countries;
-};
 
 // ---- formatting ---------------------------------------------------------------------------------
 
@@ -195,77 +181,7 @@ void WriteStatisticsText(std::string& out, const LogStatistics& s, CodePage page
     }
 }
 
-LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogStatistics& s,
-                     CodePage page) {
-    LogSummary sum;
-    sum.file = DisplayText(file);
-    sum.path = file;
-    sum.call = DisplayText(log.call, page);
-    for (const char c : log.call) {
-        if (!IsBlank(c)) {
-            sum.callKey.push_back(ToUpperAscii(c));
-        }
-    }
-    sum.qsoLines = log.qsoLines;
-    sum.latest = ReadQsoMoments(log.layout).latest;
-    sum.band = StatisticsBand(log, page);
-    if (const auto day = CalendarDay(FirstClaimPart(log.HeaderValue("TDate")))) {
-        sum.date = std::to_string(*day);
-    }
-    sum.counted = s.counted;
-    sum.duplicates = s.duplicates;
-    sum.invalid = s.invalid;
-    sum.points = s.points;
-    sum.operatingMinutes = s.operatingMinutes;
-    sum.meanKm = s.meanKm;
-    sum.medianKm = s.medianKm;
-    sum.kmSum = s.meanKm ? *s.meanKm * static_cast<double>(s.counted) : 0;
-    if (!s.bestDx.empty()) {
-        sum.bestKm = s.bestDx.front().km;
-        sum.bestCall = DisplayText(s.bestDx.front().call, page);
-        sum.bestLocator = DisplayText(s.bestDx.front().locator, page);
-    }
-    sum.squares = static_cast<std::int64_t>(s.squares.size());
-    sum.countriesKnown = s.countriesKnown;
-    for (const CountryCount& c : s.countries) {
-        sum.countries.emplace_back(c.name);
-    }
-    return sum;
-}
-
 // ---- several bands of one station ---------------------------------------------------------------
-
-// The bands of one station's contest added up: QSOs, points, squares (each band's own) and the
-// operating time are sums; the mean is over every QSO; the countries are those of any band.
-LogSummary Total(const std::vector<const LogSummary*>& bands) {
-    LogSummary total;
-    total.call = bands.front()->call;
-    total.date = bands.front()->date;
-    total.band = "total";
-    std::set<std::string> countries;
-    total.countriesKnown = true;
-    for (const LogSummary* b : bands) {
-        total.counted += b->counted;
-        total.duplicates += b->duplicates;
-        total.invalid += b->invalid;
-        total.points += b->points;
-        total.operatingMinutes += b->operatingMinutes;
-        total.kmSum += b->kmSum;
-        total.squares += b->squares;
-        total.countriesKnown = total.countriesKnown && b->countriesKnown;
-        countries.insert(b->countries.begin(), b->countries.end());
-        if (b->bestKm && (!total.bestKm || *b->bestKm > *total.bestKm)) {
-            total.bestKm = b->bestKm;
-            total.bestCall = b->bestCall;
-            total.bestLocator = b->bestLocator;
-        }
-    }
-    if (total.counted > 0) {
-        total.meanKm = total.kmSum / static_cast<double>(total.counted);
-    }
-    total.countries.assign(countries.begin(), countries.end());
-    return total;
-}
 
 // A log of a station's contest left out of its totals: another of the same band is kept.
 struct LeftOutLog {
@@ -333,11 +249,11 @@ void KeepOnePerBand(StationGroup& group) {
 std::vector<StationGroup> StationGroups(const std::vector<LogSummary>& logs) {
     std::vector<StationGroup> groups;
     for (const LogSummary& log : logs) {
-        if (log.callKey.empty() || log.date.empty()) {
-            continue;
+        if (!SameStation(log, log)) {
+            continue; // no call or no date: no station to group under
         }
         auto group = std::find_if(groups.begin(), groups.end(), [&log](const StationGroup& g) {
-            return g.bands.front()->callKey == log.callKey && g.bands.front()->date == log.date;
+            return SameStation(*g.bands.front(), log);
         });
         if (group == groups.end()) {
             groups.push_back({{&log}, {}});
@@ -363,7 +279,7 @@ std::string CountriesText(const LogSummary& b) {
 
 void WriteGroupText(std::string& out, const StationGroup& group, std::string_view sep) {
     const std::vector<const LogSummary*>& bands = group.bands;
-    const LogSummary total = Total(bands);
+    const LogSummary total = StationTotal(bands);
     out.append("\n=== ").append(total.call).append(", concours du ");
     out.append(ShownDate(total.date)).append(" : ").append(std::to_string(bands.size()));
     out.append(bands.size() > 1 ? " bandes ===\n" : " bande ===\n");
@@ -399,50 +315,10 @@ void WriteGroupText(std::string& out, const StationGroup& group, std::string_vie
     }
 }
 
-void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile) {
-    json.BeginObject();
-    if (withFile) {
-        json.Key("file").String(b.file);
-        json.Key("band").String(b.band);
-    }
-    json.Key("counted").Integer(b.counted);
-    json.Key("duplicates").Integer(b.duplicates);
-    json.Key("invalid").Integer(b.invalid);
-    json.Key("points").Integer(b.points);
-    json.Key("meanKm").Number(b.meanKm);
-    json.Key("bestDx");
-    if (b.bestKm) {
-        json.BeginObject();
-        json.Key("call").String(b.bestCall);
-        json.Key("locator").String(b.bestLocator);
-        json.Key("km").Number(b.bestKm);
-        json.EndObject();
-    } else {
-        json.Null();
-    }
-    json.Key("squares").Integer(b.squares);
-    json.Key("countries")
-        .Integer(b.countriesKnown
-                     ? std::optional<std::int64_t>(static_cast<std::int64_t>(b.countries.size()))
-                     : std::nullopt);
-    json.Key("operatingMinutes").Integer(b.operatingMinutes);
-    json.EndObject();
-}
-
 void WriteGroupJson(OutputBuffer& out, const StationGroup& group) {
-    const std::vector<const LogSummary*>& bands = group.bands;
-    const LogSummary total = Total(bands);
     JsonWriter json(out);
     json.BeginObject();
-    json.Key("station").String(total.call);
-    json.Key("date").String(total.date);
-    json.Key("bands").BeginArray();
-    for (const LogSummary* b : bands) {
-        WriteSummaryJson(json, *b, true);
-    }
-    json.EndArray();
-    json.Key("total");
-    WriteSummaryJson(json, total, false);
+    WriteStationMembers(json, group.bands);
     json.Key("leftOut").BeginArray();
     for (const LeftOutLog& left : group.leftOut) {
         json.BeginObject();
@@ -586,7 +462,7 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             break;
         case StatsRequest::Format::Csv: {
             // The station's total, after its bands' own rows: no file, the band "total".
-            LogSummary total = Total(group.bands);
+            LogSummary total = StationTotal(group.bands);
             std::string row;
             WriteSummaryCsv(row, total);
             out.Append(row);

@@ -97,6 +97,7 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     data.lastLoad = LoadFacts{panels.info.front(), false};
     data.checked.reset();
     data.statistics.reset();
+    data.bands.clear();
 
     // The header is read from the first open of the file, the QSO section from a second one. A
     // large file's header, which means a pass over the whole file, is read beside the section.

@@ -13,6 +13,7 @@
 #include "edi/FileAccess.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
+#include "load/StationBands.h"
 #include "stats/LocatorList.h"
 #include "stats/LogStatistics.h"
 #include "util/CodePage.h"
@@ -55,6 +56,16 @@ struct LoadFacts {
     std::optional<LoadError> error{}; // the box it ended with, if any
 };
 
+// One log of a load of several (LoadBands): what a load of its file alone left.
+struct LoadedBand {
+    LogHeaderSummary header;
+    LoadFacts facts;
+    std::shared_ptr<const CheckedLog> checked;
+    std::shared_ptr<const LogStatistics> statistics;
+    PanelLines panels;
+    LogSummary summary; // its row of the station's table
+};
+
 // The data areas that live for the whole program and that every load reuses.
 struct ProgramData {
     LogHeaderSummary header;
@@ -68,6 +79,9 @@ struct ProgramData {
     std::shared_ptr<const CheckedLog> checked;
     // The statistics of `checked`, made once per load beside it; null when it is.
     std::shared_ptr<const LogStatistics> statistics;
+    // After a load of several logs of one station, each of them in the order given (the fields
+    // above are then those of the last one); empty after a load of one log.
+    std::vector<LoadedBand> bands;
 };
 
 struct LoadOptions {

@@ -153,8 +153,16 @@ void WriteLineTexts(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.EndArray();
 }
 
-void WriteFailureAndReport(JsonWriter& json, const ProgramData& data) {
-    const LoadFacts& load = *data.lastLoad;
+// One log's load, as ProgramData keeps it for a load of one log and LoadedBand for each of several.
+struct LogView {
+    const LoadFacts& load;
+    const CheckedLog* checked;
+    const LogStatistics* statistics;
+    const LogHeaderSummary& header;
+};
+
+void WriteFailureAndReport(JsonWriter& json, const LogView& data) {
+    const LoadFacts& load = data.load;
     json.Key("failure");
     if (load.error) {
         json.BeginObject();
@@ -179,22 +187,16 @@ void WriteFailureAndReport(JsonWriter& json, const ProgramData& data) {
     }
 }
 
-} // namespace
-
-void WriteMapPage(JsonWriter& json, const ProgramData& data) {
+// The document of one log's load.
+void WriteLog(JsonWriter& json, const LogView& data) {
     json.BeginObject();
-    if (!data.lastLoad) {
-        json.Key("loaded").Bool(false);
-        json.EndObject();
-        return;
-    }
-    json.SetCodePage(data.lastLoad->codePage.page);
-    if (data.checked && !data.lastLoad->error) {
+    json.SetCodePage(data.load.codePage.page);
+    if (data.checked != nullptr && !data.load.error) {
         // The log read as it really is: the header under a near-miss of its name, every QSO line
         // of the section whatever count it declares, blanks around the fields dropped.
         const CheckedLog& log = *data.checked;
         json.Key("loaded").Bool(true);
-        json.Key("file").String(data.lastLoad->path);
+        json.Key("file").String(data.load.path);
         json.Key("call").DisplayString(log.call);
         json.Key("band").DisplayString(log.HeaderValue("PBand"));
         json.Key("station").BeginObject();
@@ -244,7 +246,7 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         json.EndArray();
         json.Key("farthest").Integer(farthest);
         json.Key("statistics");
-        if (data.statistics) {
+        if (data.statistics != nullptr) {
             WriteLogStatistics(json, *data.statistics);
         } else {
             json.Null();
@@ -257,15 +259,15 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         }
         json.EndArray();
         json.Key("check");
-        WriteCheck(json, log, data.lastLoad->codePage.page);
+        WriteCheck(json, log, data.load.codePage.page);
         WriteFailureAndReport(json, data);
         json.EndObject();
         return;
     }
     // A load that failed, or made no check: the failure and what the header says, no QSO.
     json.Key("loaded").Bool(true);
-    json.Key("file").String(data.lastLoad->path);
-    const CheckedLog* log = data.checked.get();
+    json.Key("file").String(data.load.path);
+    const CheckedLog* log = data.checked;
     json.Key("call").DisplayString(log != nullptr ? log->call : data.header.call.view());
     json.Key("band").DisplayString(log != nullptr ? log->HeaderValue("PBand")
                                                   : data.header.band.view());
@@ -280,6 +282,39 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     json.Key("squareTimes").BeginArray().EndArray();
     json.Key("check").Null();
     WriteFailureAndReport(json, data);
+    json.EndObject();
+}
+
+} // namespace
+
+void WriteMapPage(JsonWriter& json, const ProgramData& data) {
+    if (!data.lastLoad) {
+        json.BeginObject();
+        json.Key("loaded").Bool(false);
+        json.EndObject();
+        return;
+    }
+    if (data.bands.empty()) {
+        WriteLog(json, {*data.lastLoad, data.checked.get(), data.statistics.get(), data.header});
+        return;
+    }
+    // Several bands of one station: each band's document as a load of its file alone writes it,
+    // and the station's table as `torvix-stats stats` writes it.
+    std::vector<const LogSummary*> rows;
+    for (const LoadedBand& band : data.bands) {
+        rows.push_back(&band.summary);
+    }
+    json.BeginObject();
+    json.Key("loaded").Bool(true);
+    json.Key("call").String(rows.front()->call);
+    json.Key("date").String(rows.front()->date);
+    json.Key("bands").BeginArray();
+    for (const LoadedBand& band : data.bands) {
+        WriteLog(json, {band.facts, band.checked.get(), band.statistics.get(), band.header});
+    }
+    json.EndArray();
+    json.Key("table");
+    WriteStationJson(json, rows);
     json.EndObject();
 }
 

@@ -51,6 +51,15 @@ namespace torvix {
 //                                                      // (cut at 255 bytes), in line order
 // }
 //
+// After a load of several logs of one station (LoadBands), one document holds them all:
+// {
+//   "loaded": true,
+//   "call": "F6KXX", "date": "20250906",               // the station's, TDate's first day
+//   "bands": [ {...}, ... ],                           // each log's document as above, as a
+//                                                      // load of its file alone writes it
+//   "table": {"station", "date", "bands", "total"}     // the station's table, as
+// }                                                    // `torvix-stats stats --json` writes it
+//
 // Everything comes from the log check (LoadOptions::checkLog): the header read also under a
 // near-miss of its identifier, every QSO line of the section whatever count it declares, blanks
 // around fields dropped, duplicates by call. A load that failed, or made no check, shows its

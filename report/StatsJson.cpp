@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/StatsJson.h"
 
+#include "load/StationBands.h"
 #include "load/StatisticsJson.h"
 #include "util/DisplayText.h"
 #include "util/JsonWriter.h"
 
 namespace torvix {
-
-std::string StatisticsBand(const CheckedLog& log, CodePage page) {
-    return log.band.empty() ? DisplayText(log.HeaderValue("PBand"), page) : log.band;
-}
 
 void WriteStatsJson(OutputBuffer& out, const std::string& file, const CheckedLog& log,
                     const LogStatistics& stats, CodePage page) {

@@ -11,9 +11,6 @@
 
 namespace torvix {
 
-// The band a log's statistics show: the band as read, else its PBand as written.
-std::string StatisticsBand(const CheckedLog& log, CodePage page);
-
 // {"file", "error": null, "call", "band", "statistics"} on one line.
 void WriteStatsJson(OutputBuffer& out, const std::string& file, const CheckedLog& log,
                     const LogStatistics& stats, CodePage page);

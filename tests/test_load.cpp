@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include <sched.h>
 
 #include "check/ClaimsOutput.h"
+#include "load/ErrorText.h"
+#include "load/LoadBands.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"
@@ -601,6 +605,128 @@ TEST(MapPage, LineTextsOfTheFirstFindingsAndTheSquaresFirstTimes) {
     // JN18, JN19 and JN28, first worked at 14:00, 14:01 and 14:02.
     EXPECT_EQ(page["squareTimes"], nlohmann::json::parse("[1757167200, 1757167260, 1757167320]"));
     EXPECT_EQ(page["statistics"]["squares"]["count"], 3);
+}
+
+// The three bands of F6KXX in one contest (tests/data/station-*.edi), worked out by hand: 145 MHz
+// two QSOs counted and a duplicate, 386 + 7 points, squares JO30 and JN18; 435 MHz 305 + 1039
+// points, JO20 and JN88; 1,3 GHz one QSO of 391 points in IO80.
+const std::vector<std::string> kStationBands = {"station-144.edi", "station-432.edi",
+                                                "station-1296.edi"};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(LoadBands, EachBandAsALoadOfItsFileAloneAndTheStationsTotal) {
+    const CheckReferences refs =
+        LoadCheckReferences(FixturePath("ref-cty.dat"), FixturePath("ref-master.scp"));
+    LoadOptions options;
+    options.references = &refs;
+    std::vector<std::string> paths;
+    for (const std::string& name : kStationBands) {
+        paths.push_back(FixturePath(name));
+    }
+    ProgramData data;
+    const BandsLoadResult result = LoadBands(data, paths, options);
+    ASSERT_FALSE(result.refusal) << *result.refusal;
+    const nlohmann::json page = nlohmann::json::parse(MapPageJson(data));
+    EXPECT_EQ(page["call"], "F6KXX");
+    EXPECT_EQ(page["date"], "20250906");
+    ASSERT_EQ(page["bands"].size(), 3U);
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        ProgramData alone;
+        const LoadResult single = LoadLog(alone, paths[k], options);
+        EXPECT_EQ(page["bands"][k], nlohmann::json::parse(MapPageJson(alone))) << paths[k];
+        if (k == 0) {
+            EXPECT_EQ(result.first.panels.info, single.panels.info);
+            EXPECT_EQ(result.first.panels.squares, single.panels.squares);
+        }
+    }
+
+    const nlohmann::json& table = page["table"];
+    EXPECT_EQ(table["station"], "F6KXX");
+    ASSERT_EQ(table["bands"].size(), 3U);
+    EXPECT_EQ(table["bands"][0]["band"], "145 MHz");
+    EXPECT_EQ(table["bands"][0]["points"], 386 + 7);
+    EXPECT_EQ(table["bands"][1]["band"], "435 MHz");
+    EXPECT_EQ(table["bands"][2]["band"], "1,3 GHz");
+    const nlohmann::json& total = table["total"];
+    EXPECT_EQ(total["counted"], 5);
+    EXPECT_EQ(total["duplicates"], 1);
+    EXPECT_EQ(total["points"], 386 + 7 + 305 + 1039 + 391);
+    EXPECT_EQ(total["squares"], 5);   // each band's own, added
+    EXPECT_EQ(total["countries"], 5); // DL, F, ON, OE, G
+    EXPECT_EQ(total["bestDx"]["call"], "OE/DL8MEK/P");
+
+    // A load of one log afterwards is a load of one log again.
+    LoadLog(data, paths[1], options);
+    EXPECT_FALSE(nlohmann::json::parse(MapPageJson(data)).contains("bands"));
+}
+
+TEST(LoadBands, LogsNotOfOneStationAreRefusedAndLeaveTheDataAsItWas) {
+    MemoryFiles files;
+    const std::string band144 = FileBytes(FixturePath("station-144.edi"));
+    const std::string band432 = FileBytes(FixturePath("station-432.edi"));
+    const auto changed = [](std::string bytes, const std::string& from, const std::string& to) {
+        bytes.replace(bytes.find(from), from.size(), to);
+        return bytes;
+    };
+    files.Add("/logs/f6kxx-144.edi", band144);
+    files.Add("/logs/f6kxx-432.edi", band432);
+    files.Add("/logs/lower-case.edi", changed(band432, "PCall=F6KXX", "PCall=f6kxx"));
+    files.Add("/logs/other-call.edi", changed(band432, "PCall=F6KXX", "PCall=F1ZZZ"));
+    files.Add("/logs/other-date.edi", changed(band432, "TDate=20250906", "TDate=20250913"));
+    files.Add("/logs/no-date.edi", changed(band432, "TDate=20250906;20250907", "TDate="));
+    files.Add("/logs/earlier.edi", FileBytes(FixturePath("log-check.edi")));
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::vector<std::string> said; // the box's lines for the logs; none: taken
+    };
+    const Case cases[] = {
+        {"one station, its call in any case", {"/logs/f6kxx-144.edi", "/logs/lower-case.edi"}, {}},
+        {"another call",
+         {"/logs/f6kxx-144.edi", "/logs/other-call.edi"},
+         {"• f6kxx-144.edi : F6KXX, 06/09/2025, 145 MHz",
+          "• other-call.edi : F1ZZZ, 06/09/2025, 435 MHz"}},
+        {"another date",
+         {"/logs/f6kxx-432.edi", "/logs/f6kxx-144.edi", "/logs/other-date.edi"},
+         {"• f6kxx-432.edi : F6KXX, 06/09/2025, 435 MHz",
+          "• other-date.edi : F6KXX, 13/09/2025, 435 MHz"}},
+        {"no date", {"/logs/f6kxx-144.edi", "/logs/no-date.edi"}, {"date inconnue"}},
+        {"one band twice",
+         {"/logs/f6kxx-432.edi", "/logs/f6kxx-432.edi"},
+         {"• f6kxx-432.edi : F6KXX, 06/09/2025, 435 MHz"}},
+        {"a log not read",
+         {"/logs/f6kxx-144.edi", "/logs/absent.edi"},
+         {"• absent.edi : " + std::string(kIoErrorText)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadOptions options;
+        options.files = &files;
+        ProgramData data;
+        LoadLog(data, "/logs/earlier.edi", options);
+        const std::string before = MapPageJson(data);
+        const BandsLoadResult result = LoadBands(data, c.paths, options);
+        if (c.said.empty()) {
+            EXPECT_FALSE(result.refusal);
+            EXPECT_EQ(data.bands.size(), c.paths.size());
+            continue;
+        }
+        ASSERT_TRUE(result.refusal);
+        EXPECT_TRUE(result.refusal->starts_with("Ces journaux ne sont pas les bandes d'une même "
+                                                "station dans un même concours"));
+        for (const std::string& line : c.said) {
+            EXPECT_NE(result.refusal->find(line), std::string::npos) << *result.refusal;
+        }
+        EXPECT_TRUE(result.first.panels.info.empty());
+        EXPECT_EQ(MapPageJson(data), before);
+        EXPECT_TRUE(data.bands.empty());
+    }
 }
 
 } // namespace

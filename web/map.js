@@ -2,15 +2,18 @@
 // The map page's entry: reads the last load's data from the program and shows it in three tabs:
 // the locator map over the land outlines (map/locatormap.js), the log's statistics with their
 // plots (map/statistics.js), and the check (map/check.js). Every figure comes from the data
-// (map/data.js checks its shape); the page only works out how to show it. The window calls
-// torvixRefresh() after each load and torvixLayout(fraction) when the free height changes; it
-// takes what the page hands it (map/export.js) with torvixTake(number).
+// (map/data.js checks its shape); the page only works out how to show it. The logs of several
+// bands of one station come in one document, shown a band at a time or as their table
+// (map/bands.js). The window calls torvixRefresh() after each load and torvixLayout(fraction)
+// when the free height changes; it takes what the page hands it (map/export.js) with
+// torvixTake(number).
 /* global topojson */
+import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } from './map/bands.js';
 import { fillCheck, setUpLevels } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
-import { setUpExports } from './map/export.js';
-import { isNumber, text } from './map/format.js';
+import { handToWindow, setUpExports } from './map/export.js';
+import { counted, isNumber, text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
 import { createPlots, fillStatistics } from './map/statistics.js';
@@ -34,6 +37,12 @@ function start() {
         }
     });
     const shown = { data: null }; // the loaded document shown, for the exports
+    const station = { data: null }; // the document of several bands, when one is loaded
+    // The window's panels follow the band the user chooses.
+    const bandChoice = createBandChoice((choice) => {
+        showBand(choice, null);
+        handToWindow({ kind: 'band', name: '', data: choice });
+    });
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old
@@ -41,6 +50,35 @@ function start() {
 
     // Shows a document that passed validateDocument; `asked` is when it was asked for.
     function show(data, asked) {
+        station.data = isStationDocument(data) ? data : null;
+        bandChoice.set(station.data);
+        if (station.data) {
+            showBand(bandChoice.value, asked);
+        } else {
+            showLog(data, asked);
+        }
+    }
+
+    // One band of the station, as a load of its file alone shows it, or the station's table.
+    function showBand(choice, asked) {
+        const band = bandOf(station.data, choice);
+        if (band) {
+            showLog(band, asked);
+            document.body.dataset.band = choice;
+            return;
+        }
+        showLog({ loaded: false }, asked);
+        fillBands(station.data);
+        $('stats-none').hidden = true;
+        $('station-call').textContent = station.data.call;
+        $('log-file').textContent = counted(station.data.bands.length, 'journal', 'journaux');
+        showMessage('Choisissez une bande pour voir ses QSO sur la carte.');
+        tabs.select('stats');
+        document.body.dataset.band = ALL_BANDS;
+        document.body.dataset.state = 'shown';
+    }
+
+    function showLog(data, asked) {
         const started = performance.now();
         const loaded = data.loaded === true ? data : null;
         hideTooltip();
@@ -58,6 +96,7 @@ function start() {
         const statistics = loaded ? loaded.statistics : null;
         fillStatistics(statistics);
         plots.set(statistics, loaded ? loaded.squareTimes : []);
+        fillBands(null);
         $('load-error').hidden = true;
         const done = performance.now();
         // How long the page took, for the program's tests: the map, the rest, and everything from
@@ -66,6 +105,7 @@ function start() {
                                  total: done - started,
                                  sinceRequest: isNumber(asked) ? done - asked : null };
         document.body.dataset.state = loaded ? 'shown' : 'empty';
+        delete document.body.dataset.band;
     }
 
     function showLoadError() {

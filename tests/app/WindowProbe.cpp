@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
             script.printMap = true;
         } else if (option == "--open") {
             // Made absolute as the program's command line makes it.
-            script.open = torvix::ParseCommandLine({value()}).file;
+            script.open = torvix::ParseCommandLine({value()}).files.value(0);
         } else if (option == "--print-panels") {
             script.printPanels = true;
         } else if (option == "--print-text") {
@@ -240,5 +240,5 @@ int main(int argc, char** argv) {
             Print(QStringLiteral("shown"));
             QTimer::singleShot(0, &form, [&form, script] { Drive(form, script); });
         },
-        script.open);
+        script.open.isEmpty() ? QStringList() : QStringList{script.open});
 }

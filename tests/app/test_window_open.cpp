@@ -141,42 +141,45 @@ private Q_SLOTS:
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("error");
         const int run = int(CommandLine::Action::Run);
         const int help = int(CommandLine::Action::Help);
         const int version = int(CommandLine::Action::Version);
         const int usage = int(CommandLine::Action::UsageError);
         const QString here = QDir::currentPath();
-        QTest::newRow("nothing") << QStringList() << run << QString() << QString();
+        const QStringList none;
+        QTest::newRow("nothing") << QStringList() << run << none << QString();
         QTest::newRow("absolute file")
-            << QStringList{u"/logs/a.edi"_s} << run << u"/logs/a.edi"_s << QString();
+            << QStringList{u"/logs/a.edi"_s} << run << QStringList{u"/logs/a.edi"_s} << QString();
         QTest::newRow("relative file, made absolute")
-            << QStringList{u"logs/../a.EDI"_s} << run << here + u"/a.EDI"_s << QString();
+            << QStringList{u"logs/../a.EDI"_s} << run << QStringList{here + u"/a.EDI"_s}
+            << QString();
         QTest::newRow("a file that starts with a dash, after --")
-            << QStringList{u"--"_s, u"-a.edi"_s} << run << here + u"/-a.edi"_s << QString();
-        QTest::newRow("-h") << QStringList{u"-h"_s} << help << QString() << QString();
+            << QStringList{u"--"_s, u"-a.edi"_s} << run << QStringList{here + u"/-a.edi"_s}
+            << QString();
+        QTest::newRow("-h") << QStringList{u"-h"_s} << help << none << QString();
         QTest::newRow("--help after a file")
-            << QStringList{u"a.edi"_s, u"--help"_s} << help << QString() << QString();
-        QTest::newRow("--version")
-            << QStringList{u"--version"_s} << version << QString() << QString();
-        QTest::newRow("two files") << QStringList{u"a.edi"_s, u"b.edi"_s} << usage << QString()
-                                   << u"un seul fichier à la fois"_s;
-        QTest::newRow("unknown option") << QStringList{u"--json"_s, u"a.edi"_s} << usage
-                                        << QString() << u"option inconnue : --json"_s;
+            << QStringList{u"a.edi"_s, u"--help"_s} << help << none << QString();
+        QTest::newRow("--version") << QStringList{u"--version"_s} << version << none << QString();
+        QTest::newRow("the bands of one station, in their order")
+            << QStringList{u"b.edi"_s, u"/logs/a.edi"_s} << run
+            << QStringList{here + u"/b.edi"_s, u"/logs/a.edi"_s} << QString();
+        QTest::newRow("unknown option") << QStringList{u"--json"_s, u"a.edi"_s} << usage << none
+                                        << u"option inconnue : --json"_s;
         QTest::newRow("standard input")
-            << QStringList{u"-"_s} << usage << QString() << u"option inconnue : -"_s;
-        QTest::newRow("an option for Qt") << QStringList{u"-platform"_s, u"xcb"_s} << usage
-                                          << QString() << u"option inconnue : -platform"_s;
+            << QStringList{u"-"_s} << usage << none << u"option inconnue : -"_s;
+        QTest::newRow("an option for Qt") << QStringList{u"-platform"_s, u"xcb"_s} << usage << none
+                                          << u"option inconnue : -platform"_s;
     }
     void commandLine() {
         QFETCH(QStringList, arguments);
         QFETCH(int, action);
-        QFETCH(QString, file);
+        QFETCH(QStringList, files);
         QFETCH(QString, error);
         const CommandLine command = ParseCommandLine(arguments);
         QCOMPARE(int(command.action), action);
-        QCOMPARE(command.file, file);
+        QCOMPARE(command.files, files);
         QCOMPARE(command.error, error);
     }
 
@@ -190,9 +193,9 @@ private Q_SLOTS:
         QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << HelpText() << QString();
         QTest::newRow("--version") << QStringList{u"--version"_s} << 0
                                    << u"Torvix_Statistiques " TORVIX_VERSION "\n"_s << QString();
-        QTest::newRow("two files")
-            << QStringList{u"a.edi"_s, u"b.edi"_s} << 2 << QString()
-            << u"Torvix_Statistiques: un seul fichier à la fois\nEssayez « Torvix_Statistiques "
+        QTest::newRow("an unknown option")
+            << QStringList{u"a.edi"_s, u"--json"_s} << 2 << QString()
+            << u"Torvix_Statistiques: option inconnue : --json\nEssayez « Torvix_Statistiques "
                "--help ».\n"_s;
     }
     void programAnswersItsCommandLine() {
@@ -321,14 +324,13 @@ private Q_SLOTS:
         QCOMPARE(LinesOf(form_->MemoLocators), QStringList());
     }
 
-    // Only one local file is taken: not two at once, a folder, a web address or text.
+    // Only local files are taken: not a folder, even beside a log, a web address or text.
     void dropsThatAreRefused_data() {
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("text");
         const QUrl log = QUrl::fromLocalFile(FixturePath("log-crlf.edi"));
-        QTest::newRow("two logs") << QList<QUrl>{log,
-                                                 QUrl::fromLocalFile(FixturePath("log-lf.edi"))}
-                                  << QString();
+        QTest::newRow("a log and a folder")
+            << QList<QUrl>{log, QUrl::fromLocalFile(folder_.path())} << QString();
         QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(folder_.path())} << QString();
         QTest::newRow("a web address")
             << QList<QUrl>{QUrl(u"http://qso-map.localhost/journal.edi"_s)} << QString();
@@ -354,10 +356,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("target");
         const QList<QUrl> two{QUrl::fromLocalFile(FixturePath("log-crlf.edi")),
-                              QUrl::fromLocalFile(FixturePath("log-lf.edi"))};
+                              QUrl::fromLocalFile(folder_.path())};
         const QList<QUrl> folder{QUrl::fromLocalFile(folder_.path())};
         for (const char* target : {"MemoInfo", "MemoLocators", "MemoWWL", "WebBrowser1"}) {
-            QTest::addRow("two logs on %s", target) << two << QString::fromLatin1(target);
+            QTest::addRow("a log and a folder on %s", target) << two << QString::fromLatin1(target);
             QTest::addRow("a folder on %s", target) << folder << QString::fromLatin1(target);
         }
     }
@@ -377,6 +379,35 @@ private Q_SLOTS:
             QCOMPARE(panel->toPlainText(), panel->objectName());
         }
         QVERIFY(dialogs_.boxes.empty());
+    }
+
+    // Two logs dropped together are taken as the bands of one station; two of one band are not,
+    // and their box names them, wherever they are dropped, the panels left as they were.
+    void twoLogsOfOneBandAreRefusedInABox_data() {
+        QTest::addColumn<QString>("target");
+        for (const char* target : {"MemoInfo", "MemoWWL", "WebBrowser1"}) {
+            QTest::newRow(target) << QString::fromLatin1(target);
+        }
+    }
+    void twoLogsOfOneBandAreRefusedInABox() {
+        QFETCH(QString, target);
+        const QList<QPlainTextEdit*> panels{form_->MemoInfo, form_->MemoLocators, form_->MemoWWL};
+        for (QPlainTextEdit* panel : panels) {
+            panel->setPlainText(panel->objectName());
+        }
+        const std::unique_ptr<QMimeData> data =
+            FileDrag({QUrl::fromLocalFile(FixturePath("log-crlf.edi")),
+                      QUrl::fromLocalFile(FixturePath("log-lf.edi"))});
+        QCOMPARE(Drop(*data, CentreOf(form_->findChild<QWidget*>(target))), Qt::CopyAction);
+        QTRY_COMPARE(dialogs_.boxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_.boxes.front().caption, u"Erreur"_s);
+        const QString text = dialogs_.boxes.front().text;
+        QVERIFY2(text.contains(u"• log-crlf.edi : F6KXX, 06/09/2025, 145 MHz"_s) &&
+                     text.contains(u"• log-lf.edi : F6KXX, 06/09/2025, 145 MHz"_s),
+                 qPrintable(text));
+        for (const QPlainTextEdit* panel : panels) {
+            QCOMPARE(panel->toPlainText(), panel->objectName());
+        }
     }
 
     // The file is read, never moved: a drop as a move would have the file manager delete it.

@@ -118,6 +118,26 @@ export const LAND_FILE = 'land-50m.json';
  *     of each code name, as written
  *
  * @typedef {{loaded: false} | LoadedDocument} MapDocument
+ *
+ * @typedef {object} BandRow a row of the station's table, as `torvix-stats stats` writes it
+ * @property {string} [file] the bands' rows only, not the total's
+ * @property {string} [band]
+ * @property {number} counted
+ * @property {number} duplicates
+ * @property {number} invalid
+ * @property {number} points
+ * @property {number|null} meanKm
+ * @property {{call: string, locator: string, km: number}|null} bestDx
+ * @property {number} squares each band's own, added up in the total
+ * @property {number|null} countries null when the country table is not known
+ * @property {number} operatingMinutes
+ *
+ * @typedef {object} StationDocument several logs of one station's contest, loaded together
+ * @property {true} loaded
+ * @property {string} call
+ * @property {string} date TDate's first day, YYYYMMDD
+ * @property {LoadedDocument[]} bands each as a load of its file alone gives it
+ * @property {{station: string, date: string, bands: BandRow[], total: BandRow}} table
  */
 
 // The same shape as data, for the check. Each node is [kind, detail]; an object's fields are
@@ -203,6 +223,26 @@ const loadedSchema = object({
                                    field: nullable(string), message: string })),
     })),
     lineTexts: arrayOf(object({ line: integer, text: string })),
+});
+
+const bandRow = {
+    counted: integer, duplicates: integer, invalid: integer, points: integer,
+    meanKm: nullable(number),
+    bestDx: nullable(object({ call: string, locator: string, km: number })),
+    squares: integer, countries: nullable(integer), operatingMinutes: integer,
+};
+
+const stationSchema = object({
+    loaded: literal(true),
+    call: string,
+    date: string,
+    bands: arrayOf(loadedSchema),
+    table: object({
+        station: string,
+        date: string,
+        bands: arrayOf(object({ file: string, band: string, ...bandRow })),
+        total: object(bandRow),
+    }),
 });
 
 const emptySchema = object({ loaded: literal(false) });
@@ -348,6 +388,12 @@ function explain(schema, value, path, problems, strict, limit) {
     }
 }
 
+function checkFarthest(log, prefix, problems) {
+    if (log.farthest !== null && !(log.farthest >= 0 && log.farthest < log.qsos.length)) {
+        problems.push(prefix + 'farthest: ' + log.farthest + ' is not an index of qsos');
+    }
+}
+
 /**
  * Checks a parsed data document's shape once, as it comes: the rest of the page takes it as
  * given. Returns what is wrong, each problem with its place (e.g. "qsos[3].lat"); none when the
@@ -360,16 +406,22 @@ function explain(schema, value, path, problems, strict, limit) {
 export function validateDocument(value, options = {}) {
     const strict = options.strict === true;
     const limit = options.limit || 20;
-    const schema = isObject(value) && value.loaded === false ? emptySchema : loadedSchema;
+    const schema = !isObject(value) ? loadedSchema
+        : value.loaded === false ? emptySchema
+        : 'bands' in value ? stationSchema : loadedSchema;
     const problems = [];
     if (!fits(schema, value, strict)) {
         explain(schema, value, '', problems, strict, limit);
         if (problems.length === 0) {
             problems.push('the document: not of its shape');
         }
-    } else if (value.loaded && value.farthest !== null &&
-               !(value.farthest >= 0 && value.farthest < value.qsos.length)) {
-        problems.push('farthest: ' + value.farthest + ' is not an index of qsos');
+    } else if (schema === stationSchema) {
+        value.bands.forEach((band, i) => checkFarthest(band, 'bands[' + i + '].', problems));
+        if (value.bands.length !== value.table.bands.length) {
+            problems.push('table.bands: not one row per band');
+        }
+    } else if (value.loaded) {
+        checkFarthest(value, '', problems);
     }
     return problems;
 }

@@ -15,8 +15,10 @@ export const ASK_FILE = 'demande';
 
 /**
  * @typedef {{kind: 'png', name: string, data: string, width: number, height: number}
- *           | {kind: 'text', name: string, data: string} | {kind: 'adif'}} Item
- *   a PNG's bytes in base64, a text, or the ask for the loaded log's ADIF file
+ *           | {kind: 'text', name: string, data: string} | {kind: 'adif'}
+ *           | {kind: 'band', name: string, data: string}} Item
+ *   a PNG's bytes in base64, a text, the ask for the loaded log's ADIF file, or the band the
+ *   user chose (map/bands.js)
  */
 
 const handed = { next: 1, items: new Map() };

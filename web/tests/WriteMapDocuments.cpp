@@ -9,6 +9,7 @@
 #include <string>
 
 #include "check/CountryTable.h"
+#include "load/LoadBands.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 
@@ -75,6 +76,24 @@ int main(int argc, char** argv) {
                          c.name);
             return 1;
         }
+    }
+    // The three bands of one station, loaded together.
+    {
+        torvix::ProgramData data;
+        torvix::LoadOptions options;
+        options.references = &known;
+        const auto loaded =
+            torvix::LoadBands(data,
+                              {fixtures + "station-144.edi", fixtures + "station-432.edi",
+                               fixtures + "station-1296.edi"},
+                              options);
+        if (loaded.refusal ||
+            !WriteFile(output + "station-bands.json", torvix::MapPageJson(data))) {
+            std::fprintf(stderr, "write_map_documents: cannot write %sstation-bands.json\n",
+                         output.c_str());
+            return 1;
+        }
+        index += ",\n  \"station-bands.json\"";
     }
     if (!WriteFile(output + "index.json", index + "\n]\n")) {
         std::fprintf(stderr, "write_map_documents: cannot write %sindex.json\n", output.c_str());

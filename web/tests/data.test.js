@@ -9,10 +9,11 @@ describe('the documents the program writes', () => {
 
     it('include every way the document is written', () => {
         // Before a load, with the check and statistics (countries known or not), without the
-        // check, with an invalid station locator, and after each kind of failed load.
+        // check, with an invalid station locator, after each kind of failed load, and a station's
+        // three bands loaded together.
         expect(Object.keys(documents)).toEqual(expect.arrayContaining([
             'before-any-load', 'checked', 'checked-no-countries', 'unchecked', 'station-invalid',
-            'failed-no-section', 'failed-count', 'failed-too-many', 'failed-io']));
+            'failed-no-section', 'failed-count', 'failed-too-many', 'failed-io', 'station-bands']));
         expect(documents.checked.statistics.countries.known).toBe(true);
         expect(documents['checked-no-countries'].statistics.countries.known).toBe(false);
         // Without the log check the page has nothing to show but the header's station.
@@ -63,6 +64,21 @@ const mutations = [
 ];
 
 describe('validateDocument', () => {
+    it.each([
+        ['a band of the wrong shape', (d) => delete d.bands[1].qsos, 'bands[1].qsos: missing'],
+        ['a band\'s farthest past its list', (d) => { d.bands[0].farthest = 99; },
+         'bands[0].farthest: 99 is not an index of qsos'],
+        ['a row too few in the table', (d) => d.table.bands.pop(),
+         'table.bands: not one row per band'],
+        ['a total without its points', (d) => delete d.table.total.points,
+         'table.total.points: missing'],
+    ])('names %s in a station\'s document', (what, change, problem) => {
+        const document = readDocument('station-bands');
+        expect(validateDocument(document)).toEqual([]);
+        change(document);
+        expect(validateDocument(document)).toContain(problem);
+    });
+
     it.each(mutations)('names %s', (what, change, problem) => {
         const document = checked();
         expect(validateDocument(document)).toEqual([]);

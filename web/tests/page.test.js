@@ -91,6 +91,39 @@ describe('the page', () => {
         }
     });
 
+    it('shows a station\'s bands: their table first, then each band as its own load', async () => {
+        const station = readDocument('station-bands');
+        answer(DATA_FILE, 'resolve', station);
+        await vi.waitFor(() => expect(document.body.dataset.band).toBe('all'));
+        expect(state()).toBe('shown');
+        expect(document.body.dataset.tab).toBe('stats');
+        expect([...$('band-choice').options].map((o) => o.text)).toEqual(
+            ['145 MHz', '435 MHz', '1,3 GHz', 'Toutes les bandes']);
+        expect($('bands-total').hidden).toBe(false);
+        expect($('stats-none').hidden).toBe(true);
+        expect($('station-call').textContent).toBe('F6KXX');
+        const rows = [...document.querySelectorAll('#bands-table tbody tr')]
+            .map((row) => row.cells[0].textContent);
+        expect(rows).toEqual(['145 MHz', '435 MHz', '1,3 GHz', 'Total']);
+        expect($('bands-points').querySelector('td').textContent.replace(/\D/g, '')).toBe('2128');
+
+        $('band-choice').value = '2';
+        $('band-choice').dispatchEvent(new Event('change'));
+        expect(document.body.dataset.band).toBe('2');
+        expect(document.body.dataset.tab).toBe('map');
+        expect($('log-file').textContent).toBe(station.bands[2].file);
+        expect($('bands-total').hidden).toBe(true);
+        expect($('stat-counted').querySelector('td').textContent).toBe('1');
+        expect($('bands-qsos').querySelector('th').textContent).toBe('QSO comptés');
+
+        // A load of one log afterwards has no selector.
+        window.torvixRefresh();
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
+        await vi.waitFor(() => expect(document.body.dataset.band).toBeUndefined());
+        expect($('band-choice').hidden).toBe(true);
+        expect($('log-file').textContent).toBe(readDocument('checked').file);
+    });
+
     it('asks once more for loads that came while a request was on its way, and shows that answer', async () => {
         window.torvixRefresh();
         window.torvixRefresh();
