@@ -260,14 +260,18 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
 
     const ContestResult result = Adjudicate(input, *rules, references);
+    // The reports rank the stations of each country by the same table (Debian's by default),
+    // read only for a report that shows countries.
+    const auto countries = [references] {
+        return references != nullptr ? &references->countries : &DefaultCheckReferences().countries;
+    };
 
     if (!request.htmlDir.empty()) {
         // The document goes into the page as it is made, never held whole; a page to publish
         // names files without their folders, and ranks the stations of each country.
         ContestJsonOptions published;
         published.fileNamesOnly = true;
-        published.countries =
-            references != nullptr ? &references->countries : &DefaultCheckReferences().countries;
+        published.countries = countries();
         const auto writeDocument = [&](const DocumentSink& sink) {
             OutputBuffer buffer(sink);
             JsonWriter json(buffer);
@@ -292,7 +296,9 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     switch (request.format) {
     case ContestRequest::Format::Json: {
         JsonWriter json(out);
-        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
+        ContestJsonOptions document;
+        document.countries = countries();
+        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest, document);
         json.Verbatim("\n");
     } break;
     case ContestRequest::Format::Csv:
@@ -300,7 +306,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         break;
     case ContestRequest::Format::Text:
         WriteContestText(out, input, result, *rules, rulesName, rulesDigest,
-                         request.decimalSeparator);
+                         request.decimalSeparator, countries());
         break;
     }
     return status;

@@ -143,6 +143,13 @@ std::string StationKey(std::string_view call, bool portableIsSameStation) {
     return portableIsSameStation ? std::move(parts.base) : std::move(parts.whole);
 }
 
+std::optional<std::uint32_t> CountryOf(const CountryTable* countries, const ContestLog& log) {
+    if (countries == nullptr || countries->empty()) {
+        return std::nullopt;
+    }
+    return countries->Find(ReadCall(log.call));
+}
+
 // A station's longest confirmed QSO on its band, from its own locator.
 struct Odx {
     std::size_t qso = 0;
@@ -250,10 +257,7 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
     json.Key("multipliers").Integer(s.multipliers);
     json.Key("lostPercent").Number(LostPercentOf(input, s));
     json.Key("checklog").Bool(log.checklog);
-    std::optional<std::uint32_t> country;
-    if (countries != nullptr && !countries->empty()) {
-        country = countries->Find(ReadCall(log.call));
-    }
+    const std::optional<std::uint32_t> country = CountryOf(countries, log);
     json.Key("country");
     country ? json.String(countries->At(*country).name) : json.Null();
     json.Key("countryPrefix");
@@ -338,6 +342,47 @@ void WriteOdxText(OutputBuffer& out, const ContestInput& input, const BandResult
     }
 }
 
+// The band's ranked stations by country (by its name), in the order of the results: a place in
+// the country within each section.
+void WriteCountriesText(OutputBuffer& out, const ContestInput& input, const BandResult& band,
+                        const CountryTable* countries) {
+    std::vector<std::pair<std::uint32_t, const StationResult*>> rows;
+    for (const StationResult& s : band.stations) {
+        const ContestLog& log = input.logs[s.log];
+        if (!log.checklog) {
+            if (const auto country = CountryOf(countries, log)) {
+                rows.emplace_back(*country, &s);
+            }
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [countries](const auto& x, const auto& y) {
+        return countries->At(x.first).name < countries->At(y.first).name;
+    });
+    out.Append("\nClassement par pays\n");
+    for (std::size_t i = 0; i < rows.size();) {
+        const Country& country = countries->At(rows[i].first);
+        out.Append("  ").Append(country.name).Append(" (").Append(country.prefix).Append(")\n");
+        std::vector<std::pair<std::string, std::size_t>> places; // by section
+        for (; i < rows.size() && countries->At(rows[i].first).name == country.name; ++i) {
+            const StationResult& s = *rows[i].second;
+            const ContestLog& log = input.logs[s.log];
+            const std::string section = SectionText(log);
+            auto place = std::find_if(places.begin(), places.end(),
+                                      [&section](const auto& p) { return p.first == section; });
+            if (place == places.end()) {
+                place = places.insert(places.end(), {section, 0});
+            }
+            ++place->second;
+            out.Append(RightAligned(std::to_string(place->second), 7)).Append("  ");
+            out.Append(Padded(CallOf(log), 12)).Append(" ").Append(Padded(section, 15));
+            out.Append(" ").Append(RightAligned(std::to_string(s.checkedScore), 14)).Append("\n");
+        }
+    }
+}
+
 } // namespace
 
 std::optional<std::int64_t> ClaimedScoreOf(const ContestInput& input, const StationResult& s) {
@@ -357,8 +402,8 @@ std::optional<double> LostPercentOf(const ContestInput& input, const StationResu
     if (!claimed) {
         return std::nullopt;
     }
-    const double lost = 100.0 * static_cast<double>(*claimed - s.checkedScore) /
-                        static_cast<double>(*claimed);
+    const double lost =
+        100.0 * static_cast<double>(*claimed - s.checkedScore) / static_cast<double>(*claimed);
     return std::round(lost * 100.0) / 100.0;
 }
 
@@ -710,7 +755,8 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
 
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile,
-                      std::string_view rulesSha256, std::string_view decimalSeparator) {
+                      std::string_view rulesSha256, std::string_view decimalSeparator,
+                      const CountryTable* countries) {
     out.Append("Concours").Append(kNbsp).Append(": ").Append(rules.name).Append("\n");
     if (!rulesFile.empty()) {
         out.Append("Règles").Append(kNbsp).Append(": ").Append(rulesFile);
@@ -765,6 +811,7 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
             out.Append("\n");
         }
         WriteOdxText(out, input, band);
+        WriteCountriesText(out, input, band, countries);
         out.Append("\nRapports UBN\n\n");
         const NotInLogIndex notInLog(input, result, b, rules.portableIsSameStation);
         for (std::size_t s = 0; s < band.stations.size(); ++s) {

@@ -115,13 +115,15 @@ std::optional<std::int64_t> ClaimedScoreOf(const ContestInput& input, const Stat
 // without a claim.
 std::optional<double> LostPercentOf(const ContestInput& input, const StationResult& s);
 
-// The French text report: per band the results table, then each station's UBN report with both
-// sides of each QSO, then the contest's error statistics.
+// The French text report: per band the results table, the ODX table, then each station's UBN
+// report with both sides of each QSO, then the contest's error statistics.
 // `rulesFile` and `rulesSha256` as for the JSON document: a line "Règles" when given. Numbers
 // are written with the user's `decimalSeparator`, as every text output of the program.
+// With `countries`, each band's ranked stations follow by country, a place in each section.
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile = {},
-                      std::string_view rulesSha256 = {}, std::string_view decimalSeparator = ",");
+                      std::string_view rulesSha256 = {}, std::string_view decimalSeparator = ",",
+                      const CountryTable* countries = nullptr);
 
 // One station's UBN report in French: uniques, busted and not-in-log QSOs, and the other lines it
 // found fault with, each with the line of both logs and the values on both sides; the QSOs with a

@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -26,8 +26,8 @@ namespace torvix {
 namespace {
 
 struct Log {
-    Log(std::string path_, std::string call_, std::string locator_,
-        std::vector<std::string> qsos_, std::string section_ = "SINGLE-OP")
+    Log(std::string path_, std::string call_, std::string locator_, std::vector<std::string> qsos_,
+        std::string section_ = "SINGLE-OP")
         : path(std::move(path_)), call(std::move(call_)), locator(std::move(locator_)),
           qsos(std::move(qsos_)), section(std::move(section_)) {}
     std::string path;
@@ -114,7 +114,7 @@ Written Write(const ContestInput& input, const ContestResult& result, const Cont
     out.json = nlohmann::json::parse(json);
     {
         OutputBuffer buffer([&](std::string_view chunk) { out.text += chunk; });
-        WriteContestText(buffer, input, result, rules);
+        WriteContestText(buffer, input, result, rules, {}, {}, ",", options.countries);
     }
     {
         OutputBuffer buffer([&](std::string_view chunk) { out.csv += chunk; });
@@ -162,8 +162,9 @@ TEST_P(NotInThisLog, ListsTheOtherSidesLinesThisLogLacks) {
     const auto lines = [&](const std::string& call) {
         std::vector<std::string> shown;
         for (const nlohmann::json& l : StationJson(out.json, call)["notInThisLog"]) {
-            shown.push_back(l["call"].get<std::string>() + " " + std::to_string(l["line"].get<int>()) +
-                            " " + l["text"].get<std::string>());
+            shown.push_back(l["call"].get<std::string>() + " " +
+                            std::to_string(l["line"].get<int>()) + " " +
+                            l["text"].get<std::string>());
             EXPECT_EQ(l["file"].get<std::string>().rfind("/concours/", 0), 0U);
         }
         return shown;
@@ -187,16 +188,15 @@ TEST_P(NotInThisLog, ListsTheOtherSidesLinesThisLogLacks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Suffixes, NotInThisLog,
-    ::testing::Values(
-        MissingCase{"PortableIsTheStation",
-                    true,
-                    {"F1AAA 12 260502;1420;F6KXX/P;1;59;003;59;005;;JN03TJ;0;;;;"},
-                    {"OK1ZZZ 11 260502;1500;DL0XX;1;59;002;59;007;;JO50AA;0;;;;"}},
-        // F6KXX/P is then another call, of no log: nothing of F6KXX's.
-        MissingCase{"PortableIsAnotherCall",
-                    false,
-                    {},
-                    {"OK1ZZZ 11 260502;1500;DL0XX;1;59;002;59;007;;JO50AA;0;;;;"}}),
+    ::testing::Values(MissingCase{"PortableIsTheStation",
+                                  true,
+                                  {"F1AAA 12 260502;1420;F6KXX/P;1;59;003;59;005;;JN03TJ;0;;;;"},
+                                  {"OK1ZZZ 11 260502;1500;DL0XX;1;59;002;59;007;;JO50AA;0;;;;"}},
+                      // F6KXX/P is then another call, of no log: nothing of F6KXX's.
+                      MissingCase{"PortableIsAnotherCall",
+                                  false,
+                                  {},
+                                  {"OK1ZZZ 11 260502;1500;DL0XX;1;59;002;59;007;;JO50AA;0;;;;"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct LossCase {
@@ -279,8 +279,8 @@ TEST(ContestReportPaths, APublishedDocumentNamesFilesUnderTheirSharedFolder) {
     for (const nlohmann::json& row : out.json["inputs"]) {
         files.push_back(row["file"]);
     }
-    EXPECT_EQ(files, (std::vector<std::string>{"dl0xx.edi", "f1aaa.edi", "ok1zzz.edi",
-                                               "sous/f6kxx.edi"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"dl0xx.edi", "f1aaa.edi", "ok1zzz.edi", "sous/f6kxx.edi"}));
     EXPECT_EQ(StationJson(out.json, "F6KXX")["notInThisLog"][0]["file"], "f1aaa.edi");
     // Without the option, the document is as the command's --json gives it: whole paths.
     EXPECT_EQ(Write(input, result, rules).json["inputs"][0]["file"], "/concours/dl0xx.edi");
@@ -308,7 +308,8 @@ TEST(ContestReportOdx, EachStationsLongestConfirmedQsoLongestFirst) {
                                               "DL0XX F1AAA " + std::to_string(toDl)}));
     EXPECT_NE(out.text.find("\nODX (le plus long QSO confirmé de chaque station)\n"),
               std::string::npos);
-    EXPECT_NE(out.text.find("F1AAA        JN18DQ   " + std::string(7 - std::to_string(toOk).size(), ' ') +
+    EXPECT_NE(out.text.find("F1AAA        JN18DQ   " +
+                            std::string(7 - std::to_string(toOk).size(), ' ') +
                             std::to_string(toOk) + "  OK1ZZZ"),
               std::string::npos)
         << out.text;
@@ -339,6 +340,26 @@ TEST(ContestReportCountries, EachResultNamesItsCountryFromTheTable) {
             EXPECT_EQ(row["countryPrefix"], c[2]) << c[0];
         }
     }
+    // The text report ranks them by country, then in each section; a call of no known country
+    // and the checklogs are left out.
+    const auto score = [&out](const char* call) {
+        const std::string text =
+            std::to_string(ResultJson(out.json, call)["checkedScore"].get<int>());
+        return std::string(14 - text.size(), ' ') + text;
+    };
+    EXPECT_NE(out.text.find("\nClassement par pays\n"
+                            "  Fed. Rep. of Germany (DL)\n"
+                            "      1  DL0XX        SINGLE-OP       " +
+                            score("DL0XX") +
+                            "\n"
+                            "  France (F)\n"
+                            "      1  F6KXX        ? FAMILLE-ÉTÉ   " +
+                            score("F6KXX") +
+                            "\n"
+                            "      1  F1AAA        SINGLE-OP       " +
+                            score("F1AAA") + "\n\n"),
+              std::string::npos)
+        << out.text;
     // Without a table, no country.
     EXPECT_TRUE(ResultJson(Write(input, result, rules).json, "F1AAA")["country"].is_null());
 }

@@ -141,7 +141,8 @@ TEST_F(HtmlReportTest, ThePageNeedsNoOtherFileAndAllowsOnlyItsOwnScripts) {
         }
     }
     EXPECT_EQ(hashes, inline_texts) << "a hash for each script and style sheet of the page";
-    EXPECT_EQ(inline_texts, 4U) << "the table library, its number sorter, the page's script, its style";
+    EXPECT_EQ(inline_texts, 4U)
+        << "the table library, its number sorter, the page's script, its style";
 }
 
 TEST_F(HtmlReportTest, MakesTheFolderAndItsParentsWhenMissing) {
@@ -328,8 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentText{"LineAndParagraphSeparators",
                      "{\"a\": \"x\xE2\x80\xA8y\xE2\x80\xA9z\xE2\x80\xAA\"}"},
         DocumentText{"MarkupAndAccents", "{\"call\": \"</ScRiPt ><b>é€\", \"n\": \"\\u00e9\"}"},
-        DocumentText{"Malformed", "{\"bands\": [<"},
-        DocumentText{"Empty", ""},
+        DocumentText{"Malformed", "{\"bands\": [<"}, DocumentText{"Empty", ""},
         // '<' astride the places where the writer hands its text over in pieces.
         DocumentText{"LargerThanAPiece",
                      [] {

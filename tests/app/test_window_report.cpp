@@ -132,8 +132,8 @@ private Q_SLOTS:
         // The program's own profile: a page opened from a file reads no other file.
         profile_ = MakeBrowserProfile(this);
         page_ = new ConsolePage(profile_, this);
-        QVERIFY(!page_->settings()->testAttribute(
-            QWebEngineSettings::LocalContentCanAccessFileUrls));
+        QVERIFY(
+            !page_->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
         view_ = new QWebEngineView();
         view_->setPage(page_);
         view_->resize(1200, 800);
@@ -176,12 +176,12 @@ private Q_SLOTS:
                 const auto orNone = [](const QJsonValue& v) {
                     return v.isNull() ? QString() : Number(v);
                 };
-                expected.append(QJsonArray{
-                    checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
-                    section + (checklog ? u" (journal de contrôle)"_s : QString()),
-                    Number(r[u"claimedQsos"]), orNone(r[u"claimedScore"]),
-                    Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
-                    orNone(r[u"lostPercent"])});
+                expected.append(
+                    QJsonArray{checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
+                               section + (checklog ? u" (journal de contrôle)"_s : QString()),
+                               Number(r[u"claimedQsos"]), orNone(r[u"claimedScore"]),
+                               Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
+                               orNone(r[u"lostPercent"])});
             }
             QCOMPARE(Rows(u"#results-%1 tbody tr"_s.arg(b)), expected);
         }
@@ -230,9 +230,9 @@ private Q_SLOTS:
                                         line[u"time"], line[u"text"]}}));
         // A station with nothing in its own list still shows what it lacks, markup as text.
         OpenStation(0, 1);
-        QCOMPARE(Evaluate(*page_, u"!!document.querySelector('#station-0-1 .ubn-empty')"_s)
-                     .toBool(),
-                 false);
+        QCOMPARE(
+            Evaluate(*page_, u"!!document.querySelector('#station-0-1 .ubn-empty')"_s).toBool(),
+            false);
         QCOMPARE(Evaluate(*page_, u"document.querySelector('#station-0-1 .line-text')"
                                   u".textContent"_s)
                      .toString(),
@@ -323,9 +323,9 @@ private Q_SLOTS:
                 .toString(),
             qsos[0][u"other"][u"file"].toString());
         // A station's part is built only when opened.
-        QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('#station-0-2 table').length"_s)
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            Evaluate(*page_, u"document.querySelectorAll('#station-0-2 table').length"_s).toInt(),
+            0);
         QCOMPARE(Evaluate(*page_, u"document.getElementById('station-0-2').dataset.built"_s),
                  QVariant());
     }
@@ -379,12 +379,13 @@ private Q_SLOTS:
     // in CSS pixels); afterwards the page is as it was.
     void printingOpensEveryListWithinThePage() {
         view_->resize(1040, 800);
-        const QString states = u"Array.from(document.querySelectorAll('details.station'))"
-                               u".map(d => d.open + ' ' + d.getAttribute('data-built')).join(',')"_s;
-        Evaluate(*page_, u"document.querySelectorAll('details.station').forEach(d => d.open = false)"_s);
+        const QString states =
+            u"Array.from(document.querySelectorAll('details.station'))"
+            u".map(d => d.open + ' ' + d.getAttribute('data-built')).join(',')"_s;
+        Evaluate(*page_,
+                 u"document.querySelectorAll('details.station').forEach(d => d.open = false)"_s);
         Evaluate(*page_, u"window.dispatchEvent(new Event('beforeprint'))"_s);
-        QCOMPARE(Evaluate(*page_, states).toString(),
-                 QStringList(7, u"true yes"_s).join(u','));
+        QCOMPARE(Evaluate(*page_, states).toString(), QStringList(7, u"true yes"_s).join(u','));
         const QString overflow =
             u"Array.from(document.querySelectorAll('table')).filter(t => "
             u"t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)"
@@ -398,8 +399,7 @@ private Q_SLOTS:
                      .toInt(),
                  2);
         Evaluate(*page_, u"window.dispatchEvent(new Event('afterprint'))"_s);
-        QCOMPARE(Evaluate(*page_, states).toString(),
-                 QStringList(7, u"false yes"_s).join(u','));
+        QCOMPARE(Evaluate(*page_, states).toString(), QStringList(7, u"false yes"_s).join(u','));
         QCOMPARE(Evaluate(*page_, u"document.body.classList.contains('printing')"_s).toBool(),
                  false);
         view_->resize(1200, 800);
@@ -452,8 +452,7 @@ private Q_SLOTS:
                                {u"date"_s, u"20260502"_s},
                                {u"results"_s, QJsonArray()},
                                {u"stations"_s, stations}};
-        LoadReport(QJsonDocument(QJsonObject{{u"bands"_s, QJsonArray{band}}}).toJson(),
-                   u"ready"_s);
+        LoadReport(QJsonDocument(QJsonObject{{u"bands"_s, QJsonArray{band}}}).toJson(), u"ready"_s);
         QCOMPARE(
             Evaluate(*page_, u"!!document.querySelector('#band-0 button.open-all')"_s).toBool(),
             buttons);
