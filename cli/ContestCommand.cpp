@@ -327,7 +327,7 @@ constexpr std::array kContestOptions = {
               "perte en %, nombre de QSO de chaque verdict",
               "", ValueKind::None, "", ""},
     OptionRow{"html", "", "DOSSIER",
-              "écrit aussi le rapport en pages HTML statiques dans ce dossier", "",
+              "écrit aussi le rapport en une page HTML, index.html, dans ce dossier", "",
               ValueKind::Folder, "", ""},
     OptionRow{"ubn", "", "DOSSIER",
               "écrit aussi le rapport UBN de chaque station, en texte et en JSON\n"
