@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 
 #include "WindowTest.h"
 #include "app/BrowserProfile.h"
+#include "app/UnitZero.h"
 #include "contest/HtmlReport.h"
 
 using namespace Qt::StringLiterals;
@@ -373,6 +376,24 @@ private Q_SLOTS:
             u"Aucun QSO à signaler."_s);
         Evaluate(*page_, u"document.querySelector('#band-1 button.close-all').click()"_s);
         QCOMPARE(Evaluate(*page_, open).toString(), u"false yes,false yes"_s);
+    }
+
+    // As a manager opens it: its path typed in the window's address box, shown by the window's
+    // own browser with every table.
+    void opensInTheWindowsOwnBrowser() {
+        TFormZero form(SharedDialogs());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ComboBoxURL->setEditText(QDir(folder_.path()).filePath(u"index.html"_s));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QWebEnginePage& page = *form.WebBrowser1->page();
+        QVERIFY(RunUntilScript(
+            page,
+            u"location.protocol === 'file:' && document.body ? document.body.dataset.state : ''"_s,
+            [](const QVariant& v) { return v.toString() == u"ready"_s; }, kPageTimeout));
+        QCOMPARE(
+            Evaluate(page, u"document.querySelectorAll('#results-0 tbody tr').length"_s).toInt(),
+            5);
     }
 
     // Printed, every list is there and no table runs past the page's width (an A4 page across,
