@@ -120,6 +120,7 @@ public:
         if (common) {
             const std::size_t slash = common->rfind('/');
             cut_ = slash == std::string_view::npos ? 0 : slash + 1;
+            folder_ = common->substr(0, cut_);
         }
     }
 
@@ -127,8 +128,23 @@ public:
         return path.size() > cut_ ? path.substr(cut_) : path;
     }
 
+    // A text that may name files (a note's reason), the shared folder taken out of it.
+    std::string InText(std::string_view text) const {
+        if (folder_.size() <= 1) { // none, or the root, which every path starts with
+            return std::string(text);
+        }
+        std::string out;
+        for (std::size_t at; (at = text.find(folder_)) != std::string_view::npos;) {
+            out.append(text.substr(0, at));
+            text.remove_prefix(at + folder_.size());
+        }
+        out.append(text);
+        return out;
+    }
+
 private:
     std::size_t cut_ = 0; // the bytes of the shared folder, up to its last '/'
+    std::string folder_;  // the shared folder, with its last '/'
 };
 
 std::string StationKey(std::string_view call, bool portableIsSameStation) {
@@ -593,8 +609,9 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
                                   : row.log->checklog ? "checklog"
                                                       : "kept");
         json.Key("reason");
-        row.note != nullptr && !row.note->reason.empty() ? json.String(Shown(row.note->reason))
-                                                         : json.Null();
+        row.note != nullptr && !row.note->reason.empty()
+            ? json.String(Shown(shown.InText(row.note->reason)))
+            : json.Null();
         json.Key("kept");
         row.note != nullptr && !row.note->kept.empty() ? json.String(Shown(shown(row.note->kept)))
                                                        : json.Null();

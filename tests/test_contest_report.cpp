@@ -265,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ContestReportPaths, APublishedDocumentNamesFilesUnderTheirSharedFolder) {
-    const ContestInput input = Read(Contest());
+    ContestInput input = Read(Contest());
+    // A note's reason may name another file.
+    input.notes.push_back({InputNote::Kind::Unreadable, "/concours/sous/lien.edi",
+                           "le même fichier que /concours/f1aaa.edi, atteint par un autre chemin",
+                           ""});
     const ContestRules rules = Rules();
     const ContestResult result = Adjudicate(input, rules);
     ContestJsonOptions published;
@@ -279,8 +283,10 @@ TEST(ContestReportPaths, APublishedDocumentNamesFilesUnderTheirSharedFolder) {
     for (const nlohmann::json& row : out.json["inputs"]) {
         files.push_back(row["file"]);
     }
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"dl0xx.edi", "f1aaa.edi", "ok1zzz.edi", "sous/f6kxx.edi"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"dl0xx.edi", "f1aaa.edi", "ok1zzz.edi",
+                                               "sous/f6kxx.edi", "sous/lien.edi"}));
+    EXPECT_EQ(out.json["inputs"][4]["reason"],
+              "le même fichier que f1aaa.edi, atteint par un autre chemin");
     EXPECT_EQ(StationJson(out.json, "F6KXX")["notInThisLog"][0]["file"], "f1aaa.edi");
     // Without the option, the document is as the command's --json gives it: whole paths.
     EXPECT_EQ(Write(input, result, rules).json["inputs"][0]["file"], "/concours/dl0xx.edi");
