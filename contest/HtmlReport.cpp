@@ -161,13 +161,13 @@ private:
     bool ok_ = true;
 };
 
-const EmbeddedFile& PagePart(std::string_view name) {
-    for (const EmbeddedFile& part : HtmlReportPageParts()) {
-        if (part.name == name) {
-            return part;
+const EmbeddedFile& PagePiece(std::string_view name) {
+    for (const EmbeddedFile& piece : HtmlReportPagePieces()) {
+        if (piece.name == name) {
+            return piece;
         }
     }
-    std::abort(); // the build makes both parts
+    std::abort(); // the build makes both pieces
 }
 
 } // namespace
@@ -202,12 +202,12 @@ bool WriteHtmlReport(const std::string& dir, const DocumentWriter& writeDocument
         return false;
     }
     const BodyWriter page = [&writeDocument](int fd) {
-        if (!WriteAll(fd, PagePart("head").bytes)) {
+        if (!WriteAll(fd, PagePiece("head").bytes)) {
             return false;
         }
         DataBlock data([fd](std::string_view piece) { return WriteAll(fd, piece); });
         writeDocument([&data](std::string_view piece) { data.Add(piece); });
-        return data.Finish() && WriteAll(fd, PagePart("tail").bytes);
+        return data.Finish() && WriteAll(fd, PagePiece("tail").bytes);
     };
     return WriteOne(folder.Fd(), dir, std::string(kHtmlReportPage), page, error);
 }

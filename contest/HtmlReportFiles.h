@@ -14,7 +14,7 @@ struct EmbeddedFile {
     std::string_view bytes; // its content
 };
 
-// The page before its data block's content, then the page after it: two parts.
-std::span<const EmbeddedFile> HtmlReportPageParts();
+// The page before its data block's content, then the page after it: two pieces.
+std::span<const EmbeddedFile> HtmlReportPagePieces();
 
 } // namespace torvix

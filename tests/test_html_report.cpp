@@ -103,8 +103,8 @@ TEST_F(HtmlReportTest, WritesItsOwnFilesBesideOthersAndReplacesAnEarlierReport) 
     EXPECT_EQ(ReadAll(dir / "notes.txt"), "à garder");
     const std::string page = ReadAll(dir / kHtmlReportPage);
     EXPECT_EQ(DocumentOf(page), nlohmann::json::parse(json));
-    EXPECT_EQ(page.rfind(HtmlReportPageParts()[0].bytes, 0), 0U);
-    EXPECT_TRUE(page.ends_with(HtmlReportPageParts()[1].bytes));
+    EXPECT_EQ(page.rfind(HtmlReportPagePieces()[0].bytes, 0), 0U);
+    EXPECT_TRUE(page.ends_with(HtmlReportPagePieces()[1].bytes));
 
     // A second run over the first replaces its page, the other file still untouched.
     ASSERT_TRUE(WriteHtmlReport(dir.string(), "{\"bands\": []}", error)) << error;

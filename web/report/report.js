@@ -451,7 +451,7 @@
         return buttons;
     }
 
-    // Every station's part of every band, with its data: printed, each list is open.
+    // Every station's list of every band, with its data: printed, each list is open.
     var EVERY_STATION = [];
 
     function stationList(band, bandIndex) {
@@ -654,7 +654,7 @@
         return;
     }
     // Printed, the report is whole: every UBN list built and open, the layout made to fit a
-    // page's width (body.printing in report.css); the parts opened for it close afterwards.
+    // page's width (body.printing in report.css); the lists opened for it close afterwards.
     var openedForPrint = [];
     window.addEventListener('beforeprint', function () {
         document.body.classList.add('printing');
