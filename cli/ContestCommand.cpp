@@ -146,7 +146,8 @@ bool WriteFileInto(const std::string& dir, const std::string& name, std::string_
 // One text and one JSON UBN report per station of each band. A report that cannot be written is
 // reported for its station, and the others are still written; false when one failed.
 bool WriteUbnReports(const std::string& dir, const ContestInput& input, const ContestResult& result,
-                     std::string_view decimalSeparator, std::string& error) {
+                     const ContestRules& rules, std::string_view decimalSeparator,
+                     std::string& error) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     if (made) {
@@ -157,6 +158,7 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
     bool written = true;
     for (std::size_t b = 0; b < result.bands.size(); ++b) {
         const BandGroup& group = input.groups[result.bands[b].group];
+        const NotInLogIndex notInLog(input, result, b, rules.portableIsSameStation);
         for (std::size_t s = 0; s < result.bands[b].stations.size(); ++s) {
             const ContestLog& log = input.logs[result.bands[b].stations[s].log];
             std::string base = FileNamePart(log.call) + "_" + FileNamePart(group.band) + "_" +
@@ -167,12 +169,12 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
             std::string text, json;
             {
                 OutputBuffer out([&](std::string_view chunk) { text += chunk; });
-                WriteStationText(out, input, result, b, s, decimalSeparator);
+                WriteStationText(out, input, result, b, s, decimalSeparator, &notInLog);
             }
             {
                 OutputBuffer out([&](std::string_view chunk) { json += chunk; });
                 JsonWriter writer(out);
-                WriteStationJson(writer, input, result, b, s);
+                WriteStationJson(writer, input, result, b, s, &notInLog);
                 writer.Verbatim("\n");
             }
             for (const auto& [name, bytes] :
@@ -258,13 +260,22 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
 
     const ContestResult result = Adjudicate(input, *rules, references);
+    // The reports rank the stations of each country by the same table (Debian's by default),
+    // read only for a report that shows countries.
+    const auto countries = [references] {
+        return references != nullptr ? &references->countries : &DefaultCheckReferences().countries;
+    };
 
     if (!request.htmlDir.empty()) {
-        // The document goes to data.js as it is made, never held whole.
+        // The document goes into the page as it is made, never held whole; a page to publish
+        // names files without their folders, and ranks the stations of each country.
+        ContestJsonOptions published;
+        published.fileNamesOnly = true;
+        published.countries = countries();
         const auto writeDocument = [&](const DocumentSink& sink) {
             OutputBuffer buffer(sink);
             JsonWriter json(buffer);
-            WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
+            WriteContestJson(json, input, result, *rules, rulesName, rulesDigest, published);
         };
         if (!WriteHtmlReport(request.htmlDir, writeDocument, error)) {
             Complain(error);
@@ -273,7 +284,8 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     }
     if (!request.ubnDir.empty()) {
         error.clear();
-        if (!WriteUbnReports(request.ubnDir, input, result, request.decimalSeparator, error)) {
+        if (!WriteUbnReports(request.ubnDir, input, result, *rules, request.decimalSeparator,
+                             error)) {
             if (!error.empty()) {
                 Complain(error);
             }
@@ -284,7 +296,9 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     switch (request.format) {
     case ContestRequest::Format::Json: {
         JsonWriter json(out);
-        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest);
+        ContestJsonOptions document;
+        document.countries = countries();
+        WriteContestJson(json, input, result, *rules, rulesName, rulesDigest, document);
         json.Verbatim("\n");
     } break;
     case ContestRequest::Format::Csv:
@@ -292,7 +306,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
         break;
     case ContestRequest::Format::Text:
         WriteContestText(out, input, result, *rules, rulesName, rulesDigest,
-                         request.decimalSeparator);
+                         request.decimalSeparator, countries());
         break;
     }
     return status;
@@ -313,7 +327,7 @@ constexpr std::array kContestOptions = {
               "perte en %, nombre de QSO de chaque verdict",
               "", ValueKind::None, "", ""},
     OptionRow{"html", "", "DOSSIER",
-              "écrit aussi le rapport en pages HTML statiques dans ce dossier", "",
+              "écrit aussi le rapport en une page HTML, index.html, dans ce dossier", "",
               ValueKind::Folder, "", ""},
     OptionRow{"ubn", "", "DOSSIER",
               "écrit aussi le rapport UBN de chaque station, en texte et en JSON\n"

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
+#include "check/Callsign.h"
 #include "check/FieldReading.h"
+#include "geo/Maidenhead.h"
 #include "util/Ascii.h"
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
@@ -51,6 +55,14 @@ std::string SectionOf(const ContestLog& log) {
 std::string Shown(std::string_view path) {
     return DisplayText(path);
 }
+// The section as a table shows it: named even when PSect names none of the known ones.
+std::string SectionText(const ContestLog& log) {
+    if (!log.section.empty()) {
+        return SectionOf(log);
+    }
+    const std::string_view written = TrimBlanks(log.checked.HeaderValue("PSect"));
+    return written.empty() ? std::string("(sans section)") : "? " + Decoded(log, written);
+}
 
 // "18/01/2026" for a group's date "20260118", as the other lines write dates; any other text as
 // it is.
@@ -78,6 +90,110 @@ std::string Quoted(std::string_view text) {
     return std::string("«") + std::string(kNbsp) + std::string(text) + std::string(kNbsp) + "»";
 }
 
+// How a document shows paths: whole, or without the folder every file of the contest shares.
+class PathView {
+public:
+    PathView() = default;
+    explicit PathView(const ContestInput& input) {
+        std::optional<std::string_view> common;
+        const auto add = [&common](std::string_view path) {
+            if (path.empty()) {
+                return;
+            }
+            if (!common) {
+                common = path;
+                return;
+            }
+            std::size_t n = 0;
+            while (n < common->size() && n < path.size() && (*common)[n] == path[n]) {
+                ++n;
+            }
+            common = common->substr(0, n);
+        };
+        for (const ContestLog& log : input.logs) {
+            add(log.path);
+        }
+        for (const InputNote& note : input.notes) {
+            add(note.path);
+            add(note.kept);
+        }
+        if (common) {
+            const std::size_t slash = common->rfind('/');
+            cut_ = slash == std::string_view::npos ? 0 : slash + 1;
+            folder_ = common->substr(0, cut_);
+        }
+    }
+
+    std::string_view operator()(std::string_view path) const {
+        return path.size() > cut_ ? path.substr(cut_) : path;
+    }
+
+    // A text that may name files (a note's reason), the shared folder taken out of it.
+    std::string InText(std::string_view text) const {
+        if (folder_.size() <= 1) { // none, or the root, which every path starts with
+            return std::string(text);
+        }
+        std::string out;
+        for (std::size_t at; (at = text.find(folder_)) != std::string_view::npos;) {
+            out.append(text.substr(0, at));
+            text.remove_prefix(at + folder_.size());
+        }
+        out.append(text);
+        return out;
+    }
+
+private:
+    std::size_t cut_ = 0; // the bytes of the shared folder, up to its last '/'
+    std::string folder_;  // the shared folder, with its last '/'
+};
+
+std::string StationKey(std::string_view call, bool portableIsSameStation) {
+    std::string upper(TrimBlanks(call));
+    for (char& c : upper) {
+        c = ToUpperAscii(c);
+    }
+    CallParts parts = ReadCall(upper);
+    if (!parts.plausible) {
+        return upper;
+    }
+    return portableIsSameStation ? std::move(parts.base) : std::move(parts.whole);
+}
+
+std::optional<std::uint32_t> CountryOf(const CountryTable* countries, const ContestLog& log) {
+    if (countries == nullptr || countries->empty()) {
+        return std::nullopt;
+    }
+    return countries->Find(ReadCall(log.call));
+}
+
+// A station's longest confirmed QSO on its band, from its own locator.
+struct Odx {
+    std::size_t qso = 0;
+    double km = -1;
+};
+
+std::optional<Odx> OdxOf(const ContestLog& log, const StationResult& s) {
+    const std::optional<LatLon> own = LocatorCentre(log.checked.locator);
+    if (!own) {
+        return std::nullopt;
+    }
+    std::optional<Odx> best;
+    for (std::size_t k = 0; k < s.qsos.size(); ++k) {
+        if (s.qsos[k].verdict != Verdict::Confirmed) {
+            continue;
+        }
+        const std::optional<LatLon> there = LocatorCentre(FieldsOf(log, k).Field(10));
+        if (!there) {
+            continue;
+        }
+        const double km = DistanceKm(*own, *there);
+        if (!best || km > best->km) {
+            best = Odx{k, km};
+        }
+    }
+    return best;
+}
+
 std::string_view StatusOf(InputNote::Kind kind) {
     switch (kind) {
     case InputNote::Kind::Unreadable:
@@ -97,7 +213,7 @@ std::string_view StatusOf(InputNote::Kind kind) {
 }
 
 void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult& result,
-                const AdjudicatedQso& q) {
+                const AdjudicatedQso& q, const PathView& shown) {
     const std::optional<QsoRef> ref = result.OtherOf(q);
     if (!ref) {
         json.Null();
@@ -107,7 +223,7 @@ void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult
     const TrimmedQso f = FieldsOf(other, ref->qso);
     json.SetCodePage(other.codePage);
     json.BeginObject();
-    json.Key("file").DisplayString(other.path);
+    json.Key("file").DisplayString(shown(other.path));
     json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, ref->qso)));
     json.Key("time").String(QsoTimeText(other, ref->qso));
     json.Key("call").DisplayString(f.Field(3));
@@ -132,7 +248,8 @@ void WriteStatistics(JsonWriter& json, const ContestStatistics& s) {
     WriteCounts(json, s.verdicts);
 }
 
-void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationResult& s) {
+void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationResult& s,
+                    const PathView& shown, const CountryTable* countries) {
     const ContestLog& log = input.logs[s.log];
     json.BeginObject();
     if (log.checklog) {
@@ -142,14 +259,25 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
     }
     json.Key("call").String(CallOf(log));
     json.Key("section").String(SectionOf(log));
-    json.Key("file").DisplayString(log.path);
+    json.Key("psect").String(Decoded(log, log.checked.HeaderValue("PSect")));
+    json.Key("file").DisplayString(shown(log.path));
     json.Key("claimedQsos").Integer(s.claimedQsos);
-    json.Key("claimedScore").Integer(s.claimedScore);
+    json.Key("claimedScore");
+    if (const auto claimed = ClaimedScoreOf(input, s)) {
+        json.Integer(*claimed);
+    } else {
+        json.Null();
+    }
     json.Key("checkedQsos").Integer(s.checkedQsos);
     json.Key("checkedScore").Integer(s.checkedScore);
     json.Key("multipliers").Integer(s.multipliers);
-    json.Key("lostPercent").Number(s.lostPercent);
+    json.Key("lostPercent").Number(LostPercentOf(input, s));
     json.Key("checklog").Bool(log.checklog);
+    const std::optional<std::uint32_t> country = CountryOf(countries, log);
+    json.Key("country");
+    country ? json.String(countries->At(*country).name) : json.Null();
+    json.Key("countryPrefix");
+    country ? json.String(countries->At(*country).prefix) : json.Null();
     json.EndObject();
 }
 
@@ -162,7 +290,169 @@ std::string RightAligned(std::string_view text, std::size_t width) {
     return PadLeft(text, width);
 }
 
+void WriteOdx(JsonWriter& json, const ContestInput& input, const BandResult& band) {
+    struct Row {
+        const StationResult* station;
+        Odx odx;
+    };
+    std::vector<Row> rows;
+    for (const StationResult& s : band.stations) {
+        if (input.logs[s.log].checklog) {
+            continue;
+        }
+        if (const std::optional<Odx> odx = OdxOf(input.logs[s.log], s)) {
+            rows.push_back({&s, *odx});
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& x, const Row& y) { return x.odx.km > y.odx.km; });
+    json.Key("odx").BeginArray();
+    for (const Row& row : rows) {
+        const ContestLog& log = input.logs[row.station->log];
+        const TrimmedQso f = FieldsOf(log, row.odx.qso);
+        json.SetCodePage(log.codePage);
+        json.BeginObject();
+        json.Key("call").String(CallOf(log));
+        json.Key("locator").DisplayString(log.checked.locator);
+        json.Key("km").Integer(std::llround(row.odx.km));
+        json.Key("other").DisplayString(f.Field(3));
+        json.Key("otherLocator").DisplayString(f.Field(10));
+        json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, row.odx.qso)));
+        json.Key("time").String(QsoTimeText(log, row.odx.qso));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.SetCodePage(CodePage::Utf8);
+}
+
+void WriteStation(JsonWriter& json, const ContestInput& input, const ContestResult& result,
+                  std::size_t band, std::size_t station, const NotInLogIndex* notInLog,
+                  const PathView& shown);
+
+// The band's ODX table: each ranked station's longest confirmed QSO, longest first.
+void WriteOdxText(OutputBuffer& out, const ContestInput& input, const BandResult& band) {
+    std::vector<std::pair<const StationResult*, Odx>> rows;
+    for (const StationResult& s : band.stations) {
+        if (!input.logs[s.log].checklog) {
+            if (const std::optional<Odx> odx = OdxOf(input.logs[s.log], s)) {
+                rows.emplace_back(&s, *odx);
+            }
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& x, const auto& y) { return x.second.km > y.second.km; });
+    out.Append("\nODX (le plus long QSO confirmé de chaque station)\n");
+    out.Append("Indicatif    Locator        km  Station contactée  Locator  Heure\n");
+    for (const auto& [s, odx] : rows) {
+        const ContestLog& log = input.logs[s->log];
+        const TrimmedQso f = FieldsOf(log, odx.qso);
+        out.Append(Padded(CallOf(log), 12)).Append(" ");
+        out.Append(Padded(Decoded(log, log.checked.locator), 8)).Append(" ");
+        out.Append(RightAligned(std::to_string(std::llround(odx.km)), 7)).Append("  ");
+        out.Append(Padded(Decoded(log, f.Field(3)), 17)).Append("  ");
+        out.Append(Padded(Decoded(log, f.Field(10)), 7)).Append("  ");
+        out.Append(QsoTimeText(log, odx.qso)).Append("\n");
+    }
+}
+
+// The band's ranked stations by country (by its name), in the order of the results: a place in
+// the country within each section.
+void WriteCountriesText(OutputBuffer& out, const ContestInput& input, const BandResult& band,
+                        const CountryTable* countries) {
+    std::vector<std::pair<std::uint32_t, const StationResult*>> rows;
+    for (const StationResult& s : band.stations) {
+        const ContestLog& log = input.logs[s.log];
+        if (!log.checklog) {
+            if (const auto country = CountryOf(countries, log)) {
+                rows.emplace_back(*country, &s);
+            }
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [countries](const auto& x, const auto& y) {
+        return countries->At(x.first).name < countries->At(y.first).name;
+    });
+    out.Append("\nClassement par pays\n");
+    for (std::size_t i = 0; i < rows.size();) {
+        const Country& country = countries->At(rows[i].first);
+        out.Append("  ").Append(country.name).Append(" (").Append(country.prefix).Append(")\n");
+        std::vector<std::pair<std::string, std::size_t>> places; // by section
+        for (; i < rows.size() && countries->At(rows[i].first).name == country.name; ++i) {
+            const StationResult& s = *rows[i].second;
+            const ContestLog& log = input.logs[s.log];
+            const std::string section = SectionText(log);
+            auto place = std::find_if(places.begin(), places.end(),
+                                      [&section](const auto& p) { return p.first == section; });
+            if (place == places.end()) {
+                place = places.insert(places.end(), {section, 0});
+            }
+            ++place->second;
+            out.Append(RightAligned(std::to_string(place->second), 7)).Append("  ");
+            out.Append(Padded(CallOf(log), 12)).Append(" ").Append(Padded(section, 15));
+            out.Append(" ").Append(RightAligned(std::to_string(s.checkedScore), 14)).Append("\n");
+        }
+    }
+}
+
 } // namespace
+
+std::optional<std::int64_t> ClaimedScoreOf(const ContestInput& input, const StationResult& s) {
+    const CheckedLog& checked = input.logs[s.log].checked;
+    if (const auto total = Digits(checked.total.claimed); total && *total > 0) {
+        return total;
+    }
+    if (const auto points = Digits(checked.points.claimed);
+        points && *points > 0 && s.multipliers == 0) {
+        return points;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> LostPercentOf(const ContestInput& input, const StationResult& s) {
+    const std::optional<std::int64_t> claimed = ClaimedScoreOf(input, s);
+    if (!claimed) {
+        return std::nullopt;
+    }
+    const double lost =
+        100.0 * static_cast<double>(*claimed - s.checkedScore) / static_cast<double>(*claimed);
+    return std::round(lost * 100.0) / 100.0;
+}
+
+NotInLogIndex::NotInLogIndex(const ContestInput& input, const ContestResult& result,
+                             std::size_t band, bool portableIsSameStation) {
+    const std::vector<StationResult>& stations = result.bands[band].stations;
+    byStation_.resize(stations.size());
+    std::unordered_map<std::string, std::size_t> byCall;
+    for (std::size_t s = 0; s < stations.size(); ++s) {
+        byCall.emplace(StationKey(input.logs[stations[s].log].call, portableIsSameStation), s);
+    }
+    for (std::size_t s = 0; s < stations.size(); ++s) {
+        const StationResult& from = stations[s];
+        const ContestLog& log = input.logs[from.log];
+        for (std::size_t k = 0; k < from.qsos.size(); ++k) {
+            if (from.qsos[k].verdict != Verdict::NotInLog) {
+                continue;
+            }
+            const auto named =
+                byCall.find(StationKey(FieldsOf(log, k).Field(3), portableIsSameStation));
+            if (named != byCall.end() && named->second != s) {
+                byStation_[named->second].push_back(QsoRef{from.log, k});
+            }
+        }
+    }
+    for (std::vector<QsoRef>& refs : byStation_) { // by the other log's file, then line
+        std::sort(refs.begin(), refs.end(), [&input](const QsoRef& x, const QsoRef& y) {
+            return input.logs[x.log].path != input.logs[y.log].path
+                       ? input.logs[x.log].path < input.logs[y.log].path
+                       : x.qso < y.qso;
+        });
+    }
+}
 
 std::string QsoTimeText(const ContestLog& log, std::size_t qso) {
     const TrimmedQso f = FieldsOf(log, qso);
@@ -189,12 +479,20 @@ void WriteVerdictsJson(JsonWriter& json) {
 }
 
 void WriteStationJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
-                      std::size_t band, std::size_t station) {
+                      std::size_t band, std::size_t station, const NotInLogIndex* notInLog) {
+    WriteStation(json, input, result, band, station, notInLog, PathView());
+}
+
+namespace {
+
+void WriteStation(JsonWriter& json, const ContestInput& input, const ContestResult& result,
+                  std::size_t band, std::size_t station, const NotInLogIndex* notInLog,
+                  const PathView& shown) {
     const StationResult& s = result.bands[band].stations[station];
     const ContestLog& log = input.logs[s.log];
     json.BeginObject();
     json.Key("call").String(CallOf(log));
-    json.Key("file").DisplayString(log.path);
+    json.Key("file").DisplayString(shown(log.path));
     json.Key("counts").BeginObject();
     WriteCounts(json, CountsOf(s));
     json.EndObject();
@@ -220,17 +518,39 @@ void WriteStationJson(JsonWriter& json, const ContestInput& input, const Contest
         json.Key("expected");
         expected.empty() ? json.Null() : json.DisplayString(expected);
         json.Key("other");
-        WriteOther(json, input, result, q);
+        WriteOther(json, input, result, q, shown);
         json.EndObject();
+    }
+    json.EndArray();
+    json.Key("notInThisLog").BeginArray();
+    if (notInLog != nullptr) {
+        for (const QsoRef& ref : notInLog->Of(station)) {
+            const ContestLog& other = input.logs[ref.log];
+            json.SetCodePage(CodePage::Utf8);
+            json.BeginObject();
+            json.Key("file").DisplayString(shown(other.path));
+            json.Key("call").String(CallOf(other));
+            json.SetCodePage(other.codePage);
+            json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, ref.qso)));
+            json.Key("time").String(QsoTimeText(other, ref.qso));
+            json.Key("text").DisplayString(other.QsoText(ref.qso));
+            json.EndObject();
+        }
     }
     json.EndArray();
     json.EndObject();
     json.SetCodePage(CodePage::Utf8);
 }
 
+} // namespace
+
 void WriteContestJson(JsonWriter& json, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile,
-                      std::string_view rulesSha256) {
+                      std::string_view rulesSha256, const ContestJsonOptions& options) {
+    const PathView shown = options.fileNamesOnly ? PathView(input) : PathView();
+    if (options.fileNamesOnly) {
+        rulesFile = rulesFile.substr(rulesFile.rfind('/') + 1);
+    }
     json.BeginObject();
     json.Key("rules").BeginObject();
     json.Key("name").String(rules.name);
@@ -275,7 +595,7 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
             }
         }
         json.BeginObject();
-        json.Key("file").DisplayString(row.path);
+        json.Key("file").DisplayString(shown(row.path));
         const auto text = [&](const std::string& value) {
             log == nullptr || value.empty() ? json.Null() : json.String(value);
         };
@@ -289,10 +609,11 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
                                   : row.log->checklog ? "checklog"
                                                       : "kept");
         json.Key("reason");
-        row.note != nullptr && !row.note->reason.empty() ? json.String(Shown(row.note->reason))
-                                                         : json.Null();
+        row.note != nullptr && !row.note->reason.empty()
+            ? json.String(Shown(shown.InText(row.note->reason)))
+            : json.Null();
         json.Key("kept");
-        row.note != nullptr && !row.note->kept.empty() ? json.String(Shown(row.note->kept))
+        row.note != nullptr && !row.note->kept.empty() ? json.String(Shown(shown(row.note->kept)))
                                                        : json.Null();
         json.EndObject();
     }
@@ -310,9 +631,11 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
         json.Key("checklogs").Integer(static_cast<std::int64_t>(stats.checklogs));
         json.Key("results").BeginArray();
         for (const StationResult& s : band.stations) {
-            WriteResultRow(json, input, s);
+            WriteResultRow(json, input, s, shown, options.countries);
         }
         json.EndArray();
+        WriteOdx(json, input, band);
+        const NotInLogIndex notInLog(input, result, b, rules.portableIsSameStation);
         json.Key("stations").BeginArray();
         // A station per processor formatted side by side, then written in order: the same
         // bytes as one after the other, with only a block's text held at once.
@@ -328,7 +651,8 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
                                    OutputBuffer text(
                                        [&texts, k](std::string_view chunk) { texts[k] += chunk; });
                                    JsonWriter item(text);
-                                   WriteStationJson(item, input, result, b, first + k);
+                                   WriteStation(item, input, result, b, first + k, &notInLog,
+                                                shown);
                                }
                            });
             for (std::size_t k = 0; k < count; ++k) {
@@ -357,7 +681,8 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
 }
 
 void WriteStationText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
-                      std::size_t band, std::size_t station, std::string_view decimalSeparator) {
+                      std::size_t band, std::size_t station, std::string_view decimalSeparator,
+                      const NotInLogIndex* notInLog) {
     const StationResult& s = result.bands[band].stations[station];
     const ContestLog& log = input.logs[s.log];
     const BandGroup& group = input.groups[result.bands[band].group];
@@ -373,10 +698,10 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
     }
     out.Append("\n  Points contrôlés").Append(kNbsp).Append(": ");
     out.Append(std::to_string(s.checkedScore));
-    if (s.claimedScore != 0) {
-        out.Append(" (déclarés").Append(kNbsp).Append(": ").Append(std::to_string(s.claimedScore));
+    if (const auto claimed = ClaimedScoreOf(input, s)) {
+        out.Append(" (déclarés").Append(kNbsp).Append(": ").Append(std::to_string(*claimed));
         out.Append(", perte").Append(kNbsp).Append(": ").Append(
-            Decimal(s.lostPercent, decimalSeparator));
+            Decimal(*LostPercentOf(input, s), decimalSeparator));
         out.Append(kNbsp).Append("%)");
     }
     out.Append("\n");
@@ -432,11 +757,23 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
             }
         }
     }
+    if (notInLog != nullptr && !notInLog->Of(station).empty()) {
+        out.Append("  Absents de ce journal, tenus par l’autre station").Append(kNbsp).Append(": ");
+        out.Append(std::to_string(notInLog->Of(station).size())).Append("\n");
+        for (const QsoRef& ref : notInLog->Of(station)) {
+            const ContestLog& other = input.logs[ref.log];
+            out.Append("    chez ").Append(CallOf(other)).Append(" (").Append(Shown(other.path));
+            out.Append(") ligne ").Append(std::to_string(LineOf(other, ref.qso))).Append(", ");
+            out.Append(QsoTimeText(other, ref.qso)).Append(kNbsp).Append(": ");
+            out.Append(Decoded(other, other.QsoText(ref.qso))).Append("\n");
+        }
+    }
 }
 
 void WriteContestText(OutputBuffer& out, const ContestInput& input, const ContestResult& result,
                       const ContestRules& rules, std::string_view rulesFile,
-                      std::string_view rulesSha256, std::string_view decimalSeparator) {
+                      std::string_view rulesSha256, std::string_view decimalSeparator,
+                      const CountryTable* countries) {
     out.Append("Concours").Append(kNbsp).Append(": ").Append(rules.name).Append("\n");
     if (!rulesFile.empty()) {
         out.Append("Règles").Append(kNbsp).Append(": ").Append(rulesFile);
@@ -480,16 +817,22 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
             const ContestLog& log = input.logs[s.log];
             out.Append(RightAligned(log.checklog ? "-" : std::to_string(s.position), 5));
             out.Append("  ").Append(Padded(CallOf(log), 12)).Append(" ");
-            out.Append(Padded(log.checklog ? "contrôle" : SectionOf(log), 15)).Append(" ");
+            out.Append(Padded(log.checklog ? "contrôle" : SectionText(log), 15)).Append(" ");
             out.Append(RightAligned(std::to_string(s.claimedQsos), 10)).Append(" ");
-            out.Append(RightAligned(std::to_string(s.claimedScore), 13)).Append(" ");
+            const std::optional<std::int64_t> claimed = ClaimedScoreOf(input, s);
+            out.Append(RightAligned(claimed ? std::to_string(*claimed) : "-", 13)).Append(" ");
             out.Append(RightAligned(std::to_string(s.checkedQsos), 11)).Append(" ");
             out.Append(RightAligned(std::to_string(s.checkedScore), 14)).Append(" ");
-            out.Append(RightAligned(Decimal(s.lostPercent, decimalSeparator), 8)).Append("\n");
+            const std::optional<double> lost = LostPercentOf(input, s);
+            out.Append(RightAligned(lost ? Decimal(*lost, decimalSeparator) : "-", 8));
+            out.Append("\n");
         }
+        WriteOdxText(out, input, band);
+        WriteCountriesText(out, input, band, countries);
         out.Append("\nRapports UBN\n\n");
+        const NotInLogIndex notInLog(input, result, b, rules.portableIsSameStation);
         for (std::size_t s = 0; s < band.stations.size(); ++s) {
-            WriteStationText(out, input, result, b, s, decimalSeparator);
+            WriteStationText(out, input, result, b, s, decimalSeparator, &notInLog);
             out.Append("\n");
         }
     }
@@ -530,7 +873,10 @@ void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const Contest
         for (const StationResult& s : band.stations) {
             const ContestLog& log = input.logs[s.log];
             std::array<char, 32> lost{};
-            std::snprintf(lost.data(), lost.size(), "%.2f", s.lostPercent);
+            const std::optional<std::int64_t> claimed = ClaimedScoreOf(input, s);
+            if (claimed) {
+                std::snprintf(lost.data(), lost.size(), "%.2f", *LostPercentOf(input, s));
+            }
             out.Append(CsvField(group.band)).Append(",").Append(group.date).Append(",");
             out.Append(log.checklog ? std::string() : std::to_string(s.position)).Append(",");
             out.Append(CsvField(CallOf(log)))
@@ -538,7 +884,7 @@ void WriteContestCsv(OutputBuffer& out, const ContestInput& input, const Contest
                 .Append(CsvField(SectionOf(log)))
                 .Append(",");
             out.Append(std::to_string(s.claimedQsos)).Append(",");
-            out.Append(std::to_string(s.claimedScore)).Append(",");
+            out.Append(claimed ? std::to_string(*claimed) : std::string()).Append(",");
             out.Append(std::to_string(s.checkedQsos)).Append(",");
             out.Append(std::to_string(s.checkedScore)).Append(",").Append(lost.data());
             for (const std::size_t count : CountsOf(s)) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes the contest's HTML report: each file under a temporary name opened without following
+// Writes the contest's HTML report: its page under a temporary name opened without following
 // links, then renamed into place.
 #include "contest/HtmlReport.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -108,80 +109,45 @@ bool WriteOne(int folder, const std::string& dir, const std::string& name,
     return written;
 }
 
-void AppendHex4(std::string& out, unsigned value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(value >> shift) & 0xFu];
-    }
-}
-
-// data.js's text, made as the document comes in pieces and handed to `sink` in pieces of about
-// a mebibyte, so that a large document is never held; stops at the first piece `sink` refuses.
-class DataScript {
+// The data block's content, made as the document comes in pieces and handed to `sink` in pieces
+// of about a mebibyte, so that a large document is never held; stops at the first piece `sink`
+// refuses. Only '<' can end a script's data or open markup in it; in JSON it stands inside a
+// string, where \u003c reads the same.
+class DataBlock {
 public:
-    explicit DataScript(std::function<bool(std::string_view)> sink) : sink_(std::move(sink)) {
+    explicit DataBlock(std::function<bool(std::string_view)> sink) : sink_(std::move(sink)) {
         out_.reserve(kPiece + 16);
-        out_ += "// The contest's data for index.html, written by Torvix Statistiques.\n"
-                "window.torvixVerdicts = ";
+        out_ += "{\"verdicts\": ";
         {
-            OutputBuffer text([this](std::string_view chunk) { out_ += chunk; });
+            OutputBuffer text([this](std::string_view chunk) { Add(chunk); });
             JsonWriter json(text);
             WriteVerdictsJson(json); // the labels the page shows, from the reports' own table
         }
-        out_ += ";\nwindow.torvixContest = JSON.parse(\"";
+        out_ += ",\n\"contest\": ";
     }
 
     void Add(std::string_view json) {
-        if (!carry_.empty()) { // the start of a line separator cut at the last piece's end
-            std::string joined = carry_;
-            joined.append(json);
-            carry_.clear();
-            Escape(joined, false);
-        } else {
-            Escape(json, false);
-        }
-    }
-
-    // Ends the script; false when the sink refused a piece.
-    bool Finish() {
-        const std::string rest = std::move(carry_);
-        carry_.clear();
-        Escape(rest, true);
-        out_ += "\");\n";
-        Emit();
-        return ok_;
-    }
-
-private:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-    void Escape(std::string_view json, bool last) {
         for (std::size_t i = 0; i < json.size() && ok_; ++i) {
-            const auto byte = static_cast<unsigned char>(json[i]);
-            if (byte == '"' || byte == '\\') {
-                out_ += '\\';
-                out_ += static_cast<char>(byte);
-            } else if (byte < 0x20 || byte == 0x7F) {
-                AppendHex4(out_, byte);
-            } else if (byte == 0xE2 && !last && i + 2 >= json.size() &&
-                       (i + 1 == json.size() || static_cast<unsigned char>(json[i + 1]) == 0x80)) {
-                carry_.assign(json.substr(i)); // decided with the next piece
-                return;
-            } else if (byte == 0xE2 && i + 2 < json.size() &&
-                       static_cast<unsigned char>(json[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(json[i + 2]) & 0xFEu) == 0xA8) {
-                // U+2028 and U+2029 end a line in older JavaScript readers, even inside a string.
-                AppendHex4(out_, 0x2000u + static_cast<unsigned char>(json[i + 2]) - 0x80u);
-                i += 2;
+            if (json[i] == '<') {
+                out_ += "\\u003c";
             } else {
-                out_ += static_cast<char>(byte);
+                out_ += json[i];
             }
             if (out_.size() >= kPiece) {
                 Emit();
             }
         }
     }
+
+    // Ends the object; false when the sink refused a piece.
+    bool Finish() {
+        out_ += "}";
+        Emit();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
     void Emit() {
         if (ok_ && !out_.empty()) {
@@ -192,21 +158,29 @@ private:
 
     std::function<bool(std::string_view)> sink_;
     std::string out_;
-    std::string carry_;
     bool ok_ = true;
 };
 
+const EmbeddedFile& PagePiece(std::string_view name) {
+    for (const EmbeddedFile& piece : HtmlReportPagePieces()) {
+        if (piece.name == name) {
+            return piece;
+        }
+    }
+    std::abort(); // the build makes both pieces
+}
+
 } // namespace
 
-std::string HtmlReportDataScript(std::string_view contestJson) {
-    std::string script;
-    DataScript data([&script](std::string_view piece) {
-        script += piece;
+std::string HtmlReportDataBlock(std::string_view contestJson) {
+    std::string block;
+    DataBlock data([&block](std::string_view piece) {
+        block += piece;
         return true;
     });
     data.Add(contestJson);
     data.Finish();
-    return script;
+    return block;
 }
 
 bool WriteHtmlReport(const std::string& dir, std::string_view contestJson, std::string& error) {
@@ -227,18 +201,15 @@ bool WriteHtmlReport(const std::string& dir, const DocumentWriter& writeDocument
         error = "Impossible d’ouvrir le dossier " + Quoted(dir) + " : " + Reason(errno);
         return false;
     }
-    for (const EmbeddedFile& file : HtmlReportFiles()) {
-        const BodyWriter body = [&file](int fd) { return WriteAll(fd, file.bytes); };
-        if (!WriteOne(folder.Fd(), dir, std::string(file.name), body, error)) {
+    const BodyWriter page = [&writeDocument](int fd) {
+        if (!WriteAll(fd, PagePiece("head").bytes)) {
             return false;
         }
-    }
-    const BodyWriter data = [&writeDocument](int fd) {
-        DataScript script([fd](std::string_view piece) { return WriteAll(fd, piece); });
-        writeDocument([&script](std::string_view piece) { script.Add(piece); });
-        return script.Finish();
+        DataBlock data([fd](std::string_view piece) { return WriteAll(fd, piece); });
+        writeDocument([&data](std::string_view piece) { data.Add(piece); });
+        return data.Finish() && WriteAll(fd, PagePiece("tail").bytes);
     };
-    return WriteOne(folder.Fd(), dir, std::string(kHtmlReportData), data, error);
+    return WriteOne(folder.Fd(), dir, std::string(kHtmlReportPage), page, error);
 }
 
 } // namespace torvix

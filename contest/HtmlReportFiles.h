@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The contest report's static files (its page, script, style, the table library and its licence),
-// held in the program: a source generated at build time defines them.
+// The contest report's page, held in the program: made one file at build time (its style sheet,
+// its scripts and the table library's licence inside), cut where its data goes. A source
+// generated at build time defines it.
 #pragma once
 
 #include <span>
@@ -9,11 +10,11 @@
 namespace torvix {
 
 struct EmbeddedFile {
-    std::string_view name;  // its name in the report's folder
+    std::string_view name;  // "head" or "tail"
     std::string_view bytes; // its content
 };
 
-// The files in the order they are written.
-std::span<const EmbeddedFile> HtmlReportFiles();
+// The page before its data block's content, then the page after it: two pieces.
+std::span<const EmbeddedFile> HtmlReportPagePieces();
 
 } // namespace torvix

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The verdict table walked: each row a code of its own and French labels, and each verdict, met
 // in a generated contest, reaching every report through its row (the HTML page's labels from
-// data.js). CW is not allowed here, so that every verdict is met.
+// its data block). CW is not allowed here, so that every verdict is met.
 TEST(VerdictTable, EveryVerdictReachesTheReportsThroughItsRow) {
     std::set<std::string_view> codes;
     for (std::size_t v = 0; v < torvix::kVerdictCount; ++v) {
@@ -171,7 +171,7 @@ TEST(VerdictTable, EveryVerdictReachesTheReportsThroughItsRow) {
         torvix::OutputBuffer out([&csv](std::string_view chunk) { csv += chunk; });
         torvix::WriteContestCsv(out, input, result);
     }
-    const std::string data = torvix::HtmlReportDataScript("{}");
+    const std::string data = torvix::HtmlReportDataBlock("{}");
     const std::string titles = csv.substr(0, csv.find('\n'));
     std::size_t lastInData = 0;
     for (const torvix::VerdictInfo& row : torvix::kVerdicts) {
@@ -200,8 +200,8 @@ TEST(VerdictTable, EveryVerdictReachesTheReportsThroughItsRow) {
                                    std::string(row.label) + "\",\"countLabel\":\"" +
                                    std::string(row.countLabel) + "\"}";
         const std::size_t at = data.find(inData);
-        EXPECT_NE(at, std::string::npos) << inData << " in data.js";
-        EXPECT_GE(at, lastInData) << code << " in the table's order in data.js";
+        EXPECT_NE(at, std::string::npos) << inData << " in the page's data";
+        EXPECT_GE(at, lastInData) << code << " in the table's order in the page's data";
         lastInData = at == std::string::npos ? lastInData : at;
     }
 }

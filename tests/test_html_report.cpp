@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The contest's HTML report as written to disk: its files and only those, links at their names
-// replaced and never followed, the failures in French, and data.js giving back the document.
+// The contest's HTML report as written to disk: its page and only that, one file that needs no
+// other, a link at its name replaced and never followed, the failures in French, and its data
+// block giving back the document.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,24 +51,24 @@ std::set<std::string> Names(const fs::path& dir) {
 }
 
 std::set<std::string> ReportNames() {
-    std::set<std::string> names{std::string(kHtmlReportData)};
-    for (const EmbeddedFile& file : HtmlReportFiles()) {
-        names.insert(std::string(file.name));
-    }
-    return names;
+    return {std::string(kHtmlReportPage)};
 }
 
-// The document data.js holds: its string literal read back as JSON reads a string.
-std::string DocumentOf(const std::string& script) {
-    const std::string open = "window.torvixContest = JSON.parse(\"";
-    const std::size_t start = script.find(open);
-    const std::size_t end = script.rfind("\");");
-    if (start == std::string::npos || end == std::string::npos || end < start + open.size()) {
-        ADD_FAILURE() << "no JSON.parse call in " << script.substr(0, 200);
+// The content of the page's data block.
+std::string BlockOf(const std::string& page) {
+    const std::string open = "<script type=\"application/json\" id=\"report-data\">";
+    const std::size_t start = page.find(open);
+    const std::size_t end = page.find("</script>", start);
+    if (start == std::string::npos || end == std::string::npos) {
+        ADD_FAILURE() << "no data block in " << page.substr(0, 200);
         return {};
     }
-    const std::string literal = script.substr(start + open.size(), end - start - open.size());
-    return nlohmann::json::parse("\"" + literal + "\"").get<std::string>();
+    return page.substr(start + open.size(), end - start - open.size());
+}
+
+// The contest document the page's data block holds, as JSON reads it.
+nlohmann::json DocumentOf(const std::string& page) {
+    return nlohmann::json::parse(BlockOf(page)).at("contest");
 }
 
 class HtmlReportTest : public ::testing::Test {
@@ -100,17 +101,48 @@ TEST_F(HtmlReportTest, WritesItsOwnFilesBesideOthersAndReplacesAnEarlierReport) 
     expected.insert("notes.txt");
     EXPECT_EQ(Names(dir), expected) << "no temporary file is left, nothing else is written";
     EXPECT_EQ(ReadAll(dir / "notes.txt"), "à garder");
-    for (const EmbeddedFile& file : HtmlReportFiles()) {
-        EXPECT_EQ(ReadAll(dir / file.name), file.bytes) << file.name;
-    }
-    EXPECT_EQ(DocumentOf(ReadAll(dir / kHtmlReportData)), json);
-    EXPECT_NE(ReadAll(dir / "index.html").find("script-src 'self'"), std::string::npos);
+    const std::string page = ReadAll(dir / kHtmlReportPage);
+    EXPECT_EQ(DocumentOf(page), nlohmann::json::parse(json));
+    EXPECT_EQ(page.rfind(HtmlReportPagePieces()[0].bytes, 0), 0U);
+    EXPECT_TRUE(page.ends_with(HtmlReportPagePieces()[1].bytes));
 
-    // A second run over the first replaces its files, the other file still untouched.
+    // A second run over the first replaces its page, the other file still untouched.
     ASSERT_TRUE(WriteHtmlReport(dir.string(), "{\"bands\": []}", error)) << error;
     EXPECT_EQ(Names(dir), expected);
-    EXPECT_EQ(DocumentOf(ReadAll(dir / kHtmlReportData)), "{\"bands\": []}");
+    EXPECT_EQ(DocumentOf(ReadAll(dir / kHtmlReportPage)), nlohmann::json::parse("{\"bands\": []}"));
     EXPECT_EQ(ReadAll(dir / "notes.txt"), "à garder");
+}
+
+// Opened from file:, a page may read no file beside it: the report's page names none, and its
+// policy allows its own scripts and style by their hashes, never any inline text.
+TEST_F(HtmlReportTest, ThePageNeedsNoOtherFileAndAllowsOnlyItsOwnScripts) {
+    std::string error;
+    ASSERT_TRUE(WriteHtmlReport(root_.string(), "{}", error)) << error;
+    const std::string page = ReadAll(root_ / kHtmlReportPage);
+    for (const char* reference : {" src=", "<link", "@import", "url("}) {
+        EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+    }
+    const std::size_t policy = page.find("Content-Security-Policy");
+    ASSERT_NE(policy, std::string::npos);
+    const std::string csp = page.substr(policy, page.find('>', policy) - policy);
+    EXPECT_NE(csp.find("default-src 'none'"), std::string::npos) << csp;
+    EXPECT_EQ(csp.find("unsafe"), std::string::npos) << csp;
+    EXPECT_EQ(csp.find("'self'"), std::string::npos) << csp;
+    std::size_t hashes = 0;
+    for (std::size_t at = csp.find("'sha256-"); at != std::string::npos;
+         at = csp.find("'sha256-", at + 1)) {
+        ++hashes;
+    }
+    std::size_t inline_texts = 0;
+    for (const char* open : {"<script>", "<style>"}) {
+        for (std::size_t at = page.find(open); at != std::string::npos;
+             at = page.find(open, at + 1)) {
+            ++inline_texts;
+        }
+    }
+    EXPECT_EQ(hashes, inline_texts) << "a hash for each script and style sheet of the page";
+    EXPECT_EQ(inline_texts, 4U)
+        << "the table library, its number sorter, the page's script, its style";
 }
 
 TEST_F(HtmlReportTest, MakesTheFolderAndItsParentsWhenMissing) {
@@ -151,9 +183,8 @@ TEST_P(LinkAtReportName, IsReplacedByTheFileNeverFollowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LinkAtReportName,
-                         ::testing::Values(PlantedLink{"data.js", false},
-                                           PlantedLink{"data.js", true},
-                                           PlantedLink{"index.html", false}),
+                         ::testing::Values(PlantedLink{"index.html", false},
+                                           PlantedLink{"index.html", true}),
                          [](const auto& param) {
                              std::string name = param.param.name;
                              name = name.substr(0, name.find('.'));
@@ -171,16 +202,15 @@ TEST_F(HtmlReportTest, FailuresNameTheFolderOrFileAndLeaveNoTemporaryFile) {
         << error;
     EXPECT_EQ(ReadAll(file), "x");
 
-    // A folder stands at data.js's name: the other files are written, data.js's temporary file
-    // is removed, the folder stays.
+    // A folder stands at the page's name: the page's temporary file is removed, the folder stays.
     const fs::path dir = root_ / "rapport";
-    fs::create_directories(dir / "data.js");
-    WriteAll(dir / "data.js" / "dedans.txt", "y");
+    fs::create_directories(dir / "index.html");
+    WriteAll(dir / "index.html" / "dedans.txt", "y");
     error.clear();
     EXPECT_FALSE(WriteHtmlReport(dir.string(), "{}", error));
-    EXPECT_NE(error.find("« " + (dir / "data.js").string() + " »"), std::string::npos) << error;
+    EXPECT_NE(error.find("« " + (dir / "index.html").string() + " »"), std::string::npos) << error;
     EXPECT_EQ(Names(dir), ReportNames());
-    EXPECT_EQ(ReadAll(dir / "data.js" / "dedans.txt"), "y");
+    EXPECT_EQ(ReadAll(dir / "index.html" / "dedans.txt"), "y");
 }
 
 TEST_F(HtmlReportTest, AnUnwritableFolderGivesAFrenchErrorNamingIt) {
@@ -235,26 +265,26 @@ struct DocumentText {
     std::string json;
 };
 
-class DataScript : public ::testing::TestWithParam<DocumentText> {};
+class DataBlock : public ::testing::TestWithParam<DocumentText> {};
 
-// The page reads the document back from the script's string whatever it holds, and nothing in
-// it ends the string or the line early.
-TEST_P(DataScript, HoldsTheDocumentAsOneStringOnOneLine) {
+// Nothing in the document ends the block early or opens markup in it, and the page reads the
+// document back as it was.
+TEST_P(DataBlock, HoldsTheDocumentWithoutMarkup) {
     const std::string& json = GetParam().json;
-    const std::string script = HtmlReportDataScript(json);
-    EXPECT_EQ(DocumentOf(script), json);
-    const std::string call = script.substr(script.find("JSON.parse"));
-    EXPECT_EQ(call.find('\n'), call.size() - 1) << "a line end inside the string";
-    EXPECT_EQ(call.find('\r'), std::string::npos);
-    EXPECT_EQ(call.find("\xE2\x80\xA8"), std::string::npos);
-    EXPECT_EQ(call.find("\xE2\x80\xA9"), std::string::npos);
+    const std::string block = HtmlReportDataBlock(json);
+    EXPECT_EQ(block.find('<'), std::string::npos);
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (!document.is_discarded()) {
+        EXPECT_EQ(nlohmann::json::parse(block).at("contest"), document);
+    } else {
+        EXPECT_TRUE(nlohmann::json::parse(block, nullptr, false).is_discarded())
+            << "a malformed document stays malformed for the page to say so";
+    }
 }
 
-// The document handed over in pieces, cut anywhere (inside an escape, inside a line separator,
-// inside another character of the same first byte), gives data.js as the whole document does.
-TEST_P(DataScript, IsTheSameWhenTheDocumentComesInPieces) {
+// The document handed over in pieces, cut anywhere, gives the page the whole document does.
+TEST_P(DataBlock, IsTheSameWhenTheDocumentComesInPieces) {
     const std::string& json = GetParam().json;
-    const std::string whole = HtmlReportDataScript(json);
     char pattern[] = "/tmp/torvix-html-pieces-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
@@ -272,8 +302,10 @@ TEST_P(DataScript, IsTheSameWhenTheDocumentComesInPieces) {
             },
             error);
         EXPECT_TRUE(ok) << error;
-        return ReadAll(dir / kHtmlReportData);
+        return ReadAll(dir / kHtmlReportPage);
     };
+    const std::string whole = written({});
+    EXPECT_EQ(BlockOf(whole), HtmlReportDataBlock(json));
     std::vector<std::size_t> everyByte;
     for (std::size_t cut = 1; cut < json.size(); ++cut) {
         everyByte.push_back(cut);
@@ -288,22 +320,24 @@ TEST_P(DataScript, IsTheSameWhenTheDocumentComesInPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, DataScript,
+    Texts, DataBlock,
     ::testing::Values(
         DocumentText{"QuotesAndBackslashes", R"({"call": "F1\"AAA\\", "x": "\"); alert(1); (\""})"},
-        DocumentText{"ControlBytes", std::string("{\"a\": \"\x01\",\n\t\"b\": 1\r}\x7f")},
+        DocumentText{"EndOfBlockInAText",
+                     R"({"call": "</script><script>window.injected = 1</script>", "c": "<!--"})"},
+        DocumentText{"EscapedLessThan", R"({"a": "\\u003c", "b": "\u003c/SCRIPT"})"},
         DocumentText{"LineAndParagraphSeparators",
                      "{\"a\": \"x\xE2\x80\xA8y\xE2\x80\xA9z\xE2\x80\xAA\"}"},
-        DocumentText{"MarkupAndAccents", "{\"call\": \"</script><b>é€\", \"n\": \"\\u00e9\"}"},
-        DocumentText{"Empty", ""},
-        // Escapes astride the places where the writer hands its text over in pieces.
+        DocumentText{"MarkupAndAccents", "{\"call\": \"</ScRiPt ><b>é€\", \"n\": \"\\u00e9\"}"},
+        DocumentText{"Malformed", "{\"bands\": [<"}, DocumentText{"Empty", ""},
+        // '<' astride the places where the writer hands its text over in pieces.
         DocumentText{"LargerThanAPiece",
                      [] {
-                         std::string text;
+                         std::string text = "[";
                          for (int i = 0; i < 300'000; ++i) {
-                             text += "a\"\xE2\x80\xA8\\\n";
+                             text += "\"a<\\\"\xE2\x80\xA8</script>\",";
                          }
-                         return text;
+                         return text + "1]";
                      }()}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The contest's HTML report in the real browser, opened from file:// as a contest manager opens
-// it: the tables against the document, sorting by a column, a call holding markup shown as text,
-// and the page's content policy obeyed and enforced.
+// The contest's HTML report in the real browser, opened from file: in the program's own browser
+// profile (where a local page may read no other file) as a contest manager opens it: the tables
+// against the document, sorting by a column, a call holding markup shown as text, the page made
+// whole and within the page's width for printing, and its content policy obeyed and enforced.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,8 @@
 #include <QWebEngineView>
 
 #include "WindowTest.h"
+#include "app/BrowserProfile.h"
+#include "app/UnitZero.h"
 #include "contest/HtmlReport.h"
 
 using namespace Qt::StringLiterals;
@@ -87,18 +92,15 @@ private:
         return calls;
     }
 
-    // Writes a report of `document` into a folder of its own (without its data.js if asked), loads
-    // it and waits for the page's state to be `state`.
-    void LoadReport(const QByteArray& document, bool removeData, const QString& state) {
+    // Writes a report of `document` into a folder of its own, loads it and waits for the page's
+    // state to be `state`.
+    void LoadReport(const QByteArray& document, const QString& state) {
         reportFolders_.push_back(std::make_unique<QTemporaryDir>());
         const QTemporaryDir& folder = *reportFolders_.back();
         QVERIFY(folder.isValid());
         std::string error;
         QVERIFY2(WriteHtmlReport(folder.path().toStdString(), document.toStdString(), error),
                  error.c_str());
-        if (removeData) {
-            QVERIFY(QFile::remove(folder.filePath(u"data.js"_s)));
-        }
         QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
         page_->load(QUrl::fromLocalFile(folder.filePath(u"index.html"_s)));
         QVERIFY(loaded.wait(kPageTimeout));
@@ -130,11 +132,11 @@ private Q_SLOTS:
         QVERIFY2(WriteHtmlReport(folder_.path().toStdString(), json.toStdString(), error),
                  error.c_str());
 
-        // A profile of the test's own, which keeps nothing; only this page may read file://.
-        profile_ = new QWebEngineProfile(this);
+        // The program's own profile: a page opened from a file reads no other file.
+        profile_ = MakeBrowserProfile(this);
         page_ = new ConsolePage(profile_, this);
-        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        page_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        QVERIFY(
+            !page_->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
         view_ = new QWebEngineView();
         view_->setPage(page_);
         view_->resize(1200, 800);
@@ -170,12 +172,19 @@ private Q_SLOTS:
             QVERIFY(!multipliers); // the fixture has none: no column for them
             for (const QJsonValue& r : bands[b][u"results"].toArray()) {
                 const bool checklog = r[u"checklog"].toBool();
-                expected.append(QJsonArray{
-                    checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
-                    r[u"section"].toString() + (checklog ? u" (journal de contrôle)"_s : QString()),
-                    Number(r[u"claimedQsos"]), Number(r[u"claimedScore"]),
-                    Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
-                    Number(r[u"lostPercent"])});
+                const QString section = r[u"section"].toString().isEmpty()
+                                            ? u"inconnue : "_s + r[u"psect"].toString()
+                                            : r[u"section"].toString();
+                // Without a claim, neither the claimed score nor a loss is shown.
+                const auto orNone = [](const QJsonValue& v) {
+                    return v.isNull() ? QString() : Number(v);
+                };
+                expected.append(
+                    QJsonArray{checklog ? QString() : Number(r[u"position"]), r[u"call"].toString(),
+                               section + (checklog ? u" (journal de contrôle)"_s : QString()),
+                               Number(r[u"claimedQsos"]), orNone(r[u"claimedScore"]),
+                               Number(r[u"checkedQsos"]), Number(r[u"checkedScore"]),
+                               orNone(r[u"lostPercent"])});
             }
             QCOMPARE(Rows(u"#results-%1 tbody tr"_s.arg(b)), expected);
         }
@@ -188,6 +197,51 @@ private Q_SLOTS:
             Evaluate(*page_, u"document.querySelector('#results-0 tbody tr .lost').textContent"_s)
                 .toString(),
             u"14,71\u00a0%"_s);
+    }
+
+    void odxAndCountryTablesAreTheDocuments() {
+        QJsonArray expected;
+        for (const QJsonValue& odx : document_[u"bands"][0][u"odx"].toArray()) {
+            expected.append(QJsonArray{odx[u"call"], odx[u"locator"], Number(odx[u"km"]),
+                                       odx[u"other"], odx[u"otherLocator"], odx[u"time"],
+                                       Number(odx[u"line"])});
+        }
+        QCOMPARE(expected.size(), 3);
+        QCOMPARE(Rows(u"#odx-0 tbody tr"_s), expected);
+        QCOMPARE(Evaluate(*page_, u"!!document.getElementById('odx-1')"_s).toBool(), false);
+
+        // Per band and country, in the order of the results, a place in each section; the
+        // checklog is left out.
+        const QString headings = u"Array.from(document.querySelectorAll('#countries-0 h4'))"
+                                 u".map(h => h.textContent).join('|')"_s;
+        QCOMPARE(Evaluate(*page_, headings).toString(),
+                 u"Czech Republic (OK) — 1 station|Fed. Rep. of Germany (DL) — 1 station|"
+                 u"France (F) — 2 stations"_s);
+        const QJsonArray france = Rows(u"#countries-0 .table-box:last-of-type tbody tr"_s);
+        QCOMPARE(france,
+                 (QJsonArray{QJsonArray{u"1"_s, u"F1AAA"_s, u"SINGLE-OP"_s, u"10"_s, u"2900"_s},
+                             QJsonArray{u"1"_s, u"F6KXX"_s, u"inconnue : MULTI-ÉTENDU"_s, u"14"_s,
+                                        u"5000"_s}}));
+    }
+
+    void notInThisLogShowsTheOtherSidesLine() {
+        const QJsonObject line =
+            document_[u"bands"][0][u"stations"][0][u"notInThisLog"][0].toObject();
+        OpenStation(0, 0);
+        QCOMPARE(Rows(u"#station-0-0 table.not-in-this-log tbody tr"_s),
+                 (QJsonArray{QJsonArray{line[u"call"], u"ok1zzz.edi"_s, Number(line[u"line"]),
+                                        line[u"time"], line[u"text"]}}));
+        // A station with nothing in its own list still shows what it lacks, markup as text.
+        OpenStation(0, 1);
+        QCOMPARE(
+            Evaluate(*page_, u"!!document.querySelector('#station-0-1 .ubn-empty')"_s).toBool(),
+            false);
+        QCOMPARE(Evaluate(*page_, u"document.querySelector('#station-0-1 .line-text')"
+                                  u".textContent"_s)
+                     .toString(),
+                 document_[u"bands"][0][u"stations"][1][u"notInThisLog"][0][u"text"].toString());
+        QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('#station-0-1 b').length"_s).toInt(),
+                 0);
     }
 
     void inputsAndStatisticsAreTheDocuments() {
@@ -272,9 +326,11 @@ private Q_SLOTS:
                 .toString(),
             qsos[0][u"other"][u"file"].toString());
         // A station's part is built only when opened.
-        QCOMPARE(Evaluate(*page_, u"document.querySelectorAll('details.station table').length"_s)
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            Evaluate(*page_, u"document.querySelectorAll('#station-0-2 table').length"_s).toInt(),
+            0);
+        QCOMPARE(Evaluate(*page_, u"document.getElementById('station-0-2').dataset.built"_s),
+                 QVariant());
     }
 
     void aDuplicateShowsTheQsoItRepeats() {
@@ -320,6 +376,54 @@ private Q_SLOTS:
             u"Aucun QSO à signaler."_s);
         Evaluate(*page_, u"document.querySelector('#band-1 button.close-all').click()"_s);
         QCOMPARE(Evaluate(*page_, open).toString(), u"false yes,false yes"_s);
+    }
+
+    // As a manager opens it: its path typed in the window's address box, shown by the window's
+    // own browser with every table.
+    void opensInTheWindowsOwnBrowser() {
+        TFormZero form(SharedDialogs());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ComboBoxURL->setEditText(QDir(folder_.path()).filePath(u"index.html"_s));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QWebEnginePage& page = *form.WebBrowser1->page();
+        QVERIFY(RunUntilScript(
+            page,
+            u"location.protocol === 'file:' && document.body ? document.body.dataset.state : ''"_s,
+            [](const QVariant& v) { return v.toString() == u"ready"_s; }, kPageTimeout));
+        QCOMPARE(
+            Evaluate(page, u"document.querySelectorAll('#results-0 tbody tr').length"_s).toInt(),
+            5);
+    }
+
+    // Printed, every list is there and no table runs past the page's width (an A4 page across,
+    // in CSS pixels); afterwards the page is as it was.
+    void printingOpensEveryListWithinThePage() {
+        view_->resize(1040, 800);
+        const QString states =
+            u"Array.from(document.querySelectorAll('details.station'))"
+            u".map(d => d.open + ' ' + d.getAttribute('data-built')).join(',')"_s;
+        Evaluate(*page_,
+                 u"document.querySelectorAll('details.station').forEach(d => d.open = false)"_s);
+        Evaluate(*page_, u"window.dispatchEvent(new Event('beforeprint'))"_s);
+        QCOMPARE(Evaluate(*page_, states).toString(), QStringList(7, u"true yes"_s).join(u','));
+        const QString overflow =
+            u"Array.from(document.querySelectorAll('table')).filter(t => "
+            u"t.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)"
+            u".map(t => t.id || t.className).join(',')"_s;
+        QVERIFY(RunUntilScript(
+            *page_, overflow, [](const QVariant& v) { return v.toString().isEmpty(); },
+            kPageTimeout));
+        // The files kept are in the results: only the others are printed in the list of files.
+        QCOMPARE(Evaluate(*page_, u"Array.from(document.querySelectorAll('#inputs-table tbody tr'))"
+                                  u".filter(r => r.offsetParent !== null).length"_s)
+                     .toInt(),
+                 2);
+        Evaluate(*page_, u"window.dispatchEvent(new Event('afterprint'))"_s);
+        QCOMPARE(Evaluate(*page_, states).toString(), QStringList(7, u"false yes"_s).join(u','));
+        QCOMPARE(Evaluate(*page_, u"document.body.classList.contains('printing')"_s).toBool(),
+                 false);
+        view_->resize(1200, 800);
     }
 
     // Last: it makes the page break its own policy on purpose.
@@ -369,8 +473,7 @@ private Q_SLOTS:
                                {u"date"_s, u"20260502"_s},
                                {u"results"_s, QJsonArray()},
                                {u"stations"_s, stations}};
-        LoadReport(QJsonDocument(QJsonObject{{u"bands"_s, QJsonArray{band}}}).toJson(), false,
-                   u"ready"_s);
+        LoadReport(QJsonDocument(QJsonObject{{u"bands"_s, QJsonArray{band}}}).toJson(), u"ready"_s);
         QCOMPARE(
             Evaluate(*page_, u"!!document.querySelector('#band-0 button.open-all')"_s).toBool(),
             buttons);
@@ -380,17 +483,16 @@ private Q_SLOTS:
 
     void withoutItsDataThePageSaysSo_data() {
         QTest::addColumn<QByteArray>("document");
-        QTest::addColumn<bool>("removeData");
-        QTest::newRow("data.js missing") << QByteArray("{}") << true;
-        QTest::newRow("document malformed") << QByteArray("{\"bands\": [") << false;
+        QTest::newRow("document empty") << QByteArray();
+        QTest::newRow("document malformed") << QByteArray("{\"bands\": [");
+        QTest::newRow("document not an object") << QByteArray("42");
     }
     void withoutItsDataThePageSaysSo() {
         QFETCH(QByteArray, document);
-        QFETCH(bool, removeData);
-        LoadReport(document, removeData, u"failed"_s);
+        LoadReport(document, u"failed"_s);
         QCOMPARE(Evaluate(*page_, u"document.getElementById('failure').textContent"_s).toString(),
-                 u"Les données du rapport (data.js) manquent ou sont illisibles : gardez ce "
-                 u"fichier à côté de index.html."_s);
+                 u"Les données du rapport manquent ou sont illisibles : écrivez-le de nouveau "
+                 u"avec torvix-stats contest --html."_s);
     }
 };
 

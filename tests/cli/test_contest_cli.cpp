@@ -141,8 +141,13 @@ TEST_F(ContestCli, ReportFolders) {
     const Outcome run = RunStats({QStringLiteral("contest"), QStringLiteral("--html"), html,
                                   QStringLiteral("--ubn"), ubn, logs_});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(QFile::exists(html + QStringLiteral("/index.html")));
-    EXPECT_TRUE(QFile::exists(html + QStringLiteral("/data.js")));
+    // One page, which names the logs by their file names, never by where they lie.
+    EXPECT_EQ(QDir(html).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+    QFile page(html + QStringLiteral("/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray pageBytes = page.readAll();
+    EXPECT_FALSE(pageBytes.contains(logs_.toUtf8())) << "a local path in the page";
+    EXPECT_TRUE(pageBytes.contains("f1aaa.edi"));
     QFile text(ubn + QStringLiteral("/F1AAA_145-MHz_20260502.txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QString report = QString::fromUtf8(text.readAll());
@@ -327,7 +332,7 @@ TEST_F(ContestCli, LogTextsReachNoOutputAsTheyAre) {
             written << name;
         }
     }
-    EXPECT_TRUE(written.contains(QStringLiteral("data.js")));
+    EXPECT_TRUE(written.contains(QStringLiteral("index.html")));
     // The call is still there, its hidden characters as visible escapes.
     const Outcome text = RunStats({QStringLiteral("contest"), logs_});
     EXPECT_TRUE(text.out.contains("DL0XX\\u001B]0;PWNED\\u0007\\u001B[2J\\u202E"))

@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The contest report's page: builds its tables from window.torvixContest (data.js). Every text of
-// the data goes in through textContent, never as markup: the calls and files come from the logs.
+// The contest report's page: builds its tables from the page's data block, {verdicts, contest}.
+// Every text of the data goes in through textContent, never as markup: the calls and files come
+// from the logs.
 (function () {
     'use strict';
 
-    // The verdicts' French labels and the order of the counts, as data.js gives them from the
+    // The block as JSON reads it; null when it is missing or malformed.
+    function readData() {
+        var block = document.getElementById('report-data');
+        try {
+            return block ? JSON.parse(block.textContent) : null;
+        } catch {
+            return null;
+        }
+    }
+    var DATA = readData() || {};
+
+    // The verdicts' French labels and the order of the counts, as the program gives them from the
     // reports' own table: {code, label (one QSO), countLabel (a count)}.
     var VERDICTS = {};
     var COUNT_LABELS = {};
     var KINDS = [];
-    (Array.isArray(window.torvixVerdicts) ? window.torvixVerdicts : []).forEach(function (v) {
+    (Array.isArray(DATA.verdicts) ? DATA.verdicts : []).forEach(function (v) {
         VERDICTS[v.code] = v.label;
         COUNT_LABELS[v.code] = v.countLabel;
         KINDS.push(v.code);
@@ -200,12 +212,9 @@
         }
         titles.push({ text: 'Perte', number: true });
         headerRow(table, titles);
-        var stationOf = {};
-        (band.stations || []).forEach(function (station, index) {
-            stationOf[textOf(station.file)] = index;
-        });
+        var stations = band.stations || [];
         var body = table.tBodies[0];
-        results.forEach(function (result) {
+        results.forEach(function (result, index) {
             var row = element('tr', result.checklog ? 'checklog' : '');
             if (result.checklog) {
                 numberCell(row, null, '—', 'position');
@@ -213,15 +222,15 @@
                 numberCell(row, result.position, integer(result.position), 'position');
             }
             var callCell = cell(row, '', 'call');
-            var index = stationOf[textOf(result.file)];
-            if (index !== undefined) {
+            // The stations come in the order of the results.
+            if (stations[index] && textOf(stations[index].file) === textOf(result.file)) {
                 var link = element('a', '', result.call);
                 link.href = '#' + stationId(bandIndex, index);
                 callCell.appendChild(link);
             } else {
                 callCell.textContent = textOf(result.call);
             }
-            cell(row, textOf(result.section) + (result.checklog ? ' (journal de contrôle)' : ''),
+            cell(row, sectionText(result) + (result.checklog ? ' (journal de contrôle)' : ''),
                 'section');
             numberCell(row, result.claimedQsos, integer(result.claimedQsos), 'claimed-qsos');
             numberCell(row, result.claimedScore, integer(result.claimedScore), 'claimed-score');
@@ -231,6 +240,38 @@
                 numberCell(row, result.multipliers, integer(result.multipliers), 'multipliers');
             }
             numberCell(row, result.lostPercent, percent(result.lostPercent), 'lost');
+            body.appendChild(row);
+        });
+        makeSortable(table);
+        return table;
+    }
+
+    // The section as understood, else PSect as written: every block of the ranking is named.
+    function sectionText(result) {
+        if (result.section) {
+            return textOf(result.section);
+        }
+        var written = textOf(result.psect).trim();
+        return written ? 'inconnue : ' + written : 'sans section';
+    }
+
+    // Each ranked station's longest confirmed QSO, as the document lists them.
+    function odxTable(band, bandIndex) {
+        var table = newTable('sortable odx', 'odx-' + bandIndex);
+        headerRow(table, [
+            { text: 'Indicatif' }, { text: 'Locator' }, { text: 'km', number: true },
+            { text: 'Station contactée' }, { text: 'Son locator' }, { text: 'Heure' },
+            { text: 'Ligne', number: true }]);
+        var body = table.tBodies[0];
+        (band.odx || []).forEach(function (odx) {
+            var row = element('tr');
+            cell(row, odx.call, 'call');
+            cell(row, odx.locator);
+            numberCell(row, odx.km, integer(odx.km), 'km');
+            cell(row, odx.other, 'call');
+            cell(row, odx.otherLocator);
+            cell(row, timeText(odx.time)).setAttribute('data-sort', textOf(odx.time));
+            numberCell(row, odx.line, integer(odx.line));
             body.appendChild(row);
         });
         makeSortable(table);
@@ -334,6 +375,26 @@
         return table;
     }
 
+    // The lines of other logs judged not in log against the station, each with its line as written.
+    function missingTable(lines) {
+        var table = newTable('sortable not-in-this-log');
+        headerRow(table, [
+            { text: 'Station' }, { text: 'Fichier' }, { text: 'Ligne', number: true },
+            { text: 'Heure' }, { text: 'Sa ligne', noSort: true }]);
+        var body = table.tBodies[0];
+        lines.forEach(function (line) {
+            var row = element('tr');
+            cell(row, line.call, 'call');
+            fileCell(row, line.file);
+            numberCell(row, line.line, integer(line.line));
+            cell(row, timeText(line.time)).setAttribute('data-sort', textOf(line.time));
+            cell(row, line.text, 'line-text');
+            body.appendChild(row);
+        });
+        makeSortable(table);
+        return table;
+    }
+
     // The station's part is built when it is first opened: a contest may hold a thousand logs.
     function fillStation(details, station) {
         if (details.getAttribute('data-built') === 'yes') {
@@ -343,8 +404,18 @@
         details.appendChild(element('p', 'file', 'Fichier : ' + textOf(station.file)));
         details.appendChild(stationCounts(station.counts));
         var qsos = station.qsos || [];
-        if (qsos.length === 0) {
+        var missing = station.notInThisLog || [];
+        if (qsos.length === 0 && missing.length === 0) {
             details.appendChild(element('p', 'ubn-empty', 'Aucun QSO à signaler.'));
+            return;
+        }
+        if (missing.length > 0) {
+            details.appendChild(element('h4', '', 'Absents de ce journal, tenus par l’autre station'));
+            var missingBox = element('div', 'table-box');
+            missingBox.appendChild(missingTable(missing));
+            details.appendChild(missingBox);
+        }
+        if (qsos.length === 0) {
             return;
         }
         details.appendChild(element('h4', '', 'QSO non confirmés (liste UBN)'));
@@ -380,6 +451,9 @@
         return buttons;
     }
 
+    // Every station's list of every band, with its data: printed, each list is open.
+    var EVERY_STATION = [];
+
     function stationList(band, bandIndex) {
         var box = element('div', 'stations');
         box.appendChild(element('h4', '', 'Listes UBN des stations'));
@@ -411,6 +485,7 @@
             });
             box.appendChild(details);
             all.push([details, station]);
+            EVERY_STATION.push([details, station]);
         });
         return box;
     }
@@ -430,9 +505,77 @@
             var box = element('div', 'table-box');
             box.appendChild(resultsTable(band, bandIndex));
             section.appendChild(box);
+            if ((band.odx || []).length > 0) {
+                section.appendChild(element('h4', '', 'ODX : le plus long QSO confirmé de chaque station'));
+                var odxBox = element('div', 'table-box');
+                odxBox.appendChild(odxTable(band, bandIndex));
+                section.appendChild(odxBox);
+            }
             section.appendChild(stationList(band, bandIndex));
             list.appendChild(section);
         });
+    }
+
+    // Per band, the ranked stations of each country, in the order of the results: a place in
+    // the country within each section.
+    function fillCountries(bands) {
+        var list = document.getElementById('country-list');
+        var any = false;
+        bands.forEach(function (band, bandIndex) {
+            var byCountry = {};
+            var order = [];
+            (band.results || []).forEach(function (result) {
+                if (result.checklog || !result.country) {
+                    return;
+                }
+                if (!byCountry[result.country]) {
+                    byCountry[result.country] = { prefix: result.countryPrefix, rows: [] };
+                    order.push(result.country);
+                }
+                byCountry[result.country].rows.push(result);
+            });
+            if (order.length === 0) {
+                return;
+            }
+            any = true;
+            order.sort(function (a, b) { return a.localeCompare(b, 'fr'); });
+            var section = element('section', 'country-band');
+            section.id = 'countries-' + bandIndex;
+            section.appendChild(element('h3', '', bandTitle(band)));
+            order.forEach(function (country) {
+                var entry = byCountry[country];
+                section.appendChild(element('h4', '', country +
+                    (entry.prefix ? ' (' + entry.prefix + ')' : '') + ' — ' +
+                    counted(entry.rows.length, 'station', 'stations')));
+                var table = newTable('sortable country');
+                headerRow(table, [
+                    { text: 'Place', number: true }, { text: 'Indicatif' }, { text: 'Section' },
+                    { text: 'QSO contrôlés', number: true },
+                    { text: 'Points contrôlés', number: true }]);
+                var places = {};
+                entry.rows.forEach(function (result) {
+                    var key = sectionText(result);
+                    places[key] = (places[key] || 0) + 1;
+                    var row = element('tr');
+                    numberCell(row, places[key], integer(places[key]), 'position');
+                    cell(row, result.call, 'call');
+                    cell(row, key, 'section');
+                    numberCell(row, result.checkedQsos, integer(result.checkedQsos));
+                    numberCell(row, result.checkedScore, integer(result.checkedScore),
+                        'checked-score');
+                    table.tBodies[0].appendChild(row);
+                });
+                makeSortable(table);
+                var box = element('div', 'table-box');
+                box.appendChild(table);
+                section.appendChild(box);
+            });
+            list.appendChild(section);
+        });
+        if (!any) {
+            list.appendChild(element('p', 'hint-empty',
+                'Aucun pays connu : la table des pays n’a pas été lue pour ce rapport.'));
+        }
     }
 
     function fillStatistics(statistics) {
@@ -493,22 +636,43 @@
         document.body.setAttribute('data-state', 'failed');
     }
 
-    var data = window.torvixContest;
+    var data = DATA.contest;
     if (!data || typeof data !== 'object' || KINDS.length === 0) {
-        fail('Les données du rapport (data.js) manquent ou sont illisibles : gardez ce fichier ' +
-            'à côté de index.html.');
+        fail('Les données du rapport manquent ou sont illisibles : écrivez-le de nouveau avec ' +
+            'torvix-stats contest --html.');
         return;
     }
     try {
         fillRules(data.rules || {});
         fillInputs(data.inputs || []);
         fillBands(data.bands || []);
+        fillCountries(data.bands || []);
         fillStatistics(data.statistics || {});
         overview(data);
     } catch (error) {
         fail('Les données du rapport sont incomplètes : ' + error.message);
         return;
     }
+    // Printed, the report is whole: every UBN list built and open, the layout made to fit a
+    // page's width (body.printing in report.css); the lists opened for it close afterwards.
+    var openedForPrint = [];
+    window.addEventListener('beforeprint', function () {
+        document.body.classList.add('printing');
+        EVERY_STATION.forEach(function (pair) {
+            fillStation(pair[0], pair[1]);
+            if (!pair[0].open) {
+                pair[0].open = true;
+                openedForPrint.push(pair[0]);
+            }
+        });
+    });
+    window.addEventListener('afterprint', function () {
+        document.body.classList.remove('printing');
+        openedForPrint.forEach(function (details) {
+            details.open = false;
+        });
+        openedForPrint = [];
+    });
     window.addEventListener('hashchange', openTarget);
     openTarget();
     document.body.setAttribute('data-state', 'ready');
