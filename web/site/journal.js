@@ -7,7 +7,7 @@ import { fillCheck } from './map/check.js';
 import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { text } from './map/format.js';
-import { createTabs, followSize, setUpFullScreen } from './map/layout.js';
+import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
 import { createPlots, fillStatistics } from './map/statistics.js';
 
@@ -40,6 +40,7 @@ function start() {
         plots.resize(!$('pane-stats').hidden);
     });
     setUpFullScreen();
+    setFreeFraction(1); // no window's controls below: the page takes the whole view
 
     function show(data) {
         const loaded = data.loaded === true ? data : null;
