@@ -37,7 +37,7 @@ same-answers)
     --contest "$work/contest" rules/exemple-anneaux.rules
   ;;
 browser)
-  [ -x "${TORVIX_CHROMIUM:-}" ] || skip "Chromium is missing: scripts/setup.sh --wasm installs it"
+  [ -x "${TORVIX_CHROMIUM:-}" ] || skip "Chromium is missing: scripts/setup.sh --tests installs it"
   node web/site/build-site.mjs "$work/site" "$TORVIX_WASM_BUILD"
   node tests/wasm/browser-test.mjs "$work/site" "$TORVIX_STATS" web "$TORVIX_CHROMIUM" \
     "$TORVIX_LOGGEN" "$TORVIX_CONTESTGEN" "$work/files"
