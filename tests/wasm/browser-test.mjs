@@ -174,6 +174,20 @@ try {
     if (results.length < 30) {
         failures.push('contest: only ' + results.length + ' results');
     }
+
+    // The same folder under a rules file chosen rather than the list's.
+    const rulesFile = path.resolve(path.dirname(command), '../../../rules/exemple-anneaux.rules');
+    const ringed = commandJson(['contest', '--json', '--rules', rulesFile, contest]);
+    await contestPage.select('#site-rules', '');
+    await (await contestPage.$('#site-rules-file')).uploadFile(rulesFile);
+    await contestPage.waitForFunction(() => document.body.dataset.state === 'ready' &&
+        document.getElementById('rules-list').textContent.includes('exemple-anneaux.rules'),
+    { timeout: 60000 });
+    const ringedTable = await contestPage.evaluate(() => [...document.querySelectorAll('table.results tbody tr')]
+        .map((r) => r.querySelector('.call').textContent + ' ' +
+            r.querySelector('.checked-score').getAttribute('data-sort')));
+    expectEqual('contest under a rules file: the results table', ringedTable,
+        ringed.bands.flatMap((band) => band.results.map((r) => r.call + ' ' + r.checkedScore)));
 } catch (error) {
     failures.push(error.message);
 } finally {

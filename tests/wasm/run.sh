@@ -39,6 +39,8 @@ same-answers)
 browser)
   [ -x "${TORVIX_CHROMIUM:-}" ] || skip "Chromium is missing: scripts/setup.sh --tests installs it"
   node web/site/build-site.mjs "$work/site" "$TORVIX_WASM_BUILD"
+  # The pages as built, valid HTML under the project's rules (web/.htmlvalidate.json).
+  (cd web && node_modules/.bin/html-validate "$work/site/index.html" "$work/site/concours.html")
   node tests/wasm/browser-test.mjs "$work/site" "$TORVIX_STATS" web "$TORVIX_CHROMIUM" \
     "$TORVIX_LOGGEN" "$TORVIX_CONTESTGEN" "$work/files"
   ;;
