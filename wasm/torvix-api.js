@@ -18,9 +18,12 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
     return at;
   };
   const result = (at) => module.HEAPU8.slice(at, at + module._torvix_result_size());
+  const decoder = new TextDecoder();
+  const resultText = (at) => decoder.decode(module.HEAPU8.subarray(at, at + module._torvix_result_size()));
   // Calls `fn` with the texts and byte arrays given (a byte array passes as its address and its
-  // size), then copies the document out.
-  const call = (fn, args) => {
+  // size), then copies the document out: its bytes, or with `read` given, what read(address)
+  // makes of it.
+  const call = (fn, args, read = result) => {
     const held = [];
     const passed = [];
     for (const arg of args) {
@@ -35,7 +38,7 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
       }
     }
     try {
-      return result(fn(...passed));
+      return read(fn(...passed));
     } finally {
       held.forEach((at) => module._free(at));
     }
@@ -56,6 +59,11 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
     // The map page's document, as the window serves it after loading the log.
     map(name, bytes, { decimalSeparator = ",", locale = "", encoding = "" } = {}) {
       return call(module._torvix_map_json, [name, bytes, decimalSeparator, locale, encoding]);
+    },
+    // The same document as a string, decoded in place: no copy of a large document's bytes.
+    mapText(name, bytes, { decimalSeparator = ",", locale = "", encoding = "" } = {}) {
+      return call(module._torvix_map_json, [name, bytes, decimalSeparator, locale, encoding],
+        resultText);
     },
     // torvix-stats contest --json over `logs` ([{path, bytes}]) under the rules file's bytes,
     // named `rulesPath`, their SHA-256 `rulesSha256` (hexadecimal). Gives {json} (bytes), or

@@ -11,8 +11,6 @@ import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
 import { createPlots, fillStatistics } from './map/statistics.js';
 
-const decoder = new TextDecoder();
-
 function fillSummary(data) {
     $('station-call').textContent = data ? data.call : '';
     $('station-locator').textContent = data ? data.station.locator : '';
@@ -106,8 +104,8 @@ function start() {
             chooser.replaceChildren();
             contents.forEach((bytes, i) => {
                 const name = files[i].name;
-                const json = torvix.map(name, new Uint8Array(bytes), { locale: navigator.language });
-                logs.push({ name, data: JSON.parse(decoder.decode(json)) });
+                const json = torvix.mapText(name, new Uint8Array(bytes), { locale: navigator.language });
+                logs.push({ name, data: JSON.parse(json) });
                 const option = document.createElement('option');
                 option.value = String(i);
                 option.textContent = name;
