@@ -127,6 +127,19 @@ try {
         }
     }
 
+    // Several files at once (one station's bands): the first shown, each picked from the list.
+    await (await page.$('#site-file')).uploadFile(generated, fixture);
+    await page.waitForFunction((n) => document.body.dataset.state === 'shown' &&
+        document.getElementById('log-file').textContent === n, { timeout: 60000 }, path.basename(generated));
+    expectEqual('two logs: the list', await page.$$eval('#site-logs option', (o) => o.map((x) => x.textContent)),
+        [path.basename(generated), path.basename(fixture)]);
+    await page.select('#site-logs', '1');
+    await page.waitForFunction((n) => document.getElementById('log-file').textContent === n,
+        { timeout: 60000 }, path.basename(fixture));
+    expectEqual('two logs: the second one\'s QSO counted',
+        Number(await page.$eval('#stat-counted td', (td) => td.dataset.value)),
+        commandJson(['stats', '--json', fixture]).statistics.counted);
+
     // Markup in a log's call is shown as text, never made into elements.
     const hostile = path.join(work, 'markup.edi');
     const markup = '<img src=x onerror="document.title=1">';
