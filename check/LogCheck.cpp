@@ -20,6 +20,7 @@
 #include "util/Ascii.h"
 #include "util/Bits.h"
 #include "util/Parallel.h"
+#include "util/Portable.h"
 #include "util/U64HashMap.h"
 
 namespace torvix {
@@ -1235,7 +1236,8 @@ void AssembleReport(CheckRun& run) {
                    (last || other->line <= lastLine)) {
                 ++other;
             }
-            Piece piece{part == nullptr ? nullptr : &part->findings[level], {first, other}, all};
+            Piece piece{part == nullptr ? nullptr : &part->findings[level], SpanOf(first, other),
+                        all};
             all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
             pieces.push_back(piece);
         }

@@ -67,32 +67,6 @@ bool IsFault(const InputNote& note) {
     return true;
 }
 
-// Leaves out the groups of bands the rules do not have, each of their logs noted.
-void DropBandsOutsideRules(ContestInput& input, const ContestRules& rules) {
-    if (rules.bands.empty()) {
-        return;
-    }
-    std::vector<BandGroup> kept;
-    for (BandGroup& group : input.groups) {
-        bool known = false;
-        for (const BandRule& band : rules.bands) {
-            known = known || band.band == group.band;
-        }
-        if (known) {
-            kept.push_back(std::move(group));
-            continue;
-        }
-        for (const std::size_t log : group.logs) {
-            InputNote note;
-            note.kind = InputNote::Kind::NoBand;
-            note.path = input.logs[log].path;
-            note.reason = "la bande « " + group.band + " » n'est pas dans les règles du concours";
-            input.notes.push_back(std::move(note));
-        }
-    }
-    input.groups = std::move(kept);
-}
-
 // The longest call part of a report's file name: a call longer is cut, with a digest of it whole.
 constexpr std::size_t kFileNameCall = 40;
 

@@ -21,6 +21,7 @@
 #include "util/Ascii.h"
 #include "util/EditDistance.h"
 #include "util/Parallel.h"
+#include "util/Portable.h"
 #include "util/U64HashMap.h"
 
 namespace torvix {
@@ -506,7 +507,7 @@ private:
             std::partition_point(begin, end, [&](const Entry& e) { return e.line < from; });
         const auto last =
             std::partition_point(first, end, [&](const Entry& e) { return e.line < to; });
-        return {first, last};
+        return SpanOf(first, last);
     }
 
     // In a run by time: the first entry at or after `t`, and the first after `t`.
@@ -627,7 +628,7 @@ private:
             const std::uint32_t log = LogOfLine(run->line);
             const auto runEnd = std::partition_point(
                 run, end, [&](const Entry& e) { return e.line < firstLine_[log + 1]; });
-            const std::span<const Entry> lines(run, runEnd);
+            const std::span<const Entry> lines = SpanOf(run, runEnd);
             run = runEnd;
             const auto [other, distance] = candidate(log);
             if (other == kNone || distance > bestDistance) {

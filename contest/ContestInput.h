@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "check/CountryTable.h"
 #include "check/LogCheck.h"
 #include "edi/FileAccess.h"
@@ -101,5 +102,9 @@ ContestInput ReadContest(const std::vector<std::string>& folders,
 // its notes are the reading's: unreadable, not EDI, no band, replaced, same content.
 ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileOpener& files,
                               const ContestReadOptions& options);
+
+// Leaves out the groups of bands the rules do not have (none when the rules name no band), each
+// of their logs noted as NoBand.
+void DropBandsOutsideRules(ContestInput& input, const ContestRules& rules);
 
 } // namespace torvix

@@ -84,6 +84,11 @@ double BearingFrom::To(LatLon to) const {
     return std::fmod(std::atan2(y, x) / kRad + 360.0, 360.0);
 }
 
+double ShownBearing(double degrees) {
+    const double shown = std::round(degrees * 1000.0) / 1000.0;
+    return shown >= 360.0 ? 0.0 : shown;
+}
+
 std::int64_t QsoPoints(double km) {
     return static_cast<std::int64_t>(std::floor(km)) + 1;
 }

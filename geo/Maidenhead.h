@@ -44,6 +44,11 @@ private:
     double sinLat_, cosLat_;
 };
 
+// A bearing as the statistics documents give it: to the thousandth of a degree (about 20 m at
+// 1,000 km), in [0, 360). The last bit of the trigonometry differs between C libraries (glibc's,
+// the web edition's) and would show in a fifteenth digit; rounded, both write the same.
+double ShownBearing(double degrees);
+
 // QSO points: whole kilometres, truncated, plus one.
 std::int64_t QsoPoints(double km);
 

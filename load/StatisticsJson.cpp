@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "load/StatisticsJson.h"
 
+#include "geo/Maidenhead.h"
+
 #include "util/Ascii.h"
 #include "util/DisplayText.h"
 
@@ -27,7 +29,7 @@ void WriteQso(JsonWriter& json, const StatisticsQso& qso, bool full) {
         WriteMode(json, qso.mode);
         json.Key("line").Integer(static_cast<std::int64_t>(qso.line));
     }
-    json.Key("bearing").Number(qso.bearing);
+    json.Key("bearing").Number(ShownBearing(qso.bearing));
     json.EndObject();
 }
 

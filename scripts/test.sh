@@ -18,7 +18,7 @@ if [ "$#" -gt 0 ]; then
   exec ctest --preset fast --parallel "$(nproc)"
 fi
 
-scripts/setup.sh --tests
+scripts/setup.sh --tests --wasm
 
 # The window's tests need a display: a virtual one unless one is already there.
 run_ctest() {
@@ -28,6 +28,12 @@ run_ctest() {
     ctest "$@"
   fi
 }
+
+# The web edition's module, which the tests labelled wasm compare with the command and run in
+# Chromium: there they must run, never be skipped.
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j "$(nproc)"
+export TORVIX_WASM_REQUIRED=1
 
 scripts/build.sh ci
 run_ctest --preset ci --parallel "$(nproc)"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the web edition's module (the `wasm` preset: build/wasm/wasm/torvix.js and torvix.wasm)
 # and compares its documents with those of torvix-stats of the default build, byte for byte, for
-# every log of tests/data. The default build must be there (scripts/build.sh default).
+# every log of tests/data and for the contest they make. The default build must be there
+# (scripts/build.sh default). CTest's `wasm` tests compare more (tests/wasm).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/setup.sh --wasm
@@ -13,4 +14,5 @@ if [ ! -x "$command" ]; then
 fi
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "${TORVIX_JOBS:-6}"
-node wasm/same-as-command.js build/wasm/wasm/torvix.js "$command" tests/data web/node_modules/chardet
+node wasm/same-as-command.js build/wasm/wasm/torvix.js "$command" web/node_modules/chardet \
+  --logs tests/data --contest tests/data rules/iaru-r1-vhf.rules

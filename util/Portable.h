@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <version>
 
 namespace torvix {
@@ -83,6 +85,13 @@ inline std::from_chars_result FromChars(const char* first, const char* last, dou
     value = parsed;
     return {end, std::errc{}};
 #endif
+}
+
+// The span of [first, last), iterators of one contiguous container: an older library's span has
+// no constructor from iterators.
+template <class Iterator> auto SpanOf(Iterator first, Iterator last) {
+    using Element = std::remove_reference_t<decltype(*first)>;
+    return std::span<Element>(std::to_address(first), static_cast<std::size_t>(last - first));
 }
 
 } // namespace torvix

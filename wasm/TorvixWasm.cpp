@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's interface: a log's bytes in, the documents of `torvix-stats --json`,
-// `check --json` and `stats --json` out, written by the same functions the command calls.
+// `check --json` and `stats --json` out, and the map page's document; a contest's logs in, the
+// document of `contest --json` out; each written by the same functions the command calls.
 //
 // Each function takes the log's name (shown as the command shows its path), its bytes, the
 // user's locale ("fr_FR", "cs-CZ": the code page of logs the detector is unsure of) and a code
 // page name or "" (the command's --encoding); it returns the document, valid until the next call,
 // its size from torvix_result_size().
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include <emscripten.h>
 
+#include "check/ContestRules.h"
 #include "check/CountryTable.h"
 #include "check/LogCheck.h"
+#include "contest/Adjudication.h"
+#include "contest/ContestInput.h"
+#include "contest/ContestReport.h"
 #include "load/LoadLog.h"
+#include "load/LogStatisticsInput.h"
+#include "load/MapPage.h"
 #include "report/CheckJson.h"
 #include "report/PanelOutput.h"
 #include "report/StatsJson.h"
@@ -27,6 +35,7 @@ namespace torvix {
 namespace {
 
 std::string result;
+std::string failure; // why the last contest gave no document, in French
 
 CodePage LocalePage(const char* locale) {
     std::string name(locale);
@@ -134,6 +143,87 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_stats_json(const char* name, const char*
     }
     out.Flush();
     return Done();
+}
+
+// The map page's document after a load of the log, as the window serves it.
+EMSCRIPTEN_KEEPALIVE const char* torvix_map_json(const char* name, const char* bytes,
+                                                 std::size_t size, const char* decimalSeparator,
+                                                 const char* locale, const char* encoding) {
+    WasmFiles::Instance().SetLog(name, {bytes, size});
+    LoadOptions options;
+    options.decimalSeparator = decimalSeparator;
+    options.files = &WasmFiles::Instance();
+    options.codePage = GivenPage(encoding);
+    options.localeCodePage = LocalePage(locale);
+    ProgramData data;
+    LoadLog(data, name, options);
+    WasmFiles::Instance().SetLog({}, {});
+    result = MapPageJson(data);
+    result += '\n';
+    return Done();
+}
+
+// A contest's log, its bytes copied, until torvix_contest_clear(); `path` as the command would
+// show it. A second log of the same path replaces the first.
+EMSCRIPTEN_KEEPALIVE void torvix_contest_add(const char* path, const char* bytes,
+                                             std::size_t size) {
+    WasmFiles::Instance().AddContestLog(path, {bytes, size});
+}
+
+EMSCRIPTEN_KEEPALIVE void torvix_contest_clear() {
+    WasmFiles::Instance().ClearContest();
+}
+
+// The logs added, adjudicated under the rules file's bytes, as `torvix-stats contest --json`:
+// `rulesPath` and `rulesSha256` (the SHA-256 of the bytes, in hexadecimal) are what the document
+// names. The locale is the command's environment (the code page of logs the detector is unsure
+// of). Without a document (rules not read, no log), "" and torvix_failure() says why.
+EMSCRIPTEN_KEEPALIVE const char* torvix_contest_json(const char* rulesPath, const char* rulesBytes,
+                                                     std::size_t rulesSize, const char* rulesSha256,
+                                                     const char* locale, const char* encoding) {
+    result.clear();
+    failure.clear();
+    std::string error;
+    const std::optional<ContestRules> rules = ParseContestRules({rulesBytes, rulesSize}, error);
+    if (!rules) {
+        failure = std::string(rulesPath) + ", " + error;
+        return Done();
+    }
+    // The code page of logs the detector is unsure of comes from the environment, as the command's.
+    setenv("LC_ALL", locale, 1);
+    const CheckReferences* references =
+        rules->multiplier == Multiplier::Countries ? &DefaultCheckReferences() : nullptr;
+    ContestReadOptions options;
+    options.codePage = GivenPage(encoding);
+    options.references = references;
+    ContestInput input =
+        ReadContestFiles(WasmFiles::Instance().ContestPaths(), WasmFiles::Instance(), options);
+    DropBandsOutsideRules(input, *rules);
+    if (input.logs.empty()) {
+        failure = "aucun journal à juger : rien n'est écrit";
+        return Done();
+    }
+    const ContestResult adjudicated = Adjudicate(input, *rules, references);
+    OutputBuffer out(AppendTo(result));
+    JsonWriter json(out);
+    WriteContestJson(json, input, adjudicated, *rules, rulesPath, rulesSha256);
+    json.Verbatim("\n");
+    out.Flush();
+    return Done();
+}
+
+// The verdicts' codes and French labels, as the contest report's page reads them.
+EMSCRIPTEN_KEEPALIVE const char* torvix_verdicts_json() {
+    result.clear();
+    OutputBuffer out(AppendTo(result));
+    JsonWriter json(out);
+    WriteVerdictsJson(json);
+    out.Flush();
+    return Done();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* torvix_failure() {
+    return failure.c_str();
 }
 
 } // extern "C"

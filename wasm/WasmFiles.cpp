@@ -20,9 +20,24 @@ void WasmFiles::SetLog(std::string path, std::string_view bytes) {
     log_ = bytes;
 }
 
+void WasmFiles::AddContestLog(const std::string& path, std::string_view bytes) {
+    const auto [at, added] = contest_.insert_or_assign(path, std::string(bytes));
+    if (added) {
+        contestPaths_.push_back(path);
+    }
+}
+
+void WasmFiles::ClearContest() {
+    contest_.clear();
+    contestPaths_.clear();
+}
+
 std::unique_ptr<ByteSource> WasmFiles::Open(const std::string& path) const {
     if (!logPath_.empty() && path == logPath_) {
         return std::make_unique<HeldBytes>(log_);
+    }
+    if (const auto log = contest_.find(path); log != contest_.end()) {
+        return std::make_unique<HeldBytes>(log->second);
     }
     for (const EmbeddedFile& file : ReferenceFiles()) {
         if (file.name == path) {

@@ -25,6 +25,32 @@ export default [
         },
     },
     {
+        // The web edition's log page: an ES module beside the map page's, the core's scripts
+        // (../wasm/torvix-api.js, torvix.js, chardet.js) as globals.
+        files: ['site/journal.js'],
+        languageOptions: {
+            ecmaVersion: 2022,
+            sourceType: 'module',
+            globals: { ...globals.browser, topojson: 'readonly', openTorvix: 'readonly',
+                       createTorvix: 'readonly', torvixChardet: 'readonly' },
+        },
+    },
+    {
+        // The web edition's contest page: a classic script, as the report's.
+        files: ['site/concours.js'],
+        languageOptions: {
+            ecmaVersion: 2022,
+            sourceType: 'script',
+            globals: { ...globals.browser, openTorvix: 'readonly', createTorvix: 'readonly',
+                       torvixChardet: 'readonly' },
+        },
+    },
+    {
+        // The site's build runs in Node.js.
+        files: ['site/*.mjs'],
+        languageOptions: { ecmaVersion: 2022, sourceType: 'module', globals: { ...globals.node } },
+    },
+    {
         // The unit tests and the tools' configurations run in Node.js.
         files: ['tests/**/*.js', '*.config.js'],
         languageOptions: {

@@ -525,7 +525,12 @@ export function createLocatorMap() {
         if (times.length === 0) {
             return;
         }
-        const first = Math.min(...times), last = Math.max(...times);
+        // A loop, not Math.min(...times): a million arguments pass the engine's stack.
+        let first = Infinity, last = -Infinity;
+        for (const t of times) {
+            first = Math.min(first, t);
+            last = Math.max(last, t);
+        }
         slider.min = String(first);
         slider.max = String(first + Math.ceil((last - first) / 60) * 60);
         slider.value = slider.max;

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web edition's log page: a log dropped on the page or chosen (one file, or several: one
+// station's bands) is read by the WebAssembly core in this page, and shown in the map page's three
+// tabs by the window's own modules (../map/). Nothing leaves the page: the files are read here,
+// and the only requests are for the site's own files.
+import { fillCheck } from './map/check.js';
+import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
+import { $ } from './map/dom.js';
+import { text } from './map/format.js';
+import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
+import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
+import { createPlots, fillStatistics } from './map/statistics.js';
+
+function fillSummary(data) {
+    $('station-call').textContent = data ? data.call : '';
+    $('station-locator').textContent = data ? data.station.locator : '';
+    $('log-file').textContent = data ? data.file : '';
+    $('log-file').title = data ? text(data.file) : '';
+}
+
+function status(message) {
+    $('site-status').textContent = message;
+}
+
+function start() {
+    const map = createLocatorMap();
+    const plots = createPlots();
+    const tabs = createTabs((name) => {
+        if (name === 'stats') {
+            plots.draw();
+        } else if (name === 'map') {
+            map.requestRedraw();
+        }
+    });
+    const logs = []; // {name, data}: the files of the last choice, each read once
+    followSize(boxSize, (size) => {
+        map.fitSize(size);
+        plots.resize(!$('pane-stats').hidden);
+    });
+    setUpFullScreen();
+    setFreeFraction(1); // no window's controls below: the page takes the whole view
+
+    function show(data) {
+        const loaded = data.loaded === true ? data : null;
+        hideTooltip();
+        tabs.select('map');
+        for (const pane of document.querySelectorAll('.pane')) {
+            pane.scrollTop = 0;
+            pane.scrollLeft = 0;
+        }
+        fillSummary(loaded);
+        map.show(data);
+        fillCheck(loaded);
+        const statistics = loaded ? loaded.statistics : null;
+        fillStatistics(statistics);
+        plots.set(statistics);
+        $('load-error').hidden = true;
+        document.body.dataset.state = loaded ? 'shown' : 'empty';
+    }
+
+    function showLoadError() {
+        show({ loaded: false });
+        showMessage('');
+        $('load-error').hidden = false;
+        document.body.dataset.state = 'error';
+    }
+
+    const ready = (async () => {
+        const [wasmBinary, land] = await Promise.all([
+            get('torvix.wasm', 'arraybuffer'),
+            get(LAND_FILE, 'json').catch(() => null),
+        ]);
+        map.setLand(land ? readLand(land, topojson.feature) : []);
+        return openTorvix(createTorvix, (bytes) => torvixChardet.detect(bytes),
+            { wasmBinary: new Uint8Array(wasmBinary) });
+    })();
+
+    // Shows the log of the list at `index`.
+    function showLog(index) {
+        const started = performance.now();
+        const problems = validateDocument(logs[index].data);
+        if (problems.length > 0) {
+            console.error(logs[index].name + ': ' + problems.join('; '));
+            showLoadError();
+        } else {
+            show(logs[index].data);
+        }
+        window.torvixTimings = { shown: performance.now() - started };
+    }
+
+    // Reads the files chosen or dropped, then shows the first; several make a list to pick from.
+    async function read(files) {
+        if (files.length === 0) {
+            return;
+        }
+        const dropped = performance.now();
+        document.body.dataset.state = 'loading';
+        status(files.length === 1 ? 'Lecture du journal…' : 'Lecture des ' + files.length + ' journaux…');
+        try {
+            const torvix = await ready;
+            const contents = await Promise.all([...files].map((file) => file.arrayBuffer()));
+            logs.length = 0;
+            const chooser = $('site-logs');
+            chooser.replaceChildren();
+            contents.forEach((bytes, i) => {
+                const name = files[i].name;
+                const json = torvix.mapText(name, new Uint8Array(bytes), { locale: navigator.language });
+                logs.push({ name, data: JSON.parse(json) });
+                const option = document.createElement('option');
+                option.value = String(i);
+                option.textContent = name;
+                chooser.append(option);
+            });
+            const read = performance.now();
+            $('site-logs-box').hidden = logs.length < 2;
+            showLog(0);
+            window.torvixTimings.read = read - dropped;
+            window.torvixTimings.sinceDrop = performance.now() - dropped;
+            status('');
+        } catch (error) {
+            console.error(error);
+            status('Le journal n’a pas pu être lu : ' + error.message);
+            showLoadError();
+        }
+    }
+
+    $('site-file').addEventListener('change', (event) => read(event.target.files));
+    $('site-logs').addEventListener('change', (event) => showLog(Number(event.target.value)));
+    // A file dropped anywhere on the page is read, never opened by the browser.
+    document.addEventListener('dragover', (event) => {
+        event.preventDefault();
+        document.body.classList.add('dragging');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+    document.addEventListener('drop', (event) => {
+        event.preventDefault();
+        document.body.classList.remove('dragging');
+        read(event.dataTransfer.files);
+    });
+
+    map.show(null);
+    ready.then(() => {
+        document.body.dataset.state = 'ready';
+    }, (error) => {
+        console.error(error);
+        status('Le module de calcul n’a pas pu être chargé : ' + error.message);
+    });
+}
+
+if (window.self === window.top) {
+    start();
+}
