@@ -206,7 +206,11 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_contest_json(const char* rulesPath, cons
     const ContestResult adjudicated = Adjudicate(input, *rules, references);
     OutputBuffer out(AppendTo(result));
     JsonWriter json(out);
-    WriteContestJson(json, input, adjudicated, *rules, rulesPath, rulesSha256);
+    // The document names each station's country, as the command's does, from the same table.
+    ContestJsonOptions document;
+    document.countries =
+        references != nullptr ? &references->countries : &DefaultCheckReferences().countries;
+    WriteContestJson(json, input, adjudicated, *rules, rulesPath, rulesSha256, document);
     json.Verbatim("\n");
     out.Flush();
     return Done();

@@ -81,7 +81,7 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
         module._torvix_contest_clear();
       }
     },
-    // The verdicts' labels, as the contest report's page reads them (window.torvixVerdicts).
+    // The verdicts' labels, as the contest report's page reads them (its data block).
     verdicts() {
       return call(module._torvix_verdicts_json, []);
     },

@@ -128,8 +128,7 @@ fs.writeFileSync(path.join(out, 'concours.html'), edit('report/index.html', repo
     [cspOf(reportHtml), 'http-equiv="Content-Security-Policy"\n      content="' + CSP + '"'],
     ['<title>Rapport du concours</title>', '<title>Torvix Statistiques : dépouillement d’un concours</title>'],
     ['<link rel="stylesheet" href="report.css">', icon + '<link rel="stylesheet" href="report.css">\n<link rel="stylesheet" href="site.css">'],
-    ['<script src="data.js" defer></script>\n', core],
-    ['<script src="report.js" defer></script>', '<script src="concours.js" defer></script>'],
+    ['<script src="report.js"></script>', core + '<script src="concours.js" defer></script>'],
     ['<body data-state="loading">', '<body data-state="loading">\n' + fs.readFileSync(path.join(here, 'concours-top.html'), 'utf8')],
     ['<main>', '<main id="report-body">'],
 ]));

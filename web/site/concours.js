@@ -69,8 +69,8 @@
     function showReport(verdicts, contest) {
         var fresh = report.cloneNode(true);
         byId('report-body').replaceWith(fresh);
-        window.torvixVerdicts = verdicts;
-        window.torvixContest = contest;
+        // report.js reads the page's data block, as in the page `contest --html` writes.
+        byId('report-data').textContent = JSON.stringify({ verdicts: verdicts, contest: contest });
         var script = document.createElement('script');
         script.src = 'report.js';
         document.body.append(script);
