@@ -221,6 +221,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     options.codePage = request.codePage;
     options.references = references;
     options.maxFiles = request.maxFiles;
+    options.rules = &*rules;
     std::vector<std::string> folders;
     for (const std::string& folder : request.folders) {
         folders.push_back(ShownPath(folder));
@@ -322,7 +323,7 @@ constexpr std::array kContestOptions = {
     OptionRow{"rules", "", "FICHIER|NOM",
               "les règles du concours : un fichier de règles, ou le nom de règles\n"
               "fournies (par défaut iaru-r1-vhf)",
-              "iaru-r1-vhf", ValueKind::Words, "iaru-r1-vhf exemple-anneaux", "rules"},
+              "iaru-r1-vhf", ValueKind::Words, "iaru-r1-vhf exemple-anneaux ok-activity", "rules"},
     OptionRow{"tolerance", "", "MIN",
               "l'écart d'heure admis entre les deux journaux, en minutes (par défaut\n"
               "celui des règles)",

@@ -180,6 +180,10 @@ struct Scorer {
                     best = &rule;
                 }
             }
+            if (best == nullptr && rules.pointsPerRingBeyond != 0 && !rules.rings.empty()) {
+                const RingRule& last = rules.rings.back();
+                return last.points + (*ring - last.ring) * rules.pointsPerRingBeyond;
+            }
             return best != nullptr ? best->points : rules.pointsBeyondRings;
         }
         const auto centre = LocatorCentre(locator);
@@ -314,7 +318,8 @@ private:
             }
         }
         LineState state = LineState::Fit;
-        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10))) {
+        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10)) || !CallCounts(call) ||
+            (!rules_.incompleteQsosCount && (q.Field(7).empty() || q.Field(8).empty()))) {
             state = LineState::Invalid;
         } else if (!InPeriod(stamp)) {
             state = LineState::OutOfPeriod;
@@ -328,6 +333,16 @@ private:
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
         return f;
+    }
+
+    // Whether the rules' list of calls, if any, holds this one.
+    bool CallCounts(std::string_view call) const {
+        if (rules_.callPrefixes.empty()) {
+            return true;
+        }
+        const std::string upper = Upper(call);
+        return std::any_of(rules_.callPrefixes.begin(), rules_.callPrefixes.end(),
+                           [&](const std::string& prefix) { return upper.starts_with(prefix); });
     }
 
     std::int32_t StampOfLine(std::size_t a, std::size_t k) const {
@@ -367,7 +382,7 @@ private:
             return true;
         }
         const std::int64_t start = *dayStart_ + bandRule_->startMinute;
-        return stamp >= start && stamp < start + bandRule_->durationMinutes;
+        return stamp >= start && stamp < start + rules_.PeriodMinutes(*bandRule_);
     }
 
     // Gives each station named or logging an id, in the order the logs name them.
@@ -706,6 +721,10 @@ private:
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
             out.amount = Saturated(scorer_.Points(log, f.q.Field(10))); // until Total
+            if (!rules_.crossCheck) {
+                out.verdict = Verdict::Confirmed; // taken as written
+                continue;
+            }
             Classify(a, k, f, out, result.busts);
         }
         return result;
@@ -789,6 +808,13 @@ private:
             penalties += out.Penalty();
         }
 
+        if (rules_.ownSquareCounts && rules_.multiplier == Multiplier::Squares) {
+            if (const auto cell = SquareCell(log.checked.locator)) {
+                const auto own = static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1);
+                multipliers.push_back(own);
+                lineMultipliers.push_back(own);
+            }
+        }
         const auto distinct = [](std::vector<std::uint64_t>& keys) {
             std::sort(keys.begin(), keys.end());
             return static_cast<std::int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
@@ -967,6 +993,30 @@ private:
     std::vector<Entry> byLog_;              // by named station, then by log, then by time
 };
 
+std::string TwoDigits(std::int32_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
+// "Bande 145 MHz du 02/05/2026 : 80 lignes de QSO sur 100 hors de la période …".
+std::string OutOfPeriodWarning(const BandGroup& group, const ContestRules& rules,
+                               std::size_t outside, std::size_t lines) {
+    std::string text = "Bande " + group.band;
+    if (group.date.size() == 8) {
+        text += " du " + group.date.substr(6, 2) + "/" + group.date.substr(4, 2) + "/" +
+                group.date.substr(0, 4);
+    }
+    text += "\u00a0: " + std::to_string(outside) + (outside == 1 ? " ligne" : " lignes") +
+            " de QSO sur " + std::to_string(lines) + " hors de la période des règles «\u00a0" +
+            rules.name + "\u00a0»";
+    if (const BandRule* band = rules.Band(group.band)) {
+        const std::int32_t start = band->startMinute, length = band->durationMinutes;
+        text += " (début " + TwoDigits(start / 60 % 24) + ":" + TwoDigits(start % 60) +
+                " UTC, durée " + std::to_string(length / 60) + ":" + TwoDigits(length % 60) +
+                (rules.endMinuteInside ? ", dernière minute comprise" : "") + ")";
+    }
+    return text + "\u00a0: ces règles sont-elles celles de ce concours\u00a0?";
+}
+
 } // namespace
 
 std::string_view StationResult::CopiedOf(std::size_t qso) const {
@@ -1016,6 +1066,11 @@ ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
         }
         Add(result.statistics, band);
         result.perBand.push_back(band);
+        const std::size_t outside = band.Count(Verdict::OutOfPeriod);
+        if (2 * outside > band.qsos) {
+            result.warnings.push_back(
+                OutOfPeriodWarning(input.groups[g], rules, outside, band.qsos));
+        }
     }
     return result;
 }
