@@ -4,9 +4,11 @@
 #include "check/ContestRules.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -67,6 +69,50 @@ bool Matches(std::string_view pattern, std::string_view text) {
 }
 
 } // namespace
+
+std::int64_t ContestRules::PointsOfRing(std::int32_t ring) const {
+    const RingRule* best = nullptr;
+    for (const RingRule& rule : rings) {
+        if (rule.ring >= ring && (best == nullptr || rule.ring < best->ring)) {
+            best = &rule;
+        }
+    }
+    if (best == nullptr && pointsPerRingBeyond != 0 && !rings.empty()) {
+        return rings.back().points + (ring - rings.back().ring) * pointsPerRingBeyond;
+    }
+    return best != nullptr ? best->points : pointsBeyondRings;
+}
+
+namespace {
+
+// A four-character square as grid coordinates: 2° of longitude and 1° of latitude each.
+std::optional<std::array<int, 2>> SquareCellOf(std::string_view locator) {
+    if (locator.size() < 4) {
+        return std::nullopt;
+    }
+    const char lonField = ToUpperAscii(locator[0]);
+    const char latField = ToUpperAscii(locator[1]);
+    if (lonField < 'A' || lonField > 'R' || latField < 'A' || latField > 'R' ||
+        !IsDigit(locator[2]) || !IsDigit(locator[3])) {
+        return std::nullopt;
+    }
+    return std::array<int, 2>{(lonField - 'A') * 10 + (locator[2] - '0'),
+                              (latField - 'A') * 10 + (locator[3] - '0')};
+}
+
+} // namespace
+
+std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
+    const auto a = SquareCellOf(home);
+    const auto b = SquareCellOf(locator);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    int lon = std::abs((*a)[0] - (*b)[0]);
+    lon = std::min(lon, 180 - lon);
+    const int lat = std::abs((*a)[1] - (*b)[1]);
+    return std::max(lon, lat);
+}
 
 bool ContestRules::NamesContest(std::string_view tname) const {
     const std::string key = NameKey(tname);

@@ -95,6 +95,8 @@ struct ContestRules {
     bool incompleteQsosCount = true; // a QSO without received report or serial counts
 
     const BandRule* Band(std::string_view band) const;
+    // The points of a QSO in ring `ring` (Scoring::SquareRings).
+    std::int64_t PointsOfRing(std::int32_t ring) const;
     // Whether these rules name the contest whose TName is given.
     bool NamesContest(std::string_view tname) const;
     // The last minute of the band's period, as minutes after its start, plus one: the end the
@@ -104,6 +106,10 @@ struct ContestRules {
     }
     bool operator==(const ContestRules&) const = default;
 };
+
+// The ring of `locator`'s four-character square around `home`'s: the larger of the two offsets in
+// squares, the longitude taken the short way round; none when either is not a square.
+std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator);
 
 // The first day of the occurrence of a monthly contest day in a month, as days from 1 January 2000.
 std::int64_t MonthlyOccurrence(const MonthlyDay& day, int year, int month);

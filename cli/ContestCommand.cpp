@@ -35,17 +35,6 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "torvix-stats: %s\n", message.c_str());
 }
 
-// The rules the request names: a file when the name is a path (it holds a '/', as "./x.rules"
-// does), else the shipped rules of that name, never a file of the working folder that bears it.
-// `source` gets the file read and its bytes.
-std::optional<ContestRules> RulesOf(const std::string& name, RulesSource& source,
-                                    std::string& error) {
-    if (name.find('/') != std::string::npos) {
-        return ReadContestRulesFile(ShownPath(name), error, &source);
-    }
-    return ShippedRules(name, error, &source);
-}
-
 // The SHA-256 of a rules file's bytes in lower-case hexadecimal, by Qt's own hash.
 std::string Sha256Hex(const std::string& bytes) {
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -193,7 +182,7 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
 int RunContest(const ContestRequest& request, OutputBuffer& out) {
     std::string error;
     RulesSource rulesSource;
-    std::optional<ContestRules> rules = RulesOf(request.rules, rulesSource, error);
+    std::optional<ContestRules> rules = RulesNamed(request.rules, rulesSource, error);
     if (!rules) {
         Complain(error);
         return kContestRulesError;

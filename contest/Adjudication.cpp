@@ -149,20 +149,6 @@ std::optional<std::array<int, 2>> SquareCell(std::string_view locator) {
                               (latField - 'A') * 10 + (locator[3] - '0')};
 }
 
-// The ring of `locator`'s square around `home`'s: the larger of the two offsets in squares, the
-// longitude taken the short way round.
-std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
-    const auto a = SquareCell(home);
-    const auto b = SquareCell(locator);
-    if (!a || !b) {
-        return std::nullopt;
-    }
-    int lon = std::abs((*a)[0] - (*b)[0]);
-    lon = std::min(lon, 180 - lon);
-    const int lat = std::abs((*a)[1] - (*b)[1]);
-    return std::max(lon, lat);
-}
-
 struct Scorer {
     const ContestRules& rules;
     double factor = 1;
@@ -171,20 +157,7 @@ struct Scorer {
     std::int64_t Points(const ContestLog& log, std::string_view locator) const {
         if (rules.scoring == Scoring::SquareRings) {
             const auto ring = SquareRing(log.checked.locator, locator);
-            if (!ring) {
-                return 0;
-            }
-            const RingRule* best = nullptr;
-            for (const RingRule& rule : rules.rings) {
-                if (rule.ring >= *ring && (best == nullptr || rule.ring < best->ring)) {
-                    best = &rule;
-                }
-            }
-            if (best == nullptr && rules.pointsPerRingBeyond != 0 && !rules.rings.empty()) {
-                const RingRule& last = rules.rings.back();
-                return last.points + (*ring - last.ring) * rules.pointsPerRingBeyond;
-            }
-            return best != nullptr ? best->points : rules.pointsBeyondRings;
+            return ring ? rules.PointsOfRing(*ring) : 0;
         }
         const auto centre = LocatorCentre(locator);
         if (!centre || !log.checked.station) {
