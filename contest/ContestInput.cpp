@@ -89,21 +89,43 @@ std::int64_t QsoMoment(std::string_view line) {
            Number(time);
 }
 
-// Minutes from 2000 of a YYYYMMDDHHMM moment, when its day exists.
+constexpr std::chrono::sys_days kDay2000 =
+    std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1};
+
+// Minutes from 2000 of a YYYYMMDDHHMM moment, when its day and time exist.
 std::optional<std::int64_t> MinutesOf(std::int64_t moment) {
-    const auto day = CalendarDay(std::to_string(moment / 10000));
-    const auto hhmm = static_cast<std::int32_t>(moment % 10000);
-    if (!day || hhmm / 100 > 23 || hhmm % 100 > 59) {
+    const auto yyyymmdd = static_cast<int>(moment / 10000);
+    const auto hhmm = static_cast<int>(moment % 10000);
+    const std::chrono::year_month_day date{
+        std::chrono::year{yyyymmdd / 10000},
+        std::chrono::month{static_cast<unsigned>(yyyymmdd / 100 % 100)},
+        std::chrono::day{static_cast<unsigned>(yyyymmdd % 100)}};
+    if (!date.ok() || hhmm / 100 > 23 || hhmm % 100 > 59) {
         return std::nullopt;
     }
-    return DaysFrom2000(*day) * 1440 + hhmm / 100 * 60 + hhmm % 100;
+    return (std::chrono::sys_days{date} - kDay2000).count() * 1440 + hhmm / 100 * 60 + hhmm % 100;
+}
+
+// Of a log's QSO moments (minutes, sorted), the run without a gap longer than `gap` that holds
+// most of them (the earliest of equal runs): a QSO whose date is a typo stays out of the span.
+std::pair<std::int64_t, std::int64_t> MainRun(const std::vector<std::int64_t>& minutes,
+                                              std::int64_t gap) {
+    std::size_t bestFrom = 0, bestTo = 0, from = 0;
+    for (std::size_t k = 1; k <= minutes.size(); ++k) {
+        if (k == minutes.size() || minutes[k] - minutes[k - 1] > gap) {
+            if (k - from > bestTo - bestFrom) {
+                bestFrom = from;
+                bestTo = k;
+            }
+            from = k;
+        }
+    }
+    return {minutes[bestFrom], minutes[bestTo - 1]};
 }
 
 // YYYYMMDD of a day counted from 1 January 2000.
 std::string DayText(std::int64_t days) {
-    const std::chrono::year_month_day date{
-        std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1} +
-        std::chrono::days{days}};
+    const std::chrono::year_month_day date{kDay2000 + std::chrono::days{days}};
     const int yyyymmdd = static_cast<int>(date.year()) * 10000 +
                          static_cast<int>(static_cast<unsigned>(date.month())) * 100 +
                          static_cast<int>(static_cast<unsigned>(date.day()));
@@ -114,9 +136,10 @@ std::string DayText(std::int64_t days) {
 struct ReadLog {
     std::optional<ContestLog> log;
     std::optional<InputNote> note;
-    std::int64_t latest = -1;                // the latest QSO's moment
-    std::int64_t earliest = -1;              // the earliest's
-    std::optional<std::int64_t> first, last; // the same in minutes from 2000
+    std::int64_t latest = -1;   // the latest QSO's moment
+    std::int64_t earliest = -1; // the earliest's
+    // The span of its QSOs, in minutes from 2000, stray dates left out (MainRun).
+    std::optional<std::int64_t> first, last;
     std::string contestDay; // for rules with a monthly day: the occurrence holding most QSOs
 };
 
@@ -201,21 +224,33 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     const BandRule* bandRule =
         rules != nullptr && rules->monthlyDay ? rules->Band(log.band) : nullptr;
     std::map<std::int64_t, std::size_t> held; // occurrence day -> QSOs in its period
+    std::vector<std::int64_t> minutes;
+    minutes.reserve(checked.layout.qsos.size());
     for (const QsoLineSpan& span : checked.layout.qsos) {
         const std::int64_t moment = QsoMoment(checked.layout.QsoText(span));
         if (moment >= 0) {
             out.latest = std::max(out.latest, moment);
             out.earliest = out.earliest < 0 ? moment : std::min(out.earliest, moment);
-            if (const auto minutes = MinutesOf(moment)) {
-                out.first = std::min(out.first.value_or(*minutes), *minutes);
-                out.last = std::max(out.last.value_or(*minutes), *minutes);
+            if (const auto at = MinutesOf(moment)) {
+                minutes.push_back(*at);
                 if (bandRule != nullptr) {
-                    if (const auto day = OccurrenceHolding(*rules, *bandRule, *minutes)) {
+                    if (const auto day = OccurrenceHolding(*rules, *bandRule, *at)) {
                         ++held[*day];
                     }
                 }
             }
         }
+    }
+    if (!minutes.empty()) {
+        // A gap longer than a day, or than the rules' longest period, is not within one contest.
+        std::int64_t gap = 24 * 60;
+        if (rules != nullptr) {
+            for (const BandRule& band : rules->bands) {
+                gap = std::max<std::int64_t>(gap, rules->PeriodMinutes(band));
+            }
+        }
+        std::sort(minutes.begin(), minutes.end());
+        std::tie(out.first, out.last) = MainRun(minutes, gap);
     }
     const auto most = std::max_element(held.begin(), held.end(), [](const auto& x, const auto& y) {
         return x.second < y.second; // the earliest of equal counts

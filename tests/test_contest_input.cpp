@@ -497,6 +497,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"F1CCC", "20260501;20260502", {"260503;1030"}}},
                  "20260502:F1AAA,F1BBB,F1CCC",
                  {"F1CCC"}},
+        // F1AAA's QSO of the 6th of June is a typo: it does not pull F1BBB into May.
+        Grouping{"AStrayDateDoesNotJoinTwoContests",
+                 false,
+                 {{"F1AAA", "20260502;20260503", {"260502;1400", "260606;1500", "260503;1000"}},
+                  {"F1BBB", "20260606;20260607", {"260606;1400", "260606;1600"}}},
+                 "20260502:F1AAA 20260606:F1BBB",
+                 {}},
         Grouping{"LogsThatDoNotOverlapKeepTheirDays",
                  false,
                  {{"F1AAA", "20260502;20260503", {"260502;1400"}},
