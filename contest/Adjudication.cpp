@@ -354,6 +354,12 @@ private:
         if (bandRule_ == nullptr || !dayStart_) {
             return true;
         }
+        if (rules_.monthlyDay) {
+            // Only the group's own occurrence of the monthly day: a log grouped by its TDate
+            // alone, none of its QSOs in an occurrence, has none of them in the period.
+            const auto day = OccurrenceHolding(rules_, *bandRule_, stamp);
+            return day && *day * 1440 == *dayStart_;
+        }
         const std::int64_t start = *dayStart_ + bandRule_->startMinute;
         return stamp >= start && stamp < start + rules_.PeriodMinutes(*bandRule_);
     }

@@ -218,7 +218,7 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     if (options.rules != nullptr && !options.rules->homeCallPrefixes.empty() && !log.checklog &&
         std::none_of(options.rules->homeCallPrefixes.begin(), options.rules->homeCallPrefixes.end(),
                      [&](const std::string& prefix) { return log.call.starts_with(prefix); })) {
-        log.section += "-DX"; // a foreign station, ranked apart
+        log.section = log.section.empty() ? "DX" : log.section + "-DX"; // ranked apart
     }
     const ContestRules* rules = options.rules;
     const BandRule* bandRule =

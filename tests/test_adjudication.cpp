@@ -1044,6 +1044,40 @@ TEST_P(ActivityContest, FiguresWorkedOutByHand) {
     }
 }
 
+// Logs worked on the second Sunday of May, 08:00 to 11:00, are no round of a third-Sunday
+// contest: grouped by their TDate, every line is outside the period, and the report says so.
+TEST(Adjudication, AMonthlyContestOnAnotherDayIsOutOfPeriod) {
+    std::string error;
+    const std::optional<ContestRules> rules = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(rules) << error;
+    MemoryFiles files;
+    const auto log = [](const std::string& call, const std::string& locator,
+                        const std::string& other) {
+        testing::LogBuilder text;
+        text.Key("TName", "OK Activity")
+            .Key("TDate", "20260510;20260510")
+            .Key("PCall", call)
+            .Key("PWWLo", locator)
+            .Key("PBand", "144 MHz")
+            .Key("PSect", "SO");
+        text.HeaderLine("[Remarks]");
+        text.QsoLine("260510;0900;" + other + ";1;59;001;59;001;;JO70AA;2;;;;");
+        return text.Text();
+    };
+    files.Add("/c/a.edi", log("OK1AAA", "JO70AA", "OK2BBB"));
+    files.Add("/c/b.edi", log("OK2BBB", "JO70AA", "OK1AAA"));
+    ContestReadOptions options;
+    options.rules = &*rules;
+    const ContestInput input = ReadContestFiles({"/c/a.edi", "/c/b.edi"}, files, options);
+    ASSERT_EQ(input.groups.size(), 1U);
+    EXPECT_EQ(input.groups[0].date, "20260510");
+    const ContestResult result = Adjudicate(input, *rules);
+    EXPECT_EQ(result.statistics.Count(Verdict::OutOfPeriod), 2U);
+    ASSERT_EQ(result.warnings.size(), 1U);
+    EXPECT_NE(result.warnings[0].find("2 lignes de QSO sur 2"), std::string::npos)
+        << result.warnings[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ContestRulesFile, ActivityContest,
     ::testing::Values(
