@@ -245,8 +245,8 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
         // A gap longer than a day, or than the rules' longest period, is not within one contest.
         std::int64_t gap = 24 * 60;
         if (rules != nullptr) {
-            for (const BandRule& band : rules->bands) {
-                gap = std::max<std::int64_t>(gap, rules->PeriodMinutes(band));
+            for (const BandRule& period : rules->bands) {
+                gap = std::max<std::int64_t>(gap, rules->PeriodMinutes(period));
             }
         }
         std::sort(minutes.begin(), minutes.end());
