@@ -525,12 +525,12 @@ const RulesKey kRulesKeys[] = {
          }
          std::sort(modes.begin(), modes.end());
      }},
-    {kContest, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)", "14:00",
+    {kContest, "debut", "début", "HH:MM depuis 00:00 UTC du jour du concours (jour)", "14:00",
      "début des bandes qui ne donnent pas le leur", false,
      [](Reader& r, std::string_view v) { r.defaultStart_ = r.Minutes(v); }},
     {kContest, "duree", "durée", "HH:MM", "24:00", "durée des bandes qui ne donnent pas la leur",
      false, [](Reader& r, std::string_view v) { r.defaultDuration_ = r.Duration(v); }},
-    {kBand, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)",
+    {kBand, "debut", "début", "HH:MM depuis 00:00 UTC du jour du concours (jour)",
      "celui de [concours]", "début du concours sur la bande", false,
      [](Reader& r, std::string_view v) {
          r.rules_.bands.back().startMinute = r.Minutes(v);
