@@ -4,8 +4,11 @@
 #include "check/ContestRules.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -25,6 +28,137 @@ const BandRule* ContestRules::Band(std::string_view band) const {
         }
     }
     return nullptr;
+}
+
+namespace {
+
+std::string Folded(std::string_view s);
+
+// A contest name as compared with a pattern: folded, without its blanks, '-', '_' or '.'.
+std::string NameKey(std::string_view s) {
+    std::string out;
+    for (const char c : Folded(s)) {
+        if (c != '-' && c != '.') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A pattern of '*' (any text) and '?' (one character) against a whole text.
+bool Matches(std::string_view pattern, std::string_view text) {
+    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+} // namespace
+
+std::int64_t ContestRules::PointsOfRing(std::int32_t ring) const {
+    const RingRule* best = nullptr;
+    for (const RingRule& rule : rings) {
+        if (rule.ring >= ring && (best == nullptr || rule.ring < best->ring)) {
+            best = &rule;
+        }
+    }
+    if (best == nullptr && pointsPerRingBeyond != 0 && !rings.empty()) {
+        return rings.back().points + (ring - rings.back().ring) * pointsPerRingBeyond;
+    }
+    return best != nullptr ? best->points : pointsBeyondRings;
+}
+
+namespace {
+
+// A four-character square as grid coordinates: 2° of longitude and 1° of latitude each.
+std::optional<std::array<int, 2>> SquareCellOf(std::string_view locator) {
+    if (locator.size() < 4) {
+        return std::nullopt;
+    }
+    const char lonField = ToUpperAscii(locator[0]);
+    const char latField = ToUpperAscii(locator[1]);
+    if (lonField < 'A' || lonField > 'R' || latField < 'A' || latField > 'R' ||
+        !IsDigit(locator[2]) || !IsDigit(locator[3])) {
+        return std::nullopt;
+    }
+    return std::array<int, 2>{(lonField - 'A') * 10 + (locator[2] - '0'),
+                              (latField - 'A') * 10 + (locator[3] - '0')};
+}
+
+} // namespace
+
+std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
+    const auto a = SquareCellOf(home);
+    const auto b = SquareCellOf(locator);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    int lon = std::abs((*a)[0] - (*b)[0]);
+    lon = std::min(lon, 180 - lon);
+    const int lat = std::abs((*a)[1] - (*b)[1]);
+    return std::max(lon, lat);
+}
+
+bool ContestRules::NamesContest(std::string_view tname) const {
+    const std::string key = NameKey(tname);
+    if (key.empty()) {
+        return false;
+    }
+    return std::any_of(contestNames.begin(), contestNames.end(),
+                       [&](const std::string& pattern) { return Matches(NameKey(pattern), key); });
+}
+
+namespace {
+
+constexpr std::chrono::sys_days kDay2000 =
+    std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1};
+
+} // namespace
+
+std::int64_t MonthlyOccurrence(const MonthlyDay& day, int year, int month) {
+    using namespace std::chrono;
+    const year_month ym{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)}};
+    const weekday wd{static_cast<unsigned>((day.weekday + 1) % 7)}; // chrono's 0 is Sunday
+    const sys_days first = day.week == 0 ? sys_days{ym / weekday_last{wd}}
+                                         : sys_days{ym / wd[static_cast<unsigned>(day.week)]};
+    return (first - kDay2000).count();
+}
+
+std::optional<std::int64_t> OccurrenceHolding(const ContestRules& rules, const BandRule& band,
+                                              std::int64_t stamp) {
+    using namespace std::chrono;
+    if (!rules.monthlyDay) {
+        return std::nullopt;
+    }
+    const auto days = static_cast<int>(stamp >= 0 ? stamp / 1440 : (stamp - 1439) / 1440);
+    const year_month_day date{kDay2000 + std::chrono::days{days}};
+    // A period lasts a week at most: it starts in the stamp's month or the one before.
+    for (const int back : {0, 1}) {
+        const year_month ym = year_month{date.year(), date.month()} - months{back};
+        const std::int64_t day =
+            MonthlyOccurrence(*rules.monthlyDay, static_cast<int>(ym.year()),
+                              static_cast<int>(static_cast<unsigned>(ym.month())));
+        const std::int64_t start = day * 1440 + band.startMinute;
+        if (stamp >= start && stamp < start + rules.PeriodMinutes(band)) {
+            return day;
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -198,6 +332,7 @@ public:
     std::int32_t Duration(std::string_view value) const;
     Penalty PenaltyOf(std::string_view value) const;
     bool YesNo(std::string_view value, std::string_view yes, std::string_view no) const;
+    std::vector<std::string> Prefixes(std::string_view value, std::string_view all) const;
     std::size_t line_ = 0;
 
 private:
@@ -265,6 +400,60 @@ bool Reader::YesNo(std::string_view value, std::string_view yes, std::string_vie
     Fail("« oui » ou « non » attendu, lu " + Quoted(value));
 }
 
+// A list of call prefixes, upper case; `all` (folded) for none.
+std::vector<std::string> Reader::Prefixes(std::string_view value, std::string_view all) const {
+    std::vector<std::string> prefixes;
+    if (Folded(value) == all) {
+        return prefixes;
+    }
+    for (const std::string_view item : Items(value)) {
+        std::string prefix;
+        for (const char c : item) {
+            const char upper = ToUpperAscii(c);
+            if (!IsDigit(c) && !(upper >= 'A' && upper <= 'Z') && c != '/') {
+                Fail("début d'indicatif attendu (lettres, chiffres, « / »), lu " + Quoted(item));
+            }
+            prefix.push_back(upper);
+        }
+        prefixes.push_back(std::move(prefix));
+    }
+    return prefixes;
+}
+
+// "3e dimanche du mois", "dernier samedi", "premier lundi du mois" (folded).
+std::optional<MonthlyDay> MonthlyDayOf(std::string_view folded) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at <= folded.size();) {
+        const auto end = std::min(folded.find('-', at), folded.size());
+        words.push_back(folded.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.size() == 4 && words[2] == "du" && words[3] == "mois") {
+        words.resize(2);
+    }
+    if (words.size() != 2) {
+        return std::nullopt;
+    }
+    static constexpr std::pair<std::string_view, std::int32_t> kWeeks[] = {
+        {"1er", 1},  {"1re", 1},       {"premier", 1},   {"premiere", 1},
+        {"2e", 2},   {"2eme", 2},      {"deuxieme", 2},  {"second", 2},
+        {"3e", 3},   {"3eme", 3},      {"troisieme", 3}, {"4e", 4},
+        {"4eme", 4}, {"quatrieme", 4}, {"dernier", 0},   {"derniere", 0},
+    };
+    static constexpr std::string_view kWeekdays[] = {"lundi",    "mardi",  "mercredi", "jeudi",
+                                                     "vendredi", "samedi", "dimanche"};
+    MonthlyDay day;
+    const auto week = std::find_if(std::begin(kWeeks), std::end(kWeeks),
+                                   [&](const auto& w) { return w.first == words[0]; });
+    const auto weekday = std::find(std::begin(kWeekdays), std::end(kWeekdays), words[1]);
+    if (week == std::end(kWeeks) || weekday == std::end(kWeekdays)) {
+        return std::nullopt;
+    }
+    day.week = week->second;
+    day.weekday = static_cast<std::int32_t>(weekday - std::begin(kWeekdays));
+    return day;
+}
+
 // Every key of a rules file, by section. The reader reads them from here and the documentation at
 // the top of each shipped file is written from here (RulesKeysDocumentation).
 constexpr Section kContest = Section::Contest, kBand = Section::Band, kPoints = Section::Points,
@@ -275,6 +464,34 @@ const RulesKey kRulesKeys[] = {
      [](Reader& r, std::string_view v) { r.rules_.name = std::string(v); }},
     {kContest, "source", "source", "texte", "", "d'où vient une règle ; une ligne par source", true,
      [](Reader& r, std::string_view v) { r.rules_.sources.emplace_back(v); }},
+    {kContest, "tname", "TName", "motif (* : tout texte, ? : un caractère) ; une ligne par motif",
+     "", "un TName des journaux de ce concours (casse, blancs, « - », « _ », « . » ignorés)", true,
+     [](Reader& r, std::string_view v) { r.rules_.contestNames.emplace_back(v); }},
+    {kContest, "jour", "jour", "1er, 2e, 3e, 4e ou dernier lundi … dimanche du mois, ou TDate",
+     "TDate", "le jour du concours ; début et durée se comptent depuis 00:00 UTC de ce jour", false,
+     [](Reader& r, std::string_view v) {
+         const std::string word = Folded(v);
+         if (word == "tdate") {
+             r.rules_.monthlyDay.reset();
+             return;
+         }
+         const auto day = MonthlyDayOf(word);
+         if (!day) {
+             r.Fail("jour attendu : « 3e dimanche du mois », « dernier samedi », … ou « TDate », "
+                    "lu " +
+                    Quoted(v));
+         }
+         r.rules_.monthlyDay = day;
+     }},
+    {kContest, "fin-incluse", "fin incluse", "oui ou non", "non",
+     "la dernière minute de la période compte (08:00 à 11:00 : 11:00 compris)", false,
+     [](Reader& r, std::string_view v) { r.rules_.endMinuteInside = r.YesNo(v, "oui", "non"); }},
+    {kContest, "indicatifs", "indicatifs", "débuts d'indicatif (OK, OL, …) ou tous", "tous",
+     "les QSO ne comptent qu'avec ces indicatifs ; les autres sont des lignes refusées", false,
+     [](Reader& r, std::string_view v) { r.rules_.callPrefixes = r.Prefixes(v, "tous"); }},
+    {kContest, "stations-du-pays", "stations du pays", "débuts d'indicatif (OK, OL, …) ou toutes",
+     "toutes", "les autres stations sont classées à part : leur section suivie de « -DX »", false,
+     [](Reader& r, std::string_view v) { r.rules_.homeCallPrefixes = r.Prefixes(v, "toutes"); }},
     {kContest, "sections", "sections", "SINGLE-OP, MULTI-OP, CHECKLOG, … ou toutes", "toutes",
      "les sections de concours admises", false,
      [](Reader& r, std::string_view v) {
@@ -308,12 +525,12 @@ const RulesKey kRulesKeys[] = {
          }
          std::sort(modes.begin(), modes.end());
      }},
-    {kContest, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)", "14:00",
+    {kContest, "debut", "début", "HH:MM depuis 00:00 UTC du jour du concours (jour)", "14:00",
      "début des bandes qui ne donnent pas le leur", false,
      [](Reader& r, std::string_view v) { r.defaultStart_ = r.Minutes(v); }},
     {kContest, "duree", "durée", "HH:MM", "24:00", "durée des bandes qui ne donnent pas la leur",
      false, [](Reader& r, std::string_view v) { r.defaultDuration_ = r.Duration(v); }},
-    {kBand, "debut", "début", "HH:MM depuis 00:00 UTC du premier jour (TDate)",
+    {kBand, "debut", "début", "HH:MM depuis 00:00 UTC du jour du concours (jour)",
      "celui de [concours]", "début du concours sur la bande", false,
      [](Reader& r, std::string_view v) {
          r.rules_.bands.back().startMinute = r.Minutes(v);
@@ -366,6 +583,14 @@ const RulesKey kRulesKeys[] = {
     {kPoints, "au-dela-des-anneaux", "au-delà des anneaux", "points", "0",
      "points d'un QSO plus loin que le dernier anneau", false,
      [](Reader& r, std::string_view v) { r.rules_.pointsBeyondRings = r.Whole(v, 0, 1000000); }},
+    {kPoints, "par-anneau-au-dela", "par anneau au-delà", "points", "0",
+     "points de plus par anneau au-delà du dernier (0 : « au-delà des anneaux » s'applique)", false,
+     [](Reader& r, std::string_view v) { r.rules_.pointsPerRingBeyond = r.Whole(v, 0, 1000000); }},
+    {kPoints, "carre-de-la-station", "carré de la station", "compté ou non", "non",
+     "le carré de la station compte toujours comme multiplicateur, contacté ou non", false,
+     [](Reader& r, std::string_view v) {
+         r.rules_.ownSquareCounts = r.YesNo(v, "compte", "non-compte");
+     }},
     // Read apart (Reader::Entry): its keys are the rings' numbers.
     {Section::Rings, "", "anneau", "points", "",
      "une ligne par anneau, de 0 (le carré de la station) sans trou", false, nullptr},
@@ -403,6 +628,14 @@ const RulesKey kRulesKeys[] = {
      "un indicatif avec ou sans /P ou /M est une seule station", false,
      [](Reader& r, std::string_view v) {
          r.rules_.portableIsSameStation = r.YesNo(v, "oui", "non");
+     }},
+    {kChecking, "controle-croise", "contrôle croisé", "oui ou non", "oui",
+     "non : chaque journal compté seul, ses QSO pris tels qu'écrits", false,
+     [](Reader& r, std::string_view v) { r.rules_.crossCheck = r.YesNo(v, "oui", "non"); }},
+    {kChecking, "qso-incomplets", "QSO incomplets", "comptés ou refusés", "comptés",
+     "les QSO sans report reçu ou sans numéro reçu", false,
+     [](Reader& r, std::string_view v) {
+         r.rules_.incompleteQsosCount = r.YesNo(v, "comptes", "refuses");
      }},
 };
 
@@ -704,6 +937,18 @@ std::vector<std::string> ShippedRulesNames() {
         }
     }
     return {names.begin(), names.end()};
+}
+
+std::optional<NamedRules> ShippedRulesNaming(std::string_view tname) {
+    for (const std::string& name : ShippedRulesNames()) {
+        std::string error;
+        RulesSource source;
+        auto rules = ShippedRules(name, error, &source);
+        if (rules && rules->NamesContest(tname)) {
+            return NamedRules{name, std::move(*rules), std::move(source)};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error,

@@ -39,6 +39,14 @@ struct BandRule {
     bool operator==(const BandRule&) const = default;
 };
 
+// A day that comes back each month: the first to fourth, or the last, of a weekday.
+struct MonthlyDay {
+    std::int32_t week = 1;    // 1 to 4; 0: the last of the month
+    std::int32_t weekday = 6; // 0 Monday … 6 Sunday
+
+    bool operator==(const MonthlyDay&) const = default;
+};
+
 // Points of a QSO whose square is `ring` squares away from the station's (0: the same square,
 // 1: the eight around it, and so on, counted as the larger of the two square-grid offsets).
 struct RingRule {
@@ -49,8 +57,18 @@ struct RingRule {
 };
 
 struct ContestRules {
-    std::string name;                  // shown in the reports
-    std::vector<std::string> sources;  // where each rule comes from, as the file names them
+    std::string name;                 // shown in the reports
+    std::vector<std::string> sources; // where each rule comes from, as the file names them
+    // Patterns of the TName of the logs these rules are for: '*' any text, '?' one character,
+    // compared without letter case, blanks, '-', '_' or '.'. Empty: no log is matched by its name.
+    std::vector<std::string> contestNames;
+    // The contest's day when it comes back each month; none: the logs' own first day (TDate).
+    std::optional<MonthlyDay> monthlyDay;
+    bool endMinuteInside = false; // the period's last minute is inside (08:00 to 11:00 incl.)
+    std::vector<std::string> callPrefixes; // a QSO counts only with a call starting so; empty: any
+    // The country's stations: a log whose call starts otherwise is ranked apart, its section
+    // followed by "-DX". Empty: every station in one ranking.
+    std::vector<std::string> homeCallPrefixes;
     std::vector<BandRule> bands;       // the bands adjudicated; a log of another band is reported
     std::vector<std::string> sections; // the log checker's section names allowed; empty: any
     std::vector<std::int32_t> modes;   // the mode codes (field 4) allowed; empty: any
@@ -59,7 +77,11 @@ struct ContestRules {
     Scoring scoring = Scoring::Kilometres;
     std::vector<RingRule> rings;        // for Scoring::SquareRings, by ring
     std::int64_t pointsBeyondRings = 0; // a QSO farther than the last ring
+    // When not 0: a QSO farther than the last ring scores the last ring's points and this many
+    // more for each ring beyond it (pointsBeyondRings is then not used).
+    std::int64_t pointsPerRingBeyond = 0;
     Multiplier multiplier = Multiplier::None;
+    bool ownSquareCounts = false; // the station's own square is a multiplier, worked or not
 
     Penalty bustedPenalty = Penalty::None;
     Penalty notInLogPenalty = Penalty::None;
@@ -69,10 +91,33 @@ struct ContestRules {
     bool uniquesCount = true;           // a QSO with a call in no other log and no log of its own
     std::int32_t acceptedAfterLogs = 2; // a call without a log, in at least this many logs, counts
     bool portableIsSameStation = true;  // DL1ABC, DL1ABC/P and DL1ABC/M are one station
+    bool crossCheck = true;          // false: each log scored on its own, every QSO taken as sent
+    bool incompleteQsosCount = true; // a QSO without received report or serial counts
 
     const BandRule* Band(std::string_view band) const;
+    // The points of a QSO in ring `ring` (Scoring::SquareRings).
+    std::int64_t PointsOfRing(std::int32_t ring) const;
+    // Whether these rules name the contest whose TName is given.
+    bool NamesContest(std::string_view tname) const;
+    // The last minute of the band's period, as minutes after its start, plus one: the end the
+    // QSO stamps are compared with (start <= stamp < start + PeriodMinutes).
+    std::int32_t PeriodMinutes(const BandRule& band) const {
+        return band.durationMinutes + (endMinuteInside ? 1 : 0);
+    }
     bool operator==(const ContestRules&) const = default;
 };
+
+// The ring of `locator`'s four-character square around `home`'s: the larger of the two offsets in
+// squares, the longitude taken the short way round; none when either is not a square.
+std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator);
+
+// The first day of the occurrence of a monthly contest day in a month, as days from 1 January 2000.
+std::int64_t MonthlyOccurrence(const MonthlyDay& day, int year, int month);
+
+// For rules with a monthly day: the day (days from 2000) of the occurrence whose period on `band`
+// holds the moment `stamp` (minutes from 2000), if one does.
+std::optional<std::int64_t> OccurrenceHolding(const ContestRules& rules, const BandRule& band,
+                                              std::int64_t stamp);
 
 // Reads a rules file's bytes. A mistake stops the reading: nothing, and `error` in French naming
 // the line and what is wrong there.
@@ -111,5 +156,13 @@ std::vector<std::string> ShippedRulesNames();
 // Only the rules folders are looked in, never the working folder: a name is not a path.
 std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error,
                                          RulesSource* source = nullptr);
+
+// The shipped rules that name the contest `tname` (the first by short name), with that short name.
+struct NamedRules {
+    std::string name;
+    ContestRules rules;
+    RulesSource source;
+};
+std::optional<NamedRules> ShippedRulesNaming(std::string_view tname);
 
 } // namespace torvix

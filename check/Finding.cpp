@@ -124,6 +124,9 @@ constexpr RuleInfo kRules[] = {
     {Rule::DateOutside, E, "qso.date.outside", 1,
      "Date « {value} » hors des dates du concours (TDate) ; {lines} ligne(s) en tout : "
      "{firstLines}."},
+    // Only with the contest's rules, which give the period on the log's band.
+    {Rule::PeriodOutside, E, "qso.period.outside", 2,
+     "QSO hors de la période du concours ({value}) ; {lines} ligne(s) en tout : {firstLines}."},
     {Rule::TimeInvalid, E, "qso.time.invalid", 2,
      "Heure « {value} » : une heure UTC HHMM de 0000 à 2359 est attendue."},
     {Rule::TimeOrder, W, "qso.time.order", 2,

@@ -69,6 +69,7 @@ enum class Rule : std::uint8_t {
     FieldBlanks,
     DateInvalid,
     DateOutside,
+    PeriodOutside,
     TimeInvalid,
     TimeOrder,
     CallInvalid,

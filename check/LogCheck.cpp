@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "check/BandSection.h"
 #include "check/CallKey.h"
@@ -117,6 +119,13 @@ struct Context {
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
+    // The contest's rules, when given or named by TName: their scoring, the band's factor, and
+    // the period the QSOs must fall in (minutes from 2000, its end outside).
+    const ContestRules* rules = nullptr;
+    double bandFactor = 1;
+    std::string_view homeLocator{};
+    std::uint32_t homeSquare = 0; // SquareIndex plus one; 0 when PWWLo is no square
+    std::optional<std::int64_t> periodStart{}, periodEnd{};
 };
 
 // The day of a QSO's YYMMDD date, in the contest's century.
@@ -218,7 +227,9 @@ struct StretchResult {
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
     LatestTime latest; // from the stretches before, then through this one's lines
     LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
-    U64HashSet locators; // the six-character locators of its counted QSOs
+    LineGroup outsidePeriod;
+    bool homeSquareWorked = false; // a counted QSO in the station's own square
+    U64HashSet locators;           // the six-character locators of its counted QSOs
     std::vector<LocatorFlag> locatorFlags;
 };
 
@@ -425,6 +436,9 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     }
     if (day && minutes) {
         const std::int64_t stamp = DaysFrom2000(*day) * 1440 + *minutes;
+        if (c_.periodStart && (stamp < *c_.periodStart || stamp >= *c_.periodEnd)) {
+            out_.outsidePeriod.Add(line, q.Field(2));
+        }
         out_.latest.Take(stamp, line, [&](std::size_t latestLine) {
             Add(Rule::TimeOrder, line, {.number = static_cast<std::int64_t>(latestLine)});
         });
@@ -536,6 +550,23 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
         l.km = locators_.Of(l.locator).km;
         l.base = QsoPoints(*l.km);
     }
+    if (c_.rules != nullptr) {
+        switch (c_.rules->scoring) {
+        case Scoring::Kilometres:
+            break;
+        case Scoring::BandFactor:
+            if (l.base) {
+                l.base = std::llround(static_cast<double>(*l.base) * c_.bandFactor);
+            }
+            break;
+        case Scoring::SquareRings: {
+            const auto ring = l.square ? SquareRing(c_.homeLocator, l.locator) : std::nullopt;
+            l.base =
+                ring ? std::optional<std::int64_t>(c_.rules->PointsOfRing(*ring)) : std::nullopt;
+        } break;
+        }
+    }
+    const bool byKm = c_.rules == nullptr || c_.rules->scoring == Scoring::Kilometres;
     if (l.error) {
         if (l.claimed.value_or(0) != 0) {
             Add(Rule::ErrorWithPoints, line, {.text = q.Field(11)});
@@ -553,7 +584,8 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
             // A logger that rounds the kilometres instead of truncating them: one cause for all
             // its lines.
             const std::int64_t rounded = l.km ? std::llround(*l.km) + 1 : -1;
-            if (l.km && (*l.claimed == rounded || *l.claimed == rounded * c_.bandMultiplier)) {
+            if (byKm && l.km &&
+                (*l.claimed == rounded || *l.claimed == rounded * c_.bandMultiplier)) {
                 out_.roundedPoints.Add(line);
             } else {
                 Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
@@ -583,10 +615,13 @@ void StretchChecker::CountQso(const LineFacts& l) {
     ++out_.counted;
     if (l.base) {
         out_.points += *l.base * c_.bandMultiplier;
-        if (!out_.farthest || *l.km > out_.farthestKm) {
-            out_.farthest = l.index;
-            out_.farthestKm = *l.km;
-        }
+    }
+    if (l.km && (!out_.farthest || *l.km > out_.farthestKm)) {
+        out_.farthest = l.index;
+        out_.farthestKm = *l.km;
+    }
+    if (l.square && c_.homeSquare != 0 && SquareIndex(l.locator) + 1 == c_.homeSquare) {
+        out_.homeSquareWorked = true;
     }
     if (!l.exchange.empty()) {
         First(0, TextKey(Upper(l.exchange).view()), l.index, l.flagged[0], l.exchange, l.line,
@@ -648,7 +683,9 @@ struct CheckRun {
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
-    LineGroup outsideDates, extraFields, roundedPoints;
+    LineGroup outsideDates, extraFields, roundedPoints, outsidePeriod;
+    std::string_view periodText; // the period the QSOs are held to, as the finding shows it
+    bool homeSquareWorked = false;
     std::int64_t counted = 0, points = 0;
     std::array<bool, 3> flagUsed{};
     std::array<std::int64_t, 3> distinct{}; // exchanges, squares, countries
@@ -755,6 +792,86 @@ void CheckDates(CheckRun& run) {
         run.context.lastDay = last;
         run.context.century = *first / 1000000;
     }
+}
+
+// DD/MM/YYYY HH:MM of a moment in minutes from 2000.
+std::string MomentText(std::int64_t minutes) {
+    const std::chrono::year_month_day date{
+        std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1} +
+        std::chrono::days{minutes / 1440}};
+    const auto two = [](unsigned n) {
+        return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+    };
+    const auto minute = static_cast<unsigned>(minutes % 1440);
+    return two(static_cast<unsigned>(date.day())) + "/" + two(static_cast<unsigned>(date.month())) +
+           "/" + std::to_string(static_cast<int>(date.year())) + " " + two(minute / 60) + ":" +
+           two(minute % 60);
+}
+
+// The contest's rules for this log, and the period its QSOs must fall in on its band: from the
+// day of the rules' monthly occurrence that holds most of the QSOs (else the one of TDate's
+// month), or from TDate's first day.
+void FindRules(CheckRun& run) {
+    const ContestRules* rules = run.settings.rules;
+    if (rules == nullptr) {
+        const std::string_view tname = run.log.HeaderValue("TName");
+        for (const ContestRules& named : run.settings.namedRules) {
+            if (named.NamesContest(tname)) {
+                rules = &named;
+                break;
+            }
+        }
+    }
+    if (rules == nullptr) {
+        return;
+    }
+    Context& c = run.context;
+    c.rules = rules;
+    run.log.rules = rules->name;
+    c.homeLocator = run.log.locator;
+    if (c.homeLocator.size() >= 4 && IsSquare(c.homeLocator.substr(0, 4))) {
+        c.homeSquare = SquareIndex(c.homeLocator) + 1;
+    }
+    const BandRule* band = rules->Band(run.log.band);
+    if (band == nullptr) {
+        return; // a band the rules do not have: no period to hold the QSOs to
+    }
+    c.bandFactor = band->factor;
+    std::optional<std::int64_t> day; // days from 2000
+    if (rules->monthlyDay) {
+        std::map<std::int64_t, std::size_t> held;
+        for (const QsoLineSpan& span : run.layout.qsos) {
+            const TrimmedQso q = TrimQsoLine(run.layout.QsoText(span));
+            const auto qsoDay = QsoDay(q.Field(1), c.century);
+            const auto minutes = MinutesOfDay(q.Field(2));
+            if (qsoDay && minutes) {
+                const std::int64_t stamp = DaysFrom2000(*qsoDay) * 1440 + *minutes;
+                if (const auto occurrence = OccurrenceHolding(*rules, *band, stamp)) {
+                    ++held[*occurrence];
+                }
+            }
+        }
+        const auto most =
+            std::max_element(held.begin(), held.end(),
+                             [](const auto& x, const auto& y) { return x.second < y.second; });
+        if (most != held.end()) {
+            day = most->first;
+        } else if (c.firstDay) {
+            day =
+                MonthlyOccurrence(*rules->monthlyDay, *c.firstDay / 10000, *c.firstDay / 100 % 100);
+        }
+    } else if (c.firstDay) {
+        day = DaysFrom2000(*c.firstDay);
+    }
+    if (!day) {
+        return;
+    }
+    c.periodStart = *day * 1440 + band->startMinute;
+    c.periodEnd = *c.periodStart + rules->PeriodMinutes(*band);
+    run.periodText =
+        run.log.details.emplace_back("du " + MomentText(*c.periodStart) + " au " +
+                                     MomentText(*c.periodEnd - (rules->endMinuteInside ? 1 : 0)) +
+                                     " UTC" + (rules->endMinuteInside ? " compris" : ""));
 }
 
 // PCall, PWWLo, PBand and PSect.
@@ -1008,6 +1125,8 @@ void JoinStretches(CheckRun& run) {
         run.outsideDates.Join(part.outsideDates);
         run.extraFields.Join(part.extraFields);
         run.roundedPoints.Join(part.roundedPoints);
+        run.outsidePeriod.Join(part.outsidePeriod);
+        run.homeSquareWorked = run.homeSquareWorked || part.homeSquareWorked;
         for (std::size_t f = 0; f < 3; ++f) {
             run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
         }
@@ -1103,6 +1222,12 @@ void AddTallies(CheckRun& run) {
     group(Rule::DateOutside, run.outsideDates);
     group(Rule::FieldsExtra, run.extraFields);
     group(Rule::PointsRounded, run.roundedPoints);
+    if (run.outsidePeriod.count != 0) {
+        const LineGroup& g = run.outsidePeriod;
+        run.Add(Rule::PeriodOutside, g.lines[0],
+                {.text = run.periodText, .number = static_cast<std::int64_t>(g.count)}, {},
+                g.Text());
+    }
     const CheckReferences* refs = run.refs;
     if (refs == nullptr || !refs->countriesNote.empty()) {
         run.Add(Rule::CountriesUnavailable, 0, {}, {},
@@ -1183,7 +1308,24 @@ void CheckClaimFigures(CheckRun& run) {
     log.countries = CheckFigure(run, 6, countriesWorked, Rule::ClaimCountries);
     log.countryBonus =
         CheckFigure(run, 7, times(countriesWorked, run.ClaimPart(6, 1)), Rule::ClaimCountryBonus);
-    log.total = CheckFigure(run, 8, ComputedTotal(run, pointsWorked), Rule::ClaimTotal);
+    std::optional<std::int64_t> total = ComputedTotal(run, pointsWorked);
+    if (const ContestRules* rules = run.context.rules;
+        rules != nullptr && rules->multiplier != Multiplier::None) {
+        // The rules' multiplier: the squares worked (the own one always, when they say so), or
+        // the countries.
+        const std::optional<std::int64_t> multipliers =
+            rules->multiplier == Multiplier::Countries
+                ? countriesWorked
+                : std::optional<std::int64_t>(distinct[1] + (rules->ownSquareCounts &&
+                                                                     run.context.homeSquare != 0 &&
+                                                                     !run.homeSquareWorked
+                                                                 ? 1
+                                                                 : 0));
+        total = pointsWorked && multipliers
+                    ? std::optional<std::int64_t>(*pointsWorked * *multipliers)
+                    : std::nullopt;
+    }
+    log.total = CheckFigure(run, 8, total, Rule::ClaimTotal);
 }
 
 void CheckBestDx(CheckRun& run) {
@@ -1285,6 +1427,7 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     CheckHeaderKeys(run);
     CheckDates(run);
     CheckStation(run);
+    FindRules(run);
     CheckClaimForms(run);
     CheckQsoSection(run);
 

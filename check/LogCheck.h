@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "check/CountryTable.h"
 #include "check/Finding.h"
 #include "check/LogLayout.h"
@@ -60,6 +61,11 @@ struct CheckSettings {
     bool keepQsos = false;                       // fill CheckedLog::qsoList
     bool activeCalls = false; // look each call up in the list of active calls (MASTER.SCP)
     std::string readFailure;  // why the bytes stop before the file's end (French); empty if not
+    // The contest's rules: the points by their scoring, the QSOs held to their period on the
+    // log's band, the total by their multiplier. None: the first of `namedRules` whose TName
+    // patterns name the log's TName; none of them: the IARU distance rule, without a period.
+    const ContestRules* rules = nullptr;
+    std::span<const ContestRules> namedRules;
 };
 
 struct CheckedLog {
@@ -81,6 +87,7 @@ struct CheckedLog {
     std::string band;    // the format's name, empty when not understood
     std::string section; // likewise
 
+    std::string rules;        // the name of the rules the log was judged by; empty: none given
     std::size_t qsoLines = 0; // the QSO lines found
     CheckedClaim qsos, points, squares, squareBonus, exchanges, exchangeBonus, countries,
         countryBonus, total;

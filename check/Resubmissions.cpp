@@ -26,19 +26,6 @@ int Number(std::string_view digits) {
     return n;
 }
 
-// The moment of a QSO line as YYYYMMDDHHMM, or -1 when its date or time is not written as digits.
-std::int64_t QsoMoment(std::string_view line) {
-    const std::string_view date = TrimBlanks(QsoField(line, 1));
-    const std::string_view time = TrimBlanks(QsoField(line, 2));
-    if (date.size() != 6 || time.size() != 4 || !AllDigits(date) || !AllDigits(time)) {
-        return -1;
-    }
-    return (static_cast<std::int64_t>(FullYear(Number(date.substr(0, 2)))) * 10000 +
-            Number(date.substr(2))) *
-               10000 +
-           Number(time);
-}
-
 std::string MomentText(std::int64_t moment) {
     if (moment < 0) {
         return "aucun QSO daté";
@@ -75,6 +62,18 @@ std::string ReplacedReason(const Submission& older, const Submission& kept) {
 }
 
 } // namespace
+
+std::int64_t QsoMoment(std::string_view line) {
+    const std::string_view date = TrimBlanks(QsoField(line, 1));
+    const std::string_view time = TrimBlanks(QsoField(line, 2));
+    if (date.size() != 6 || time.size() != 4 || !AllDigits(date) || !AllDigits(time)) {
+        return -1;
+    }
+    return (static_cast<std::int64_t>(FullYear(Number(date.substr(0, 2)))) * 10000 +
+            Number(date.substr(2))) *
+               10000 +
+           Number(time);
+}
 
 QsoMoments ReadQsoMoments(const LogLayout& layout) {
     QsoMoments out;

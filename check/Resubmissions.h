@@ -24,6 +24,10 @@ struct QsoMoments {
 
 QsoMoments ReadQsoMoments(const LogLayout& layout);
 
+// The moment of one QSO line as YYYYMMDDHHMM, or -1 when its date or time is not written as
+// digits.
+std::int64_t QsoMoment(std::string_view line);
+
 // What the choice reads of one log.
 struct Submission {
     std::string_view path;  // the last tie-break, between logs of the same bytes

@@ -52,6 +52,9 @@ void WriteLogText(OutputBuffer& buffer, const std::string& file, const CheckedLo
     out.append("   Section : ").append(shown(log->section)).append("\n");
     out.append("Texte : ").append(CodePageName(page)).append(" (");
     out.append(SourceLabel(decision->source)).append(")\n");
+    if (!log->rules.empty()) {
+        out.append("Règles : ").append(log->rules).append("\n");
+    }
     out.append("Lignes de QSO : ").append(std::to_string(log->qsoLines));
     out.append(log->layout.declared ? " (déclarées : " + std::to_string(*log->layout.declared) + ")"
                                     : std::string(" (nombre déclaré illisible)"));
@@ -118,9 +121,16 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
     const CheckReferences refs = LoadCheckReferences(
         request.ctyPath, request.activeCalls ? request.masterScpPath : std::string());
     const CodePage locale = EnvironmentCodePage();
+    LogRules rules;
+    if (std::string error; !ReadLogRules(request.rules, rules, error)) {
+        std::fprintf(stderr, "torvix-stats: %s\n", error.c_str());
+        return 2;
+    }
     CheckSettings settings;
     settings.references = &refs;
     settings.activeCalls = request.activeCalls;
+    settings.rules = rules.given ? &*rules.given : nullptr;
+    settings.namedRules = rules.named;
     bool inputFailed = false;
     bool logError = false;
     const auto write = [&](const std::string& file, const CheckedLog* log,
@@ -210,6 +220,7 @@ constexpr std::array kCheckOptions = {
               "la liste des indicatifs actifs, avec --active-calls (par défaut\n"
               "/usr/share/hamradio-files/MASTER.SCP)",
               kDebianMasterScpPath, ValueKind::File, "", ""},
+    kLogRulesOption,
     kMaxLogsOption,
 };
 
@@ -217,7 +228,8 @@ constexpr CommandInfo kCheckInfo{
     "check",
     "le rapport gradué de chaque journal, comme un robot de concours",
     "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
-    "[--active-calls [--master-scp FICHIER]] [--max-logs N] FICHIER|DOSSIER...",
+    "[--active-calls [--master-scp FICHIER]] [--rules FICHIER|NOM] [--max-logs N]\n"
+    "FICHIER|DOSSIER...",
     "« check » contrôle chaque journal comme un robot de concours : en-tête, section des QSO\n"
     "telle qu'elle est, chaque ligne de QSO, doublons, points, pays DXCC, score déclaré. Chaque\n"
     "constat a un niveau (erreur, avertissement, note), un code stable, sa ligne et son champ ;\n"
@@ -245,6 +257,7 @@ std::optional<std::string> CheckCommand::TakeOptions(const ParsedOptions& option
     request_.ctyPath = options.LocalValue(*Row("cty"));
     request_.masterScpPath = options.LocalValue(*Row("master-scp"));
     request_.activeCalls = options.IsSet("active-calls");
+    request_.rules = options.LocalValue(*Row("rules"));
     return TakeMaxLogs(options, request_.maxFiles);
 }
 

@@ -20,6 +20,7 @@ struct CheckRequest {
     bool activeCalls = false;           // look the calls up in the list of active calls
     std::vector<std::string> arguments; // files, folders, "-"
     std::size_t maxFiles = 100'000;     // --max-logs
+    std::string rules;                  // --rules: a file or a shipped name; empty: by TName
 };
 
 // Checks every log the arguments name, writing each report to `out` and each log that cannot be

@@ -35,17 +35,6 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "torvix-stats: %s\n", message.c_str());
 }
 
-// The rules the request names: a file when the name is a path (it holds a '/', as "./x.rules"
-// does), else the shipped rules of that name, never a file of the working folder that bears it.
-// `source` gets the file read and its bytes.
-std::optional<ContestRules> RulesOf(const std::string& name, RulesSource& source,
-                                    std::string& error) {
-    if (name.find('/') != std::string::npos) {
-        return ReadContestRulesFile(ShownPath(name), error, &source);
-    }
-    return ShippedRules(name, error, &source);
-}
-
 // The SHA-256 of a rules file's bytes in lower-case hexadecimal, by Qt's own hash.
 std::string Sha256Hex(const std::string& bytes) {
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -169,7 +158,7 @@ bool WriteUbnReports(const std::string& dir, const ContestInput& input, const Co
 int RunContest(const ContestRequest& request, OutputBuffer& out) {
     std::string error;
     RulesSource rulesSource;
-    std::optional<ContestRules> rules = RulesOf(request.rules, rulesSource, error);
+    std::optional<ContestRules> rules = RulesNamed(request.rules, rulesSource, error);
     if (!rules) {
         Complain(error);
         return kContestRulesError;
@@ -197,6 +186,7 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
     options.codePage = request.codePage;
     options.references = references;
     options.maxFiles = request.maxFiles;
+    options.rules = &*rules;
     std::vector<std::string> folders;
     for (const std::string& folder : request.folders) {
         folders.push_back(ShownPath(folder));
@@ -310,7 +300,7 @@ constexpr std::array kContestOptions = {
     OptionRow{"rules", "", "FICHIER|NOM",
               "les règles du concours : un fichier de règles, ou le nom de règles\n"
               "fournies (par défaut iaru-r1-vhf)",
-              "iaru-r1-vhf", ValueKind::Words, "iaru-r1-vhf exemple-anneaux", "rules"},
+              "iaru-r1-vhf", ValueKind::Words, "iaru-r1-vhf exemple-anneaux ok-activity", "rules"},
     OptionRow{"tolerance", "", "MIN",
               "l'écart d'heure admis entre les deux journaux, en minutes (par défaut\n"
               "celui des règles)",

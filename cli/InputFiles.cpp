@@ -140,4 +140,27 @@ std::vector<CheckInput> ListCheckInputs(const std::vector<std::string>& argument
     return inputs;
 }
 
+std::optional<ContestRules> RulesNamed(const std::string& name, RulesSource& source,
+                                       std::string& error) {
+    if (name.find('/') != std::string::npos) {
+        return ReadContestRulesFile(ShownPath(name), error, &source);
+    }
+    return ShippedRules(name, error, &source);
+}
+
+bool ReadLogRules(const std::string& option, LogRules& rules, std::string& error) {
+    if (!option.empty()) {
+        RulesSource source;
+        rules.given = RulesNamed(option, source, error);
+        return rules.given.has_value();
+    }
+    for (const std::string& name : ShippedRulesNames()) {
+        std::string ignored; // a shipped file that does not read names no contest
+        if (auto shipped = ShippedRules(name, ignored); shipped && !shipped->contestNames.empty()) {
+            rules.named.push_back(std::move(*shipped));
+        }
+    }
+    return true;
+}
+
 } // namespace torvix

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "cli/Command.h"
 #include "edi/FileAccess.h"
 #include "util/ReallocBuffer.h"
@@ -68,5 +69,33 @@ std::optional<std::string> TakeMaxLogs(const ParsedOptions& options, std::size_t
 
 // An argument as shown: "-" as it is, any other path made absolute.
 std::string ShownPath(const std::string& argument);
+
+// The rules --rules names: a file when the name is a path (it holds a '/', as "./x.rules"
+// does), else the shipped rules of that name, never a file of the working folder that bears it.
+// `source` gets the file read and its bytes.
+std::optional<ContestRules> RulesNamed(const std::string& name, RulesSource& source,
+                                       std::string& error);
+
+// --rules FICHIER|NOM of check and stats: the log judged by those rules; without it, by the
+// shipped rules whose TName patterns name the log's contest.
+inline constexpr OptionRow kLogRulesOption{
+    "rules",
+    "",
+    "FICHIER|NOM",
+    "les règles du concours du journal : un fichier de règles, ou le nom de\n"
+    "règles fournies ; par défaut celles qui nomment son concours (TName), sinon\n"
+    "la règle des kilomètres de l'IARU, sans période",
+    "",
+    ValueKind::Words,
+    "iaru-r1-vhf exemple-anneaux ok-activity",
+    "rules"};
+
+// The rules a log is judged by in check and stats: those --rules gives, or the shipped rules
+// that name contests (CheckSettings::namedRules). False, with `error`, when --rules is wrong.
+struct LogRules {
+    std::optional<ContestRules> given;
+    std::vector<ContestRules> named;
+};
+bool ReadLogRules(const std::string& option, LogRules& rules, std::string& error);
 
 } // namespace torvix

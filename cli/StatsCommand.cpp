@@ -371,9 +371,16 @@ void WriteSummaryCsv(std::string& out, const LogSummary& b) {
 int RunStats(const StatsRequest& request, OutputBuffer& out) {
     const CheckReferences refs = LoadCheckReferences(request.ctyPath, std::string());
     const CodePage locale = EnvironmentCodePage();
+    LogRules rules;
+    if (std::string error; !ReadLogRules(request.rules, rules, error)) {
+        std::fprintf(stderr, "torvix-stats: %s\n", error.c_str());
+        return 2;
+    }
     CheckSettings settings;
     settings.references = &refs;
     settings.keepQsos = true;
+    settings.rules = rules.given ? &*rules.given : nullptr;
+    settings.namedRules = rules.named;
     bool inputFailed = false;
     std::vector<LogSummary> summaries;
     if (request.format == StatsRequest::Format::Csv) {
@@ -447,6 +454,9 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             text.append("   Locator : ").append(DisplayText(log.locator, page));
             text.append("   Bande : ").append(summary.band.empty() ? "?" : summary.band);
             text.append("\n");
+            if (!log.rules.empty()) {
+                text.append("Règles : ").append(log.rules).append("\n");
+            }
             WriteStatisticsText(text, stats, page, request.decimalSeparator, refs.countriesNote);
             break;
         }
@@ -496,6 +506,7 @@ constexpr std::array kStatsOptions = {
               "", ValueKind::None, "", ""},
     OptionRow{"cty", "", "FICHIER", "le fichier des pays, comme pour « check »", kDebianCtyPath,
               ValueKind::File, "", ""},
+    kLogRulesOption,
     kMaxLogsOption,
 };
 
@@ -503,7 +514,7 @@ constexpr CommandInfo kStatsInfo{
     "stats",
     "les statistiques de chaque journal, et le tableau par bande d'une station",
     "[--json | --csv] [--encoding NOM] [--cty FICHIER]\n"
-    "[--max-logs N] FICHIER|DOSSIER...",
+    "[--rules FICHIER|NOM] [--max-logs N] FICHIER|DOSSIER...",
     "« stats » donne les statistiques de chaque journal, d'après ses lignes de QSO lues comme\n"
     "le fait « check », doublons et lignes invalides écartés : activité (QSO et points par\n"
     "heure, score, pauses de 30 min ou plus, meilleures 60 minutes), distances (tranches de\n"
@@ -533,6 +544,7 @@ std::optional<std::string> StatsCommand::TakeOptions(const ParsedOptions& option
                       : options.IsSet("csv") ? StatsRequest::Format::Csv
                                              : StatsRequest::Format::Text;
     request_.ctyPath = options.LocalValue(*Row("cty"));
+    request_.rules = options.LocalValue(*Row("rules"));
     return TakeMaxLogs(options, request_.maxFiles);
 }
 

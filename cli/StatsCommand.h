@@ -21,6 +21,7 @@ struct StatsRequest {
     std::string decimalSeparator = ","; // of the text's numbers; CSV and JSON write '.'
     std::vector<std::string> arguments; // files, folders, "-"
     std::size_t maxFiles = 100'000;     // --max-logs
+    std::string rules;                  // --rules: a file or a shipped name; empty: by TName
 };
 
 // Writes the statistics of every log the arguments name to `out`, and each input that cannot be

@@ -150,20 +150,6 @@ std::optional<std::array<int, 2>> SquareCell(std::string_view locator) {
                               (latField - 'A') * 10 + (locator[3] - '0')};
 }
 
-// The ring of `locator`'s square around `home`'s: the larger of the two offsets in squares, the
-// longitude taken the short way round.
-std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
-    const auto a = SquareCell(home);
-    const auto b = SquareCell(locator);
-    if (!a || !b) {
-        return std::nullopt;
-    }
-    int lon = std::abs((*a)[0] - (*b)[0]);
-    lon = std::min(lon, 180 - lon);
-    const int lat = std::abs((*a)[1] - (*b)[1]);
-    return std::max(lon, lat);
-}
-
 struct Scorer {
     const ContestRules& rules;
     double factor = 1;
@@ -172,16 +158,7 @@ struct Scorer {
     std::int64_t Points(const ContestLog& log, std::string_view locator) const {
         if (rules.scoring == Scoring::SquareRings) {
             const auto ring = SquareRing(log.checked.locator, locator);
-            if (!ring) {
-                return 0;
-            }
-            const RingRule* best = nullptr;
-            for (const RingRule& rule : rules.rings) {
-                if (rule.ring >= *ring && (best == nullptr || rule.ring < best->ring)) {
-                    best = &rule;
-                }
-            }
-            return best != nullptr ? best->points : rules.pointsBeyondRings;
+            return ring ? rules.PointsOfRing(*ring) : 0;
         }
         const auto centre = LocatorCentre(locator);
         if (!centre || !log.checked.station) {
@@ -315,7 +292,8 @@ private:
             }
         }
         LineState state = LineState::Fit;
-        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10))) {
+        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10)) || !CallCounts(call) ||
+            (!rules_.incompleteQsosCount && (q.Field(7).empty() || q.Field(8).empty()))) {
             state = LineState::Invalid;
         } else if (!InPeriod(stamp)) {
             state = LineState::OutOfPeriod;
@@ -329,6 +307,16 @@ private:
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
         return f;
+    }
+
+    // Whether the rules' list of calls, if any, holds this one.
+    bool CallCounts(std::string_view call) const {
+        if (rules_.callPrefixes.empty()) {
+            return true;
+        }
+        const std::string upper = Upper(call);
+        return std::any_of(rules_.callPrefixes.begin(), rules_.callPrefixes.end(),
+                           [&](const std::string& prefix) { return upper.starts_with(prefix); });
     }
 
     std::int32_t StampOfLine(std::size_t a, std::size_t k) const {
@@ -367,8 +355,14 @@ private:
         if (bandRule_ == nullptr || !dayStart_) {
             return true;
         }
+        if (rules_.monthlyDay) {
+            // Only the group's own occurrence of the monthly day: a log grouped by its TDate
+            // alone, none of its QSOs in an occurrence, has none of them in the period.
+            const auto day = OccurrenceHolding(rules_, *bandRule_, stamp);
+            return day && *day * 1440 == *dayStart_;
+        }
         const std::int64_t start = *dayStart_ + bandRule_->startMinute;
-        return stamp >= start && stamp < start + bandRule_->durationMinutes;
+        return stamp >= start && stamp < start + rules_.PeriodMinutes(*bandRule_);
     }
 
     // Gives each station named or logging an id, in the order the logs name them.
@@ -707,6 +701,10 @@ private:
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
 
             out.amount = Saturated(scorer_.Points(log, f.q.Field(10))); // until Total
+            if (!rules_.crossCheck) {
+                out.verdict = Verdict::Confirmed; // taken as written
+                continue;
+            }
             Classify(a, k, f, out, result.busts);
         }
         return result;
@@ -790,6 +788,13 @@ private:
             penalties += out.Penalty();
         }
 
+        if (rules_.ownSquareCounts && rules_.multiplier == Multiplier::Squares) {
+            if (const auto cell = SquareCell(log.checked.locator)) {
+                const auto own = static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1);
+                multipliers.push_back(own);
+                lineMultipliers.push_back(own);
+            }
+        }
         const auto distinct = [](std::vector<std::uint64_t>& keys) {
             std::sort(keys.begin(), keys.end());
             return static_cast<std::int64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
@@ -968,6 +973,30 @@ private:
     std::vector<Entry> byLog_;              // by named station, then by log, then by time
 };
 
+std::string TwoDigits(std::int32_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+}
+
+// "Bande 145 MHz du 02/05/2026 : 80 lignes de QSO sur 100 hors de la période …".
+std::string OutOfPeriodWarning(const BandGroup& group, const ContestRules& rules,
+                               std::size_t outside, std::size_t lines) {
+    std::string text = "Bande " + group.band;
+    if (group.date.size() == 8) {
+        text += " du " + group.date.substr(6, 2) + "/" + group.date.substr(4, 2) + "/" +
+                group.date.substr(0, 4);
+    }
+    text += "\u00a0: " + std::to_string(outside) + (outside == 1 ? " ligne" : " lignes") +
+            " de QSO sur " + std::to_string(lines) + " hors de la période des règles «\u00a0" +
+            rules.name + "\u00a0»";
+    if (const BandRule* band = rules.Band(group.band)) {
+        const std::int32_t start = band->startMinute, length = band->durationMinutes;
+        text += " (début " + TwoDigits(start / 60 % 24) + ":" + TwoDigits(start % 60) +
+                " UTC, durée " + std::to_string(length / 60) + ":" + TwoDigits(length % 60) +
+                (rules.endMinuteInside ? ", dernière minute comprise" : "") + ")";
+    }
+    return text + "\u00a0: ces règles sont-elles celles de ce concours\u00a0?";
+}
+
 } // namespace
 
 std::string_view StationResult::CopiedOf(std::size_t qso) const {
@@ -1017,6 +1046,11 @@ ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
         }
         Add(result.statistics, band);
         result.perBand.push_back(band);
+        const std::size_t outside = band.Count(Verdict::OutOfPeriod);
+        if (2 * outside > band.qsos) {
+            result.warnings.push_back(
+                OutOfPeriodWarning(input.groups[g], rules, outside, band.qsos));
+        }
     }
     return result;
 }

@@ -77,6 +77,9 @@ struct ContestResult {
     ContestStatistics statistics;
     std::vector<ContestStatistics> perBand; // as bands
     std::vector<std::size_t> firstQso;      // by log of the input: the number of its first QSO line
+    // What the reports say at their top (French): a band most of whose QSO lines fall outside
+    // the rules' period, with the numbers.
+    std::vector<std::string> warnings;
 
     // The other log's QSO of a judged line (a duplicate's: the earlier QSO it repeats).
     std::optional<QsoRef> OtherOf(const AdjudicatedQso& qso) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -16,6 +17,7 @@
 
 #include "check/BandSection.h"
 #include "check/Callsign.h"
+#include "check/FieldReading.h"
 #include "check/Resubmissions.h"
 #include "edi/FileAccess.h"
 #include "edi/QsoTable.h"
@@ -62,12 +64,58 @@ bool AllDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), IsDigit);
 }
 
+constexpr std::chrono::sys_days kDay2000 =
+    std::chrono::sys_days{std::chrono::year{2000} / std::chrono::January / 1};
+
+// Minutes from 2000 of a YYYYMMDDHHMM moment, when its day and time exist.
+std::optional<std::int64_t> MinutesOf(std::int64_t moment) {
+    const auto yyyymmdd = static_cast<int>(moment / 10000);
+    const auto hhmm = static_cast<int>(moment % 10000);
+    const std::chrono::year_month_day date{
+        std::chrono::year{yyyymmdd / 10000},
+        std::chrono::month{static_cast<unsigned>(yyyymmdd / 100 % 100)},
+        std::chrono::day{static_cast<unsigned>(yyyymmdd % 100)}};
+    if (!date.ok() || hhmm / 100 > 23 || hhmm % 100 > 59) {
+        return std::nullopt;
+    }
+    return (std::chrono::sys_days{date} - kDay2000).count() * 1440 + hhmm / 100 * 60 + hhmm % 100;
+}
+
+// Of a log's QSO moments (minutes, sorted), the run without a gap longer than `gap` that holds
+// most of them (the earliest of equal runs): a QSO whose date is a typo stays out of the span.
+std::pair<std::int64_t, std::int64_t> MainRun(const std::vector<std::int64_t>& minutes,
+                                              std::int64_t gap) {
+    std::size_t bestFrom = 0, bestTo = 0, from = 0;
+    for (std::size_t k = 1; k <= minutes.size(); ++k) {
+        if (k == minutes.size() || minutes[k] - minutes[k - 1] > gap) {
+            if (k - from > bestTo - bestFrom) {
+                bestFrom = from;
+                bestTo = k;
+            }
+            from = k;
+        }
+    }
+    return {minutes[bestFrom], minutes[bestTo - 1]};
+}
+
+// YYYYMMDD of a day counted from 1 January 2000.
+std::string DayText(std::int64_t days) {
+    const std::chrono::year_month_day date{kDay2000 + std::chrono::days{days}};
+    const int yyyymmdd = static_cast<int>(date.year()) * 10000 +
+                         static_cast<int>(static_cast<unsigned>(date.month())) * 100 +
+                         static_cast<int>(static_cast<unsigned>(date.day()));
+    return std::to_string(yyyymmdd);
+}
+
 // A log as read, before the resubmissions are resolved.
 struct ReadLog {
     std::optional<ContestLog> log;
     std::optional<InputNote> note;
     std::int64_t latest = -1;   // the latest QSO's moment
     std::int64_t earliest = -1; // the earliest's
+    // The span of its QSOs, in minutes from 2000, stray dates left out (MainRun).
+    std::optional<std::int64_t> first, last;
+    std::string contestDay; // for rules with a monthly day: the occurrence holding most QSOs
 };
 
 // The contest's first day from TDate ("YYYYMMDD;YYYYMMDD"), else the earliest QSO's date.
@@ -142,13 +190,112 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     log.band = band.name;
     log.section = ReadSection(checked.HeaderValue("PSect")).name;
     log.checklog = log.section == "CHECKLOG";
-    const QsoMoments moments = ReadQsoMoments(checked.layout);
-    out.latest = moments.latest;
-    out.earliest = moments.earliest;
+    if (options.rules != nullptr && !options.rules->homeCallPrefixes.empty() && !log.checklog &&
+        std::none_of(options.rules->homeCallPrefixes.begin(), options.rules->homeCallPrefixes.end(),
+                     [&](const std::string& prefix) { return log.call.starts_with(prefix); })) {
+        log.section = log.section.empty() ? "DX" : log.section + "-DX"; // ranked apart
+    }
+    const ContestRules* rules = options.rules;
+    const BandRule* bandRule =
+        rules != nullptr && rules->monthlyDay ? rules->Band(log.band) : nullptr;
+    std::map<std::int64_t, std::size_t> held; // occurrence day -> QSOs in its period
+    std::vector<std::int64_t> minutes;
+    minutes.reserve(checked.layout.qsos.size());
+    for (const QsoLineSpan& span : checked.layout.qsos) {
+        const std::int64_t moment = QsoMoment(checked.layout.QsoText(span));
+        if (moment >= 0) {
+            out.latest = std::max(out.latest, moment);
+            out.earliest = out.earliest < 0 ? moment : std::min(out.earliest, moment);
+            if (const auto at = MinutesOf(moment)) {
+                minutes.push_back(*at);
+                if (bandRule != nullptr) {
+                    if (const auto day = OccurrenceHolding(*rules, *bandRule, *at)) {
+                        ++held[*day];
+                    }
+                }
+            }
+        }
+    }
+    if (!minutes.empty()) {
+        // A gap longer than a day, or than the rules' longest period, is not within one contest.
+        std::int64_t gap = 24 * 60;
+        if (rules != nullptr) {
+            for (const BandRule& period : rules->bands) {
+                gap = std::max<std::int64_t>(gap, rules->PeriodMinutes(period));
+            }
+        }
+        std::sort(minutes.begin(), minutes.end());
+        std::tie(out.first, out.last) = MainRun(minutes, gap);
+    }
+    const auto most = std::max_element(held.begin(), held.end(), [](const auto& x, const auto& y) {
+        return x.second < y.second; // the earliest of equal counts
+    });
+    if (most != held.end()) {
+        out.contestDay = DayText(most->first);
+    }
     log.date = ContestDate(checked.HeaderValue("TDate"), out.earliest);
     CompactContestLog(log);
     out.log = std::move(log);
     return out;
+}
+
+// DD/MM/YYYY of a YYYYMMDD day.
+std::string DateText(const std::string& yyyymmdd) {
+    if (yyyymmdd.size() != 8) {
+        return yyyymmdd;
+    }
+    return yyyymmdd.substr(6, 2) + "/" + yyyymmdd.substr(4, 2) + "/" + yyyymmdd.substr(0, 4);
+}
+
+// A file's name without its folders.
+std::string DisplayName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The contest day of each log read (by index in `read`): its monthly occurrence when the rules
+// give one and its QSOs fall in one; else, band by band, the logs whose QSOs overlap in time
+// (a chain of overlaps) are one contest, whose day is the TDate most of them give (the earliest
+// of equal counts). A log without a dated QSO keeps its own day.
+std::vector<std::string> ContestDays(const std::vector<ReadLog>& read,
+                                     const std::vector<std::size_t>& readable) {
+    std::vector<std::string> days(read.size());
+    std::map<std::string, std::vector<std::size_t>> byBand; // the logs left to cluster
+    for (const std::size_t i : readable) {
+        if (!read[i].contestDay.empty()) {
+            days[i] = read[i].contestDay;
+        } else if (!read[i].first) {
+            days[i] = read[i].log->date;
+        } else {
+            byBand[read[i].log->band].push_back(i);
+        }
+    }
+    for (auto& [band, logs] : byBand) {
+        std::sort(logs.begin(), logs.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(*read[a].first, read[a].log->path) <
+                   std::tie(*read[b].first, read[b].log->path);
+        });
+        for (std::size_t from = 0; from < logs.size();) {
+            std::size_t to = from + 1;
+            std::int64_t end = *read[logs[from]].last;
+            while (to < logs.size() && *read[logs[to]].first <= end) {
+                end = std::max(end, *read[logs[to]].last);
+                ++to;
+            }
+            std::map<std::string, std::size_t> votes;
+            for (std::size_t k = from; k < to; ++k) {
+                ++votes[read[logs[k]].log->date];
+            }
+            const auto most =
+                std::max_element(votes.begin(), votes.end(),
+                                 [](const auto& x, const auto& y) { return x.second < y.second; });
+            for (std::size_t k = from; k < to; ++k) {
+                days[logs[k]] = most->first;
+            }
+            from = to;
+        }
+    }
+    return days;
 }
 
 } // namespace
@@ -237,15 +384,20 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
     });
 
     ContestInput input;
-    // The submissions of each call, band and date; the latest is kept.
-    std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::size_t>> sent;
+    std::vector<std::size_t> readable;
     for (std::size_t i = 0; i < read.size(); ++i) {
         if (read[i].note) {
             input.notes.push_back(std::move(*read[i].note));
         } else {
-            const ContestLog& log = *read[i].log;
-            sent[{log.call, log.band, log.date}].push_back(i);
+            readable.push_back(i);
         }
+    }
+    const std::vector<std::string> days = ContestDays(read, readable);
+    // The submissions of each call, band and contest day; the latest is kept.
+    std::map<std::tuple<std::string, std::string, std::string>, std::vector<std::size_t>> sent;
+    for (const std::size_t i : readable) {
+        const ContestLog& log = *read[i].log;
+        sent[{log.call, log.band, days[i]}].push_back(i);
     }
     std::vector<std::size_t> kept;
     for (auto& [key, indexes] : sent) {
@@ -270,16 +422,23 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
     const auto order = [&](std::size_t a, std::size_t b) {
         const ContestLog& x = *read[a].log;
         const ContestLog& y = *read[b].log;
-        return std::forward_as_tuple(BandOrder(x.band), x.band, x.date, x.call, x.path) <
-               std::forward_as_tuple(BandOrder(y.band), y.band, y.date, y.call, y.path);
+        return std::forward_as_tuple(BandOrder(x.band), x.band, days[a], x.call, x.path) <
+               std::forward_as_tuple(BandOrder(y.band), y.band, days[b], y.call, y.path);
     };
     std::sort(kept.begin(), kept.end(), order);
     input.logs.reserve(kept.size());
     for (const std::size_t i : kept) {
         ContestLog& log = *read[i].log;
+        const std::string& day = days[i];
         if (input.groups.empty() || input.groups.back().band != log.band ||
-            input.groups.back().date != log.date) {
-            input.groups.push_back(BandGroup{log.band, log.date, {}});
+            input.groups.back().date != day) {
+            input.groups.push_back(BandGroup{log.band, day, {}});
+        }
+        if (!log.date.empty() && log.date != day) {
+            log.dateDiffers = true;
+            input.warnings.push_back(DisplayName(log.path) + " (" + log.call + ", " + log.band +
+                                     ")\u00a0: TDate donne le " + DateText(log.date) +
+                                     ", ses QSO sont ceux du concours du " + DateText(day));
         }
         input.groups.back().logs.push_back(input.logs.size());
         input.logs.push_back(std::move(log));

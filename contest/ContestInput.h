@@ -40,10 +40,11 @@ struct ContestLog {
     bool compact = false;
     CodePage codePage = CodePage::Utf8; // the texts' code page, as decided for the file
     std::string call;                   // PCall, upper case, blanks dropped
-    std::string band;      // the checker's name of the band ("145 MHz"); empty when not understood
-    std::string section;   // the checker's name of the section
-    std::string date;      // the contest's first day, YYYYMMDD, from TDate
-    bool checklog = false; // sent for confirmation only: kept for the cross-check, not ranked
+    std::string band;    // the checker's name of the band ("145 MHz"); empty when not understood
+    std::string section; // the checker's name of the section
+    std::string date;    // the log's first day, YYYYMMDD, from TDate (else its first QSO's)
+    bool dateDiffers = false; // that day is not its group's: a finding of the log
+    bool checklog = false;    // sent for confirmation only: kept for the cross-check, not ranked
 
     std::size_t QsoCount() const;
     std::string_view QsoText(std::size_t qso) const; // without its line end
@@ -70,10 +71,12 @@ struct InputNote {
     std::string kept;   // for Replaced and SameContent: the path of the log kept
 };
 
-// The logs of one band and one contest date.
+// The logs of one band and one contest date: the day of the rules' monthly occurrence holding
+// most of each log's QSOs; without a monthly day in the rules, logs whose QSOs overlap in time
+// are one contest, of the day most of their TDates give.
 struct BandGroup {
     std::string band;
-    std::string date;
+    std::string date;              // YYYYMMDD
     std::vector<std::size_t> logs; // indexes in ContestInput::logs, by call
 };
 
@@ -82,13 +85,16 @@ struct ContestInput {
     std::vector<InputNote> notes;
     std::vector<BandGroup> groups; // by band in the format's order, then by date
     bool tooManyFiles = false;     // more files than ContestReadOptions::maxFiles: none read
+    // What the reports say at their top (French): a log whose TDate is not its contest's day.
+    std::vector<std::string> warnings;
 };
 
 struct ContestReadOptions {
     std::optional<CodePage> codePage; // --encoding: every log's; detected otherwise
     // For the checker: its findings alone use them, and a contest drops those; none is enough.
     const CheckReferences* references = nullptr;
-    std::size_t maxFiles = 100'000; // ReadContest reads none when the folders hold more
+    std::size_t maxFiles = 100'000;      // ReadContest reads none when the folders hold more
+    const ContestRules* rules = nullptr; // their monthly day groups the logs; none: by overlap
 };
 
 // Reads every file whose name ends in ".edi" in any letter case in the folders and their

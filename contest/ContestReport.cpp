@@ -560,6 +560,15 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
     rulesSha256.empty() ? json.Null() : json.String(rulesSha256);
     json.Key("toleranceMinutes").Integer(rules.toleranceMinutes);
     json.EndObject();
+    if (!result.warnings.empty() || !input.warnings.empty()) {
+        json.Key("warnings").BeginArray();
+        for (const auto* list : {&result.warnings, &input.warnings}) {
+            for (const std::string& warning : *list) {
+                json.String(warning);
+            }
+        }
+        json.EndArray();
+    }
 
     // Every file read, in path order: the logs kept and the notes.
     struct InputRow {
@@ -781,6 +790,11 @@ void WriteContestText(OutputBuffer& out, const ContestInput& input, const Contes
             out.Append(" (SHA-256").Append(kNbsp).Append(": ").Append(rulesSha256).Append(")");
         }
         out.Append("\n");
+    }
+    for (const auto* list : {&result.warnings, &input.warnings}) {
+        for (const std::string& warning : *list) {
+            out.Append("Attention").Append(kNbsp).Append(": ").Append(warning).Append("\n");
+        }
     }
     if (!input.notes.empty()) {
         out.Append("\nFichiers écartés ou remplacés\n");

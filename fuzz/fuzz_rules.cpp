@@ -69,6 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             TORVIX_FUZZ_CHECK(mode >= 0 && mode <= 9);
         }
         TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(rules->name));
+        if (rules->monthlyDay) {
+            TORVIX_FUZZ_CHECK(rules->monthlyDay->week >= 0 && rules->monthlyDay->week <= 4);
+            TORVIX_FUZZ_CHECK(rules->monthlyDay->weekday >= 0 && rules->monthlyDay->weekday <= 6);
+            // Its occurrence in any month is a day of that month: a moment of the band's period
+            // there finds it back.
+            const torvix::BandRule& band = rules->bands.front();
+            const std::int64_t day = torvix::MonthlyOccurrence(*rules->monthlyDay, 2026, 5);
+            TORVIX_FUZZ_CHECK(day >= 9617 && day <= 9617 + 30); // 1 May 2026 is day 9617 of 2000
+            TORVIX_FUZZ_CHECK(
+                torvix::OccurrenceHolding(*rules, band, day * 1440 + band.startMinute) == day);
+        }
+        for (const auto* prefixes : {&rules->callPrefixes, &rules->homeCallPrefixes}) {
+            for (const std::string& prefix : *prefixes) {
+                TORVIX_FUZZ_CHECK(!prefix.empty());
+                for (const char c : prefix) {
+                    TORVIX_FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/');
+                }
+            }
+        }
+        TORVIX_FUZZ_CHECK(rules->pointsPerRingBeyond >= 0);
     }
 
     // The same file with LF line ends: the same rules, or the same message.

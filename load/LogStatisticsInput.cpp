@@ -87,7 +87,7 @@ StatisticsLine CheckedLineReader::Read(std::size_t index) {
     out.locator = TrimBlanks(fields[9]);
     out.mode = TrimBlanks(fields[3]);
     out.km = qso.km;
-    out.points = QsoPoints(qso.km);
+    out.points = qso.points; // the checker's, by the contest's rules when it had them
     out.country = qso.country;
     out.line = span.line;
     return out;

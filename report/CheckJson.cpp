@@ -69,6 +69,9 @@ void WriteCheckJson(OutputBuffer& out, const std::string& file, const CheckedLog
     WriteOptionalString(json, "locator", log->locator, page);
     WriteOptionalString(json, "band", log->band, page);
     WriteOptionalString(json, "section", log->section, page);
+    if (!log->rules.empty()) {
+        json.Key("rules").String(log->rules); // only when the log was judged by a contest's rules
+    }
     // Every key of the header as read; a repeated key keeps its first value, as readers do.
     json.Key("header").BeginObject();
     const auto& header = log->layout.header;

@@ -17,6 +17,9 @@ void WriteStatsJson(OutputBuffer& out, const std::string& file, const CheckedLog
     json.Key("error").Null();
     json.Key("call").DisplayString(log.call);
     json.Key("band").String(StatisticsBand(log, page));
+    if (!log.rules.empty()) {
+        json.Key("rules").String(log.rules); // only when the log was judged by a contest's rules
+    }
     json.Key("statistics");
     WriteLogStatistics(json, stats);
     json.EndObject();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check/Callsign.h"
@@ -20,6 +21,7 @@
 #include "support/CraftedContests.h"
 #include "support/Fixtures.h"
 #include "support/LogBuilder.h"
+#include "support/MemoryFiles.h"
 #include "util/EditDistance.h"
 
 namespace torvix {
@@ -935,6 +937,201 @@ ContestInput ReportedContest() {
     stations[0].claimedScore = "100";
     return MakeContest(stations);
 }
+
+// Rules whose period leaves out most QSO lines of a band are said at the report's top, with the
+// numbers; half the lines out is not most.
+TEST(Adjudication, APeriodLeavingOutMostLinesIsSaid) {
+    const auto warnings = [](std::vector<Line> lines) {
+        return Adjudicate(MakeContest({Station("F1AAA", kA, std::move(lines))}), TestRules())
+            .warnings;
+    };
+    const std::vector<std::string> most =
+        warnings({Line("0800", "DL0XX", "001", "001", kX), Line("0900", "OK1ZZZ", "002", "001", kX),
+                  Line("1400", "G4AAA", "003", "001", kX)});
+    ASSERT_EQ(most.size(), 1U);
+    EXPECT_EQ(most[0], "Bande 145 MHz du 02/05/2026\u00a0: 2 lignes de QSO sur 3 hors de la "
+                       "période des règles «\u00a0Concours d'essai\u00a0» (début 14:00 UTC, "
+                       "durée 24:00)\u00a0: ces règles sont-elles celles de ce concours\u00a0?");
+    EXPECT_TRUE(
+        warnings({Line("0800", "DL0XX", "001", "001", kX), Line("1400", "G4AAA", "002", "001", kX)})
+            .empty());
+}
+
+// The Czech activity contest's shipped rules on a hand-made contest of 17/05/2026, the third
+// Sunday of May, 08:00 to 11:00 UTC with 11:00 inside. Squares: JO70 is the home of OK1AAA and
+// OK2BBB, JO71 (ring 1, 3 points) of OK1CCC, JO73 (ring 3: 2 + 1 + 1 + 1 = 5 points) of DL1DDD,
+// ranked apart as a foreign station. Each case changes one rule and gives the figures by hand.
+struct ActivityCase {
+    std::string name;
+    void (*change)(ContestRules&);
+    // Per station: its verdicts in line order, its score, its multipliers, its section, its place.
+    std::vector<
+        std::tuple<std::string, std::string, std::int64_t, std::int64_t, std::string, std::size_t>>
+        stations;
+};
+
+void PrintTo(const ActivityCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActivityContest : public ::testing::TestWithParam<ActivityCase> {};
+
+std::string ActivityLog(const std::string& call, const std::string& locator,
+                        const std::string& tdate, const std::vector<std::string>& qsos) {
+    testing::LogBuilder log;
+    log.Key("TName", "OK Activity 2026/05")
+        .Key("TDate", tdate)
+        .Key("PCall", call)
+        .Key("PWWLo", locator)
+        .Key("PBand", "144 MHz")
+        .Key("PSect", "SO");
+    log.HeaderLine("[Remarks]");
+    for (const std::string& qso : qsos) {
+        log.QsoLine("260517;" + qso + ";0;;;;");
+    }
+    return log.Text();
+}
+
+TEST_P(ActivityContest, FiguresWorkedOutByHand) {
+    std::string error;
+    std::optional<ContestRules> rules = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(rules) << error;
+    GetParam().change(*rules);
+    MemoryFiles files;
+    // time;call;mode;sent RST;sent serial;received RST;received serial;;locator
+    files.Add("/c/ok1aaa.edi", ActivityLog("OK1AAA", "JO70AA", "20260517;20260517",
+                                           {"0800;OK2BBB;1;59;001;59;001;;JO70MM",
+                                            "0930;OK1CCC;1;59;002;59;001;;JO71AA",
+                                            "0945;OK3EEE;1;59;003;;005;;JO70CC",   // no report
+                                            "1100;DL1DDD;1;59;004;59;003;;JO73AA", // last minute
+                                            "1101;OK9XYZ;1;59;005;59;001;;JO70AA"}));
+    files.Add(
+        "/c/ok2bbb.edi",
+        ActivityLog("OK2BBB", "JO70MM", "20260517;20260517",
+                    {"0800;OK1AAA;1;59;001;59;001;;JO70AA", "1000;DL1DDD;1;59;002;59;002;;JO73AA",
+                     "1030;OK1AAA;2;599;003;599;006;;JO70AA"})); // CW: the same station
+    // TDate a day early: its QSOs still put it in the contest of the 17th.
+    files.Add("/c/ok1ccc.edi", ActivityLog("OK1CCC", "JO71AA", "20260516;20260516",
+                                           {"0930;OK1AAA;1;59;001;59;002;;JO70AA",
+                                            "0950;OK2BBB;1;59;002;59;004;;JO70MM"}));
+    files.Add("/c/dl1ddd.edi", ActivityLog("DL1DDD", "JO73AA", "20260517;20260517",
+                                           {"0759;OK1CCC;1;59;001;59;001;;JO71AA", // too early
+                                            "1000;OK2BBB;1;59;002;59;002;;JO70MM",
+                                            "1100;OK1AAA;1;59;003;59;004;;JO70AA"}));
+    ContestReadOptions options;
+    options.rules = &*rules;
+    const ContestInput input = ReadContestFiles(
+        {"/c/dl1ddd.edi", "/c/ok1aaa.edi", "/c/ok1ccc.edi", "/c/ok2bbb.edi"}, files, options);
+    ASSERT_EQ(input.groups.size(), 1U);
+    EXPECT_EQ(input.groups[0].date, "20260517");
+    ASSERT_EQ(input.warnings.size(), 1U);
+    EXPECT_NE(input.warnings[0].find("ok1ccc.edi (OK1CCC"), std::string::npos) << input.warnings[0];
+    const ContestResult result = Adjudicate(input, *rules);
+    EXPECT_TRUE(result.warnings.empty());
+    for (const auto& [call, verdicts, score, multipliers, section, place] : GetParam().stations) {
+        const StationResult& station = StationOf(result, input, call);
+        const ContestLog& log = input.logs[station.log];
+        std::string judged;
+        for (const AdjudicatedQso& q : station.qsos) {
+            judged += (judged.empty() ? "" : " ") + std::string(VerdictCode(q.verdict));
+        }
+        EXPECT_EQ(judged, verdicts) << call;
+        EXPECT_EQ(station.checkedScore, score) << call;
+        EXPECT_EQ(station.multipliers, multipliers) << call;
+        EXPECT_EQ(log.section, section) << call;
+        EXPECT_EQ(station.position, place) << call;
+        EXPECT_EQ(log.dateDiffers, call == "OK1CCC") << call;
+    }
+}
+
+// Logs worked on the second Sunday of May, 08:00 to 11:00, are no round of a third-Sunday
+// contest: grouped by their TDate, every line is outside the period, and the report says so.
+TEST(Adjudication, AMonthlyContestOnAnotherDayIsOutOfPeriod) {
+    std::string error;
+    const std::optional<ContestRules> rules = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(rules) << error;
+    MemoryFiles files;
+    const auto log = [](const std::string& call, const std::string& locator,
+                        const std::string& other) {
+        testing::LogBuilder text;
+        text.Key("TName", "OK Activity")
+            .Key("TDate", "20260510;20260510")
+            .Key("PCall", call)
+            .Key("PWWLo", locator)
+            .Key("PBand", "144 MHz")
+            .Key("PSect", "SO");
+        text.HeaderLine("[Remarks]");
+        text.QsoLine("260510;0900;" + other + ";1;59;001;59;001;;JO70AA;2;;;;");
+        return text.Text();
+    };
+    files.Add("/c/a.edi", log("OK1AAA", "JO70AA", "OK2BBB"));
+    files.Add("/c/b.edi", log("OK2BBB", "JO70AA", "OK1AAA"));
+    ContestReadOptions options;
+    options.rules = &*rules;
+    const ContestInput input = ReadContestFiles({"/c/a.edi", "/c/b.edi"}, files, options);
+    ASSERT_EQ(input.groups.size(), 1U);
+    EXPECT_EQ(input.groups[0].date, "20260510");
+    const ContestResult result = Adjudicate(input, *rules);
+    EXPECT_EQ(result.statistics.Count(Verdict::OutOfPeriod), 2U);
+    ASSERT_EQ(result.warnings.size(), 1U);
+    EXPECT_NE(result.warnings[0].find("2 lignes de QSO sur 2"), std::string::npos)
+        << result.warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContestRulesFile, ActivityContest,
+    ::testing::Values(
+        // OK1AAA: 2 + 3 + 5 = 10 points × {JO70, JO71, JO73} = 30. OK2BBB: 2 + 5 = 7 × {JO70,
+        // JO73} = 14. OK1CCC: 3 × {JO70, its own JO71} = 6. DL1DDD: 5 + 5 × {JO70, JO73} = 20.
+        ActivityCase{"AsShipped",
+                     [](ContestRules&) {},
+                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                       "SINGLE-OP", 1},
+                      {"OK2BBB", "confirmed confirmed duplicate", 14, 2, "SINGLE-OP", 2},
+                      {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 3},
+                      {"DL1DDD", "out-of-period confirmed confirmed", 20, 2, "SINGLE-OP-DX", 1}}},
+        // 11:00 outside: OK1AAA 2 + 3 = 5 × {JO70, JO71} = 10; DL1DDD 5 × {JO70, JO73} = 10,
+        // ranked first of its own section all the same.
+        ActivityCase{
+            "EndMinuteOutside",
+            [](ContestRules& r) { r.endMinuteInside = false; },
+            {{"OK1AAA", "confirmed confirmed invalid out-of-period out-of-period", 10, 2,
+              "SINGLE-OP", 2},
+             {"OK2BBB", "confirmed confirmed duplicate", 14, 2, "SINGLE-OP", 1},
+             {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 3},
+             {"DL1DDD", "out-of-period confirmed out-of-period", 10, 2, "SINGLE-OP-DX", 1}}},
+        // The own square not counted: OK1CCC 3 × {JO70} = 3; the others worked their own.
+        ActivityCase{"OwnSquareNotCounted",
+                     [](ContestRules& r) { r.ownSquareCounts = false; },
+                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                       "SINGLE-OP", 1},
+                      {"OK1CCC", "confirmed not-in-log", 3, 1, "SINGLE-OP", 3},
+                      {"DL1DDD", "out-of-period confirmed confirmed", 10, 1, "SINGLE-OP-DX", 1}}},
+        // Incomplete QSOs counted: OK1AAA's line with OK3EEE (unique, JO70: 2) scores:
+        // 12 × 3 = 36.
+        ActivityCase{"IncompleteQsosCounted",
+                     [](ContestRules& r) { r.incompleteQsosCount = true; },
+                     {{"OK1AAA", "confirmed confirmed unique confirmed out-of-period", 36, 3,
+                       "SINGLE-OP", 1}}},
+        // No cross-check: OK1CCC's QSO with OK2BBB (JO70, ring 1) counts as written,
+        // 3 + 3 = 6 × {JO70, JO71} = 12; and
+        // OK1AAA's with OK3EEE stays refused, its report missing.
+        ActivityCase{"NoCrossCheck",
+                     [](ContestRules& r) { r.crossCheck = false; },
+                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                       "SINGLE-OP", 1},
+                      {"OK1CCC", "confirmed confirmed", 12, 2, "SINGLE-OP", 3}}},
+        // Only OK calls count: DL1DDD's QSOs with OK stations still count, OK1AAA's and
+        // OK2BBB's with DL1DDD are refused: OK1AAA 2 + 3 = 5 × 2 = 10, OK2BBB 2 × 1 = 2, ranked
+        // after OK1CCC's 6.
+        ActivityCase{
+            "OnlyOkCallsCount",
+            [](ContestRules& r) { r.callPrefixes = {"OK"}; },
+            {{"OK1AAA", "confirmed confirmed invalid invalid out-of-period", 10, 2, "SINGLE-OP", 1},
+             {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 2},
+             {"OK2BBB", "confirmed invalid duplicate", 2, 1, "SINGLE-OP", 3},
+             {"DL1DDD", "out-of-period confirmed confirmed", 20, 2, "SINGLE-OP-DX", 1}}}),
+    [](const auto& test) { return test.param.name; });
 
 TEST(ContestReport, JsonDocument) {
     const ContestInput input = ReportedContest();

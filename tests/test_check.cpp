@@ -97,6 +97,7 @@ struct RuleCase {
     const char* cty = "ref-cty.dat";
     const char* master = "ref-master.scp";
     const char* readFailure = ""; // why the read stopped; empty for a whole file
+    const char* rules = "";       // the shipped rules the log is judged by; empty: none
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) {
@@ -112,6 +113,13 @@ TEST_P(CheckRules, FindTheirFault) {
     settings.references = &refs;
     settings.readFailure = c.readFailure;
     settings.activeCalls = true; // the list of active calls is looked up only when asked
+    std::optional<ContestRules> rules;
+    if (*c.rules != '\0') {
+        std::string error;
+        rules = ShippedRules(c.rules, error);
+        ASSERT_TRUE(rules) << error;
+        settings.rules = &*rules;
+    }
     const CheckedLog log =
         CheckLog(Bytes(ReadFixture(std::string("check-") + c.fixture + ".edi")), settings);
     EXPECT_TRUE(Has(log, c.code, c.line))
@@ -164,6 +172,8 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-fields-blanks", "qso.fields.blanks", 31},
     RuleCase{"qso-date-invalid", "qso.date.invalid", 31},
     RuleCase{"qso-date-outside", "qso.date.outside", 36},
+    RuleCase{"qso-period-outside", "qso.period.outside", 36, "ref-cty.dat", "ref-master.scp", "",
+             "iaru-r1-vhf"},
     RuleCase{"qso-time-invalid", "qso.time.invalid", 31},
     RuleCase{"qso-time-order", "qso.time.order", 33},
     RuleCase{"qso-call-invalid", "qso.call.invalid", 35},
@@ -215,6 +225,97 @@ std::string RuleCaseName(const ::testing::TestParamInfo<RuleCase>& p) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRules, ::testing::ValuesIn(kRuleCases), RuleCaseName);
+
+// ---- The contest's rules ----------------------------------------------------------------------
+
+// A log of the Czech activity contest of 17/05/2026 (third Sunday, 08:00 to 11:00 UTC with 11:00
+// inside) from JO70AA, its claims by those rules: 2 + 3 + 5 + 4 = 14 points (own square, rings 1,
+// 3 and 2), four squares with its own, 14 × 4 = 56. The last QSO, line 17, is a minute past the
+// period; it is still counted, and found.
+constexpr std::string_view kActivityLog =
+    "[REG1TEST;1]\r\nTName=OK-Activity 05/2026\r\nTDate=20260517;20260517\r\nPCall=OK1AAA\r\n"
+    "PWWLo=JO70AA\r\nPBand=144 MHz\r\nPSect=SO\r\nCQSOs=4;1\r\nCQSOP=14\r\nCWWLs=4;0;1\r\n"
+    "CToSc=56\r\n[Remarks]\r\n[QSORecords;4]\r\n"
+    "260517;0800;OK2BBB;1;59;001;59;001;;JO70MM;2;;N;;\r\n"
+    "260517;0930;OK1CCC;1;59;002;59;001;;JO71AA;3;;N;;\r\n"
+    "260517;1100;DL1DDD;1;59;003;59;003;;JO73AA;5;;N;;\r\n"
+    "260517;1101;OK9XYZ;1;59;004;59;001;;JO72AA;4;;N;;\r\n";
+
+struct RulesCase {
+    std::string name;
+    std::string given;     // the shipped rules given; empty: none
+    bool named;            // the shipped rules that name contests are offered (as check does)
+    std::string tname;     // replaces the log's TName when not empty
+    std::string rulesName; // the rules the log is judged by; empty: none
+    std::int64_t points, total;
+    std::size_t pointsDiffer; // lines whose points differ from the rules'
+    std::string period;       // the message of the finding outside the period; empty: none
+};
+
+void PrintTo(const RulesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ContestRulesOfALog : public ::testing::TestWithParam<RulesCase> {};
+
+TEST_P(ContestRulesOfALog, JudgeItsPointsPeriodAndClaims) {
+    const RulesCase& c = GetParam();
+    std::string text(kActivityLog);
+    if (!c.tname.empty()) {
+        text.replace(text.find("OK-Activity 05/2026"), 19, c.tname);
+    }
+    std::string error;
+    std::optional<ContestRules> given;
+    if (!c.given.empty()) {
+        given = ShippedRules(c.given, error);
+        ASSERT_TRUE(given) << error;
+    }
+    std::vector<ContestRules> named;
+    if (c.named) {
+        for (const std::string& name : ShippedRulesNames()) {
+            named.push_back(*ShippedRules(name, error));
+        }
+    }
+    CheckSettings settings;
+    settings.rules = given ? &*given : nullptr;
+    settings.namedRules = named;
+    const CheckedLog log = CheckLog(Bytes(text), settings);
+    EXPECT_EQ(log.rules, c.rulesName);
+    EXPECT_EQ(log.points.computed, c.points);
+    EXPECT_EQ(log.points.differs, c.points != 14);
+    EXPECT_EQ(log.total.computed, c.total);
+    EXPECT_EQ(log.total.differs, c.total != 56);
+    EXPECT_EQ(std::count_if(log.findings.begin(), log.findings.end(),
+                            [](const Finding& f) { return f.rule == Rule::PointsDiffer; }),
+              static_cast<std::ptrdiff_t>(c.pointsDiffer));
+    const auto period =
+        std::find_if(log.findings.begin(), log.findings.end(),
+                     [](const Finding& f) { return f.rule == Rule::PeriodOutside; });
+    ASSERT_EQ(period != log.findings.end(), !c.period.empty())
+        << ::testing::PrintToString(Codes(log));
+    if (!c.period.empty()) {
+        EXPECT_EQ(FindingMessage(*period, log, CodePage::Utf8), c.period);
+    }
+}
+
+// By km from JO70AA (kilometres plus one): JO70MM 91, JO71AA 112, JO73AA 334, JO72AA 223, 760
+// in all and as the total, which no claim multiplies.
+const std::string kOkPeriod = "QSO hors de la période du concours (du 17/05/2026 08:00 au "
+                              "17/05/2026 11:00 UTC compris) ; 1 ligne(s) en tout : 17.";
+INSTANTIATE_TEST_SUITE_P(
+    CheckRules, ContestRulesOfALog,
+    ::testing::Values(
+        RulesCase{"NamedByItsTName", "", true, "", "OK Activity Contest", 14, 56, 0, kOkPeriod},
+        RulesCase{"Given", "ok-activity", false, "Essai", "OK Activity Contest", 14, 56, 0,
+                  kOkPeriod},
+        // 14:00 to 14:00 UTC from TDate's first day: every line is before it.
+        RulesCase{"GivenOverTheTName", "iaru-r1-vhf", true, "",
+                  "Concours VHF/UHF/SHF de l'IARU Région 1", 760, 760, 4,
+                  "QSO hors de la période du concours (du 17/05/2026 14:00 au 18/05/2026 14:00 "
+                  "UTC) ; 4 ligne(s) en tout : 14, 15, 16, 17."},
+        RulesCase{"NoneNamesIt", "", true, "IARU R1 VHF", "", 760, 760, 4, ""},
+        RulesCase{"NoneOffered", "", false, "", "", 760, 760, 4, ""}),
+    [](const auto& test) { return test.param.name; });
 
 // ---- The section as it is -----------------------------------------------------------------------
 

@@ -12,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "check/ContestRules.h"
+#include "check/FieldReading.h"
 #include "contest/ContestInput.h"
 #include "faults/TempDir.h"
 #include "support/CaseName.h"
@@ -380,6 +384,8 @@ TEST(ContestFolders, LogsAreGroupedByBandInTheFormatsOrderThenDateAndSortedByCal
         LogText log = Call(std::move(call));
         log.band = std::move(band);
         log.tdate = std::move(tdate);
+        // Its QSO on its TDate's first day.
+        log.qsos = {log.tdate.substr(2, 6) + ";1400;DL0XX;1;59;001;59;001;;JO40AA;600;;N;N;"};
         files.Add(path, log.Text());
         return path;
     };
@@ -416,6 +422,113 @@ TEST(ContestFolders, WithoutTDateTheEarliestQsoGivesTheDate) {
     ASSERT_EQ(input.logs.size(), 1U);
     EXPECT_EQ(input.logs[0].date, "20260502");
 }
+
+// The contest a log belongs to comes from its QSOs, never from its TDate alone: without a monthly
+// day in the rules, logs whose QSOs overlap are one contest, of the day most TDates give; with
+// one, the occurrence holding most of a log's QSOs.
+struct Grouping {
+    std::string name;
+    bool monthly; // the rules' day: the third Sunday, 08:00 to 11:00
+    std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>
+        logs;                           // call,
+                                        // TDate, QSO date+time
+    std::string groups;                 // "date:calls date:calls"
+    std::vector<std::string> differing; // the calls whose TDate is not their contest's
+};
+
+void PrintTo(const Grouping& g, std::ostream* os) {
+    *os << g.name;
+}
+
+class Groupings : public ::testing::TestWithParam<Grouping> {};
+
+TEST_P(Groupings, ByTheQsosOfEachLog) {
+    const Grouping& g = GetParam();
+    MemoryFiles files;
+    std::vector<std::string> paths;
+    for (const auto& [call, tdate, moments] : g.logs) {
+        LogText log = Call(call);
+        log.tdate = tdate;
+        log.qsos.clear();
+        for (const std::string& moment : moments) {
+            log.qsos.push_back(moment + ";DL0XX;1;59;001;59;001;;JO40AA;600;;N;N;");
+        }
+        paths.push_back("/c/" + call + ".edi");
+        files.Add(paths.back(), log.Text());
+    }
+    ContestRules rules;
+    rules.name = "Essai";
+    rules.bands.push_back(BandRule{"145 MHz", 8 * 60, 3 * 60, 1});
+    if (g.monthly) {
+        rules.monthlyDay = MonthlyDay{3, 6};
+    }
+    ContestReadOptions options = Options();
+    options.rules = &rules;
+    const ContestInput input = ReadContestFiles(paths, files, options);
+    std::string groups;
+    for (const BandGroup& group : input.groups) {
+        groups += (groups.empty() ? "" : " ") + group.date + ":";
+        for (const std::size_t i : group.logs) {
+            groups += (groups.back() == ':' ? "" : ",") + input.logs[i].call;
+        }
+    }
+    EXPECT_EQ(groups, g.groups) << Describe(input);
+    std::vector<std::string> differing;
+    for (const ContestLog& log : input.logs) {
+        if (log.dateDiffers) {
+            differing.push_back(log.call);
+        }
+    }
+    EXPECT_EQ(differing, g.differing);
+    ASSERT_EQ(input.warnings.size(), g.differing.size());
+    for (std::size_t i = 0; i < differing.size(); ++i) {
+        EXPECT_NE(input.warnings[i].find("(" + differing[i] + ", 145 MHz)"), std::string::npos)
+            << input.warnings[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContestFolders, Groupings,
+    ::testing::Values(
+        Grouping{"TDateADayEarlyJoinsTheLogsItOverlaps",
+                 false,
+                 {{"F1AAA", "20260502;20260503", {"260502;1400", "260503;1000"}},
+                  {"F1BBB", "20260502;20260503", {"260503;0900", "260503;1100"}},
+                  {"F1CCC", "20260501;20260502", {"260503;1030"}}},
+                 "20260502:F1AAA,F1BBB,F1CCC",
+                 {"F1CCC"}},
+        // F1AAA's QSO of the 6th of June is a typo: it does not pull F1BBB into May.
+        Grouping{"AStrayDateDoesNotJoinTwoContests",
+                 false,
+                 {{"F1AAA", "20260502;20260503", {"260502;1400", "260606;1500", "260503;1000"}},
+                  {"F1BBB", "20260606;20260607", {"260606;1400", "260606;1600"}}},
+                 "20260502:F1AAA 20260606:F1BBB",
+                 {}},
+        Grouping{"LogsThatDoNotOverlapKeepTheirDays",
+                 false,
+                 {{"F1AAA", "20260502;20260503", {"260502;1400"}},
+                  {"F1BBB", "20260606;20260607", {"260606;1400"}}},
+                 "20260502:F1AAA 20260606:F1BBB",
+                 {}},
+        Grouping{"ThirdSundaysOfTwoMonths",
+                 true,
+                 {{"OK1AAA", "20260517", {"260517;0800", "260517;1059"}},
+                  {"OK1BBB", "20260517", {"260621;0900", "260621;1000"}}, // TDate not updated
+                  {"OK1CCC", "", {"260621;0930"}}},
+                 "20260517:OK1AAA 20260621:OK1BBB,OK1CCC",
+                 {"OK1BBB"}},
+        Grouping{"MostQsosDecide",
+                 true,
+                 {{"OK1AAA", "20260517", {"260517;0800", "260621;0900", "260621;0901"}}},
+                 "20260621:OK1AAA",
+                 {"OK1AAA"}},
+        Grouping{"NoQsoInAnyPeriodFallsBackOnOverlap",
+                 true,
+                 {{"OK1AAA", "20260517", {"260517;1400"}},
+                  {"OK1BBB", "20260516", {"260517;1300", "260517;1500"}}},
+                 "20260516:OK1AAA,OK1BBB", // equal votes: the earlier day
+                 {"OK1AAA"}}),
+    [](const auto& test) { return CaseName(test.param.name); });
 
 // Two submissions of one call on one band and date: which is kept, and what is said of the other.
 struct Resubmission {
@@ -503,6 +616,7 @@ TEST(ContestFolders, TheSameCallOnAnotherBandOrDateIsAnotherLog) {
     LogText a, b, c;
     b.band = "432 MHz";
     c.tdate = "20260606;20260607";
+    c.qsos = {"260606;1400;DL0XX;1;59;001;59;001;;JO40AA;600;;N;N;"};
     files.Add("/c/a.edi", a.Text());
     files.Add("/c/b.edi", b.Text());
     files.Add("/c/c.edi", c.Text());
@@ -689,6 +803,12 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
                              "modes = 2, 1\n"
                              "debut = 07:30\n"
                              "durée = 06:00\n"
+                             "TName = OK*Activity*\n"
+                             "tname = OKAC\n"
+                             "jour = dernier samedi du mois\n"
+                             "fin incluse = oui\n"
+                             "indicatifs = ok, OL\n"
+                             "stations du pays = OK\n"
                              "[bande 2m]\n"
                              "facteur = 1\n"
                              "[BANDE 432 MHz]\n"
@@ -701,6 +821,8 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
                              "calcul = km × facteur\n"
                              "multiplicateur = Carrés\n"
                              "au-delà des anneaux = 7\n"
+                             "par anneau au-delà = 2\n"
+                             "carré de la station = compté\n"
                              "[contrôle]\n"
                              "tolérance = 10\n"
                              "Pénalité_erreur = double\n"
@@ -708,7 +830,9 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
                              "second QSO après = 120\n"
                              "uniques = refusés\n"
                              "sans journal compté dès = 3\n"
-                             "portable même station = non\n";
+                             "portable même station = non\n"
+                             "contrôle croisé = non\n"
+                             "QSO incomplets = refusés\n";
     std::string error;
     const auto rules = ParseContestRules(text, error);
     ASSERT_TRUE(rules) << error;
@@ -739,6 +863,109 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
     EXPECT_FALSE(rules->uniquesCount);
     EXPECT_EQ(rules->acceptedAfterLogs, 3);
     EXPECT_FALSE(rules->portableIsSameStation);
+    EXPECT_EQ(rules->contestNames, (std::vector<std::string>{"OK*Activity*", "OKAC"}));
+    EXPECT_EQ(rules->monthlyDay, (MonthlyDay{0, 5}));
+    EXPECT_TRUE(rules->endMinuteInside);
+    EXPECT_EQ(rules->PeriodMinutes(*two), 6 * 60 + 1);
+    EXPECT_EQ(rules->callPrefixes, (std::vector<std::string>{"OK", "OL"}));
+    EXPECT_EQ(rules->homeCallPrefixes, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(rules->pointsPerRingBeyond, 2);
+    EXPECT_TRUE(rules->ownSquareCounts);
+    EXPECT_FALSE(rules->crossCheck);
+    EXPECT_FALSE(rules->incompleteQsosCount);
+}
+
+// The TName patterns: letter case, blanks, '-', '_' and '.' aside; '*' and '?'.
+TEST(ContestRulesFile, TNamePatternsNameTheirContests) {
+    ContestRules rules;
+    rules.contestNames = {"OK*Activity*", "OKAC", "Essai ?"};
+    const std::pair<std::string_view, bool> cases[] = {
+        {"OK Activity Contest", true},
+        {"OK-ACTIVITY", true},
+        {"ok_activity 05/2026", true},
+        {"OKActivity", true},
+        {"O.K. Activity", true},
+        {"OKAC", true},
+        {"okac 2026", false},
+        {"Essai 1", true},
+        {"Essai 12", false},
+        {"Activity", false},
+        {"", false},
+        {"IARU Region 1 VHF", false},
+    };
+    for (const auto& [tname, named] : cases) {
+        EXPECT_EQ(rules.NamesContest(tname), named) << tname;
+    }
+    EXPECT_FALSE(ContestRules{}.NamesContest("OK Activity"));
+}
+
+// A monthly day: its occurrence in a month, and the occurrence whose period holds a moment.
+TEST(ContestRulesFile, MonthlyDaysAndTheirPeriods) {
+    const auto day = [](int y, int m, int d) { return DaysFrom2000(y * 10000 + m * 100 + d); };
+    const std::tuple<MonthlyDay, int, int, std::int64_t> occurrences[] = {
+        {{3, 6}, 2026, 5, day(2026, 5, 17)}, // third Sunday
+        {{3, 6}, 2026, 12, day(2026, 12, 20)},
+        {{1, 0}, 2026, 6, day(2026, 6, 1)},  // first Monday, the 1st itself
+        {{0, 5}, 2027, 2, day(2027, 2, 27)}, // last Saturday
+        {{4, 3}, 2024, 2, day(2024, 2, 22)}, // fourth Thursday of a leap February
+    };
+    for (const auto& [monthly, year, month, expected] : occurrences) {
+        EXPECT_EQ(MonthlyOccurrence(monthly, year, month), expected) << year << "-" << month;
+    }
+    ContestRules rules;
+    rules.monthlyDay = MonthlyDay{3, 6};
+    rules.endMinuteInside = true;
+    const BandRule band{"145 MHz", 8 * 60, 3 * 60, 1};
+    const std::int64_t sunday = day(2026, 5, 17) * 1440;
+    const std::pair<std::int64_t, std::optional<std::int64_t>> moments[] = {
+        {sunday + 8 * 60, day(2026, 5, 17)},
+        {sunday + 11 * 60, day(2026, 5, 17)},
+        {sunday + 11 * 60 + 1, std::nullopt},
+        {sunday + 8 * 60 - 1, std::nullopt},
+        {sunday - 7 * 1440 + 9 * 60, std::nullopt}, // the Sunday before
+        {day(2026, 6, 21) * 1440 + 9 * 60, day(2026, 6, 21)},
+    };
+    for (const auto& [stamp, expected] : moments) {
+        EXPECT_EQ(OccurrenceHolding(rules, band, stamp), expected) << stamp - sunday;
+    }
+    rules.endMinuteInside = false;
+    EXPECT_EQ(OccurrenceHolding(rules, band, sunday + 11 * 60), std::nullopt);
+    // A period past midnight, from the last day of a month into the next.
+    rules.monthlyDay = MonthlyDay{0, 6};
+    const BandRule night{"145 MHz", 22 * 60, 4 * 60, 1};
+    EXPECT_EQ(OccurrenceHolding(rules, night, day(2026, 6, 1) * 1440 + 60), day(2026, 5, 31));
+}
+
+// The shipped file of the Czech activity contest holds its rules.
+TEST(ShippedRules, TheActivityContestsFile) {
+    std::string error;
+    const auto ok = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->monthlyDay, (MonthlyDay{3, 6}));
+    EXPECT_TRUE(ok->endMinuteInside);
+    EXPECT_TRUE(ok->NamesContest("OK Activity Contest"));
+    EXPECT_FALSE(ok->NamesContest("IARU Region 1 VHF Contest"));
+    ASSERT_EQ(ok->bands.size(), 10U);
+    EXPECT_EQ(ok->bands.front().band, "145 MHz");
+    EXPECT_EQ(ok->bands.back().band, "76 GHz");
+    for (const BandRule& band : ok->bands) {
+        EXPECT_EQ(band.startMinute, 8 * 60) << band.band;
+        EXPECT_EQ(band.durationMinutes, 3 * 60) << band.band;
+    }
+    EXPECT_EQ(ok->scoring, Scoring::SquareRings);
+    EXPECT_EQ(ok->rings, (std::vector<RingRule>{{0, 2}, {1, 3}}));
+    EXPECT_EQ(ok->pointsPerRingBeyond, 1);
+    EXPECT_EQ(ok->multiplier, Multiplier::Squares);
+    EXPECT_TRUE(ok->ownSquareCounts);
+    EXPECT_FALSE(ok->duplicateAfterMinutes);
+    EXPECT_TRUE(ok->modes.empty());
+    EXPECT_FALSE(ok->incompleteQsosCount);
+    EXPECT_EQ(ok->homeCallPrefixes, (std::vector<std::string>{"OK", "OL"}));
+    const auto named = ShippedRulesNaming("ok-activity contest 05/2026");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, "ok-activity");
+    EXPECT_FALSE(ShippedRulesNaming("IARU R1 VHF"));
+    EXPECT_FALSE(ShippedRulesNaming(""));
 }
 
 TEST(ContestRulesFile, RingsAreReadInOrder) {
@@ -812,6 +1039,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "ligne 5 : nombre entier de 0 à 1440 attendu, lu « 5 min »"},
         BrokenRules{"BadYesNo", kHead + "[contrôle]\nportable même station = peut-être\n",
                     "ligne 5 : « oui » ou « non » attendu…"},
+        BrokenRules{"BadDay", "[concours]\nnom = A\njour = 5e dimanche\n[bande 2m]\n",
+                    "ligne 3 : jour attendu…"},
+        BrokenRules{"BadWeekday", "[concours]\nnom = A\njour = 3e dimanches\n[bande 2m]\n",
+                    "ligne 3 : jour attendu…"},
+        BrokenRules{"BadPrefix", "[concours]\nnom = A\nindicatifs = OK, O-L\n[bande 2m]\n",
+                    "ligne 3 : début d'indicatif attendu (lettres, chiffres, « / »), lu « O-L »"},
         BrokenRules{"BadMode", "[concours]\nnom = A\nmodes = 1, 12\n[bande 2m]\n",
                     "ligne 3 : nombre entier de 0 à 9 attendu, lu « 12 »"},
         BrokenRules{"BadSection", "[concours]\nnom = A\nsections = SO, QRP\n[bande 2m]\n",

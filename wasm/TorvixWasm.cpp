@@ -196,6 +196,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_contest_json(const char* rulesPath, cons
     ContestReadOptions options;
     options.codePage = GivenPage(encoding);
     options.references = references;
+    options.rules = &*rules; // the contest day follows the rules' period, as the command's
     ContestInput input =
         ReadContestFiles(WasmFiles::Instance().ContestPaths(), WasmFiles::Instance(), options);
     DropBandsOutsideRules(input, *rules);

@@ -251,6 +251,50 @@ TEST(TorvixStatsCheck, ActiveCallsOnlyWhenAsked) {
     EXPECT_FALSE(off.out.contains("[calls.unavailable]"));
 }
 
+// --rules of check and stats: the rules given, else those whose TName patterns name the log's
+// contest, named in the text and the JSON; without either, the reports are as they always were.
+TEST(TorvixStatsCheck, TheRulesOfTheLogsContest) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("ok.edi"));
+    // From JO70AA: 2 points in its own square, 3 in the ring around, 91 and 112 by km.
+    WriteBytes(log, "[REG1TEST;1]\r\nTName=OK Activity\r\nTDate=20260517;20260517\r\n"
+                    "PCall=OK1AAA\r\nPWWLo=JO70AA\r\nPBand=144 MHz\r\nPSect=SO\r\n"
+                    "CQSOs=2;1\r\nCQSOP=5\r\n[Remarks]\r\n[QSORecords;2]\r\n"
+                    "260517;0800;OK2BBB;1;59;001;59;001;;JO70MM;2;;N;;\r\n"
+                    "260517;0930;OK1CCC;1;59;002;59;001;;JO71AA;3;;N;;\r\n");
+    const QString ok = QStringLiteral("Règles : OK Activity Contest");
+    const Outcome named = RunStats(CheckArgs({log}));
+    EXPECT_TRUE(named.out.contains(ok.toUtf8())) << named.out.toStdString();
+    EXPECT_FALSE(named.out.contains("[qso.points.differs]")) << named.out.toStdString();
+    const Outcome iaru =
+        RunStats(CheckArgs({QStringLiteral("--rules"), QStringLiteral("iaru-r1-vhf"), log}));
+    EXPECT_TRUE(iaru.out.contains("[qso.points.differs]")) << iaru.out.toStdString();
+    EXPECT_TRUE(iaru.out.contains("[qso.period.outside]")) << iaru.out.toStdString();
+    const Outcome json = RunStats({QStringLiteral("stats"), QStringLiteral("--json"), log});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject stats = JsonLines(json.out).value(0);
+    EXPECT_EQ(stats.value(QStringLiteral("rules")).toString(),
+              QStringLiteral("OK Activity Contest"));
+    EXPECT_EQ(stats.value(QStringLiteral("statistics"))
+                  .toObject()
+                  .value(QStringLiteral("points"))
+                  .toInt(),
+              5)
+        << json.out.toStdString();
+    const Outcome plain =
+        RunStats(CheckArgs({QStringLiteral("--json"), Fixture("check-clean.edi")}));
+    EXPECT_FALSE(ParseOne(plain.out).contains(QStringLiteral("rules"))) << plain.out.toStdString();
+    for (const char* command : {"check", "stats"}) {
+        const Outcome wrong = RunStats({QString::fromUtf8(command), QStringLiteral("--rules"),
+                                        QStringLiteral("nulle-part"), log});
+        EXPECT_EQ(wrong.exitCode, 2) << command;
+        EXPECT_TRUE(wrong.err.contains("règles inconnues « nulle-part »"))
+            << wrong.err.toStdString();
+        EXPECT_TRUE(wrong.out.isEmpty()) << command;
+    }
+}
+
 // `check` and `stats` count the same lines: the checker's verdict on each line is the one both
 // read, so the QSOs, points and squares the check works out are the statistics' own.
 TEST(TorvixStatsCheck, CheckAndStatsCountTheSameLines) {

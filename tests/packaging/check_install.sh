@@ -25,6 +25,7 @@ expected=(
     usr/share/doc/torvix-statistiques/copyright
     usr/share/doc/torvix-statistiques/changelog.gz
     usr/share/torvix-statistiques/rules/iaru-r1-vhf.rules
+    usr/share/torvix-statistiques/rules/ok-activity.rules
     usr/share/torvix-statistiques/rules/exemple-anneaux.rules
 )
 if [ "$withWindow" = 1 ]; then

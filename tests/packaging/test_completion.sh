@@ -44,16 +44,17 @@ touch "$work/a.edi" "$work/B.EDI" "$work/c.Edi" "$work/notes.txt" "$work/cty.dat
 cd "$work" || exit 1
 
 expect "options" "--encoding --help --json --version" --
-expect "check's options" "--active-calls --csv --cty --encoding --help --json --master-scp --max-logs --version" check --
+expect "check's options" "--active-calls --csv --cty --encoding --help --json --master-scp --max-logs --rules --version" check --
 expect "a prefix" "--csv --cty" check --c
 expect "no check option without check" "" --c
 expect "subcommand and logs" "B.EDI a.edi adif c.Edi check contest from-adif journaux stats" ""
 expect "a subcommand's prefix" "check" ch
-expect "stats's options" "--csv --cty --encoding --help --json --max-logs --version" stats --
+expect "stats's options" "--csv --cty --encoding --help --json --max-logs --rules --version" stats --
 expect "contest's options" \
     "--csv --cty --encoding --help --html --json --max-logs --rules --tolerance --ubn --version" \
     contest --
 expect "shipped rules" "iaru-r1-vhf" contest --rules i
+expect "shipped rules for check" "ok-activity" check --rules o
 expect "folders for --html" "journaux" contest --html ""
 expect "logs, any case, and folders" "B.EDI a.edi c.Edi journaux" check ""
 expect "no subcommand after a file" "B.EDI a.edi c.Edi journaux" a.edi ""

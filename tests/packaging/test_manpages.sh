@@ -30,7 +30,7 @@ done
 if [ -e "$dir/torvix-stats.1" ]; then
     rendered="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$dir/torvix-stats.1" 2>/dev/null)"
     for synopsis in "torvix-stats [--json] [--encoding NOM] FICHIER..." \
-        "torvix-stats check [--json | --csv] [--encoding NOM] [--cty FICHIER] [--active-calls [--master-scp FICHIER]] [--max-logs N] FICHIER|DOSSIER..."; do
+        "torvix-stats check [--json | --csv] [--encoding NOM] [--cty FICHIER] [--active-calls [--master-scp FICHIER]] [--rules FICHIER|NOM] [--max-logs N] FICHIER|DOSSIER..."; do
         grep -qF -- "$synopsis" <<<"$rendered" || fail "torvix-stats.1 lacks the synopsis: $synopsis"
     done
     grep -qF -- "torvix-stats check --csv journaux/" <<<"$rendered" ||

@@ -34,7 +34,8 @@ same-answers)
     --logs tests/data --logs "$work/logs" \
     --contest tests/data rules/iaru-r1-vhf.rules --contest tests/data rules/exemple-anneaux.rules \
     --contest "$work/contest" rules/iaru-r1-vhf.rules \
-    --contest "$work/contest" rules/exemple-anneaux.rules
+    --contest "$work/contest" rules/exemple-anneaux.rules \
+    --contest tests/data rules/ok-activity.rules --contest "$work/contest" rules/ok-activity.rules
   ;;
 browser)
   [ -x "${TORVIX_CHROMIUM:-}" ] || skip "Chromium is missing: scripts/setup.sh --tests installs it"

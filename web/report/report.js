@@ -644,6 +644,12 @@
     }
     try {
         fillRules(data.rules || {});
+        // What the contest's reading warns of (a TDate off, a band outside the rules' period).
+        (Array.isArray(data.warnings) ? data.warnings : []).forEach(function (warning) {
+            var list = document.getElementById('rules-list');
+            list.appendChild(element('dt', '', 'Attention'));
+            list.appendChild(element('dd', '', textOf(warning)));
+        });
         fillInputs(data.inputs || []);
         fillBands(data.bands || []);
         fillCountries(data.bands || []);
