@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <emscripten.h>
 
@@ -29,6 +31,7 @@
 #include "stats/LogStatistics.h"
 #include "util/CodePage.h"
 #include "util/OutputBuffer.h"
+#include "wasm/ReferenceFiles.h"
 #include "wasm/WasmFiles.h"
 
 namespace torvix {
@@ -59,6 +62,27 @@ const CheckReferences& StatsCommandReferences() {
     static const CheckReferences refs =
         LoadCheckReferences(std::string(kDebianCtyPath), std::string());
     return refs;
+}
+
+// The shipped rules that name contests, in the order of their names: a log whose TName one of
+// them names is judged by it, as the command's `check` and `stats` do.
+const std::vector<ContestRules>& NamedShippedRules() {
+    static const std::vector<ContestRules> named = [] {
+        std::vector<ContestRules> rules;
+        for (const EmbeddedFile& file : ReferenceFiles()) {
+            const std::string_view name = file.name;
+            if (!name.starts_with("rules/") || !name.ends_with(".rules")) {
+                continue;
+            }
+            std::string ignored; // a shipped file that does not read names no contest
+            if (auto parsed = ParseContestRules(file.bytes, ignored);
+                parsed && !parsed->contestNames.empty()) {
+                rules.push_back(std::move(*parsed));
+            }
+        }
+        return rules;
+    }();
+    return named;
 }
 
 const char* Done() {
@@ -105,6 +129,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_check_json(const char* name, const char*
     result.clear();
     CheckSettings settings;
     settings.references = &CheckCommandReferences();
+    settings.namedRules = NamedShippedRules();
     const CodePageDecision decision =
         DecideCodePage({bytes, size}, GivenPage(encoding), LocalePage(locale));
     ReallocBuffer<char> copy;
@@ -129,6 +154,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_stats_json(const char* name, const char*
     CheckSettings settings;
     settings.references = &refs;
     settings.keepQsos = true;
+    settings.namedRules = NamedShippedRules();
     const CodePageDecision decision =
         DecideCodePage({bytes, size}, GivenPage(encoding), LocalePage(locale));
     ReallocBuffer<char> copy;
