@@ -40,8 +40,8 @@ torvix::CheckedLog Check(const std::string& text) {
 }
 
 // The checker's errors and warnings are those of the lines made wrong on purpose: a station that
-// did not see it worked the other before leaves the duplicate unmarked, and a locator cut short
-// is not one.
+// did not see it worked the other before leaves the duplicate unmarked, a locator cut short is not
+// one, and a call copied as a text that is no callsign is not one either.
 TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
     const ContestGenerator contest(EveryError(7, 80, 60, 15'000));
     std::size_t injected = 0;
@@ -49,11 +49,15 @@ TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
         const GeneratedLog log = contest.Log(i);
         const torvix::CheckedLog checked = Check(log.text);
         std::map<std::uint32_t, std::string_view> allowed; // line, the finding it may have
+        bool notCall = false; // the checker's farthest QSO may be one with no callsign
         for (const auto& q : log.qsos) {
+            notCall = notCall || q.injected == Injected::NotCallsign;
             if (q.verdict == Verdict::Duplicate) {
                 allowed[q.line] = "qso.duplicate.unmarked";
             } else if (q.verdict == Verdict::Invalid) {
                 allowed[q.line] = "qso.locator.invalid";
+            } else if (q.injected == Injected::NotCallsign) {
+                allowed[q.line] = "qso.call.invalid";
             }
         }
         EXPECT_EQ(checked.qsoLines, log.qsos.size()) << log.fileName;
@@ -63,7 +67,8 @@ TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
                 continue;
             }
             const auto it = allowed.find(f.line);
-            const bool expected = it != allowed.end() && it->second == code;
+            const bool expected = (it != allowed.end() && it->second == code) ||
+                                  (notCall && code == "claim.best-dx.differs");
             EXPECT_TRUE(expected) << log.fileName << " line " << f.line << ": " << code;
             injected += expected ? 1U : 0U;
         }
@@ -106,18 +111,23 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     for (const Injected kind :
          {Injected::BustedCall, Injected::BustedLocator, Injected::BustedSerial,
           Injected::BustedReport, Injected::LeftOut, Injected::Duplicate, Injected::Unique,
-          Injected::TimeOff, Injected::OutOfPeriod, Injected::Invalid}) {
-
+          Injected::TimeOff, Injected::OutOfPeriod, Injected::Invalid, Injected::NotCallsign,
+          Injected::ErrorCall, Injected::OtherSuffix, Injected::Incomplete}) {
         const auto n = static_cast<double>(counts.injected[static_cast<std::size_t>(kind)]);
         EXPECT_GT(n, 0.5 * expected) << torvix::bench::InjectedCode(kind);
         EXPECT_LT(n, 1.5 * expected) << torvix::bench::InjectedCode(kind);
     }
-    // A time written wrong leaves the other station's line not in log too, a busted call leaves
-    // it confirmed; duplicates and QSOs out of the period are in both logs.
+    // A time written wrong leaves the other station's line not in log too, a busted call (of any
+    // kind but a double bust) leaves it confirmed; duplicates and QSOs out of the period are in
+    // both logs.
     const auto injected = [&](Injected kind) {
         return counts.injected[static_cast<std::size_t>(kind)];
     };
-    EXPECT_EQ(injected(Injected::CallBustedThere), injected(Injected::BustedCall));
+    EXPECT_EQ(injected(Injected::CallBustedThere),
+              injected(Injected::BustedCall) + injected(Injected::NotCallsign) +
+                  injected(Injected::ErrorCall) + injected(Injected::OtherSuffix));
+    EXPECT_EQ(injected(Injected::DoubleBust) % 2, 0U); // both lines of the QSO
+    EXPECT_GT(injected(Injected::DoubleBust), 0U);
     EXPECT_EQ(injected(Injected::TimeOffThere), injected(Injected::TimeOff));
     EXPECT_EQ(counts.verdicts[static_cast<std::size_t>(Verdict::NotInLog)],
               injected(Injected::LeftOut) + injected(Injected::TimeOff) +

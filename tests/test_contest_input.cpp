@@ -708,7 +708,9 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
                              "second QSO après = 120\n"
                              "uniques = refusés\n"
                              "sans journal compté dès = 3\n"
-                             "portable même station = non\n";
+                             "portable même station = non\n"
+                             "suffixes portables = /p, M, qrp, P\n"
+                             "QSO incomplets = comptés\n";
     std::string error;
     const auto rules = ParseContestRules(text, error);
     ASSERT_TRUE(rules) << error;
@@ -739,6 +741,8 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
     EXPECT_FALSE(rules->uniquesCount);
     EXPECT_EQ(rules->acceptedAfterLogs, 3);
     EXPECT_FALSE(rules->portableIsSameStation);
+    EXPECT_EQ(rules->portableSuffixes, (std::vector<std::string>{"P", "M", "QRP"}));
+    EXPECT_TRUE(rules->incompleteQsosCount);
 }
 
 TEST(ContestRulesFile, RingsAreReadInOrder) {
@@ -794,6 +798,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRules{"RepeatedKey", kHead + "facteur = 1\r\nfacteur = 2\r\n",
                     "ligne 5 : clé « facteur » déjà donnée ligne 4"},
         BrokenRules{"EmptyValue", kHead + "facteur =\n", "ligne 4 : valeur vide pour « facteur »"},
+        BrokenRules{"SuffixNotLetters", kHead + "[contrôle]\nsuffixes portables = P, -M\n",
+                    "ligne 5 : suffixe attendu : des lettres ou des chiffres (P, M, QRP), lu "
+                    "« -M »"},
         BrokenRules{"UnknownBand", kHead + "[bande 77 MHz]\n",
                     "ligne 4 : bande inconnue « 77 MHz »…"},
         BrokenRules{"BandTwice", kHead + "[bande 2m]\n",
