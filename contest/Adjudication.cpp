@@ -765,6 +765,9 @@ private:
         while (root < nextFree_.size() && nextFree_[root] != root) {
             root = nextFree_[root];
         }
+        if (!compress_) {
+            return root;
+        }
         while (at < nextFree_.size() && nextFree_[at] != at) {
             const std::uint32_t up = nextFree_[at];
             nextFree_[at] = root;
@@ -776,6 +779,9 @@ private:
         std::uint32_t root = at + 1;
         while (root > 0 && prevFree_[root - 1] != root) {
             root = prevFree_[root - 1];
+        }
+        if (!compress_) {
+            return root == 0 ? kNone : root - 1;
         }
         std::uint32_t walk = at + 1;
         while (walk > 0 && prevFree_[walk - 1] != walk) {
@@ -904,7 +910,8 @@ private:
     // The logs whose station's call is within two edits of `call`: calls that share a text left
     // when up to two characters are dropped from each, then measured.
     std::vector<std::uint32_t> LogsNear(std::string_view call) const {
-        if (nearIndex_.empty()) {
+        if (!nearBuilt_) {
+            nearBuilt_ = true;
             for (std::uint32_t log = 0; log < lines_.size(); ++log) {
                 const std::uint32_t id = lines_[log].stationId;
                 if (id != kNone && logOf_[id] == log) {
@@ -916,6 +923,9 @@ private:
             nearIndex_.erase(std::unique(nearIndex_.begin(), nearIndex_.end()), nearIndex_.end());
         }
         std::vector<std::uint32_t> logs;
+        if (call.empty()) {
+            return logs;
+        }
         ForEachDrop(call, [&](std::uint64_t key) {
             for (auto it = std::lower_bound(nearIndex_.begin(), nearIndex_.end(),
                                             std::pair<std::uint64_t, std::uint32_t>{key, 0});
@@ -1028,33 +1038,74 @@ private:
             openStart_.push_back(static_cast<std::uint32_t>(open_.size()));
         }
 
+        // Whether line x looks for a bust: a QSO no log pairs, or a copy that is not a call.
+        const auto looks = [&](std::size_t a, std::uint32_t k) {
+            const std::uint32_t x = firstLine_[a] + k;
+            const Verdict v = stations[a].qsos[k].verdict;
+            return partner_[x] == kNone &&
+                   (StateOf(x) == LineState::BadCall || v == Verdict::NotInLog ||
+                    v == Verdict::NoLogAccepted || v == Verdict::Unique);
+        };
+        // The bust of line x, and whether both sides busted the other's call.
+        const auto search = [&](std::size_t a, std::uint32_t k) -> std::pair<Candidate, bool> {
+            const std::uint32_t x = firstLine_[a] + k;
+            const bool badCall = StateOf(x) == LineState::BadCall;
+            const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
+            const std::string copied = badCall ? Upper(q.Field(3)) : names_[named_[x]];
+            const bool error = badCall && IsErrorCall(q.Field(3));
+            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, q, copied, error,
+                                           badCall ? kNone : named_[x]);
+            if (found.line == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, q, copied);
+                return {doubled, doubled.line != kNone};
+            }
+            return {found, false};
+        };
+        // First each line's bust among the lines free before any is taken, side by side: the
+        // free lines only become fewer, so a bust still free when its line's turn comes is the
+        // one the search would find then, and only the others are looked for again.
+        for (std::uint32_t at = 0; at < byLog_.size(); ++at) {
+            NextFree(at);
+            PrevFree(at);
+        }
+        LogsNear({});
+        std::vector<std::uint32_t> proposal(partner_.size(), kNone);
+        std::vector<std::uint8_t> doubledAt(partner_.size(), 0);
+        compress_ = false;
+        ForEachStretch(stations.size(), StretchCount(stations.size(), 1),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t a = from; a < to; ++a) {
+                               for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                                   if (looks(a, k)) {
+                                       const auto [found, doubled] = search(a, k);
+                                       proposal[firstLine_[a] + k] = found.line;
+                                       doubledAt[firstLine_[a] + k] = doubled ? 1 : 0;
+                                   }
+                               }
+                           }
+                       });
+        compress_ = true;
+
         for (std::size_t a = 0; a < stations.size(); ++a) {
             StationResult& station = stations[a];
             const ContestLog& log = Log(a);
             for (std::uint32_t k = 0; k < station.qsos.size(); ++k) {
                 const std::uint32_t x = firstLine_[a] + k;
                 AdjudicatedQso& out = station.qsos[k];
-                const LineState state = StateOf(x);
-                const bool badCall = state == LineState::BadCall;
-                if (partner_[x] != kNone ||
-                    (!badCall && out.verdict != Verdict::NotInLog &&
-                     out.verdict != Verdict::NoLogAccepted && out.verdict != Verdict::Unique)) {
-                    continue;
+                if (proposal[x] == kNone || !looks(a, k)) {
+                    continue; // none, or a copy that is not a call stays invalid
+                }
+                std::uint32_t y = proposal[x];
+                bool doubled = doubledAt[x] != 0;
+                if (partner_[y] != kNone) {
+                    const auto [found, again] = search(a, k);
+                    if (found.line == kNone) {
+                        continue;
+                    }
+                    y = found.line;
+                    doubled = again;
                 }
                 const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-                const std::string copied = badCall ? Upper(q.Field(3)) : names_[named_[x]];
-                const bool error = badCall && IsErrorCall(q.Field(3));
-                Candidate found = BustOf(static_cast<std::uint32_t>(a), x, q, copied, error,
-                                         badCall ? kNone : named_[x]);
-                bool doubled = false;
-                if (found.line == kNone && out.verdict == Verdict::Unique) {
-                    found = DoubleBustOf(static_cast<std::uint32_t>(a), x, q, copied);
-                    doubled = found.line != kNone;
-                }
-                if (found.line == kNone) {
-                    continue; // a copy that is not a call stays invalid
-                }
-                const std::uint32_t y = found.line;
                 partner_[x] = y;
                 partner_[y] = x;
                 Take(x);
@@ -1259,6 +1310,8 @@ private:
     mutable std::vector<Entry> open_;
     mutable std::vector<std::uint32_t> openStart_;
     mutable std::int32_t minOffset_ = 0, maxOffset_ = 0;
+    bool compress_ = true; // the free places' paths shortened as they are walked
+    mutable bool nearBuilt_ = false;
 };
 
 } // namespace
