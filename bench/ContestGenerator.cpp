@@ -200,7 +200,8 @@ struct ContestGenerator::Simulation {
         }
         for (std::uint32_t attempt = 0; params.nearCalls; ++attempt) {
             std::string call = "DL1";
-            const std::uint32_t letters = attempt >= 64 ? 4 : 3;
+            // A letter more each time the shorter calls are nearly all taken.
+            const std::uint32_t letters = 3 + std::min<std::uint32_t>(attempt / 64, 4);
             for (std::uint32_t i = 0; i < letters; ++i) {
                 call.push_back(static_cast<char>('A' + rng.Below(8)));
             }
