@@ -39,6 +39,7 @@ constexpr std::string_view kHelp =
     "                    --errors)\n"
     "  --near-calls      calls drawn near each other (DL1 and three letters of eight)\n"
     "  --active-minutes N  every QSO within the period's first N minutes (default 1440)\n"
+    "  --tdate-typos N   logs whose TDate starts a day early, their QSOs unchanged (default 0)\n"
     "  --no-log PERMILLE of the stations worked, those that send no log (default 150)\n"
     "  --band BAND       PBand of the logs (default \"145 MHz\")\n"
     "  --date YYYYMMDD   the contest's first day (default 20260606)\n"
@@ -209,12 +210,14 @@ int main(int argc, char** argv) {
                                : params.checklogs) = static_cast<std::int32_t>(n);
         } else if (arg == "--near-calls") {
             params.nearCalls = true;
-        } else if (arg == "--far-off-clocks" || arg == "--active-minutes") {
+        } else if (arg == "--far-off-clocks" || arg == "--active-minutes" ||
+                   arg == "--tdate-typos") {
             if (!number(100'000)) {
                 return Usage(std::string(arg) + " needs a number");
             }
-            (arg == "--far-off-clocks" ? params.farOffClocks : params.activeMinutes) =
-                static_cast<std::int32_t>(n);
+            (arg == "--far-off-clocks"   ? params.farOffClocks
+             : arg == "--active-minutes" ? params.activeMinutes
+                                         : params.tdateTypos) = static_cast<std::int32_t>(n);
         } else if (arg == "--seed") {
             if (!number(~0ULL)) {
                 return Usage("--seed needs a number");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -120,6 +121,7 @@ struct Station {
     std::int32_t clock = 0; // minutes its clock is off
     std::uint8_t country = 0;
     bool sendsLog = false, checklog = false, multi = false, upperExtension = false;
+    bool tdateTypo = false;
     std::string Call() const { return base + std::string(suffix); }
 };
 
@@ -135,6 +137,19 @@ struct Contact {
     std::array<bool, 2> removed{}, flagged{}; // missing from the log; marked D
     std::array<std::int16_t, 2> shift{};      // minutes a side's time is written wrong by
 };
+
+// YYYYMMDD of the day before a valid YYYYMMDD.
+std::string PreviousDay(const std::string& day) {
+    using namespace std::chrono;
+    const year_month_day date{year{std::stoi(day.substr(0, 4))},
+                              month{static_cast<unsigned>(std::stoi(day.substr(4, 2)))},
+                              std::chrono::day{static_cast<unsigned>(std::stoi(day.substr(6, 2)))}};
+    const year_month_day before{sys_days{date} - days{1}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(before.year()),
+                  static_cast<unsigned>(before.month()), static_cast<unsigned>(before.day()));
+    return text;
+}
 
 std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
     return (std::uint64_t{contact} << 1) | side;
@@ -177,9 +192,9 @@ struct ContestGenerator::Simulation {
             p.checklogs < 0 || p.checklogs > p.logs || p.noLogPermille >= 1000 ||
             p.clockMinutes < 0 || p.clockMinutes > 30 || p.toleranceMinutes < 0 ||
             p.toleranceMinutes > 60 || 2 * p.clockMinutes > p.toleranceMinutes || p.band.empty() ||
-            p.farOffClocks < 0 || p.farOffClocks > p.logs - p.checklogs ||
-            p.farOffClockMinutes < 0 || p.farOffClockMinutes > 60 || p.activeMinutes < 60 ||
-            p.activeMinutes > kPeriod) {
+            p.farOffClocks < 0 || p.tdateTypos < 0 ||
+            p.farOffClocks + p.tdateTypos > p.logs - p.checklogs || p.farOffClockMinutes < 0 ||
+            p.farOffClockMinutes > 60 || p.activeMinutes < 60 || p.activeMinutes > kPeriod) {
             throw std::invalid_argument("contest parameters out of range");
         }
         const std::uint64_t pairErrors =
@@ -276,6 +291,10 @@ struct ContestGenerator::Simulation {
                 i < static_cast<std::size_t>(params.checklogs + params.farOffClocks)) {
                 stations[i].clock = params.farOffClockMinutes;
             }
+            const std::size_t typos =
+                static_cast<std::size_t>(params.checklogs + params.farOffClocks);
+            stations[i].tdateTypo =
+                i >= typos && i < typos + static_cast<std::size_t>(params.tdateTypos);
         }
     }
 
@@ -838,6 +857,7 @@ struct ContestGenerator::Simulation {
         log.call = own.Call();
         log.checklog = own.checklog;
         log.clockMinutes = own.clock;
+        log.tdateTypo = own.tdateTypo;
         for (const char ch : log.call) {
             log.fileName.push_back(ch == '/'                ? '_'
                                    : ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a')
@@ -942,7 +962,8 @@ struct ContestGenerator::Simulation {
         t.append("[REG1TEST;1]\r\n");
         ++lineNumber;
         line("TName", "Concours THF d'essai");
-        line("TDate", params.firstDay + ";" + secondDay);
+        line("TDate",
+             (own.tdateTypo ? PreviousDay(params.firstDay) : params.firstDay) + ";" + secondDay);
         line("PCall", log.call);
         line("PWWLo", own.locator);
         line("PExch", "");

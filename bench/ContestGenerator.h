@@ -63,6 +63,10 @@ struct ContestParameters {
     // the QSOs within the first activeMinutes of the period, so that near calls share minutes.
     bool nearCalls = false;
     std::int32_t activeMinutes = 24 * 60;
+    // Of the logs that are not checklogs (after the far-off clocks), this many write TDate's
+    // first day a day early, their QSOs unchanged: still logs of the same contest, whose lines
+    // keep their verdicts once a contest is not grouped by each log's TDate.
+    std::int32_t tdateTypos = 0;
     // The cross-check's time tolerance: a call busted or a QSO left out is kept farther than twice
     // this from the station's other errors and from its QSOs with stations without a log whose
     // calls are within two edits of the other station's, so that the lines they leave without a
@@ -92,6 +96,7 @@ struct GeneratedLog {
     std::string call;
     bool checklog = false;
     std::int32_t clockMinutes = 0; // how far its clock is off
+    bool tdateTypo = false;        // TDate's first day written a day early
     std::string text;              // the whole file, CR LF line ends
     std::vector<TruthLine> qsos;   // every QSO line, in file order
 };

@@ -137,6 +137,37 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     EXPECT_GT(counts.verdicts[static_cast<std::size_t>(Verdict::NoLogAccepted)], 0U);
 }
 
+// A TDate typo changes that line alone: the same QSO lines, the same truth, the first day a day
+// early (across a month's end here).
+TEST(ContestGenerator, TDateTyposChangeTheHeaderAlone) {
+    ContestParameters params = EveryError(9, 30, 40, 10'000);
+    params.firstDay = "20260701";
+    ContestParameters typos = params;
+    typos.tdateTypos = 3;
+    const ContestGenerator plain(params), typed(typos);
+    std::size_t typedLogs = 0;
+    for (std::size_t i = 0; i < plain.LogCount(); ++i) {
+        const GeneratedLog a = plain.Log(i), b = typed.Log(i);
+        ASSERT_EQ(a.call, b.call);
+        const auto body = [](const std::string& text) {
+            return text.substr(text.find("TDate=") + 14);
+        };
+        EXPECT_EQ(body(a.text), body(b.text)) << b.fileName;
+        ASSERT_EQ(a.qsos.size(), b.qsos.size());
+        for (std::size_t k = 0; k < a.qsos.size(); ++k) {
+            EXPECT_EQ(a.qsos[k].verdict, b.qsos[k].verdict);
+        }
+        EXPECT_NE(a.text.find("TDate=20260701;20260702\r\n"), std::string::npos);
+        if (b.tdateTypo) {
+            ++typedLogs;
+            EXPECT_NE(b.text.find("TDate=20260630;20260702\r\n"), std::string::npos) << b.fileName;
+        } else {
+            EXPECT_EQ(a.text, b.text);
+        }
+    }
+    EXPECT_EQ(typedLogs, 3U);
+}
+
 TEST(ContestGenerator, TheFolderHoldsTheLogsAndTheirTruth) {
     const ContestGenerator contest(EveryError(5, 25, 30, 20'000));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
