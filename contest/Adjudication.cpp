@@ -265,8 +265,9 @@ public:
         BuildIndex(threads);
         offsets_.assign(logs, 0);
         FindClockOffsets(threads);
-        partner_.assign(firstLine_.back(), kNone);
+        std::fill(partner_.begin(), partner_.end(), kNone);
         MatchAll(threads, rules_.toleranceMinutes, false, partner_);
+        KeepFreeLines();
 
         BandResult band;
         band.group = groupIndex;
@@ -493,10 +494,50 @@ private:
                           byTime);
             }
         });
-        place_.assign(firstLine_.back(), kNone);
-        for (std::uint32_t at = 0; at < byLog_.size(); ++at) {
-            place_[byLog_[at].line] = at;
+    }
+
+    // Once the lines are paired, the busts look only among the free lines naming a station with
+    // a log: both arrays keep those alone (the same ones per station, so the same starts).
+    void KeepFreeLines() {
+        const auto free = [&](const Entry& e) {
+            return partner_[e.line] == kNone && logOf_[named_[e.line]] != kNone;
+        };
+        std::vector<std::uint32_t> starts(starts_.size(), 0);
+        std::size_t kept = 0, keptByLog = 0;
+        for (std::size_t id = 0; id + 1 < starts_.size(); ++id) {
+            for (std::uint32_t at = starts_[id]; at < starts_[id + 1]; ++at) {
+                if (free(entries_[at])) {
+                    entries_[kept++] = entries_[at];
+                }
+                if (free(byLog_[at])) {
+                    byLog_[keptByLog++] = byLog_[at];
+                }
+            }
+            starts[id + 1] = static_cast<std::uint32_t>(kept);
         }
+        entries_.resize(kept);
+        entries_.shrink_to_fit();
+        byLog_.resize(keptByLog);
+        byLog_.shrink_to_fit();
+        starts_ = std::move(starts);
+    }
+
+    // The place in byLog_ of a free line naming a station with a log; kNone for another line.
+    std::uint32_t FreePlace(std::uint32_t line) const {
+        const std::uint32_t id = named_[line];
+        if (id == kNone || logOf_[id] == kNone) {
+            return kNone;
+        }
+        const std::span<const Entry> run = RunOf(id, LogOfLine(line));
+        const Entry key{stamps_[line], line};
+        const auto at =
+            std::lower_bound(run.begin(), run.end(), key, [](const Entry& x, const Entry& y) {
+                return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
+            });
+        if (at == run.end() || at->line != line) {
+            return kNone;
+        }
+        return static_cast<std::uint32_t>(&*at - byLog_.data());
     }
 
     // The lines of log `b` naming `called`, by time.
@@ -618,7 +659,8 @@ private:
     // agree both ways within an hour, then once more with the partners' offsets taken off. A log
     // of fewer such QSOs keeps its clock.
     void FindClockOffsets(std::size_t threads) {
-        std::vector<std::uint32_t> pairs(firstLine_.back(), kNone);
+        std::vector<std::uint32_t>& pairs = partner_; // until the lines are paired for good
+        pairs.assign(firstLine_.back(), kNone);
         MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true, pairs);
         for (int round = 0; round < 2; ++round) {
             std::vector<std::int32_t> next(lines_.size(), 0);
@@ -792,7 +834,7 @@ private:
         return root == 0 ? kNone : root - 1;
     }
     void Take(std::uint32_t line) const {
-        const std::uint32_t at = place_[line];
+        const std::uint32_t at = FreePlace(line);
         if (at != kNone) {
             nextFree_[at] = at + 1;
             prevFree_[at] = at; // i.e. the place before
@@ -1014,11 +1056,6 @@ private:
         for (std::uint32_t at = 0; at < byLog_.size(); ++at) {
             nextFree_[at] = at;
             prevFree_[at] = at + 1;
-        }
-        for (std::uint32_t line = 0; line < partner_.size(); ++line) {
-            if (partner_[line] != kNone) {
-                Take(line);
-            }
         }
         minOffset_ = offsets_.empty() ? 0 : *std::min_element(offsets_.begin(), offsets_.end());
         maxOffset_ = offsets_.empty() ? 0 : *std::max_element(offsets_.begin(), offsets_.end());
@@ -1295,15 +1332,16 @@ private:
     std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
     std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
-    std::vector<std::uint32_t> place_;      // by line: its place in byLog_, kNone
     std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
     U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
     std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
     std::vector<std::uint32_t> starts_;     // by station id: its entries' start
-    std::vector<Entry> entries_;            // by named station, then by time
-    std::vector<Entry> byLog_;              // by named station, then by log, then by time
+    // By named station, then by time; and by named station, then by log, then by time. Once the
+    // lines are paired, only the free lines naming a station with a log (KeepFreeLines).
+    std::vector<Entry> entries_;
+    std::vector<Entry> byLog_;
     // The search for busts, on one thread.
     mutable std::vector<std::uint32_t> nextFree_, prevFree_; // over byLog_
     mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> nearIndex_;
