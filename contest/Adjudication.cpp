@@ -72,9 +72,13 @@ bool SuffixFolds(std::string_view suffix, const std::vector<std::string>& folded
 // The station a call names, as the rules see it: the base call when the portable suffixes the
 // rules name (and a portable prefix) are the same station, else the whole call; upper case either
 // way. Any other suffix makes another station.
+// `plausible`, when given, tells whether the call has the form of a callsign.
 std::string StationText(std::string_view call, bool portableIsSameStation,
-                        const std::vector<std::string>& suffixes) {
+                        const std::vector<std::string>& suffixes, bool* plausible = nullptr) {
     CallParts parts = ReadCall(call);
+    if (plausible != nullptr) {
+        *plausible = parts.plausible;
+    }
     if (!parts.plausible || !portableIsSameStation) {
         return parts.whole;
     }
@@ -303,8 +307,8 @@ private:
     }
 
     // The station a call names, as the rules see it.
-    std::string StationOf(std::string_view call) const {
-        return StationText(call, rules_.portableIsSameStation, rules_.portableSuffixes);
+    std::string StationOf(std::string_view call, bool* plausible = nullptr) const {
+        return StationText(call, rules_.portableIsSameStation, rules_.portableSuffixes, plausible);
     }
 
     // Line k of log a as the cross-check reads it: when, the station named, the line checks.
@@ -317,8 +321,7 @@ private:
         std::uint64_t key = 0;
         bool plausible = false;
         if (!IsErrorCall(call)) {
-            const std::string station = StationOf(call);
-            plausible = ReadCall(call).plausible;
+            const std::string station = StationOf(call, &plausible);
             if (plausible) {
                 key = TextKey(station);
             }
