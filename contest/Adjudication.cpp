@@ -1034,13 +1034,16 @@ private:
                 if (back > kBustedCallDistance) {
                     continue;
                 }
+                // Neither call names the other: the serials and the locators, both ways, must
+                // agree (a report alone is too often the same).
                 const Candidate c{y, near + back, std::abs(Corrected(y) - t)};
-                if (!c.Beats(best) || !SentWhatWasCopied(q, y)) {
+                if (!c.Beats(best)) {
                     continue;
                 }
                 const TrimmedQso other = LineOf(y);
-                const CopyCheck c2 = CheckCopy(other, q, Log(a));
-                if (c2.serial && (c2.locator || c2.report)) {
+                const CopyCheck one = CheckCopy(q, other, Log(log));
+                const CopyCheck two = CheckCopy(other, q, Log(a));
+                if (one.serial && one.locator && two.serial && two.locator) {
                     best = c;
                 }
             }

@@ -189,18 +189,21 @@ done
 
 # Contests of calls near each other (DL1 and three letters of eight), every QSO in two hours, every
 # kind of error at 1%: the exponent of the time in the QSO lines, fitted by least squares.
-nearSizes=(250 500 1000 2000)
-[ "$quick" = 1 ] && nearSizes=(250 500 1000)
+nearSizes=(500 1000 2000 4000)
+[ "$quick" = 1 ] && nearSizes=(500 1000 2000)
 declare -A nearLines nearTime nearRight
 for logs in "${nearSizes[@]}"; do
     dir="$work/near-$logs"
     "$bin/bench/torvix-contestgen" --seed 3 --logs "$logs" --qsos 100 --errors 10000 --near-calls \
         --active-minutes 120 --out "$dir" 2>/dev/null
     nearLines[$logs]="$(($(wc -l <"$dir/truth.tsv") - 1))"
-    nearRight[$logs]="$(value agree_percent "$("$bin/bench/torvix-contestgen" --judge "$dir" | head -1)")"
-    rm "$dir/truth.tsv"
-    out="$("$bin/bench/torvix-measure" --runs 3 --warmups 1 -- "$bin/cli/torvix-stats" contest --json "$dir")"
-    nearTime[$logs]="$(value median_seconds "$out")"
+    # The cross-check alone (the logs read outside the timing), median of 3 runs.
+    judged=()
+    for run in 1 2 3; do
+        judged+=("$("$bin/bench/torvix-contestgen" --judge "$dir" | head -1)")
+    done
+    nearRight[$logs]="$(value agree_percent "${judged[0]}")"
+    nearTime[$logs]="$(median "$(for j in "${judged[@]}"; do value adjudicate_seconds "$j"; done | tr '\n' ' ')")"
     rm -rf "$dir"
 done
 nearExponent="$(for logs in "${nearSizes[@]}"; do echo "${nearLines[$logs]} ${nearTime[$logs]}"; done |
@@ -419,7 +422,7 @@ echo "Lines judged as the generator's truth says (\`torvix-contestgen --judge\`)
     "lines losing points the truth gives them: $(for logs in "${contestSizes[@]}"; do echo "${contestLost[$logs]}"; done)."
 
 echo
-echo "| contest of near calls | QSO lines | median time, $(nproc) CPUs | lines judged as the truth |"
+echo "| contest of near calls | QSO lines | cross-check, $(nproc) CPUs | lines judged as the truth |"
 echo "| --- | ---: | ---: | ---: |"
 for logs in "${nearSizes[@]}"; do
     echo "| $(thousands "$logs") logs | $(thousands "${nearLines[$logs]}")" \
@@ -428,7 +431,7 @@ done
 echo
 echo "\`bench/torvix-contestgen --seed 3 --qsos 100 --errors 10000 --near-calls --active-minutes 120\`:" \
     "calls DL1 and three letters of eight (most within two edits of many others), every QSO in the" \
-    "first two hours. Time of \`torvix-stats contest --json\` (reading included), median of 3 runs;" \
+    "first two hours. Time of the cross-check alone (\`torvix-contestgen --judge\`), median of 3 runs;" \
     "fitted exponent in the QSO lines: $nearExponent."
 
 echo

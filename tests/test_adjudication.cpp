@@ -590,6 +590,18 @@ TEST(Adjudication, DoubleBustIsBustedOnBothSides) {
     EXPECT_EQ(x.checkedScore, 0);
 }
 
+// Neither call names the other's station: the report (59 on most lines) is no evidence, a wrong
+// locator leaves both lines unique.
+TEST(Adjudication, DoubleBustNeedsTheLocatorsToo) {
+    const ContestInput input =
+        MakeContest({{"F1AAA", kA, {{"1400", "DL0XY", "001", "005", "JO50AB"}}},
+                     {"DL0XX", kX, {X("1401", "005", "001", "F1AAB")}},
+                     {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    EXPECT_EQ(StationOf(result, input, "F1AAA").qsos[0].verdict, Verdict::Unique);
+    EXPECT_EQ(StationOf(result, input, "DL0XX").qsos[0].verdict, Verdict::Unique);
+}
+
 // A log whose clock runs 9 minutes ahead of six partners: its QSOs are paired with the offset
 // taken off, and the offset is reported; the partners' clocks are right.
 TEST(Adjudication, ClockOffsetIsTakenOffAndReported) {
