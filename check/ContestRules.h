@@ -73,8 +73,8 @@ struct ContestRules {
     // Any other suffix makes another call.
     std::vector<std::string> portableSuffixes{"P", "M"};
     // A QSO without a received report or serial: counted (its empty fields not compared) or
-    // refused, whether the other station sent a log or not. The IARU Region 1 rules make the
-    // exchange of reports and serials part of a complete QSO: refused.
+    // refused, whether the other station sent a log or not. By the IARU Region 1 rules a complete
+    // QSO includes the exchange of reports and serials: refused.
     bool incompleteQsosCount = false;
 
     const BandRule* Band(std::string_view band) const;

@@ -56,12 +56,12 @@ struct LogLines {
     std::uint32_t stationId = kNone;
 };
 
-// Whether every part of a call's suffix ("P", "P/QRP") is one the rules fold.
+// Whether each piece of a call's suffix ("P", "P/QRP") is one the rules fold.
 bool SuffixFolds(std::string_view suffix, const std::vector<std::string>& folded) {
     while (!suffix.empty()) {
         const auto slash = suffix.find('/');
-        const std::string_view part = suffix.substr(0, slash);
-        if (std::find(folded.begin(), folded.end(), part) == folded.end()) {
+        const std::string_view piece = suffix.substr(0, slash);
+        if (std::find(folded.begin(), folded.end(), piece) == folded.end()) {
             return false;
         }
         suffix = slash == std::string_view::npos ? std::string_view{} : suffix.substr(slash + 1);
