@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -90,6 +91,8 @@ public:
         return !shortened_.contains(call);
     }
 
+    bool Known(const std::string& call) const { return calls_.contains(call); }
+
     void Add(const std::string& call, std::uint32_t owner) {
         calls_.emplace(call, owner);
         std::string variant = call;
@@ -118,6 +121,7 @@ struct Station {
     std::int32_t clock = 0; // minutes its clock is off
     std::uint8_t country = 0;
     bool sendsLog = false, checklog = false, multi = false, upperExtension = false;
+    bool tdateTypo = false;
     std::string Call() const { return base + std::string(suffix); }
 };
 
@@ -133,6 +137,19 @@ struct Contact {
     std::array<bool, 2> removed{}, flagged{}; // missing from the log; marked D
     std::array<std::int16_t, 2> shift{};      // minutes a side's time is written wrong by
 };
+
+// YYYYMMDD of the day before a valid YYYYMMDD.
+std::string PreviousDay(const std::string& day) {
+    using namespace std::chrono;
+    const year_month_day date{year{std::stoi(day.substr(0, 4))},
+                              month{static_cast<unsigned>(std::stoi(day.substr(4, 2)))},
+                              std::chrono::day{static_cast<unsigned>(std::stoi(day.substr(6, 2)))}};
+    const year_month_day before{sys_days{date} - days{1}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(before.year()),
+                  static_cast<unsigned>(before.month()), static_cast<unsigned>(before.day()));
+    return text;
+}
 
 std::uint64_t SideKey(std::uint32_t contact, std::uint32_t side) {
     return (std::uint64_t{contact} << 1) | side;
@@ -174,13 +191,17 @@ struct ContestGenerator::Simulation {
         if (p.logs < 2 || p.logs > 100'000 || p.qsosPerLog < 1 || p.qsosPerLog > 9000 ||
             p.checklogs < 0 || p.checklogs > p.logs || p.noLogPermille >= 1000 ||
             p.clockMinutes < 0 || p.clockMinutes > 30 || p.toleranceMinutes < 0 ||
-            p.toleranceMinutes > 60 || 2 * p.clockMinutes > p.toleranceMinutes || p.band.empty()) {
+            p.toleranceMinutes > 60 || 2 * p.clockMinutes > p.toleranceMinutes || p.band.empty() ||
+            p.farOffClocks < 0 || p.tdateTypos < 0 ||
+            p.farOffClocks + p.tdateTypos > p.logs - p.checklogs || p.farOffClockMinutes < 0 ||
+            p.farOffClockMinutes > 60 || p.activeMinutes < 60 || p.activeMinutes > kPeriod) {
             throw std::invalid_argument("contest parameters out of range");
         }
         const std::uint64_t pairErrors =
-            2ULL *
-            (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
-             p.bustedReportPpm + p.leftOutPpm + p.timeOffPpm + p.invalidPpm + p.suffixDroppedPpm);
+            2ULL * (std::uint64_t{p.bustedCallPpm} + p.bustedLocatorPpm + p.bustedSerialPpm +
+                    p.bustedReportPpm + p.leftOutPpm + p.timeOffPpm + p.invalidPpm +
+                    p.suffixDroppedPpm + p.notCallsignPpm + p.errorCallPpm + p.doubleBustPpm +
+                    p.otherSuffixPpm + p.incompletePpm);
         if (pairErrors > 1'000'000 || p.duplicatePpm > 1'000'000 || p.uniquePpm > 1'000'000 ||
             p.outOfPeriodPpm > 1'000'000) {
             throw std::invalid_argument("the error rates exceed one per QSO");
@@ -191,6 +212,17 @@ struct ContestGenerator::Simulation {
         std::uint32_t prefixes = 0;
         while (prefixes < c.prefixes.size() && !c.prefixes[prefixes].empty()) {
             ++prefixes;
+        }
+        for (std::uint32_t attempt = 0; params.nearCalls; ++attempt) {
+            std::string call = "DL1";
+            // A letter more each time the shorter calls are nearly all taken.
+            const std::uint32_t letters = 3 + std::min<std::uint32_t>(attempt / 64, 4);
+            for (std::uint32_t i = 0; i < letters; ++i) {
+                call.push_back(static_cast<char>('A' + rng.Below(8)));
+            }
+            if (!index.Known(call)) {
+                return call;
+            }
         }
         for (std::uint32_t attempt = 0;; ++attempt) {
             std::string call(c.prefixes[rng.Below(prefixes)]);
@@ -255,6 +287,14 @@ struct ContestGenerator::Simulation {
         for (std::size_t i = 0; i < logs; ++i) {
             stations[i].sendsLog = true;
             stations[i].checklog = i < static_cast<std::size_t>(params.checklogs);
+            if (i >= static_cast<std::size_t>(params.checklogs) &&
+                i < static_cast<std::size_t>(params.checklogs + params.farOffClocks)) {
+                stations[i].clock = params.farOffClockMinutes;
+            }
+            const std::size_t typos =
+                static_cast<std::size_t>(params.checklogs + params.farOffClocks);
+            stations[i].tdateTypo =
+                i >= typos && i < typos + static_cast<std::size_t>(params.tdateTypos);
         }
     }
 
@@ -318,11 +358,18 @@ struct ContestGenerator::Simulation {
         }
     }
 
+    // How far from the period's ends a QSO is drawn, so that no clock puts it outside.
+    std::int32_t Margin() const {
+        return std::max(params.clockMinutes,
+                        params.farOffClocks > 0 ? params.farOffClockMinutes : 0) +
+               1;
+    }
+
     std::int16_t RandomMinute(Rng& rng) const {
-        const std::int32_t margin = params.clockMinutes + 1;
+        const std::int32_t margin = Margin();
         return static_cast<std::int16_t>(
-            margin +
-            static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(kPeriod - 2 * margin))));
+            margin + static_cast<std::int32_t>(rng.Below(static_cast<std::uint32_t>(
+                         std::min(params.activeMinutes, kPeriod - 2 * margin)))));
     }
 
     bool BothLog(const Contact& c) const {
@@ -333,7 +380,7 @@ struct ContestGenerator::Simulation {
     }
 
     void InjectDuplicatesAndUniques(Rng& rng) {
-        const std::int32_t margin = params.clockMinutes + 1;
+        const std::int32_t margin = Margin();
         const std::size_t drawn = contacts.size();
         std::vector<std::uint32_t> degree(logs);
         for (std::size_t i = 0; i < drawn; ++i) {
@@ -464,7 +511,7 @@ struct ContestGenerator::Simulation {
     }
 
     void InjectErrors(Rng& rng) {
-        const std::array<std::pair<Injected, std::uint32_t>, 8> kinds{{
+        const std::array<std::pair<Injected, std::uint32_t>, 13> kinds{{
             {Injected::BustedCall, params.bustedCallPpm},
             {Injected::BustedLocator, params.bustedLocatorPpm},
             {Injected::BustedSerial, params.bustedSerialPpm},
@@ -473,6 +520,11 @@ struct ContestGenerator::Simulation {
             {Injected::TimeOff, params.timeOffPpm},
             {Injected::Invalid, params.invalidPpm},
             {Injected::SuffixDropped, params.suffixDroppedPpm},
+            {Injected::NotCallsign, params.notCallsignPpm},
+            {Injected::ErrorCall, params.errorCallPpm},
+            {Injected::DoubleBust, params.doubleBustPpm},
+            {Injected::OtherSuffix, params.otherSuffixPpm},
+            {Injected::Incomplete, params.incompletePpm},
         }};
         for (std::uint32_t i = 0; i < contacts.size(); ++i) {
             Contact& c = contacts[i];
@@ -511,6 +563,46 @@ struct ContestGenerator::Simulation {
                 c.injected[1 - side] = Injected::CallBustedThere;
                 break;
             }
+            case Injected::NotCallsign:
+            case Injected::ErrorCall:
+            case Injected::OtherSuffix: {
+                if (!Apart(self, far, c.minute)) {
+                    continue;
+                }
+                std::string busted = kind == Injected::ErrorCall ? std::string("ERROR")
+                                     : kind == Injected::NotCallsign
+                                         ? NotACall(other.base)
+                                         : other.base + (rng.Below(2) ? "/A" : "/C");
+                if (busted.empty() || (kind != Injected::ErrorCall && !index.Clear(busted, far))) {
+                    continue;
+                }
+                MarkError(self, far, c.minute);
+                if (kind != Injected::ErrorCall) {
+                    index.Add(busted, far);
+                }
+                busts[SideKey(i, side)] = busted;
+                c.injected[1 - side] = Injected::CallBustedThere;
+                break;
+            }
+            case Injected::DoubleBust: {
+                if (!Apart(self, far, c.minute) || !Apart(far, self, c.minute)) {
+                    continue;
+                }
+                std::string theirs = BustCall(rng, other.base, far);
+                std::string mine = BustCall(rng, stations[self].base, self);
+                if (theirs.empty() || mine.empty() || theirs == mine) {
+                    continue;
+                }
+                MarkError(self, far, c.minute);
+                index.Add(theirs, far);
+                index.Add(mine, self);
+                busts[SideKey(i, side)] = theirs + std::string(other.suffix);
+                busts[SideKey(i, 1 - side)] = mine + std::string(stations[self].suffix);
+                c.injected[1 - side] = Injected::DoubleBust;
+                break;
+            }
+            case Injected::Incomplete:
+                break;
             case Injected::BustedLocator:
                 busts[SideKey(i, side)] = BustLocator(rng, other.locator);
                 break;
@@ -602,7 +694,7 @@ struct ContestGenerator::Simulation {
             const Contact& x = contacts[mine[k] >> 1];
             return x.minute + x.shift[mine[k] & 1];
         };
-        const std::int32_t margin = params.clockMinutes + 1;
+        const std::int32_t margin = Margin();
         const std::int32_t low = std::max(margin, at > 0 ? when(at - 1) : margin);
         const std::int32_t high =
             std::min(kPeriod - margin - 1, at + 1 < mine.size() ? when(at + 1) : kPeriod);
@@ -643,6 +735,21 @@ struct ContestGenerator::Simulation {
             }
         }
         return {};
+    }
+
+    // The call with its digits typed as the letters they look like (DL1ABC as DLIABC): no
+    // callsign then, one edit from the call when it holds one digit; empty otherwise.
+    static std::string NotACall(const std::string& base) {
+        static constexpr std::string_view kLookAlike = "OIZEASGTBP"; // for 0 to 9
+        std::string text = base;
+        std::size_t digits = 0;
+        for (char& ch : text) {
+            if (ch >= '0' && ch <= '9') {
+                ch = kLookAlike[static_cast<std::size_t>(ch - '0')];
+                ++digits;
+            }
+        }
+        return digits == 1 ? text : std::string();
     }
 
     // A valid locator a few kilometres off: a subsquare letter changed.
@@ -722,7 +829,13 @@ struct ContestGenerator::Simulation {
         }
         switch (c.injected[side]) {
         case Injected::BustedCall:
+        case Injected::NotCallsign:
+        case Injected::ErrorCall:
+        case Injected::DoubleBust:
+        case Injected::OtherSuffix:
             return Verdict::BustedCall;
+        case Injected::Incomplete:
+            return Verdict::Incomplete;
         case Injected::BustedLocator:
             return Verdict::BustedLocator;
         case Injected::BustedSerial:
@@ -743,6 +856,8 @@ struct ContestGenerator::Simulation {
         GeneratedLog log;
         log.call = own.Call();
         log.checklog = own.checklog;
+        log.clockMinutes = own.clock;
+        log.tdateTypo = own.tdateTypo;
         for (const char ch : log.call) {
             log.fileName.push_back(ch == '/'                ? '_'
                                    : ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a')
@@ -777,9 +892,13 @@ struct ContestGenerator::Simulation {
             };
             const std::string otherCall = other.Call();
             const std::string_view report = c.mode == 2 ? "599" : "59";
-            const std::string_view call = c.injected[side] == Injected::SuffixDropped
-                                              ? bust(Injected::SuffixDropped, otherCall)
-                                              : bust(Injected::BustedCall, otherCall);
+            const Injected kind = c.injected[side];
+            const bool callWritten = kind == Injected::BustedCall ||
+                                     kind == Injected::SuffixDropped ||
+                                     kind == Injected::NotCallsign || kind == Injected::ErrorCall ||
+                                     kind == Injected::DoubleBust || kind == Injected::OtherSuffix;
+            const std::string_view call = callWritten ? bust(kind, otherCall) : otherCall;
+            const bool incomplete = kind == Injected::Incomplete;
             const std::string sent = Serial(c.serial[1 - side]);
             const std::string_view locator = c.injected[side] == Injected::Invalid
                                                  ? bust(Injected::Invalid, other.locator)
@@ -789,7 +908,9 @@ struct ContestGenerator::Simulation {
             const std::optional<LatLon> centre = LocatorCentre(locator);
             const double km = centre ? DistanceKm(home, *centre) : -1;
             const std::int64_t qsoPoints = centre ? QsoPoints(km) : 0;
-            const bool first = calls.insert(std::string(call)).second;
+            // An ERROR line is kept for the numbering only: no points, not claimed.
+            const bool error = kind == Injected::ErrorCall;
+            const bool first = !error && calls.insert(std::string(call)).second;
             const bool flagged = c.flagged[side];
             bool newSquare = false;
             if (first) {
@@ -798,7 +919,7 @@ struct ContestGenerator::Simulation {
                 if (centre) {
                     newSquare = squares.insert(std::string(locator.substr(0, 4))).second;
                 }
-                if (centre && km > farthestKm) {
+                if (centre && km > farthestKm && kind != Injected::NotCallsign) {
                     farthestKm = km;
                     farthestCall = call;
                     farthestLocator = locator;
@@ -814,10 +935,10 @@ struct ContestGenerator::Simulation {
             lines.append(report).push_back(';');
             AppendNumber(lines, c.serial[side], 3);
             lines.push_back(';');
-            lines.append(bust(Injected::BustedReport, report)).push_back(';');
-            lines.append(bust(Injected::BustedSerial, sent)).append(";;");
+            lines.append(incomplete ? "" : bust(Injected::BustedReport, report)).push_back(';');
+            lines.append(incomplete ? "" : bust(Injected::BustedSerial, sent)).append(";;");
             lines.append(locator).push_back(';');
-            AppendNumber(lines, flagged ? 0 : static_cast<std::uint64_t>(qsoPoints));
+            AppendNumber(lines, flagged || error ? 0 : static_cast<std::uint64_t>(qsoPoints));
             lines.append(";;");
             lines.append(newSquare ? "N;;" : ";;");
             lines.append(flagged ? "D\r\n" : "\r\n");
@@ -841,7 +962,8 @@ struct ContestGenerator::Simulation {
         t.append("[REG1TEST;1]\r\n");
         ++lineNumber;
         line("TName", "Concours THF d'essai");
-        line("TDate", params.firstDay + ";" + secondDay);
+        line("TDate",
+             (own.tdateTypo ? PreviousDay(params.firstDay) : params.firstDay) + ";" + secondDay);
         line("PCall", log.call);
         line("PWWLo", own.locator);
         line("PExch", "");
@@ -888,7 +1010,8 @@ std::string_view InjectedCode(Injected kind) {
     static constexpr std::array<std::string_view, kInjectedKinds> kCodes{
         "none",           "busted-call",   "busted-locator", "busted-serial",     "busted-report",
         "left-out",       "duplicate",     "unique",         "busted-call-there", "time-off",
-        "time-off-there", "out-of-period", "invalid",        "suffix-dropped"};
+        "time-off-there", "out-of-period", "invalid",        "suffix-dropped",    "not-callsign",
+        "error-call",     "double-bust",   "other-suffix",   "incomplete"};
     return kCodes[static_cast<std::size_t>(kind)];
 }
 
@@ -896,7 +1019,9 @@ ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm) {
     params.bustedCallPpm = params.bustedLocatorPpm = params.bustedSerialPpm =
         params.bustedReportPpm = params.leftOutPpm = params.duplicatePpm = params.uniquePpm =
             params.timeOffPpm = params.outOfPeriodPpm = params.invalidPpm =
-                params.suffixDroppedPpm = ppm;
+                params.suffixDroppedPpm = params.notCallsignPpm = params.errorCallPpm =
+                    params.doubleBustPpm = params.otherSuffixPpm = params.incompletePpm = ppm;
+    params.farOffClocks = ppm > 0 ? 1 : 0;
     return params;
 }
 

@@ -35,8 +35,13 @@ enum class Injected : std::uint8_t {
     Invalid,      // the other station's locator written cut short: a line the checker rejects
     // The other station's /P or /M left out: the same station by the IARU rules, so confirmed.
     SuffixDropped,
+    NotCallsign, // the other station's call copied as a text that is no callsign (DLIABC)
+    ErrorCall,   // the call written ERROR, the rest of the line right
+    DoubleBust,  // both stations copied the other's call wrong, each a call nobody has
+    OtherSuffix, // the other station's call copied with a suffix that is not /P or /M
+    Incomplete,  // no received report nor serial: refused by the IARU rules
 };
-inline constexpr std::size_t kInjectedKinds = 14;
+inline constexpr std::size_t kInjectedKinds = 19;
 
 // "none", "busted-call", ..., "busted-call-there", for the truth file and messages.
 std::string_view InjectedCode(Injected kind);
@@ -50,6 +55,18 @@ struct ContestParameters {
     std::string firstDay = "20260606"; // YYYYMMDD; the contest runs 24 hours from 14:00 UTC
     std::string band = "145 MHz";
     std::int32_t clockMinutes = 2; // each station's clock is off by at most this, either way
+    // Of the logs that are not checklogs, the first this many have a clock off by
+    // farOffClockMinutes, beyond the tolerance: their QSOs stay confirmed all the same.
+    std::int32_t farOffClocks = 0;
+    std::int32_t farOffClockMinutes = 9;
+    // Calls drawn near each other (DL1 and three letters of eight, many within two edits), and
+    // the QSOs within the first activeMinutes of the period, so that near calls share minutes.
+    bool nearCalls = false;
+    std::int32_t activeMinutes = 24 * 60;
+    // Of the logs that are not checklogs (after the far-off clocks), this many write TDate's
+    // first day a day early, their QSOs unchanged: still logs of the same contest, whose lines
+    // keep their verdicts once a contest is not grouped by each log's TDate.
+    std::int32_t tdateTypos = 0;
     // The cross-check's time tolerance: a call busted or a QSO left out is kept farther than twice
     // this from the station's other errors and from its QSOs with stations without a log whose
     // calls are within two edits of the other station's, so that the lines they leave without a
@@ -58,10 +75,11 @@ struct ContestParameters {
     // Rates of each error, in parts per million of the QSO lines.
     std::uint32_t bustedCallPpm = 0, bustedLocatorPpm = 0, bustedSerialPpm = 0, bustedReportPpm = 0,
                   leftOutPpm = 0, duplicatePpm = 0, uniquePpm = 0, timeOffPpm = 0,
-                  outOfPeriodPpm = 0, invalidPpm = 0, suffixDroppedPpm = 0;
+                  outOfPeriodPpm = 0, invalidPpm = 0, suffixDroppedPpm = 0, notCallsignPpm = 0,
+                  errorCallPpm = 0, doubleBustPpm = 0, otherSuffixPpm = 0, incompletePpm = 0;
 };
 
-// The same parameters with every error kind at `ppm`.
+// The same parameters with every error kind at `ppm`, and one log's clock far off.
 ContestParameters WithEveryError(ContestParameters params, std::uint32_t ppm);
 
 // One QSO line of a written log and what the cross-check must say of it.
@@ -77,8 +95,10 @@ struct GeneratedLog {
     std::string fileName; // the call in lower case, '/' as '_', ".edi" (a few ".EDI")
     std::string call;
     bool checklog = false;
-    std::string text;            // the whole file, CR LF line ends
-    std::vector<TruthLine> qsos; // every QSO line, in file order
+    std::int32_t clockMinutes = 0; // how far its clock is off
+    bool tdateTypo = false;        // TDate's first day written a day early
+    std::string text;              // the whole file, CR LF line ends
+    std::vector<TruthLine> qsos;   // every QSO line, in file order
 };
 
 // A contest, simulated once; each log is written when asked, so that a large one need not be held.

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/ContestGenerator.h"
 #include "bench/LogGenerator.h"
 #include "check/ContestRules.h"
 #include "check/LogCheck.h"
@@ -180,6 +181,43 @@ void BM_BustedCallFlood(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The cross-check of a generated contest whose calls are near each other (DL1 and three letters
+// of eight: most within two edits of many others), every QSO in two hours and every kind of error
+// at 1% of the lines: the searches for busts meet many near calls in every window. N: logs of
+// about 100 QSOs; the complexity is fitted to the QSO lines.
+void BM_NearCallContest(benchmark::State& state) {
+    torvix::bench::ContestParameters params;
+    params.seed = 3;
+    params.logs = static_cast<std::int32_t>(state.range(0));
+    params.qsosPerLog = 100;
+    params = torvix::bench::WithEveryError(params, 10'000);
+    params.nearCalls = true;
+    params.activeMinutes = 120;
+    const torvix::bench::ContestGenerator contest(params);
+    MemoryFiles files;
+    std::vector<std::string> paths;
+    std::int64_t lines = 0;
+    for (std::size_t i = 0; i < contest.LogCount(); ++i) {
+        torvix::bench::GeneratedLog log = contest.Log(i);
+        lines += static_cast<std::int64_t>(log.qsos.size());
+        paths.push_back("/near/" + log.fileName);
+        files.Add(paths.back(), std::move(log.text));
+    }
+    const torvix::ContestInput input = torvix::ReadContestFiles(paths, files, {});
+    std::string error;
+    const auto rules = torvix::ShippedRules("iaru-r1-vhf", error);
+    if (!rules) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const torvix::ContestResult result = torvix::Adjudicate(input, *rules, nullptr);
+        benchmark::DoNotOptimize(result.statistics.qsos);
+    }
+    state.SetComplexityN(lines);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t n : {1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
         b->Arg(n);
@@ -201,6 +239,14 @@ BENCHMARK(BM_BustedCallFlood)
     ->Arg(10'000)
     ->Arg(20'000)
     ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_NearCallContest)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1'000)
+    ->Arg(2'000)
+    ->Arg(4'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

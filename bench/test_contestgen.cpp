@@ -40,8 +40,8 @@ torvix::CheckedLog Check(const std::string& text) {
 }
 
 // The checker's errors and warnings are those of the lines made wrong on purpose: a station that
-// did not see it worked the other before leaves the duplicate unmarked, and a locator cut short
-// is not one.
+// did not see it worked the other before leaves the duplicate unmarked, a locator cut short is not
+// one, and a call copied as a text that is no callsign is not one either.
 TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
     const ContestGenerator contest(EveryError(7, 80, 60, 15'000));
     std::size_t injected = 0;
@@ -49,11 +49,15 @@ TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
         const GeneratedLog log = contest.Log(i);
         const torvix::CheckedLog checked = Check(log.text);
         std::map<std::uint32_t, std::string_view> allowed; // line, the finding it may have
+        bool notCall = false; // the checker's farthest QSO may be one with no callsign
         for (const auto& q : log.qsos) {
+            notCall = notCall || q.injected == Injected::NotCallsign;
             if (q.verdict == Verdict::Duplicate) {
                 allowed[q.line] = "qso.duplicate.unmarked";
             } else if (q.verdict == Verdict::Invalid) {
                 allowed[q.line] = "qso.locator.invalid";
+            } else if (q.injected == Injected::NotCallsign) {
+                allowed[q.line] = "qso.call.invalid";
             }
         }
         EXPECT_EQ(checked.qsoLines, log.qsos.size()) << log.fileName;
@@ -63,7 +67,8 @@ TEST(ContestGenerator, LogsPassTheCheckerSaveTheInjectedFaults) {
                 continue;
             }
             const auto it = allowed.find(f.line);
-            const bool expected = it != allowed.end() && it->second == code;
+            const bool expected = (it != allowed.end() && it->second == code) ||
+                                  (notCall && code == "claim.best-dx.differs");
             EXPECT_TRUE(expected) << log.fileName << " line " << f.line << ": " << code;
             injected += expected ? 1U : 0U;
         }
@@ -106,18 +111,23 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     for (const Injected kind :
          {Injected::BustedCall, Injected::BustedLocator, Injected::BustedSerial,
           Injected::BustedReport, Injected::LeftOut, Injected::Duplicate, Injected::Unique,
-          Injected::TimeOff, Injected::OutOfPeriod, Injected::Invalid}) {
-
+          Injected::TimeOff, Injected::OutOfPeriod, Injected::Invalid, Injected::NotCallsign,
+          Injected::ErrorCall, Injected::OtherSuffix, Injected::Incomplete}) {
         const auto n = static_cast<double>(counts.injected[static_cast<std::size_t>(kind)]);
         EXPECT_GT(n, 0.5 * expected) << torvix::bench::InjectedCode(kind);
         EXPECT_LT(n, 1.5 * expected) << torvix::bench::InjectedCode(kind);
     }
-    // A time written wrong leaves the other station's line not in log too, a busted call leaves
-    // it confirmed; duplicates and QSOs out of the period are in both logs.
+    // A time written wrong leaves the other station's line not in log too, a busted call (of any
+    // kind but a double bust) leaves it confirmed; duplicates and QSOs out of the period are in
+    // both logs.
     const auto injected = [&](Injected kind) {
         return counts.injected[static_cast<std::size_t>(kind)];
     };
-    EXPECT_EQ(injected(Injected::CallBustedThere), injected(Injected::BustedCall));
+    EXPECT_EQ(injected(Injected::CallBustedThere),
+              injected(Injected::BustedCall) + injected(Injected::NotCallsign) +
+                  injected(Injected::ErrorCall) + injected(Injected::OtherSuffix));
+    EXPECT_EQ(injected(Injected::DoubleBust) % 2, 0U); // both lines of the QSO
+    EXPECT_GT(injected(Injected::DoubleBust), 0U);
     EXPECT_EQ(injected(Injected::TimeOffThere), injected(Injected::TimeOff));
     EXPECT_EQ(counts.verdicts[static_cast<std::size_t>(Verdict::NotInLog)],
               injected(Injected::LeftOut) + injected(Injected::TimeOff) +
@@ -125,6 +135,37 @@ TEST(ContestGenerator, ErrorsComeAtTheirRates) {
     EXPECT_EQ(injected(Injected::Duplicate) % 2, 0U);
     EXPECT_EQ(injected(Injected::OutOfPeriod) % 2, 0U);
     EXPECT_GT(counts.verdicts[static_cast<std::size_t>(Verdict::NoLogAccepted)], 0U);
+}
+
+// A TDate typo changes that line alone: the same QSO lines, the same truth, the first day a day
+// early (across a month's end here).
+TEST(ContestGenerator, TDateTyposChangeTheHeaderAlone) {
+    ContestParameters params = EveryError(9, 30, 40, 10'000);
+    params.firstDay = "20260701";
+    ContestParameters typos = params;
+    typos.tdateTypos = 3;
+    const ContestGenerator plain(params), typed(typos);
+    std::size_t typedLogs = 0;
+    for (std::size_t i = 0; i < plain.LogCount(); ++i) {
+        const GeneratedLog a = plain.Log(i), b = typed.Log(i);
+        ASSERT_EQ(a.call, b.call);
+        const auto body = [](const std::string& text) {
+            return text.substr(text.find("TDate=") + 14);
+        };
+        EXPECT_EQ(body(a.text), body(b.text)) << b.fileName;
+        ASSERT_EQ(a.qsos.size(), b.qsos.size());
+        for (std::size_t k = 0; k < a.qsos.size(); ++k) {
+            EXPECT_EQ(a.qsos[k].verdict, b.qsos[k].verdict);
+        }
+        EXPECT_NE(a.text.find("TDate=20260701;20260702\r\n"), std::string::npos);
+        if (b.tdateTypo) {
+            ++typedLogs;
+            EXPECT_NE(b.text.find("TDate=20260630;20260702\r\n"), std::string::npos) << b.fileName;
+        } else {
+            EXPECT_EQ(a.text, b.text);
+        }
+    }
+    EXPECT_EQ(typedLogs, 3U);
 }
 
 TEST(ContestGenerator, TheFolderHoldsTheLogsAndTheirTruth) {

@@ -632,8 +632,37 @@ const RulesKey kRulesKeys[] = {
     {kChecking, "controle-croise", "contrôle croisé", "oui ou non", "oui",
      "non : chaque journal compté seul, ses QSO pris tels qu'écrits", false,
      [](Reader& r, std::string_view v) { r.rules_.crossCheck = r.YesNo(v, "oui", "non"); }},
-    {kChecking, "qso-incomplets", "QSO incomplets", "comptés ou refusés", "comptés",
-     "les QSO sans report reçu ou sans numéro reçu", false,
+    {kChecking, "suffixes-portables", "suffixes portables",
+     "lettres ou chiffres, séparés par « , »", "P, M",
+     "les suffixes d'une même station que l'indicatif seul ; tout autre suffixe en fait un autre",
+     false,
+     [](Reader& r, std::string_view v) {
+         std::vector<std::string>& suffixes = r.rules_.portableSuffixes;
+         suffixes.clear();
+         for (std::string_view item : Items(v)) {
+             if (item.starts_with('/')) {
+                 item.remove_prefix(1);
+             }
+             std::string suffix;
+             for (const char c : item) {
+                 if (!IsDigit(c) && (ToUpperAscii(c) < 'A' || ToUpperAscii(c) > 'Z')) {
+                     r.Fail("suffixe attendu : des lettres ou des chiffres (P, M, QRP), lu " +
+                            Quoted(item));
+                 }
+                 suffix.push_back(ToUpperAscii(c));
+             }
+             if (suffix.empty()) {
+                 r.Fail("suffixe vide dans " + Quoted(v));
+             }
+             if (std::find(suffixes.begin(), suffixes.end(), suffix) == suffixes.end()) {
+                 suffixes.push_back(std::move(suffix));
+             }
+         }
+     }},
+    {kChecking, "qso-incomplets", "QSO incomplets", "comptés ou refusés", "refusés",
+     "les QSO sans report ou sans numéro reçu, que l'autre station ait envoyé un journal ou non ; "
+     "refusés par défaut : pour l'IARU Région 1, un QSO complet échange reports et numéros",
+     false,
      [](Reader& r, std::string_view v) {
          r.rules_.incompleteQsosCount = r.YesNo(v, "comptes", "refuses");
      }},

@@ -91,8 +91,14 @@ struct ContestRules {
     bool uniquesCount = true;           // a QSO with a call in no other log and no log of its own
     std::int32_t acceptedAfterLogs = 2; // a call without a log, in at least this many logs, counts
     bool portableIsSameStation = true;  // DL1ABC, DL1ABC/P and DL1ABC/M are one station
-    bool crossCheck = true;          // false: each log scored on its own, every QSO taken as sent
-    bool incompleteQsosCount = true; // a QSO without received report or serial counts
+    bool crossCheck = true; // false: each log scored on its own, every QSO taken as sent
+    // The suffixes that fold into the base call when portableIsSameStation: upper case, no '/'.
+    // Any other suffix makes another call.
+    std::vector<std::string> portableSuffixes{"P", "M"};
+    // A QSO without a received report or serial: counted (its empty fields not compared) or
+    // refused, whether the other station sent a log or not. By the IARU Region 1 rules a complete
+    // QSO includes the exchange of reports and serials: refused.
+    bool incompleteQsosCount = false;
 
     const BandRule* Band(std::string_view band) const;
     // The points of a QSO in ring `ring` (Scoring::SquareRings).

@@ -321,8 +321,8 @@ constexpr CommandInfo kContestInfo{
     "chaque indicatif gardé, chaque QSO cherché dans le journal de l'autre station (même heure\n"
     "à la tolérance près, indicatif, locator, numéro et report des deux côtés) : confirmé,\n"
     "erroné (indicatif, locator, numéro, report), absent du journal, sans journal (accepté s'il\n"
-    "figure dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non "
-    "autorisé.\n"
+    "figure dans assez de journaux), unique, doublon, ligne invalide, hors période, mode non\n"
+    "autorisé, QSO incomplet (sans report ou numéro reçu, si les règles le refusent).\n"
     "Le rapport donne le classement par bande et par section (QSO et points déclarés et\n"
     "contrôlés, perte en %), le rapport UBN de chaque station et les statistiques des erreurs.\n",
     kContestOptions,

@@ -30,8 +30,9 @@ namespace {
 constexpr std::int32_t kNoStamp = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The line checks a QSO passes before the cross-check, by the verdict it gets when it fails one.
-enum class LineState : std::uint8_t { Fit, Invalid, OutOfPeriod, ModeNotAllowed };
+// The line checks a QSO passes before the cross-check, by the verdict it gets when it fails one;
+// BadCall: a copy that is not a callsign (or ERROR), a busted call when a log holds the QSO.
+enum class LineState : std::uint8_t { Fit, Invalid, OutOfPeriod, ModeNotAllowed, BadCall };
 
 // A QSO line as indexed (under the station it names): when, and which line of the group it is.
 struct Entry {
@@ -39,62 +40,59 @@ struct Entry {
     std::uint32_t line = 0; // the group's logs' QSO lines numbered one log after the other
 };
 
-// What a QSO line says was sent, packed for a quick comparison: the serial's value (kTextSerial
-// when it is not up to nine digits, kNoSerial when empty) and the report's characters in upper
-// case (kTextReport past four).
-struct Sent {
-    std::int32_t serial = 0;
-    std::uint32_t report = 0;
-};
-constexpr std::int32_t kTextSerial = -1;
-constexpr std::int32_t kNoSerial = -2;
-constexpr std::uint32_t kTextReport = std::numeric_limits<std::uint32_t>::max();
-
-std::int32_t PackSerial(std::string_view serial) {
-    if (serial.empty()) {
-        return kNoSerial;
-    }
-    const auto value = Digits(serial, 9);
-    return value ? static_cast<std::int32_t>(*value) : kTextSerial;
-}
-
-std::uint32_t PackReport(std::string_view report) {
-    if (report.size() > 4) {
-        return kTextReport;
-    }
-    std::uint32_t packed = 0;
-    for (const char c : report) {
-        packed = packed << 8 | static_cast<unsigned char>(ToUpperAscii(c));
-    }
-    return packed;
-}
-
-// What the adjudication reads of a QSO line. A line is read again each time it is needed rather
-// than kept, so that a contest being judged holds little more than its logs.
+// What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
     TrimmedQso q;
     std::int32_t stamp = 0;
     std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
     LineState state = LineState::Fit;
+    bool incomplete = false; // no received report or serial
 };
 
 // What the adjudication keeps of one log: the stations its lines name, only while the index is
 // built.
 struct LogLines {
     std::vector<std::uint64_t> keys; // until each station has its id
-    std::vector<std::uint32_t> ids;  // then the named station's id, kNone with key 0
     std::uint64_t stationKey = 0;
     std::uint32_t stationId = kNone;
 };
 
-// The station a call names, as the rules see it: the base call when /P and /M (and a portable
-// prefix) are the same station, else the whole call; upper case either way.
-std::string StationText(std::string_view call, bool portableIsSameStation) {
+// Whether each piece of a call's suffix ("P", "P/QRP") is one the rules fold.
+bool SuffixFolds(std::string_view suffix, const std::vector<std::string>& folded) {
+    while (!suffix.empty()) {
+        const auto slash = suffix.find('/');
+        const std::string_view piece = suffix.substr(0, slash);
+        if (std::find(folded.begin(), folded.end(), piece) == folded.end()) {
+            return false;
+        }
+        suffix = slash == std::string_view::npos ? std::string_view{} : suffix.substr(slash + 1);
+    }
+    return true;
+}
+
+// The station a call names, as the rules see it: the base call when the portable suffixes the
+// rules name (and a portable prefix) are the same station, else the whole call; upper case either
+// way. Any other suffix makes another station.
+// `plausible`, when given, tells whether the call has the form of a callsign.
+std::string StationText(std::string_view call, bool portableIsSameStation,
+                        const std::vector<std::string>& suffixes, bool* plausible = nullptr) {
     CallParts parts = ReadCall(call);
-    if (!parts.plausible) {
+    if (plausible != nullptr) {
+        *plausible = parts.plausible;
+    }
+    if (!parts.plausible || !portableIsSameStation) {
         return parts.whole;
     }
-    return portableIsSameStation ? std::move(parts.base) : std::move(parts.whole);
+    // What follows the base call, modifiers and places alike (DL8MEK/P, DL8MEK/OE).
+    const std::string_view whole = parts.whole;
+    std::string_view after = whole.substr(whole.rfind(parts.base) + parts.base.size());
+    if (!after.empty()) {
+        after.remove_prefix(1);
+    }
+    if (!SuffixFolds(after, suffixes)) {
+        return parts.whole;
+    }
+    return std::move(parts.base);
 }
 
 std::string Upper(std::string_view text) {
@@ -237,6 +235,8 @@ public:
             const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
             bucketLog_.push_back(static_cast<std::uint32_t>(after - firstLine_.begin()) - 1);
         }
+        stamps_.assign(firstLine_.back(), kNoStamp);
+        states_.assign(firstLine_.back(), 0);
         const std::size_t threads = StretchCount(logs, 1);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
@@ -245,6 +245,11 @@ public:
         });
         Intern();
         BuildIndex(threads);
+        offsets_.assign(logs, 0);
+        FindClockOffsets(threads);
+        std::fill(partner_.begin(), partner_.end(), kNone);
+        MatchAll(threads, rules_.toleranceMinutes, false, partner_);
+        KeepFreeLines();
 
         BandResult band;
         band.group = groupIndex;
@@ -254,12 +259,19 @@ public:
                 band.stations[a] = Judge(a);
             }
         });
-        ClearBustsOfOthers(band.stations);
+        if (rules_.crossCheck) {
+            FindBusts(band.stations); // without the cross-check, each line is taken as written
+        }
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
                 Total(a, band.stations[a]);
             }
         });
+        for (std::size_t a = 0; a < logs; ++a) {
+            if (std::abs(offsets_[a]) > rules_.toleranceMinutes) {
+                band.stations[a].clockOffsetMinutes = offsets_[a];
+            }
+        }
         Rank(band.stations);
         return band;
     }
@@ -274,6 +286,11 @@ private:
         return 20;
     }
 
+    // The station a call names, as the rules see it.
+    std::string StationOf(std::string_view call, bool* plausible = nullptr) const {
+        return StationText(call, rules_.portableIsSameStation, rules_.portableSuffixes, plausible);
+    }
+
     // Line k of log a as the cross-check reads it: when, the station named, the line checks.
     LineFacts Facts(std::size_t a, std::size_t k) const {
         const ContestLog& log = Log(a);
@@ -281,31 +298,32 @@ private:
         const TrimmedQso& q = f.q;
         const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
         const std::string_view call = q.Field(3);
-        const bool error = IsErrorCall(call);
         std::uint64_t key = 0;
         bool plausible = false;
-        if (!error) {
-            CallParts parts = ReadCall(call);
-            plausible = parts.plausible;
+        if (!IsErrorCall(call)) {
+            const std::string station = StationOf(call, &plausible);
             if (plausible) {
-                key = TextKey(rules_.portableIsSameStation ? parts.base : parts.whole);
+                key = TextKey(station);
             }
         }
         LineState state = LineState::Fit;
-        if (stamp == kNoStamp || !plausible || !IsValidLocator6(q.Field(10)) || !CallCounts(call) ||
-            (!rules_.incompleteQsosCount && (q.Field(7).empty() || q.Field(8).empty()))) {
+        if (stamp == kNoStamp || !IsValidLocator6(q.Field(10)) || (!plausible && call.empty()) ||
+            (plausible && !CallCounts(call))) {
             state = LineState::Invalid;
         } else if (!InPeriod(stamp)) {
-            state = LineState::OutOfPeriod;
+            state = plausible ? LineState::OutOfPeriod : LineState::Invalid;
         } else if (!rules_.modes.empty() &&
                    std::find(rules_.modes.begin(), rules_.modes.end(),
                              static_cast<std::int32_t>(Digits(q.Field(4), 2).value_or(0))) ==
                        rules_.modes.end()) {
-            state = LineState::ModeNotAllowed;
+            state = plausible ? LineState::ModeNotAllowed : LineState::Invalid;
+        } else if (!plausible) {
+            state = LineState::BadCall; // a busted call, or ERROR, until no log holds the QSO
         }
         f.stamp = stamp;
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
+        f.incomplete = q.Field(7).empty() || q.Field(8).empty();
         return f;
     }
 
@@ -317,11 +335,6 @@ private:
         const std::string upper = Upper(call);
         return std::any_of(rules_.callPrefixes.begin(), rules_.callPrefixes.end(),
                            [&](const std::string& prefix) { return upper.starts_with(prefix); });
-    }
-
-    std::int32_t StampOfLine(std::size_t a, std::size_t k) const {
-        const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
-        return StampOf(q.Field(1), q.Field(2), CenturyOf(Log(a)));
     }
 
     std::uint32_t IdOf(std::uint64_t key) const {
@@ -339,15 +352,32 @@ private:
         return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
+    TrimmedQso LineOf(std::uint32_t line) const {
+        const std::uint32_t log = LogOfLine(line);
+        return TrimQsoLine(Log(log).QsoText(line - firstLine_[log]));
+    }
+    // A line's time with its log's clock offset taken off.
+    std::int64_t Corrected(std::uint32_t line) const {
+        return std::int64_t{stamps_[line]} - offsets_[LogOfLine(line)];
+    }
+    LineState StateOf(std::uint32_t line) const {
+        return static_cast<LineState>(states_[line] & kStateMask);
+    }
+    bool Incomplete(std::uint32_t line) const { return (states_[line] & kIncompleteBit) != 0; }
 
     void ReadLines(std::size_t a) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
         out.keys.resize(log.QsoCount());
         for (std::size_t k = 0; k < out.keys.size(); ++k) {
-            out.keys[k] = Facts(a, k).key;
+            const LineFacts f = Facts(a, k);
+            const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+            out.keys[k] = f.key;
+            stamps_[line] = f.stamp;
+            states_[line] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(f.state) |
+                                                      (f.incomplete ? kIncompleteBit : 0));
         }
-        const std::string station = StationText(log.call, rules_.portableIsSameStation);
+        const std::string station = StationOf(log.call);
         out.stationKey = station.empty() ? 0 : TextKey(station);
     }
 
@@ -375,20 +405,18 @@ private:
             }
             return *id;
         };
+        named_.assign(firstLine_.back(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
             LogLines& lines = lines_[a];
             const ContestLog& log = Log(a);
             if (lines.stationKey != 0) {
-                lines.stationId = intern(lines.stationKey, [&] {
-                    return StationText(log.call, rules_.portableIsSameStation);
-                });
+                lines.stationId = intern(lines.stationKey, [&] { return StationOf(log.call); });
             }
-            lines.ids.assign(lines.keys.size(), kNone);
             for (std::size_t k = 0; k < lines.keys.size(); ++k) {
                 if (lines.keys[k] != 0) {
-                    lines.ids[k] = intern(lines.keys[k], [&] {
+                    named_[firstLine_[a] + k] = intern(lines.keys[k], [&] {
                         const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-                        return StationText(q.Field(3), rules_.portableIsSameStation);
+                        return StationOf(q.Field(3));
                     });
                 }
             }
@@ -408,49 +436,39 @@ private:
         // Each stretch of logs places its lines after those of the stretches before it, so that
         // every station's entries are in log order as one pass would leave them.
         // (fewer stretches when the stations are many, their counts being a table per stretch)
-        std::size_t named = 0;
-        for (const LogLines& log : lines_) {
-            named += log.ids.size();
-        }
+        const std::size_t named = named_.size();
         const std::size_t stretches = std::clamp<std::size_t>(
             std::min(lines_.size(), 4 * named / std::max<std::size_t>(1, names_.size())), 1,
             threads);
         std::vector<std::vector<std::uint32_t>> next(stretches);
-        ForEachStretch(lines_.size(), stretches,
-                       [&](std::size_t s, std::size_t from, std::size_t to) {
-                           next[s].assign(names_.size(), 0);
-                           for (std::size_t a = from; a < to; ++a) {
-                               for (const std::uint32_t id : lines_[a].ids) {
-                                   if (id != kNone) {
-                                       ++next[s][id];
-                                   }
-                               }
-                           }
-                       });
-        offsets_.assign(names_.size() + 1, 0);
+        ForEachStretch(
+            lines_.size(), stretches, [&](std::size_t s, std::size_t from, std::size_t to) {
+                next[s].assign(names_.size(), 0);
+                for (std::uint32_t line = firstLine_[from]; line < firstLine_[to]; ++line) {
+                    if (named_[line] != kNone) {
+                        ++next[s][named_[line]];
+                    }
+                }
+            });
+        starts_.assign(names_.size() + 1, 0);
         for (std::size_t id = 0; id < names_.size(); ++id) {
-            std::uint32_t at = offsets_[id];
+            std::uint32_t at = starts_[id];
             for (std::size_t s = 0; s < stretches; ++s) {
                 const std::uint32_t count = next[s][id];
                 next[s][id] = at;
                 at += count;
             }
-            offsets_[id + 1] = at;
+            starts_[id + 1] = at;
         }
-        entries_.resize(offsets_.back());
+        entries_.resize(starts_.back());
         ForEachStretch(
             lines_.size(), stretches, [&](std::size_t s, std::size_t from, std::size_t to) {
                 std::vector<std::uint32_t>& at = next[s];
-                for (std::size_t a = from; a < to; ++a) {
-                    LogLines& lines = lines_[a];
-                    for (std::size_t k = 0; k < lines.ids.size(); ++k) {
-                        const std::uint32_t id = lines.ids[k];
-                        if (id != kNone) {
-                            entries_[at[id]++] = Entry{
-                                StampOfLine(a, k), firstLine_[a] + static_cast<std::uint32_t>(k)};
-                        }
+                for (std::uint32_t line = firstLine_[from]; line < firstLine_[to]; ++line) {
+                    const std::uint32_t id = named_[line];
+                    if (id != kNone) {
+                        entries_[at[id]++] = Entry{stamps_[line], line};
                     }
-                    lines.ids = std::vector<std::uint32_t>();
                 }
             });
         // In log order now: count the logs naming each station, keep that order with each log's
@@ -462,8 +480,8 @@ private:
         };
         ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t id = from; id < to; ++id) {
-                const auto begin = byLog_.begin() + offsets_[id];
-                const auto end = byLog_.begin() + offsets_[id + 1];
+                const auto begin = byLog_.begin() + starts_[id];
+                const auto end = byLog_.begin() + starts_[id + 1];
                 for (auto run = begin; run != end;) {
                     ++namingLogs_[id];
                     const std::uint32_t runEnd = firstLine_[LogOfLine(run->line) + 1];
@@ -472,30 +490,60 @@ private:
                     std::sort(run, stop, byTime);
                     run = stop;
                 }
-                std::sort(entries_.begin() + offsets_[id], entries_.begin() + offsets_[id + 1],
+                std::sort(entries_.begin() + starts_[id], entries_.begin() + starts_[id + 1],
                           byTime);
             }
         });
     }
 
-    // The QSO lines naming `called` within the tolerance around `stamp`, of every log, by time.
-    std::span<const Entry> Window(std::uint32_t called, std::int32_t stamp) const {
-        const auto begin = entries_.begin() + offsets_[called];
-        const auto end = entries_.begin() + offsets_[called + 1];
-        const std::int64_t tolerance = rules_.toleranceMinutes;
-        const auto first =
-            std::lower_bound(begin, end, stamp - tolerance,
-                             [](const Entry& e, std::int64_t t) { return e.stamp < t; });
-        const auto last =
-            std::upper_bound(first, end, stamp + tolerance,
-                             [](std::int64_t t, const Entry& e) { return t < e.stamp; });
-        return {std::to_address(first), std::to_address(last)};
+    // Once the lines are paired, the busts look only among the free lines naming a station with
+    // a log: both arrays keep those alone (the same ones per station, so the same starts).
+    void KeepFreeLines() {
+        const auto free = [&](const Entry& e) {
+            return partner_[e.line] == kNone && logOf_[named_[e.line]] != kNone;
+        };
+        std::vector<std::uint32_t> starts(starts_.size(), 0);
+        std::size_t kept = 0, keptByLog = 0;
+        for (std::size_t id = 0; id + 1 < starts_.size(); ++id) {
+            for (std::uint32_t at = starts_[id]; at < starts_[id + 1]; ++at) {
+                if (free(entries_[at])) {
+                    entries_[kept++] = entries_[at];
+                }
+                if (free(byLog_[at])) {
+                    byLog_[keptByLog++] = byLog_[at];
+                }
+            }
+            starts[id + 1] = static_cast<std::uint32_t>(kept);
+        }
+        entries_.resize(kept);
+        entries_.shrink_to_fit();
+        byLog_.resize(keptByLog);
+        byLog_.shrink_to_fit();
+        starts_ = std::move(starts);
+    }
+
+    // The place in byLog_ of a free line naming a station with a log; kNone for another line.
+    std::uint32_t FreePlace(std::uint32_t line) const {
+        const std::uint32_t id = named_[line];
+        if (id == kNone || logOf_[id] == kNone) {
+            return kNone;
+        }
+        const std::span<const Entry> run = RunOf(id, LogOfLine(line));
+        const Entry key{stamps_[line], line};
+        const auto at =
+            std::lower_bound(run.begin(), run.end(), key, [](const Entry& x, const Entry& y) {
+                return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
+            });
+        if (at == run.end() || at->line != line) {
+            return kNone;
+        }
+        return static_cast<std::uint32_t>(&*at - byLog_.data());
     }
 
     // The lines of log `b` naming `called`, by time.
     std::span<const Entry> RunOf(std::uint32_t called, std::uint32_t b) const {
-        const auto begin = byLog_.begin() + offsets_[called];
-        const auto end = byLog_.begin() + offsets_[called + 1];
+        const auto begin = byLog_.begin() + starts_[called];
+        const auto end = byLog_.begin() + starts_[called + 1];
         const std::uint32_t from = firstLine_[b], to = firstLine_[b + 1];
         const auto first =
             std::partition_point(begin, end, [&](const Entry& e) { return e.line < from; });
@@ -504,154 +552,149 @@ private:
         return SpanOf(first, last);
     }
 
-    // In a run by time: the first entry at or after `t`, and the first after `t`.
-    static std::span<const Entry>::iterator AtOrAfter(std::span<const Entry> run, std::int64_t t) {
-        return std::lower_bound(run.begin(), run.end(), t,
-                                [](const Entry& e, std::int64_t x) { return e.stamp < x; });
-    }
-    static std::span<const Entry>::iterator After(std::span<const Entry> run, std::int64_t t) {
-        return std::upper_bound(run.begin(), run.end(), t,
-                                [](std::int64_t x, const Entry& e) { return x < e.stamp; });
-    }
-
-    // Of a line at or after `stamp` and one before it, the nearer; the earlier when as near.
-    static const Entry* Nearer(const Entry* later, const Entry* earlier, std::int32_t stamp) {
-        if (later == nullptr || earlier == nullptr) {
-            return later != nullptr ? later : earlier;
-        }
-        return std::int64_t{later->stamp} - stamp < std::int64_t{stamp} - earlier->stamp ? later
-                                                                                         : earlier;
+    // How many of the values each side copied differ from what the other sent (serial, report,
+    // locator, both ways), and whether both serials agree. An empty received value is not
+    // compared when the rules count incomplete QSOs.
+    struct Agreement {
+        int differences = 0;
+        bool serials = false;
+    };
+    Agreement Agree(std::uint32_t x, std::uint32_t y) const {
+        const TrimmedQso qx = LineOf(x), qy = LineOf(y);
+        const ContestLog& lx = Log(LogOfLine(x));
+        const ContestLog& ly = Log(LogOfLine(y));
+        const CopyCheck one = CheckCopy(qx, qy, ly), two = CheckCopy(qy, qx, lx);
+        return {one.Differences() + two.Differences(), one.serial && two.serial};
     }
 
-    // The QSO of log `b` naming `called` nearest in time to `stamp` within the tolerance (the
-    // earlier when two are as near, the first line of its minute).
-    const Entry* Find(std::uint32_t b, std::uint32_t called, std::int32_t stamp) const {
-        const std::span<const Entry> run = RunOf(called, b);
-        const std::int64_t tolerance = rules_.toleranceMinutes;
-        const auto at = AtOrAfter(run, stamp);
-        const Entry* later = at != run.end() && at->stamp <= stamp + tolerance ? &*at : nullptr;
-        const Entry* earlier = nullptr;
-        if (at != run.begin() && std::prev(at)->stamp >= stamp - tolerance) {
-            earlier = &*AtOrAfter(run, std::prev(at)->stamp);
-        }
-        return Nearer(later, earlier, stamp);
+    // What line `q` copied against what the other line `sent` and its log say was sent.
+    struct CopyCheck {
+        bool locator = true, serial = true, report = true;
+        int Differences() const { return !locator + !serial + !report; }
+    };
+    CopyCheck CheckCopy(const TrimmedQso& q, const TrimmedQso& sent,
+                        const ContestLog& other) const {
+        const bool lenient = rules_.incompleteQsosCount;
+        CopyCheck c;
+        c.locator = EqualsIgnoringCase(q.Field(10), TrimBlanks(other.checked.locator));
+        c.serial = (lenient && q.Field(8).empty()) || SameSerial(q.Field(8), sent.Field(6));
+        c.report = (lenient && q.Field(7).empty()) || EqualsIgnoringCase(q.Field(7), sent.Field(5));
+        return c;
     }
 
-    // The line of `run` (log `other`'s lines naming `a`, by time) nearest to `stamp` within the
-    // tolerance that no line of `a` naming `otherId` pairs already. A stretch of paired lines
-    // is passed over at once: each step moves past a line of `a` and a tolerance, so that the
-    // walk takes a few steps however many lines share a minute.
-    const Entry* NearestUnpaired(std::span<const Entry> run, std::uint32_t a, std::uint32_t otherId,
-                                 std::int32_t stamp) const {
-        const std::span<const Entry> own = RunOf(otherId, a);
-        const std::int64_t tolerance = rules_.toleranceMinutes;
-        const Entry* later = nullptr;
-        for (auto at = AtOrAfter(run, stamp); at != run.end() && at->stamp <= stamp + tolerance;) {
-            const auto pairing = After(own, at->stamp + tolerance); // past the last that could
-            if (pairing == own.begin() || std::prev(pairing)->stamp < at->stamp - tolerance) {
-                later = &*at;
-                break;
-            }
-            at = After(run, std::prev(pairing)->stamp + tolerance);
-        }
-        const Entry* earlier = nullptr;
-        for (auto below = AtOrAfter(run, stamp);
-             below != run.begin() && std::prev(below)->stamp >= stamp - tolerance;) {
-            const std::int64_t t = std::prev(below)->stamp;
-            const auto pairing = AtOrAfter(own, t - tolerance); // the first that could
-            if (pairing == own.end() || pairing->stamp > t + tolerance) {
-                earlier = &*AtOrAfter(run, t);
-                break;
-            }
-            below = AtOrAfter(run, pairing->stamp - tolerance);
-        }
-        return Nearer(later, earlier, stamp);
-    }
-
-    // Whether a busted call's candidate `e` at `distance` edits beats `best` at `bestDistance`:
-    // fewer edits, then nearer in time, then the earlier line.
-    static bool Beats(const Entry& e, std::size_t distance, const Entry* best,
-                      std::size_t bestDistance, std::int32_t stamp) {
-        if (best == nullptr || distance != bestDistance) {
-            return best == nullptr || distance < bestDistance;
-        }
-        const auto gap = [&](const Entry& x) { return std::abs(std::int64_t{x.stamp} - stamp); };
-        return std::tuple(gap(e), e.stamp, e.line) <
-               std::tuple(gap(*best), best->stamp, best->line);
-    }
-
-    // The QSO a station's log holds with `a` at about `stamp`, under a call near the one `a`
-    // copied (`copied`, the id of the station it names), that `a` logged under no other call.
-    // The lines naming `a` within the tolerance are walked one by one when they are fewer than
-    // the logs naming `a`; else each of those logs is tested once, its lines by binary search,
-    // so that no input makes a lookup read a line more than a few times.
-    const Entry* BustedCallMatch(std::uint32_t a, std::uint32_t copied, std::int32_t stamp) const {
-        const std::uint32_t self = lines_[a].stationId;
-        if (self == kNone) {
-            return nullptr;
-        }
-        const Entry* best = nullptr;
-        std::size_t bestDistance = kBustedCallDistance + 1;
-        // The station of log `log` when it may be the one `a` worked, and its distance in edits.
-        const auto candidate = [&](std::uint32_t log) -> std::pair<std::uint32_t, std::size_t> {
-            const std::uint32_t other = lines_[log].stationId;
-            if (log == a || other == kNone || other == copied || logOf_[other] != log) {
-                return {kNone, 0};
-            }
-            const std::size_t distance =
-                EditDistance(names_[copied], names_[other], kBustedCallDistance);
-            return {distance > kBustedCallDistance ? kNone : other, distance};
-        };
-        const std::span<const Entry> window = Window(self, stamp);
-        if (window.size() <= namingLogs_[self]) {
-            for (const Entry& e : window) {
-                const auto [other, distance] = candidate(LogOfLine(e.line));
-                if (other == kNone || !Beats(e, distance, best, bestDistance, stamp)) {
+    // Pairs the lines of every two stations one to one: those within `window` minutes of each
+    // other, the clock offsets taken off, by how many values disagree, then by time. `strict`
+    // pairs only lines whose serials agree both ways (for the clock offsets).
+    void MatchAll(std::size_t threads, std::int32_t window, bool strict,
+                  std::vector<std::uint32_t>& partner) const {
+        ForEachStretch(lines_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            std::vector<std::uint32_t> stations;
+            struct Edge {
+                int differences;
+                std::int64_t gap;
+                std::uint32_t x, y;
+            };
+            std::vector<Edge> edges;
+            for (std::size_t a = from; a < to; ++a) {
+                const std::uint32_t self = lines_[a].stationId;
+                if (self == kNone || logOf_[self] != a) {
                     continue;
                 }
-                if (Find(a, other, e.stamp) != nullptr) {
-                    continue; // that QSO is paired with a QSO of `a` already
+                stations.clear();
+                for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
+                    const std::uint32_t id = named_[line];
+                    if (id != kNone && logOf_[id] != kNone && logOf_[id] > a) {
+                        stations.push_back(id);
+                    }
                 }
-                best = &e;
-                bestDistance = distance;
+                std::sort(stations.begin(), stations.end());
+                stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
+                for (const std::uint32_t id : stations) {
+                    const std::uint32_t b = logOf_[id];
+                    const std::span<const Entry> mine = RunOf(id, static_cast<std::uint32_t>(a));
+                    const std::span<const Entry> theirs = RunOf(self, b);
+                    if (theirs.empty()) {
+                        continue;
+                    }
+                    const std::int64_t shift = std::int64_t{offsets_[b]} - offsets_[a];
+                    edges.clear();
+                    // Each line of `mine` against the lines of `theirs` in its window; past a
+                    // few candidates each, the nearest in time only, so that many lines in one
+                    // minute cost no more than a sort.
+                    for (std::uint32_t i = 0; i < mine.size(); ++i) {
+                        const std::int64_t t = mine[i].stamp + shift; // on b's clock
+                        auto at = std::lower_bound(
+                            theirs.begin(), theirs.end(), t - window,
+                            [](const Entry& e, std::int64_t x) { return e.stamp < x; });
+                        for (int taken = 0;
+                             at != theirs.end() && at->stamp <= t + window && taken < kCandidates;
+                             ++at, ++taken) {
+                            Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line};
+                            if (strict || mine.size() > 1 || theirs.size() > 1) {
+                                const Agreement agreement = Agree(e.x, e.y);
+                                if (strict && !agreement.serials) {
+                                    continue;
+                                }
+                                e.differences = agreement.differences;
+                            }
+                            edges.push_back(e);
+                        }
+                    }
+                    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+                        return std::tie(x.differences, x.gap, x.x, x.y) <
+                               std::tie(y.differences, y.gap, y.x, y.y);
+                    });
+                    for (const Edge& e : edges) {
+                        if (partner[e.x] == kNone && partner[e.y] == kNone) {
+                            partner[e.x] = e.y;
+                            partner[e.y] = e.x;
+                        }
+                    }
+                }
             }
-            return best;
-        }
-        const auto end = byLog_.begin() + offsets_[self + 1];
-        for (auto run = byLog_.begin() + offsets_[self]; run != end;) {
-            const std::uint32_t log = LogOfLine(run->line);
-            const auto runEnd = std::partition_point(
-                run, end, [&](const Entry& e) { return e.line < firstLine_[log + 1]; });
-            const std::span<const Entry> lines = SpanOf(run, runEnd);
-            run = runEnd;
-            const auto [other, distance] = candidate(log);
-            if (other == kNone || distance > bestDistance) {
-                continue;
-            }
-            const Entry* e = NearestUnpaired(lines, a, other, stamp);
-            if (e != nullptr && Beats(*e, distance, best, bestDistance, stamp)) {
-                best = e;
-                bestDistance = distance;
-            }
-        }
-        return best;
+        });
     }
 
-    std::uint32_t RefOf(const Entry& e) const {
-        const std::uint32_t log = LogOfLine(e.line);
-        return Number(group_.logs[log], e.line - firstLine_[log]);
+    // Each log's clock against its partners: the median difference over the QSOs whose serials
+    // agree both ways within an hour, then once more with the partners' offsets taken off. A log
+    // of fewer such QSOs keeps its clock.
+    void FindClockOffsets(std::size_t threads) {
+        std::vector<std::uint32_t>& pairs = partner_; // until the lines are paired for good
+        pairs.assign(firstLine_.back(), kNone);
+        MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true, pairs);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::int32_t> next(lines_.size(), 0);
+            ForEachStretch(
+                lines_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
+                    std::vector<std::int64_t> gaps;
+                    for (std::size_t a = from; a < to; ++a) {
+                        gaps.clear();
+                        for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
+                            if (pairs[line] != kNone) {
+                                gaps.push_back(std::int64_t{stamps_[line]} -
+                                               Corrected(pairs[line]));
+                            }
+                        }
+                        if (gaps.size() < kOffsetQsos) {
+                            continue;
+                        }
+                        const auto mid =
+                            gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+                        std::nth_element(gaps.begin(), mid, gaps.end());
+                        next[a] = static_cast<std::int32_t>(*mid);
+                    }
+                });
+            offsets_ = std::move(next);
+        }
+    }
+
+    std::uint32_t RefOf(std::uint32_t line) const {
+        const std::uint32_t log = LogOfLine(line);
+        return Number(group_.logs[log], line - firstLine_[log]);
     }
 
     std::uint32_t Number(std::size_t log, std::size_t qso) const {
         return static_cast<std::uint32_t>(firstQso_[log] + qso);
-    }
-
-    // The log of the group and the QSO a contest-wide QSO number names.
-    std::pair<std::uint32_t, std::uint32_t>
-    LocalOf(std::uint32_t number, const std::vector<std::uint32_t>& localOf) const {
-        const auto after = std::upper_bound(firstQso_.begin(), firstQso_.end(), number);
-        const auto log = static_cast<std::size_t>(after - firstQso_.begin()) - 1;
-        return {localOf[log], static_cast<std::uint32_t>(number - firstQso_[log])};
     }
 
     // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
@@ -670,8 +713,8 @@ private:
         U64HashMap<Worked> worked;
         for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
-            const LineFacts f = Facts(a, k);
-            switch (f.state) {
+            const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+            switch (StateOf(line)) {
             case LineState::Invalid:
                 out.verdict = Verdict::Invalid;
                 continue;
@@ -681,11 +724,16 @@ private:
             case LineState::ModeNotAllowed:
                 out.verdict = Verdict::ModeNotAllowed;
                 continue;
+            case LineState::BadCall:
+                // Judged once the busts are looked for: a bust if a log holds the QSO.
+                out.verdict = Verdict::Invalid;
+                out.amount = Saturated(scorer_.Points(log, TrimQsoLine(log.QsoText(k)).Field(10)));
+                continue;
             case LineState::Fit:
                 break;
             }
-            const std::uint32_t called = IdOf(f.key);
-            const std::int32_t stamp = f.stamp;
+            const std::uint32_t called = named_[line];
+            const std::int32_t stamp = stamps_[line];
             if (called == self) {
                 out.verdict = Verdict::Invalid; // a QSO with itself
                 continue;
@@ -699,50 +747,435 @@ private:
                 continue;
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
+            if (Incomplete(line) && !rules_.incompleteQsosCount) {
+                out.verdict = Verdict::Incomplete; // still paired: its partner is judged by it
+                continue;
+            }
 
-            out.amount = Saturated(scorer_.Points(log, f.q.Field(10))); // until Total
+            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
+            out.amount = Saturated(scorer_.Points(log, q.Field(10))); // until Total
             if (!rules_.crossCheck) {
                 out.verdict = Verdict::Confirmed; // taken as written
                 continue;
             }
-            Classify(a, k, f, out, result.busts);
+            if (partner_[line] != kNone) {
+                out.other = RefOf(partner_[line]);
+                Compare(q, partner_[line], out, result.busts, k);
+            } else {
+                out.verdict = NoPartnerVerdict(called);
+            }
         }
         return result;
     }
 
-    // A busted call costs only the station that copied it: the other station's QSO, found not in
-    // log as its call is nowhere in the copier's log, is judged on its own copying against what
-    // the copier sent. Run once every log is classed, in the group's order.
-    void ClearBustsOfOthers(std::vector<StationResult>& stations) const {
-        std::vector<std::uint32_t> localOf(input_.logs.size(), kNone);
-        for (std::size_t a = 0; a < group_.logs.size(); ++a) {
-            localOf[group_.logs[a]] = static_cast<std::uint32_t>(a);
+    // A QSO no log pairs: not in the log of a station that sent one, else by how many logs
+    // name the call.
+    Verdict NoPartnerVerdict(std::uint32_t called) const {
+        if (logOf_[called] != kNone) {
+            return Verdict::NotInLog;
         }
-        std::vector<std::vector<std::uint32_t>> busts(stations.size()); // by log, its busted calls
+        return namingLogs_[called] >=
+                       static_cast<std::uint32_t>(std::max(1, rules_.acceptedAfterLogs))
+                   ? Verdict::NoLogAccepted
+                   : Verdict::Unique;
+    }
+
+    // What this log copied against what the other station sent: the first wrong value decides.
+    // A bust's values go to `busts`, as line `k`'s.
+    void Compare(const TrimmedQso& q, std::uint32_t match, AdjudicatedQso& out,
+                 std::vector<BustValues>& busts, std::size_t k) const {
+        const ContestLog& other = Log(LogOfLine(match));
+        const TrimmedQso sent = LineOf(match);
+        const CopyCheck c = CheckCopy(q, sent, other);
+        const auto bust = [&](Verdict verdict, std::string copied, std::string expected) {
+            out.verdict = verdict;
+            busts.push_back(
+                BustValues{static_cast<std::uint32_t>(k), std::move(copied), std::move(expected)});
+        };
+        if (!c.locator) {
+            bust(Verdict::BustedLocator, Upper(q.Field(10)),
+                 Upper(TrimBlanks(other.checked.locator)));
+        } else if (!c.serial) {
+            bust(Verdict::BustedSerial, std::string(q.Field(8)), std::string(sent.Field(6)));
+        } else if (!c.report) {
+            bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent.Field(5)));
+        } else {
+            out.verdict = Verdict::Confirmed;
+        }
+    }
+
+    // The first free place of byLog_ at or after `at` (byLog_.size() when none), and the last at
+    // or before it (kNone when none): taken places are skipped at once.
+    std::uint32_t NextFree(std::uint32_t at) const {
+        std::uint32_t root = at;
+        while (root < nextFree_.size() && nextFree_[root] != root) {
+            root = nextFree_[root];
+        }
+        if (!compress_) {
+            return root;
+        }
+        while (at < nextFree_.size() && nextFree_[at] != at) {
+            const std::uint32_t up = nextFree_[at];
+            nextFree_[at] = root;
+            at = up;
+        }
+        return root;
+    }
+    std::uint32_t PrevFree(std::uint32_t at) const { // at + 1 stored, 0 for none
+        std::uint32_t root = at + 1;
+        while (root > 0 && prevFree_[root - 1] != root) {
+            root = prevFree_[root - 1];
+        }
+        if (!compress_) {
+            return root == 0 ? kNone : root - 1;
+        }
+        std::uint32_t walk = at + 1;
+        while (walk > 0 && prevFree_[walk - 1] != walk) {
+            const std::uint32_t up = prevFree_[walk - 1];
+            prevFree_[walk - 1] = root;
+            walk = up;
+        }
+        return root == 0 ? kNone : root - 1;
+    }
+    void Take(std::uint32_t line) const {
+        const std::uint32_t at = FreePlace(line);
+        if (at != kNone) {
+            nextFree_[at] = at + 1;
+            prevFree_[at] = at; // i.e. the place before
+        }
+    }
+
+    // A line of another log that may be the other side of line `x` of log `a`, copied `copied`:
+    // free, from a log whose call is within two edits of the copy (any log for ERROR), within
+    // the tolerance, and sending what `x` received: the serial, and the locator or the report.
+    struct Candidate {
+        std::uint32_t line = kNone;
+        std::size_t distance = 0;
+        std::int64_t gap = 0;
+        bool Beats(const Candidate& other) const {
+            return other.line == kNone ||
+                   std::tie(distance, gap, line) < std::tie(other.distance, other.gap, other.line);
+        }
+    };
+    bool SentWhatWasCopied(const TrimmedQso& q, std::uint32_t y) const {
+        const CopyCheck c = CheckCopy(q, LineOf(y), Log(LogOfLine(y)));
+        return c.serial && (c.locator || c.report);
+    }
+
+    // Looks for the log whose QSO line `x` (of log `a`, copied `copied`) busted the call of.
+    Candidate BustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q, std::string_view copied,
+                     bool error, std::uint32_t copiedId) const {
+        const std::uint32_t self = lines_[a].stationId;
+        Candidate best;
+        if (self == kNone) {
+            return best;
+        }
+        const std::int64_t t = Corrected(x);
+        const std::int64_t tolerance = rules_.toleranceMinutes;
+        // The distance of log `log`'s call from the copy, past the limit when it cannot be.
+        const auto distanceOf = [&](std::uint32_t log) -> std::size_t {
+            const std::uint32_t other = lines_[log].stationId;
+            if (log == a || other == kNone || other == copiedId || logOf_[other] != log) {
+                return kBustedCallDistance + 1;
+            }
+            return error ? kBustedCallDistance
+                         : EditDistance(copied, names_[other], kBustedCallDistance);
+        };
+        const auto consider = [&](const Entry& e, std::size_t distance) {
+            const std::int64_t gap = std::abs(Corrected(e.line) - t);
+            if (gap > tolerance || partner_[e.line] != kNone) {
+                return false;
+            }
+            const Candidate c{e.line, distance, gap};
+            if (!c.Beats(best) || !SentWhatWasCopied(q, e.line)) {
+                return false;
+            }
+            best = c;
+            return true;
+        };
+        const auto begin = entries_.begin() + starts_[self];
+        const auto end = entries_.begin() + starts_[self + 1];
+        const auto first =
+            std::lower_bound(begin, end, t + minOffset_ - tolerance,
+                             [](const Entry& e, std::int64_t v) { return e.stamp < v; });
+        const auto last =
+            std::upper_bound(first, end, t + maxOffset_ + tolerance,
+                             [](std::int64_t v, const Entry& e) { return v < e.stamp; });
+        if (static_cast<std::size_t>(last - first) <= namingLogs_[self]) {
+            for (auto e = first; e != last; ++e) {
+                const std::size_t distance = distanceOf(LogOfLine(e->line));
+                if (distance <= kBustedCallDistance) {
+                    consider(*e, distance);
+                }
+            }
+            return best;
+        }
+        // Many lines in the window: each log naming `a` once, its free lines nearest in time.
+        const auto stop = byLog_.begin() + starts_[self + 1];
+        for (auto run = byLog_.begin() + starts_[self]; run != stop;) {
+            const std::uint32_t log = LogOfLine(run->line);
+            const auto runEnd = std::partition_point(
+                run, stop, [&](const Entry& e) { return e.line < firstLine_[log + 1]; });
+            const auto from = static_cast<std::uint32_t>(run - byLog_.begin());
+            const auto to = static_cast<std::uint32_t>(runEnd - byLog_.begin());
+            run = runEnd;
+            const std::size_t distance = distanceOf(log);
+            if (distance > kBustedCallDistance ||
+                (best.line != kNone && distance > best.distance)) {
+                continue;
+            }
+            const std::int64_t own = t + offsets_[log]; // on that log's clock
+            const auto near = static_cast<std::uint32_t>(
+                std::lower_bound(byLog_.begin() + from, byLog_.begin() + to, own,
+                                 [](const Entry& e, std::int64_t v) { return e.stamp < v; }) -
+                byLog_.begin());
+            for (std::uint32_t at = NextFree(near), tries = 0;
+                 at < to && byLog_[at].stamp <= own + tolerance && tries < kCandidates;
+                 at = NextFree(at + 1), ++tries) {
+                consider(byLog_[at], distance);
+            }
+            // Backwards a minute at a time, the first free line of each.
+            const auto minuteStart = [&](std::int64_t stamp) {
+                return static_cast<std::uint32_t>(
+                    std::lower_bound(byLog_.begin() + from, byLog_.begin() + to, stamp,
+                                     [](const Entry& e, std::int64_t v) { return e.stamp < v; }) -
+                    byLog_.begin());
+            };
+            for (std::uint32_t at = near > from ? PrevFree(near - 1) : kNone, tries = 0;
+                 at != kNone && at >= from && byLog_[at].stamp >= own - tolerance &&
+                 tries < kCandidates;
+                 ++tries) {
+                const std::uint32_t minute = minuteStart(byLog_[at].stamp);
+                consider(byLog_[NextFree(minute)], distance);
+                at = minute > from ? PrevFree(minute - 1) : kNone;
+            }
+        }
+        return best;
+    }
+
+    // The logs whose station's call is within two edits of `call`: calls that share a text left
+    // when up to two characters are dropped from each, then measured.
+    std::vector<std::uint32_t> LogsNear(std::string_view call) const {
+        if (!nearBuilt_) {
+            nearBuilt_ = true;
+            for (std::uint32_t log = 0; log < lines_.size(); ++log) {
+                const std::uint32_t id = lines_[log].stationId;
+                if (id != kNone && logOf_[id] == log) {
+                    ForEachDrop(names_[id],
+                                [&](std::uint64_t key) { nearIndex_.emplace_back(key, log); });
+                }
+            }
+            std::sort(nearIndex_.begin(), nearIndex_.end());
+            nearIndex_.erase(std::unique(nearIndex_.begin(), nearIndex_.end()), nearIndex_.end());
+        }
+        std::vector<std::uint32_t> logs;
+        if (call.empty()) {
+            return logs;
+        }
+        ForEachDrop(call, [&](std::uint64_t key) {
+            for (auto it = std::lower_bound(nearIndex_.begin(), nearIndex_.end(),
+                                            std::pair<std::uint64_t, std::uint32_t>{key, 0});
+                 it != nearIndex_.end() && it->first == key; ++it) {
+                logs.push_back(it->second);
+            }
+        });
+        std::sort(logs.begin(), logs.end());
+        logs.erase(std::unique(logs.begin(), logs.end()), logs.end());
+        std::erase_if(logs, [&](std::uint32_t log) {
+            return EditDistance(call, names_[lines_[log].stationId], kBustedCallDistance) >
+                   kBustedCallDistance;
+        });
+        return logs;
+    }
+    template <typename F> static void ForEachDrop(std::string_view text, const F& f) {
+        f(TextKey(text));
+        std::string one, two;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            one.assign(text.substr(0, i)).append(text.substr(i + 1));
+            f(TextKey(one));
+            for (std::size_t j = i; j < one.size(); ++j) {
+                two.assign(one.substr(0, j)).append(one.substr(j + 1));
+                f(TextKey(two));
+            }
+        }
+    }
+
+    // Each side's call copied wrong: a free line of a log whose call is within two edits of the
+    // one `x` copied, naming a call within two edits of `a`'s, at the same time, each side's
+    // serial and locator or report agreeing.
+    Candidate DoubleBustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q,
+                           std::string_view copied) const {
+        Candidate best;
+        const std::uint32_t self = lines_[a].stationId;
+        if (self == kNone) {
+            return best;
+        }
+        const std::int64_t t = Corrected(x);
+        const std::int64_t tolerance = rules_.toleranceMinutes;
+        for (const std::uint32_t log : LogsNear(copied)) {
+            if (log == a) {
+                continue;
+            }
+            const std::size_t near =
+                EditDistance(copied, names_[lines_[log].stationId], kBustedCallDistance);
+            const auto begin = open_.begin() + openStart_[log];
+            const auto end = open_.begin() + openStart_[log + 1];
+            for (auto it =
+                     std::lower_bound(begin, end, t + offsets_[log] - tolerance,
+                                      [](const Entry&e, std::int64_t v) { return e.stamp < v; });
+                 it != end && it->stamp <= t + offsets_[log] + tolerance; ++it) {
+                const std::uint32_t y = it->line;
+                const std::uint32_t theirs = named_[y];
+                if (partner_[y] != kNone || theirs == kNone || theirs == self ||
+                    logOf_[theirs] != kNone) {
+                    continue;
+                }
+                const std::size_t back =
+                    EditDistance(names_[theirs], names_[self], kBustedCallDistance);
+                if (back > kBustedCallDistance) {
+                    continue;
+                }
+                // Neither call names the other: the serials and the locators, both ways, must
+                // agree (a report alone is too often the same).
+                const Candidate c{y, near + back, std::abs(Corrected(y) - t)};
+                if (!c.Beats(best)) {
+                    continue;
+                }
+                const TrimmedQso other = LineOf(y);
+                const CopyCheck one = CheckCopy(q, other, Log(log));
+                const CopyCheck two = CheckCopy(other, q, Log(a));
+                if (one.serial && one.locator && two.serial && two.locator) {
+                    best = c;
+                }
+            }
+        }
+        return best;
+    }
+
+    // The busted calls, looked for once every log is classed, line after line in the group's
+    // order: each QSO no log pairs, and each copy that is not a call, against the free lines
+    // that name its log. Both lines of a bust are then paired: the other side's is judged on
+    // its own copying, as a busted call costs only the station that copied it; when both
+    // copied the other's call wrong, both are busted.
+    void FindBusts(std::vector<StationResult>& stations) {
+        nextFree_.resize(byLog_.size());
+        prevFree_.resize(byLog_.size());
+        for (std::uint32_t at = 0; at < byLog_.size(); ++at) {
+            nextFree_[at] = at;
+            prevFree_[at] = at + 1;
+        }
+        minOffset_ = offsets_.empty() ? 0 : *std::min_element(offsets_.begin(), offsets_.end());
+        maxOffset_ = offsets_.empty() ? 0 : *std::max_element(offsets_.begin(), offsets_.end());
+        // Each log's lines no log pairs, by time, for the double busts.
+        openStart_.assign(1, 0);
+        for (std::size_t a = 0; a < stations.size(); ++a) {
+            for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                const std::uint32_t line = firstLine_[a] + k;
+                if (partner_[line] == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+                    open_.push_back(Entry{stamps_[line], line});
+                }
+            }
+            std::sort(open_.begin() + openStart_.back(), open_.end(),
+                      [](const Entry& x, const Entry& y) {
+                          return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
+                      });
+            openStart_.push_back(static_cast<std::uint32_t>(open_.size()));
+        }
+
+        // Whether line x looks for a bust: a QSO no log pairs, or a copy that is not a call.
+        const auto looks = [&](std::size_t a, std::uint32_t k) {
+            const std::uint32_t x = firstLine_[a] + k;
+            const Verdict v = stations[a].qsos[k].verdict;
+            return partner_[x] == kNone &&
+                   (StateOf(x) == LineState::BadCall || v == Verdict::NotInLog ||
+                    v == Verdict::NoLogAccepted || v == Verdict::Unique);
+        };
+        // The bust of line x, and whether both sides busted the other's call.
+        const auto search = [&](std::size_t a, std::uint32_t k) -> std::pair<Candidate, bool> {
+            const std::uint32_t x = firstLine_[a] + k;
+            const bool badCall = StateOf(x) == LineState::BadCall;
+            const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
+            const std::string copied = badCall ? Upper(q.Field(3)) : names_[named_[x]];
+            const bool error = badCall && IsErrorCall(q.Field(3));
+            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, q, copied, error,
+                                           badCall ? kNone : named_[x]);
+            if (found.line == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, q, copied);
+                return {doubled, doubled.line != kNone};
+            }
+            return {found, false};
+        };
+        // First each line's bust among the lines free before any is taken, side by side: the
+        // free lines only become fewer, so a bust still free when its line's turn comes is the
+        // one the search would find then, and only the others are looked for again.
+        for (std::uint32_t at = 0; at < byLog_.size(); ++at) {
+            NextFree(at);
+            PrevFree(at);
+        }
+        LogsNear({});
+        std::vector<std::uint32_t> proposal(partner_.size(), kNone);
+        std::vector<std::uint8_t> doubledAt(partner_.size(), 0);
+        compress_ = false;
         ForEachStretch(stations.size(), StretchCount(stations.size(), 1),
                        [&](std::size_t, std::size_t from, std::size_t to) {
                            for (std::size_t a = from; a < to; ++a) {
-                               const auto& qsos = stations[a].qsos;
-                               for (std::size_t k = 0; k < qsos.size(); ++k) {
-                                   if (qsos[k].verdict == Verdict::BustedCall &&
-                                       qsos[k].other != AdjudicatedQso::kNoOther) {
-                                       busts[a].push_back(static_cast<std::uint32_t>(k));
+                               for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                                   if (looks(a, k)) {
+                                       const auto [found, doubled] = search(a, k);
+                                       proposal[firstLine_[a] + k] = found.line;
+                                       doubledAt[firstLine_[a] + k] = doubled ? 1 : 0;
                                    }
                                }
                            }
                        });
+        compress_ = true;
+
         for (std::size_t a = 0; a < stations.size(); ++a) {
-            for (const std::uint32_t k : busts[a]) {
-                const AdjudicatedQso& bust = stations[a].qsos[k];
-                const auto [d, theirQso] = LocalOf(bust.other, localOf);
-                AdjudicatedQso& theirs = stations[d].qsos[theirQso];
-                if (theirs.verdict != Verdict::NotInLog) {
+            StationResult& station = stations[a];
+            const ContestLog& log = Log(a);
+            for (std::uint32_t k = 0; k < station.qsos.size(); ++k) {
+                const std::uint32_t x = firstLine_[a] + k;
+                AdjudicatedQso& out = station.qsos[k];
+                if (proposal[x] == kNone || !looks(a, k)) {
+                    continue; // none, or a copy that is not a call stays invalid
+                }
+                std::uint32_t y = proposal[x];
+                bool doubled = doubledAt[x] != 0;
+                if (partner_[y] != kNone) {
+                    const auto [found, again] = search(a, k);
+                    if (found.line == kNone) {
+                        continue;
+                    }
+                    y = found.line;
+                    doubled = again;
+                }
+                const TrimmedQso q = TrimQsoLine(log.QsoText(k));
+                partner_[x] = y;
+                partner_[y] = x;
+                Take(x);
+                Take(y);
+                const std::uint32_t d = LogOfLine(y);
+                const ContestLog& other = Log(d);
+                out.verdict = Verdict::BustedCall;
+                out.other = RefOf(y);
+                station.busts.push_back(BustValues{k, Upper(q.Field(3)), other.call});
+                // The other side, judged on its own copying of this log's line.
+                AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
+                const bool open = theirs.verdict == Verdict::NotInLog ||
+                                  theirs.verdict == Verdict::NoLogAccepted ||
+                                  theirs.verdict == Verdict::Unique;
+                if (!open) {
                     continue;
                 }
-                const TrimmedQso q = TrimQsoLine(Log(d).QsoText(theirQso));
-                const Entry copier{StampOfLine(a, k), firstLine_[a] + k};
-                Compare(q, Log(a), copier, theirs, stations[d].busts, theirQso);
-                theirs.other = RefOf(copier);
+                theirs.other = RefOf(x);
+                const TrimmedQso sent = LineOf(y);
+                if (doubled) {
+                    theirs.verdict = Verdict::BustedCall;
+                    stations[d].busts.push_back(
+                        BustValues{y - firstLine_[d], Upper(sent.Field(3)), log.call});
+                } else {
+                    Compare(sent, x, theirs, stations[d].busts, y - firstLine_[d]);
+                }
             }
         }
         for (StationResult& station : stations) {
@@ -841,70 +1274,6 @@ private:
         return 0;
     }
 
-    // The cross-check of one QSO that passed the line checks.
-    void Classify(std::size_t a, std::size_t k, const LineFacts& f, AdjudicatedQso& out,
-                  std::vector<BustValues>& busts) const {
-        const TrimmedQso& q = f.q;
-        const std::uint32_t self = lines_[a].stationId;
-        const std::uint32_t called = IdOf(f.key);
-        const std::int32_t stamp = f.stamp;
-        const std::uint32_t b = logOf_[called];
-        if (b != kNone && self != kNone) {
-            if (const Entry* match = Find(b, self, stamp)) {
-                out.other = RefOf(*match);
-                Compare(q, Log(b), *match, out, busts, k);
-                return;
-            }
-        }
-        if (const Entry* match = BustedCallMatch(static_cast<std::uint32_t>(a), called, stamp)) {
-            out.verdict = Verdict::BustedCall;
-            out.other = RefOf(*match);
-            busts.push_back(BustValues{static_cast<std::uint32_t>(k), Upper(q.Field(3)),
-                                       Log(LogOfLine(match->line)).call});
-            return;
-        }
-        if (b != kNone) {
-            out.verdict = Verdict::NotInLog;
-        } else if (namingLogs_[called] >=
-                   static_cast<std::uint32_t>(std::max(1, rules_.acceptedAfterLogs))) {
-            out.verdict = Verdict::NoLogAccepted;
-        } else {
-            out.verdict = Verdict::Unique;
-        }
-    }
-
-    // What this log copied against what the other station sent: the first wrong value decides.
-    // A bust's values go to `busts`, as line `k`'s.
-    void Compare(const TrimmedQso& q, const ContestLog& other, const Entry& match,
-                 AdjudicatedQso& out, std::vector<BustValues>& busts, std::size_t k) const {
-        const TrimmedQso line = TrimQsoLine(other.QsoText(QsoOfLine(match.line))); // what was sent
-        const auto sent = [&]() -> const TrimmedQso& { return line; };
-        const Sent packed{PackSerial(line.Field(6)), PackReport(line.Field(5))};
-        const std::int32_t serial = PackSerial(q.Field(8));
-        const bool sameSerial = packed.serial == kTextSerial || serial == kTextSerial
-                                    ? SameSerial(q.Field(8), sent().Field(6))
-                                    : serial == packed.serial;
-        const std::uint32_t report = PackReport(q.Field(7));
-        const bool sameReport = packed.report == kTextReport || report == kTextReport
-                                    ? EqualsIgnoringCase(q.Field(7), sent().Field(5))
-                                    : report == packed.report;
-        const std::string_view otherLocator = TrimBlanks(other.checked.locator);
-        const auto bust = [&](Verdict verdict, std::string copied, std::string expected) {
-            out.verdict = verdict;
-            busts.push_back(
-                BustValues{static_cast<std::uint32_t>(k), std::move(copied), std::move(expected)});
-        };
-        if (!EqualsIgnoringCase(q.Field(10), otherLocator)) {
-            bust(Verdict::BustedLocator, Upper(q.Field(10)), Upper(otherLocator));
-        } else if (!sameSerial) {
-            bust(Verdict::BustedSerial, std::string(q.Field(8)), std::string(sent().Field(6)));
-        } else if (!sameReport) {
-            bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent().Field(5)));
-        } else {
-            out.verdict = Verdict::Confirmed;
-        }
-    }
-
     // Ranked by section (the rules' order, else by name), then by checked score; checklogs last.
     void Rank(std::vector<StationResult>& stations) const {
         const auto sectionRank = [&](const ContestLog& log) {
@@ -960,17 +1329,41 @@ private:
     const BandRule* bandRule_ = nullptr;
     std::optional<std::int64_t> dayStart_;
 
+    // A QSO line of a log: each of the candidates nearest in time a pairing or a bust weighs.
+    static constexpr int kCandidates = 4;
+    // The clock offsets: QSOs paired within this many minutes beyond the tolerance, and at
+    // least this many of a log's for its clock to be set.
+    static constexpr std::int32_t kOffsetWindow = 60;
+    static constexpr std::size_t kOffsetQsos = 5;
+    static constexpr std::uint8_t kStateMask = 0x7F;
+    static constexpr std::uint8_t kIncompleteBit = 0x80;
+
     std::vector<LogLines> lines_;          // by log of the group
     std::vector<std::uint32_t> firstLine_; // by log of the group: its first line's number
     static constexpr unsigned kBucketShift = 8;
     std::vector<std::uint32_t> bucketLog_;  // by line >> kBucketShift: the log of its first line
+    std::vector<std::int32_t> stamps_;      // by line: minutes from 2000, kNoStamp
+    std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
+    std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
+    std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
+    std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
     U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
     std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
-    std::vector<std::uint32_t> offsets_;    // by station id: its entries' start
-    std::vector<Entry> entries_;            // by named station, then by time
-    std::vector<Entry> byLog_;              // by named station, then by log, then by time
+    std::vector<std::uint32_t> starts_;     // by station id: its entries' start
+    // By named station, then by time; and by named station, then by log, then by time. Once the
+    // lines are paired, only the free lines naming a station with a log (KeepFreeLines).
+    std::vector<Entry> entries_;
+    std::vector<Entry> byLog_;
+    // The search for busts, on one thread.
+    mutable std::vector<std::uint32_t> nextFree_, prevFree_; // over byLog_
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> nearIndex_;
+    mutable std::vector<Entry> open_;
+    mutable std::vector<std::uint32_t> openStart_;
+    mutable std::int32_t minOffset_ = 0, maxOffset_ = 0;
+    bool compress_ = true; // the free places' paths shortened as they are walked
+    mutable bool nearBuilt_ = false;
 };
 
 std::string TwoDigits(std::int32_t n) {

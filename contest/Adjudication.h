@@ -53,6 +53,9 @@ struct StationResult {
     std::int64_t multipliers = 0;
     double lostPercent = 0;   // of the claimed score (of the score of the lines when none claimed)
     std::size_t position = 0; // in its section, from 1; 0 for a checklog
+    // The log's clock against its partners' (their median difference), taken off before its
+    // QSOs were paired; set only when beyond the rules' tolerance.
+    std::optional<std::int32_t> clockOffsetMinutes;
 
     // Empty but for a bust.
     std::string_view CopiedOf(std::size_t qso) const;

@@ -714,6 +714,13 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
         out.Append(kNbsp).Append("%)");
     }
     out.Append("\n");
+    if (s.clockOffsetMinutes) {
+        const std::int32_t offset = *s.clockOffsetMinutes;
+        out.Append("  Heure du journal").Append(kNbsp).Append(": horloge en ");
+        out.Append(offset > 0 ? "avance" : "retard").Append(" de ");
+        out.Append(std::to_string(offset > 0 ? offset : -offset));
+        out.Append(" minutes sur celles des autres journaux, écart retiré avant le contrôle\n");
+    }
     for (std::size_t k = 0; k < s.qsos.size(); ++k) {
         const AdjudicatedQso& q = s.qsos[k];
         // QSOs that count are left out; those with a call without a log are only counted.

@@ -26,6 +26,7 @@ enum class Verdict : std::uint8_t {
     Invalid,       // a line the checker rejects (date, time, call, locator), or an ERROR call
     OutOfPeriod,   // outside the band's contest period
     ModeNotAllowed,
+    Incomplete, // no received report or serial, and the rules refuse such QSOs
 };
 
 // What a QSO of a verdict scores.
@@ -84,6 +85,8 @@ inline constexpr std::array kVerdicts{
                 verdict_table::N, nullptr, true, true},
     VerdictInfo{Verdict::ModeNotAllowed, "mode-not-allowed", "mode non autorisé",
                 "modes non autorisés", verdict_table::N, nullptr, true, true},
+    VerdictInfo{Verdict::Incomplete, "incomplete", "QSO incomplet", "QSO incomplets",
+                verdict_table::N, nullptr, true, true},
     // clang-format on
 };
 inline constexpr std::size_t kVerdictCount = kVerdicts.size();

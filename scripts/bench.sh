@@ -154,10 +154,15 @@ compare="$("$bin/bench/torvix-oracle-compare" "$work/realistic-20000.edi" "${ora
 contestSizes=(1000)
 [ "$quick" = 0 ] && contestSizes+=(10000)
 declare -A contestBytes contestLines contestTime contestCpu contestPeak contestAgrees
+declare -A contestRight contestLost
 for logs in "${contestSizes[@]}"; do
     dir="$work/contest-$logs"
     "$bin/bench/torvix-contestgen" --seed 1 --logs "$logs" --qsos 1000 --errors 10000 \
         --out "$dir" 2>/dev/null
+    # Every line's verdict against the truth (before the truth leaves the folder).
+    judged="$("$bin/bench/torvix-contestgen" --judge "$dir" | head -1)"
+    contestRight[$logs]="$(value agree_percent "$judged")"
+    contestLost[$logs]="$(value lost_points_lines "$judged")"
     mv "$dir/truth.tsv" "$work/truth-$logs.tsv"
     contestBytes[$logs]="$(du -sb "$dir" | cut -f1)"
     contestLines[$logs]="$(($(wc -l <"$work/truth-$logs.tsv") - 1))"
@@ -181,6 +186,29 @@ for logs in "${contestSizes[@]}"; do
     done
     rm -rf "$dir"
 done
+
+# Contests of calls near each other (DL1 and three letters of eight), every QSO in two hours, every
+# kind of error at 1%: the exponent of the time in the QSO lines, fitted by least squares.
+nearSizes=(500 1000 2000 4000)
+[ "$quick" = 1 ] && nearSizes=(500 1000 2000)
+declare -A nearLines nearTime nearRight
+for logs in "${nearSizes[@]}"; do
+    dir="$work/near-$logs"
+    "$bin/bench/torvix-contestgen" --seed 3 --logs "$logs" --qsos 100 --errors 10000 --near-calls \
+        --active-minutes 120 --out "$dir" 2>/dev/null
+    nearLines[$logs]="$(($(wc -l <"$dir/truth.tsv") - 1))"
+    # The cross-check alone (the logs read outside the timing), median of 3 runs.
+    judged=()
+    for run in 1 2 3; do
+        judged+=("$("$bin/bench/torvix-contestgen" --judge "$dir" | head -1)")
+    done
+    nearRight[$logs]="$(value agree_percent "${judged[0]}")"
+    nearTime[$logs]="$(median "$(for j in "${judged[@]}"; do value adjudicate_seconds "$j"; done | tr '\n' ' ')")"
+    rm -rf "$dir"
+done
+nearExponent="$(for logs in "${nearSizes[@]}"; do echo "${nearLines[$logs]} ${nearTime[$logs]}"; done |
+    awk '{x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y}
+        END {printf "%.2f", (n * sxy - sx * sy) / (n * sxx - sx * sx)}')"
 
 # The complexity Google Benchmark fits to each step over 1,000 to 1,000,000 QSOs.
 "$bin/bench/torvix-bench" --benchmark_min_time="$minTime" --benchmark_color=false \
@@ -332,7 +360,13 @@ done
 for logs in "${contestSizes[@]}"; do
     goal "contest of $(thousands "$logs") logs: its verdicts counted as the generator's truth" \
         "${contestAgrees[$logs]}" "\"${contestAgrees[$logs]}\" == \"yes\""
+    goal "contest of $(thousands "$logs") logs: at least 99.8 % of lines judged as the truth says" \
+        "${contestRight[$logs]} %" "${contestRight[$logs]} >= 99.8"
+    goal "contest of $(thousands "$logs") logs: no line loses points the truth gives it" \
+        "${contestLost[$logs]}" "${contestLost[$logs]} == 0"
 done
+goal "contests of near calls: time grows at most as N^1.25 in the QSO lines (N log N)" \
+    "N^$nearExponent" "$nearExponent <= 1.25"
 if [ "$haveWindow" = 1 ]; then
     while read -r size filled shown; do
         case "$size" in
@@ -383,6 +417,22 @@ if [ "${#contestSizes[@]}" -gt 1 ]; then
     nlogn="$(calc '%.1f' "${contestLines[10000]} * log(${contestLines[10000]}) / (${contestLines[1000]} * log(${contestLines[1000]}))")"
     echo "From 1,000 to 10,000 logs the time grows ${grow}x; N log N in the QSO lines gives ${nlogn}x."
 fi
+echo "Lines judged as the generator's truth says (\`torvix-contestgen --judge\`):" \
+    "$(for logs in "${contestSizes[@]}"; do echo "$(thousands "$logs") logs ${contestRight[$logs]} %,"; done)" \
+    "lines losing points the truth gives them: $(for logs in "${contestSizes[@]}"; do echo "${contestLost[$logs]}"; done)."
+
+echo
+echo "| contest of near calls | QSO lines | cross-check, $(nproc) CPUs | lines judged as the truth |"
+echo "| --- | ---: | ---: | ---: |"
+for logs in "${nearSizes[@]}"; do
+    echo "| $(thousands "$logs") logs | $(thousands "${nearLines[$logs]}")" \
+        "| $(calc '%.3f s' "${nearTime[$logs]}") | ${nearRight[$logs]} % |"
+done
+echo
+echo "\`bench/torvix-contestgen --seed 3 --qsos 100 --errors 10000 --near-calls --active-minutes 120\`:" \
+    "calls DL1 and three letters of eight (most within two edits of many others), every QSO in the" \
+    "first two hours. Time of the cross-check alone (\`torvix-contestgen --judge\`), median of 3 runs;" \
+    "fitted exponent in the QSO lines: $nearExponent."
 
 echo
 echo "| statistics of 20,000 QSOs | median time |"

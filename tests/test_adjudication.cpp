@@ -289,10 +289,33 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"BustedCallToALog",
                     {"1400", "OK1ZZX", "001", "005", kZ},
                     {},
-                    {Line{"1402", "F1AAA", "007", "001", kA}},
+                    {Line{"1402", "F1AAA", "005", "001", kA}},
                     Verdict::BustedCall,
                     "OK1ZZX",
                     "OK1ZZZ"},
+        // A bust only where the other line sent what was copied: the serial, and the locator or
+        // the report.
+        VerdictCase{"NoBustWhenTheSerialDisagrees",
+                    {"1400", "OK1ZZX", "001", "005", kZ},
+                    {},
+                    {Line{"1402", "F1AAA", "007", "001", kA}},
+                    Verdict::Unique,
+                    "",
+                    ""},
+        VerdictCase{"BustWhenTheReportAgrees",
+                    {"1400", "OK1ZZX", "001", "005", "JO60LB"},
+                    {},
+                    {Line{"1402", "F1AAA", "005", "001", kA}},
+                    Verdict::BustedCall,
+                    "OK1ZZX",
+                    "OK1ZZZ"},
+        VerdictCase{"NoBustWhenLocatorAndReportDisagree",
+                    {"1400", "OK1ZZX", "001", "005", "JO60LB", "55"},
+                    {},
+                    {Line{"1402", "F1AAA", "005", "001", kA}},
+                    Verdict::Unique,
+                    "",
+                    ""},
         VerdictCase{"TooFarForABust",
                     {"1400", "DK0AB", "001", "005", kX},
                     {X("1400")},
@@ -347,15 +370,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Verdict::Invalid,
                     "",
                     ""},
+        // A copy that is not a callsign, or ERROR, is a busted call of the log holding the QSO
+        // (an ERROR line by the time and the values alone); invalid when no log does.
         VerdictCase{"BadCall",
                     {"1400", "DL0", "001", "005", kX},
                     {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DL0",
+                    "DL0XX"},
+        VerdictCase{"NotACallsign",
+                    {"1400", "DLOXX", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DLOXX",
+                    "DL0XX"},
+        VerdictCase{"BadCallNobodyHolds",
+                    {"1400", "DL0", "001", "005", kX},
+                    {},
                     {},
                     Verdict::Invalid,
                     "",
                     ""},
         VerdictCase{"ErrorCall",
                     {"1400", "ERROR", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "ERROR",
+                    "DL0XX"},
+        VerdictCase{"ErrorCallOtherValues",
+                    {"1400", "ERROR", "001", "009", kX},
                     {X("1400")},
                     {},
                     Verdict::Invalid,
@@ -436,6 +482,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "DL0XX/P",
                     "DL0XX",
                     false},
+        // Only the suffixes the rules name fold: another one is another call, a bust here.
+        VerdictCase{"OtherSuffixIsABust",
+                    {"1400", "DL0XX/C", "001", "005", kX},
+                    {X("1400")},
+                    {},
+                    Verdict::BustedCall,
+                    "DL0XX/C",
+                    "DL0XX/P",
+                    true,
+                    "DL0XX/P"},
         VerdictCase{"OtherLoggedUsPortable",
                     {"1400", "DL0XX", "001", "005", kX},
                     {X("1400", "005", "001", "F1AAA/M")},
@@ -499,6 +555,144 @@ TEST(Adjudication, BustedCallNeedsAnUnpairedQso) {
     EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
     EXPECT_EQ(a.qsos[1].verdict, Verdict::Unique);
 }
+
+// Each line pairs one line of the other log, the one whose values agree before the nearer in
+// time: DL0XX's second line (a duplicate there) does not judge F1AAA's QSO.
+TEST(Adjudication, PairsOneToOneByTheValuesThenByTime) {
+    const ContestInput input = MakeContest({{"F1AAA", kA, {{"1401", "DL0XX", "001", "014", kX}}},
+                                            {"DL0XX", kX, {X("1400", "014"), X("1402", "015")}},
+                                            {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    const StationResult& x = StationOf(result, input, "DL0XX");
+    EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
+    EXPECT_EQ(result.OtherOf(a.qsos[0])->qso, 0U);
+    EXPECT_EQ(x.qsos[0].verdict, Verdict::Confirmed);
+    EXPECT_EQ(x.qsos[1].verdict, Verdict::Duplicate);
+}
+
+// Each side copied the other's call wrong, the time and the serials agreeing: both busted, each
+// the other's partner, neither a unique that counts.
+TEST(Adjudication, DoubleBustIsBustedOnBothSides) {
+    const ContestInput input = MakeContest({{"F1AAA", kA, {{"1400", "DL0XY", "001", "005", kX}}},
+                                            {"DL0XX", kX, {X("1401", "005", "001", "F1AAB")}},
+                                            {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    const StationResult& x = StationOf(result, input, "DL0XX");
+    ASSERT_EQ(a.qsos[0].verdict, Verdict::BustedCall);
+    ASSERT_EQ(x.qsos[0].verdict, Verdict::BustedCall);
+    EXPECT_EQ(a.CopiedOf(0), "DL0XY");
+    EXPECT_EQ(a.ExpectedOf(0), "DL0XX");
+    EXPECT_EQ(x.CopiedOf(0), "F1AAB");
+    EXPECT_EQ(x.ExpectedOf(0), "F1AAA");
+    EXPECT_EQ(result.OtherOf(a.qsos[0])->log, x.log);
+    EXPECT_EQ(result.OtherOf(x.qsos[0])->log, a.log);
+    EXPECT_EQ(a.checkedScore, 0);
+    EXPECT_EQ(x.checkedScore, 0);
+}
+
+// Neither call names the other's station: the report (59 on most lines) is no evidence, a wrong
+// locator leaves both lines unique.
+TEST(Adjudication, DoubleBustNeedsTheLocatorsToo) {
+    const ContestInput input =
+        MakeContest({{"F1AAA", kA, {{"1400", "DL0XY", "001", "005", "JO50AB"}}},
+                     {"DL0XX", kX, {X("1401", "005", "001", "F1AAB")}},
+                     {"OK1ZZZ", kZ, {}}});
+    const ContestResult result = Adjudicate(input, TestRules());
+    EXPECT_EQ(StationOf(result, input, "F1AAA").qsos[0].verdict, Verdict::Unique);
+    EXPECT_EQ(StationOf(result, input, "DL0XX").qsos[0].verdict, Verdict::Unique);
+}
+
+// A log whose clock runs 9 minutes ahead of six partners: its QSOs are paired with the offset
+// taken off, and the offset is reported; the partners' clocks are right.
+TEST(Adjudication, ClockOffsetIsTakenOffAndReported) {
+    std::vector<Station> stations{{"F1AAA", kA, {}}};
+    const std::vector<std::string> calls{"DL1AA", "DL2BB", "DL3CC", "DL4DD", "DL5EE", "DL6FF"};
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string serial = "00" + std::to_string(i + 1);
+        const int minute = 10 * static_cast<int>(i);
+        const std::string right = "14" + std::to_string(minute / 10) + "0";
+        const std::string late = "14" + std::to_string(minute / 10) + "9";
+        stations[0].lines.push_back(Line{late, calls[i], serial, "001", kX});
+        stations.push_back({calls[i], kX, {Line{right, "F1AAA", "001", serial, kA}}});
+    }
+    const ContestInput input = MakeContest(stations);
+    const ContestResult result = Adjudicate(input, TestRules());
+    const StationResult& a = StationOf(result, input, "F1AAA");
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        EXPECT_EQ(a.qsos[k].verdict, Verdict::Confirmed) << k;
+        EXPECT_EQ(StationOf(result, input, calls[k]).qsos[0].verdict, Verdict::Confirmed) << k;
+        EXPECT_FALSE(StationOf(result, input, calls[k]).clockOffsetMinutes) << k;
+    }
+    EXPECT_EQ(a.clockOffsetMinutes, 9);
+    std::string text;
+    {
+        OutputBuffer out([&](std::string_view chunk) { text += chunk; });
+        WriteContestText(out, input, result, TestRules());
+    }
+    EXPECT_NE(text.find("horloge en avance de 9 minutes"), std::string::npos) << text;
+}
+
+// A QSO without a received report or serial: one rule whether the other station sent a log or
+// not, and its partner's line judged by it all the same.
+struct IncompleteCase {
+    const char* name;
+    bool counted;
+    bool otherSendsLog;
+    Line a;
+    Verdict verdict;
+};
+
+class IncompleteTest : public ::testing::TestWithParam<IncompleteCase> {};
+
+TEST_P(IncompleteTest, OneRuleForEveryCase) {
+    const IncompleteCase& c = GetParam();
+    std::vector<Station> stations{{"F1AAA", kA, {c.a}}, {"OK1ZZZ", kZ, {}}};
+    if (c.otherSendsLog) {
+        stations.push_back({"DL0XX", kX, {X("1400")}});
+    }
+    const ContestInput input = MakeContest(stations);
+    ContestRules rules = TestRules();
+    rules.incompleteQsosCount = c.counted;
+    const ContestResult result = Adjudicate(input, rules);
+    EXPECT_EQ(VerdictCode(StationOf(result, input, "F1AAA").qsos[0].verdict),
+              VerdictCode(c.verdict));
+    if (c.otherSendsLog) {
+        EXPECT_EQ(StationOf(result, input, "DL0XX").qsos[0].verdict, Verdict::Confirmed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IncompleteTest,
+    ::testing::Values(
+        IncompleteCase{"RefusedWithLog",
+                       false,
+                       true,
+                       {"1400", "DL0XX", "001", "", kX, ""},
+                       Verdict::Incomplete},
+        IncompleteCase{"RefusedWithoutLog",
+                       false,
+                       false,
+                       {"1400", "DL0XX", "001", "", kX, ""},
+                       Verdict::Incomplete},
+        IncompleteCase{
+            "NoSerialRefused", false, true, {"1400", "DL0XX", "001", "", kX}, Verdict::Incomplete},
+        IncompleteCase{
+            "CountedWithLog", true, true, {"1400", "DL0XX", "001", "", kX, ""}, Verdict::Confirmed},
+        IncompleteCase{"CountedWithoutLog",
+                       true,
+                       false,
+                       {"1400", "DL0XX", "001", "", kX, ""},
+                       Verdict::Unique},
+        IncompleteCase{"CountedStillCompared",
+                       true,
+                       true,
+                       {"1400", "DL0XX", "001", "", "JO50AB"},
+                       Verdict::BustedLocator}),
+    [](const ::testing::TestParamInfo<IncompleteCase>& row) {
+        return std::string(row.param.name);
+    });
 
 // The other side of a busted call: judged on its own copying against what the copier sent.
 struct OtherSideCase {
@@ -896,7 +1090,7 @@ TEST(Adjudication, BustedCallFloodKeepsItsVerdicts) {
         const auto other = result.OtherOf(a.qsos[k]);
         ASSERT_TRUE(other) << k;
         EXPECT_EQ(input.logs[other->log].call, "OK1AB") << k; // one edit, the nearer of the two
-        EXPECT_EQ(other->qso, 0U) << k;                       // the first line of the minute
+        EXPECT_EQ(other->qso, k / 50) << k; // one line of the other log each, the first free
         EXPECT_EQ(a.CopiedOf(k), "OK1AB" + std::string(1, static_cast<char>('A' + k / 50)));
         EXPECT_EQ(a.ExpectedOf(k), "OK1AB");
     }
@@ -906,8 +1100,8 @@ TEST(Adjudication, BustedCallFloodKeepsItsVerdicts) {
     EXPECT_EQ(count(c, Verdict::Duplicate), static_cast<std::ptrdiff_t>(n - 1));
 }
 
-// Among many lines of one log naming the copier, those its log pairs already are passed over: the
-// busted call goes to the nearest line left unpaired, even outside the paired minute.
+// Among many lines of one log naming the copier, those paired already are passed over: each busted
+// call takes a free line of its own, the nearest in time (the earlier when as near).
 TEST(Adjudication, BustedCallPassesOverPairedLinesOfOneLog) {
     std::vector<Line> x(6, X("1400"));
     x.push_back(X("1406"));
@@ -922,11 +1116,13 @@ TEST(Adjudication, BustedCallPassesOverPairedLinesOfOneLog) {
     const ContestResult result = Adjudicate(input, TestRules());
     const StationResult& a = StationOf(result, input, "F1AAA");
     EXPECT_EQ(a.qsos[0].verdict, Verdict::Confirmed);
-    for (const std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+    EXPECT_EQ(result.OtherOf(a.qsos[0])->qso, 0U);
+    // 14:03: 14:00's first free line and 14:06 as near; 14:04: 14:06.
+    for (const auto& [k, expected] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 6}}) {
         ASSERT_EQ(a.qsos[k].verdict, Verdict::BustedCall) << k;
         const auto other = result.OtherOf(a.qsos[k]);
         ASSERT_TRUE(other) << k;
-        EXPECT_EQ(other->qso, 6U) << k; // 14:06, not a line of 14:00
+        EXPECT_EQ(other->qso, expected) << k;
     }
 }
 
@@ -1085,7 +1281,7 @@ INSTANTIATE_TEST_SUITE_P(
         // JO73} = 14. OK1CCC: 3 × {JO70, its own JO71} = 6. DL1DDD: 5 + 5 × {JO70, JO73} = 20.
         ActivityCase{"AsShipped",
                      [](ContestRules&) {},
-                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                     {{"OK1AAA", "confirmed confirmed incomplete confirmed out-of-period", 30, 3,
                        "SINGLE-OP", 1},
                       {"OK2BBB", "confirmed confirmed duplicate", 14, 2, "SINGLE-OP", 2},
                       {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 3},
@@ -1095,7 +1291,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActivityCase{
             "EndMinuteOutside",
             [](ContestRules& r) { r.endMinuteInside = false; },
-            {{"OK1AAA", "confirmed confirmed invalid out-of-period out-of-period", 10, 2,
+            {{"OK1AAA", "confirmed confirmed incomplete out-of-period out-of-period", 10, 2,
               "SINGLE-OP", 2},
              {"OK2BBB", "confirmed confirmed duplicate", 14, 2, "SINGLE-OP", 1},
              {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 3},
@@ -1103,7 +1299,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The own square not counted: OK1CCC 3 × {JO70} = 3; the others worked their own.
         ActivityCase{"OwnSquareNotCounted",
                      [](ContestRules& r) { r.ownSquareCounts = false; },
-                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                     {{"OK1AAA", "confirmed confirmed incomplete confirmed out-of-period", 30, 3,
                        "SINGLE-OP", 1},
                       {"OK1CCC", "confirmed not-in-log", 3, 1, "SINGLE-OP", 3},
                       {"DL1DDD", "out-of-period confirmed confirmed", 10, 1, "SINGLE-OP-DX", 1}}},
@@ -1118,19 +1314,19 @@ INSTANTIATE_TEST_SUITE_P(
         // OK1AAA's with OK3EEE stays refused, its report missing.
         ActivityCase{"NoCrossCheck",
                      [](ContestRules& r) { r.crossCheck = false; },
-                     {{"OK1AAA", "confirmed confirmed invalid confirmed out-of-period", 30, 3,
+                     {{"OK1AAA", "confirmed confirmed incomplete confirmed out-of-period", 30, 3,
                        "SINGLE-OP", 1},
                       {"OK1CCC", "confirmed confirmed", 12, 2, "SINGLE-OP", 3}}},
         // Only OK calls count: DL1DDD's QSOs with OK stations still count, OK1AAA's and
         // OK2BBB's with DL1DDD are refused: OK1AAA 2 + 3 = 5 × 2 = 10, OK2BBB 2 × 1 = 2, ranked
         // after OK1CCC's 6.
-        ActivityCase{
-            "OnlyOkCallsCount",
-            [](ContestRules& r) { r.callPrefixes = {"OK"}; },
-            {{"OK1AAA", "confirmed confirmed invalid invalid out-of-period", 10, 2, "SINGLE-OP", 1},
-             {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 2},
-             {"OK2BBB", "confirmed invalid duplicate", 2, 1, "SINGLE-OP", 3},
-             {"DL1DDD", "out-of-period confirmed confirmed", 20, 2, "SINGLE-OP-DX", 1}}}),
+        ActivityCase{"OnlyOkCallsCount",
+                     [](ContestRules& r) { r.callPrefixes = {"OK"}; },
+                     {{"OK1AAA", "confirmed confirmed incomplete invalid out-of-period", 10, 2,
+                       "SINGLE-OP", 1},
+                      {"OK1CCC", "confirmed not-in-log", 6, 2, "SINGLE-OP", 2},
+                      {"OK2BBB", "confirmed invalid duplicate", 2, 1, "SINGLE-OP", 3},
+                      {"DL1DDD", "out-of-period confirmed confirmed", 20, 2, "SINGLE-OP-DX", 1}}}),
     [](const auto& test) { return test.param.name; });
 
 TEST(ContestReport, JsonDocument) {

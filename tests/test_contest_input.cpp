@@ -832,7 +832,8 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
                              "sans journal compté dès = 3\n"
                              "portable même station = non\n"
                              "contrôle croisé = non\n"
-                             "QSO incomplets = refusés\n";
+                             "suffixes portables = /p, M, qrp, P\n"
+                             "QSO incomplets = comptés\n";
     std::string error;
     const auto rules = ParseContestRules(text, error);
     ASSERT_TRUE(rules) << error;
@@ -872,7 +873,8 @@ TEST(ContestRulesFile, EveryKeyIsRead) {
     EXPECT_EQ(rules->pointsPerRingBeyond, 2);
     EXPECT_TRUE(rules->ownSquareCounts);
     EXPECT_FALSE(rules->crossCheck);
-    EXPECT_FALSE(rules->incompleteQsosCount);
+    EXPECT_EQ(rules->portableSuffixes, (std::vector<std::string>{"P", "M", "QRP"}));
+    EXPECT_TRUE(rules->incompleteQsosCount);
 }
 
 // The TName patterns: letter case, blanks, '-', '_' and '.' aside; '*' and '?'.
@@ -1021,6 +1023,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRules{"RepeatedKey", kHead + "facteur = 1\r\nfacteur = 2\r\n",
                     "ligne 5 : clé « facteur » déjà donnée ligne 4"},
         BrokenRules{"EmptyValue", kHead + "facteur =\n", "ligne 4 : valeur vide pour « facteur »"},
+        BrokenRules{"SuffixNotLetters", kHead + "[contrôle]\nsuffixes portables = P, -M\n",
+                    "ligne 5 : suffixe attendu : des lettres ou des chiffres (P, M, QRP), lu "
+                    "« -M »"},
         BrokenRules{"UnknownBand", kHead + "[bande 77 MHz]\n",
                     "ligne 4 : bande inconnue « 77 MHz »…"},
         BrokenRules{"BandTwice", kHead + "[bande 2m]\n",

@@ -5,6 +5,7 @@
 // nothing else called wrong.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -52,8 +53,12 @@ std::ostream& operator<<(std::ostream& out, const OracleCase& c) {
 }
 
 ContestParameters Contest(std::uint64_t seed, std::int32_t logs, std::int32_t qsos,
-                          std::uint32_t ppm, std::int32_t checklogs) {
+                          std::uint32_t ppm, std::int32_t checklogs, bool nearCalls = false) {
     ContestParameters p;
+    p.nearCalls = nearCalls;
+    if (nearCalls) {
+        p.activeMinutes = 120; // every QSO in two hours: near calls share their minutes
+    }
     p.seed = seed;
     p.logs = logs;
     p.qsosPerLog = qsos;
@@ -104,6 +109,16 @@ TEST_P(ContestOracle, EveryLineGetsTheGeneratedVerdict) {
             }
             const auto& lines = expected->second.qsos;
             ASSERT_EQ(station.qsos.size(), lines.size()) << file;
+            // A clock far off is found, near what it was set to (the partners' own clocks are off
+            // by a little); the others' are within the tolerance and not reported.
+            const std::int32_t clock = expected->second.clockMinutes;
+            if (std::abs(clock) > params.toleranceMinutes) {
+                ASSERT_TRUE(station.clockOffsetMinutes) << file;
+                EXPECT_LE(std::abs(*station.clockOffsetMinutes - clock), params.clockMinutes)
+                    << file;
+            } else {
+                EXPECT_FALSE(station.clockOffsetMinutes) << file;
+            }
             for (std::size_t k = 0; k < lines.size(); ++k) {
                 const torvix::AdjudicatedQso& got = station.qsos[k];
                 const std::size_t line = log.QsoLine(k);
@@ -129,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OracleCase{"seed2", Contest(2, 60, 60, 20'000, 0)},
                     OracleCase{"seed3", Contest(3, 100, 30, 12'000, 3)},
                     // Logs of many QSOs among few stations: errors close together in time.
-                    OracleCase{"dense", Contest(4, 50, 150, 10'000, 1)}),
+                    OracleCase{"dense", Contest(4, 50, 150, 10'000, 1)},
+                    // Calls within two edits of many others, all worked in two hours.
+                    OracleCase{"nearCalls", Contest(6, 150, 60, 10'000, 2, true)}),
     [](const testing::TestParamInfo<OracleCase>& p) { return p.param.name; });
 
 // The verdict table walked: each row a code of its own and French labels, and each verdict, met
