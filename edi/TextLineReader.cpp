@@ -9,8 +9,20 @@
 
 namespace torvix {
 
+namespace {
+
+// A source smaller than a chunk, whose size is known, is read into a buffer its size (and a byte
+// to see its end): a reader is made for every load, and a few lines need no 64 KiB cleared.
+std::size_t BufferSize(const ByteSource& source, std::size_t chunkSize) {
+    const std::size_t hint = source.SizeHint();
+    const std::size_t chunk = std::max<std::size_t>(chunkSize, 1);
+    return hint == 0 ? chunk : std::min(chunk, std::max<std::size_t>(hint + 1, 256));
+}
+
+} // namespace
+
 TextLineReader::TextLineReader(ByteSource& source, std::size_t chunkSize)
-    : source_(source), buffer_(chunkSize == 0 ? 1 : chunkSize) {}
+    : source_(source), buffer_(BufferSize(source, chunkSize)) {}
 
 bool TextLineReader::Fill(std::size_t& scanFrom) {
     if (begin_ > 0) {
