@@ -1207,6 +1207,20 @@ void CheckBestDx(CheckRun& run) {
     }
 }
 
+// The stretches' tables that only the joins read, given back before the report is assembled,
+// which holds a second copy of the findings for a while: on a log of a million distinct
+// locators, their sets alone are tens of megabytes.
+void DropStretchTables(CheckRun& run) {
+    run.firstOfCall = {};
+    for (StretchResult& part : run.parts) {
+        part.locators = U64HashSet{};
+        part.locatorFlags = {};
+        for (std::vector<FirstSeen>& firsts : part.firsts) {
+            firsts = {};
+        }
+    }
+}
+
 // ---- The report in order.
 
 // Per level, the stretches' findings one after the other are in order already, and the few
@@ -1300,6 +1314,7 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     AddTallies(run);
     CheckClaimFigures(run);
     CheckBestDx(run);
+    DropStretchTables(run);
     AssembleReport(run);
     return log;
 }
