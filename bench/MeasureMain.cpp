@@ -2,6 +2,8 @@
 // torvix-measure: runs one command several times with its output sent to /dev/null and prints
 // the median wall time, the median processor time (user and system, every thread and every
 // process it waited for) and the peak resident memory, as the kernel counted them for the child.
+// With --any-status a command that ends with a nonzero status counts (the checker's exit status
+// says what it found); one killed by a signal never does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,8 @@ double Median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+bool anyStatus = false;
+
 bool RunOnce(char** command, Run& run) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
@@ -59,7 +63,8 @@ bool RunOnce(char** command, Run& run) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.peakKib = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !anyStatus) ||
+        WEXITSTATUS(status) == 127) {
         std::fprintf(stderr, "torvix-measure: %s failed (status %d)\n", command[0], status);
         return false;
     }
@@ -78,14 +83,18 @@ int main(int argc, char** argv) {
             ++first;
             break;
         }
-        if ((arg == "--runs" || arg == "--warmups") && first + 1 < argc) {
+        if (arg == "--any-status") {
+            anyStatus = true;
+        } else if ((arg == "--runs" || arg == "--warmups") && first + 1 < argc) {
             (arg == "--runs" ? runs : warmups) = std::atoi(argv[++first]);
         } else {
             break;
         }
     }
     if (first >= argc || runs < 1 || warmups < 0) {
-        std::fprintf(stderr, "Usage: torvix-measure [--runs N] [--warmups N] [--] COMMAND...\n");
+        std::fprintf(
+            stderr,
+            "Usage: torvix-measure [--runs N] [--warmups N] [--any-status] [--] COMMAND...\n");
         return 2;
     }
     char** command = argv + first;

@@ -1350,16 +1350,31 @@ void CheckBestDx(CheckRun& run) {
     }
 }
 
+// The stretches' tables that only the joins read, given back before the report is assembled,
+// which holds a second copy of the findings for a while: on a log of a million distinct
+// locators, their sets alone are tens of megabytes.
+void DropStretchTables(CheckRun& run) {
+    run.firstOfCall = {};
+    for (StretchResult& part : run.parts) {
+        part.locators = U64HashSet{};
+        part.locatorFlags = {};
+        for (std::vector<FirstSeen>& firsts : part.firsts) {
+            firsts = {};
+        }
+    }
+}
+
 // ---- The report in order.
 
 // Per level, the stretches' findings one after the other are in order already, and the few
 // others are merged into the stretch whose lines they fall among. The pieces are copied side by
-// side into their places.
+// side into their places, each stretch's findings given back once copied: the report's pages are
+// taken as they are written, so the two copies are not held whole at once.
 void AssembleReport(CheckRun& run) {
     std::vector<Finding>& findings = run.findings;
     SortFindings(findings);
     struct Piece {
-        const std::vector<Finding>* run = nullptr;
+        std::vector<Finding>* run = nullptr;
         std::span<const Finding> others;
         std::size_t at = 0; // where it goes in the report
     };
@@ -1370,7 +1385,7 @@ void AssembleReport(CheckRun& run) {
         for (std::size_t i = 0; i <= run.parts.size(); ++i) {
             // The last piece of a level takes the findings after every stretch's lines.
             const bool last = i == run.parts.size();
-            const StretchResult* part = last ? nullptr : &run.parts[i];
+            StretchResult* part = last ? nullptr : &run.parts[i];
             const std::size_t lastLine =
                 part == nullptr || part->to == part->from ? 0 : run.layout.qsos[part->to - 1].line;
             const auto first = other;
@@ -1394,6 +1409,9 @@ void AssembleReport(CheckRun& run) {
                                piece.run == nullptr ? std::span<const Finding>{} : *piece.run;
                            std::merge(stretch.begin(), stretch.end(), piece.others.begin(),
                                       piece.others.end(), report + piece.at, ComesBefore);
+                           if (piece.run != nullptr) {
+                               std::vector<Finding>().swap(*piece.run);
+                           }
                        }
                    });
     log.findingStore.Commit(all);
@@ -1441,6 +1459,7 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     AddTallies(run);
     CheckClaimFigures(run);
     CheckBestDx(run);
+    DropStretchTables(run);
     AssembleReport(run);
     return log;
 }

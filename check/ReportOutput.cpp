@@ -108,13 +108,46 @@ std::string_view LevelLabel(Level level) {
     return "note";
 }
 
+namespace {
+
+// A message template cut into its pieces: a literal text, or a named value when `value` is set.
+struct MessagePiece {
+    std::string_view literal;
+    const NamedValue* value = nullptr;
+};
+
+// Every row's two templates cut once, by rule and form: a report of a million findings would
+// otherwise read its templates a million times.
+const std::vector<MessagePiece>& PiecesOf(const Finding& f) {
+    static const std::vector<std::array<std::vector<MessagePiece>, 2>> kPieces = [] {
+        std::vector<std::array<std::vector<MessagePiece>, 2>> pieces(RuleTable().size());
+        for (const RuleInfo& row : RuleTable()) {
+            for (std::size_t form = 0; form < 2; ++form) {
+                std::vector<MessagePiece>& out = pieces[static_cast<std::size_t>(row.rule)][form];
+                ForEachPiece(
+                    form == 1 ? row.otherMessage : row.message,
+                    [&out](std::string_view literal) { out.push_back({literal}); },
+                    [&out](const NamedValue& v) {
+                        out.push_back({{}, &v});
+                    });
+            }
+        }
+        return pieces;
+    }();
+    return kPieces[static_cast<std::size_t>(f.rule)][f.otherForm ? 1 : 0];
+}
+
+} // namespace
+
 std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage page) {
-    const RuleInfo& row = InfoOf(f.rule);
-    const std::string_view text = f.otherForm ? row.otherMessage : row.message;
     std::string out;
-    ForEachPiece(
-        text, [&out](std::string_view literal) { out.append(literal); },
-        [&](const NamedValue& v) { AppendValue(out, v, f, log, page); });
+    for (const MessagePiece& piece : PiecesOf(f)) {
+        if (piece.value == nullptr) {
+            out.append(piece.literal);
+        } else {
+            AppendValue(out, *piece.value, f, log, page);
+        }
+    }
     return out;
 }
 

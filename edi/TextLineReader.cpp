@@ -6,24 +6,41 @@
 
 #include "util/Ascii.h"
 #include "util/ByteScan.h"
+#include "util/Portable.h"
 
 namespace torvix {
 
+namespace {
+
+// A source smaller than a chunk, whose size is known, is read into a buffer its size (and a byte
+// to see its end): a reader is made for every load, and a few lines need no 64 KiB cleared.
+std::size_t BufferSize(const ByteSource& source, std::size_t chunkSize) {
+    const std::size_t hint = source.SizeHint();
+    const std::size_t chunk = std::max<std::size_t>(chunkSize, 1);
+    return hint == 0 ? chunk : std::min(chunk, std::max<std::size_t>(hint + 1, 256));
+}
+
+} // namespace
+
 TextLineReader::TextLineReader(ByteSource& source, std::size_t chunkSize)
-    : source_(source), buffer_(chunkSize == 0 ? 1 : chunkSize) {}
+    : source_(source), capacity_(BufferSize(source, chunkSize)) {
+    buffer_ = MakeUniqueForOverwrite<char>(capacity_);
+}
 
 bool TextLineReader::Fill(std::size_t& scanFrom) {
     if (begin_ > 0) {
-        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
-                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        std::copy(buffer_.get() + begin_, buffer_.get() + end_, buffer_.get());
         end_ -= begin_;
         scanFrom -= begin_;
         begin_ = 0;
     }
-    if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2); // a line longer than the buffer: keep it whole
+    if (end_ == capacity_) { // a line longer than the buffer: keep it whole
+        std::unique_ptr<char[]> bigger = MakeUniqueForOverwrite<char>(capacity_ * 2);
+        std::copy(buffer_.get(), buffer_.get() + end_, bigger.get());
+        buffer_ = std::move(bigger);
+        capacity_ *= 2;
     }
-    const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t got = source_.Read(buffer_.get() + end_, capacity_ - end_);
     end_ += got;
     return got > 0;
 }
@@ -38,7 +55,7 @@ bool TextLineReader::NextLineStartingWith(char first, std::string_view& line) {
             }
             scanFrom = std::max(scanFrom, begin_);
         }
-        const char* base = buffer_.data();
+        const char* base = buffer_.get();
         const char* hit = scan::FindByteOrCtrlZ(base + scanFrom, base + end_, first);
         if (hit != base + end_) {
             if (*hit == kCtrlZ) {
@@ -78,7 +95,7 @@ bool TextLineReader::TakeRest(std::string_view& rest, bool& skipLf) {
     if (ended_) {
         return false;
     }
-    rest = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    rest = std::string_view(buffer_.get() + begin_, end_ - begin_);
     skipLf = skipLf_;
     ended_ = true;
     begin_ = end_;
@@ -98,7 +115,7 @@ bool TextLineReader::NextLine(std::string_view& line) {
             }
             scanFrom = begin_;
         }
-        const char* base = buffer_.data();
+        const char* base = buffer_.get();
         const char* hit = scan::FindLineEnd(base + scanFrom, base + end_);
         if (hit != base + end_) {
             const auto at = static_cast<std::size_t>(hit - base);
@@ -117,7 +134,7 @@ bool TextLineReader::NextLine(std::string_view& line) {
             if (begin_ == end_) {
                 return false;
             }
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+            line = std::string_view(buffer_.get() + begin_, end_ - begin_);
             begin_ = end_;
             return true;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,9 @@ private:
     bool Fill(std::size_t& scanFrom);
 
     ByteSource& source_;
-    std::vector<char> buffer_;
+    // Left uninitialised: only the bytes read are ever looked at.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t begin_ = 0; // first byte of the line in progress
     std::size_t end_ = 0;   // one past the last byte read
     bool ended_ = false;    // no line is left

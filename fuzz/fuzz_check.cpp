@@ -2,7 +2,7 @@
 // Fuzz target for the log checker: any bytes as a log, read as it really is and checked; the
 // layout, the report's order, its forms and the code page decision checked against their rules,
 // and the same report whatever the split into stretches, the line ends or the load it is made in
-// (one of these three per input, picked from its bytes).
+// (one of these, or the report's forms, per input, picked from its bytes).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -122,21 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(Inside(f.text, log.Bytes()));
     }
 
-    // Shown in the code page decided for the file, the report is valid UTF-8, as JSON and as text.
+    // The code page read in pieces of any size is the one read whole.
     const torvix::CodePageDecision decision =
         torvix::DecideCodePage(bytes, std::nullopt, torvix::CodePage::Windows1252);
-    std::string json, text;
-    {
-        torvix::OutputBuffer out(torvix::AppendTo(json));
-        torvix::JsonWriter writer(out);
-        torvix::WriteReportJson(writer, log, decision.page);
-        torvix::OutputBuffer lines(torvix::AppendTo(text));
-        torvix::WriteReportText(lines, log, decision.page);
-    }
-    TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(json) && torvix::fuzz::IsValidUtf8(text));
-    TORVIX_FUZZ_CHECK(json.front() == '{' && json.back() == '}');
-
-    // The code page read in pieces of any size is the one read whole.
     torvix::CodePageSniffer sniffer;
     const std::size_t piece = torvix::fuzz::ShortReadSize(bytes);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
@@ -145,10 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TORVIX_FUZZ_CHECK(sniffer.Decide(std::nullopt, torvix::CodePage::Windows1252).page ==
                       decision.page);
 
-    // At most one more check of the same log per input, picked from its bytes, as each costs more
-    // than all of the above: any split into stretches gives the same report; LF line ends give it
-    // too, but the note on line ends; and the check a load makes for the map page, which sees the
-    // whole file. Half of the inputs get none, so that the fuzzer moves on fast.
+    // One more step per input, picked from its bytes, as each costs about as much as all of the
+    // above: any split into stretches gives the same report; LF line ends give it too, but the
+    // note on line ends; the check a load makes for the map page, which sees the whole file; or,
+    // for the other inputs, the report's two forms. One at a time, so that the fuzzer moves on
+    // fast.
     const std::uint64_t pick = torvix::fuzz::Pick(bytes);
     switch (pick % 16) {
     case 0:
@@ -186,8 +175,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(torvix::MapPageJson(program)));
         break;
     }
-    default:
+    default: {
+        // Shown in the code page decided for the file, the report is valid UTF-8, as JSON and as
+        // text.
+        std::string json, text;
+        {
+            torvix::OutputBuffer out(torvix::AppendTo(json));
+            torvix::JsonWriter writer(out);
+            torvix::WriteReportJson(writer, log, decision.page);
+            torvix::OutputBuffer lines(torvix::AppendTo(text));
+            torvix::WriteReportText(lines, log, decision.page);
+        }
+        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(json) && torvix::fuzz::IsValidUtf8(text));
+        TORVIX_FUZZ_CHECK(json.front() == '{' && json.back() == '}');
         break;
+    }
     }
     return 0;
 }

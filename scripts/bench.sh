@@ -77,9 +77,11 @@ done
 cpuSets=(all)
 [ "$(nproc)" -gt 2 ] && cpuSets+=(two)
 declare -A cpuCount=([all]="$(nproc)" [two]=2)
-commands=(stats wc pipeline)
+commands=(stats checkCsv checkJson wc pipeline)
 declare -A label=(
     [stats]='`torvix-stats --json FILE`'
+    [checkCsv]='`torvix-stats check --csv FILE`'
+    [checkJson]='`torvix-stats check --json FILE`'
     [wc]='`wc -l FILE`'
     [pipeline]="\`cut -d';' -f10 FILE \\| LC_ALL=C sort -u\`"
 )
@@ -87,9 +89,13 @@ measureOnce() { # mode, CPU set, command
     local pin=()
     [ "$2" = two ] && pin=(taskset -c "0,1")
     local measure=("${pin[@]}" "$bin/bench/torvix-measure" --runs 1 --warmups 0 --)
+    # The checker's exit status tells what it found: any status counts but a signal's.
+    local check=("${pin[@]}" "$bin/bench/torvix-measure" --runs 1 --warmups 0 --any-status --)
     local file="${log[$1]}"
     case "$3" in
     stats) "${measure[@]}" "$bin/cli/torvix-stats" --json "$file" ;;
+    checkCsv) "${check[@]}" "$bin/cli/torvix-stats" check --csv "$file" ;;
+    checkJson) "${check[@]}" "$bin/cli/torvix-stats" check --json "$file" ;;
     wc) "${measure[@]}" wc -l "$file" ;;
     pipeline) "${measure[@]}" sh -c "cut -d';' -f10 \"\$1\" | LC_ALL=C sort -u" sh "$file" ;;
     esac
@@ -126,7 +132,9 @@ done
 # torvix-stats against the others, and its memory against the file: mode, CPU set.
 timesWc() { calc '%.2f' "${med[$1 $2 stats]} / ${med[$1 $2 wc]}"; }
 pipeOverStats() { calc '%.2f' "${med[$1 $2 pipeline]} / ${med[$1 $2 stats]}"; }
-memoryOverFile() { calc '%.2f' "${peak[$1 $2 stats]} * 1024 / ${bytes[$1]}"; }
+memoryOverFile() { calc '%.2f' "${peak[$1 $2 ${3:-stats}]} * 1024 / ${bytes[$1]}"; }
+# A command's time against the default command's: mode, CPU set, command.
+overStats() { calc '%.2f' "${med[$1 $2 $3]} / ${med[$1 $2 stats]}"; }
 
 # The window, through the seam its tests use, on realistic logs.
 haveWindow=0
@@ -322,9 +330,22 @@ goal() { # text, measured, condition
 }
 for cpus in "${cpuSets[@]}"; do
     n="${cpuCount[$cpus]}"
-    within=$([ "$cpus" = all ] && echo 5 || echo 10)
+    within=$([ "$cpus" = all ] && echo 3 || echo 8)
     r="$(timesWc realistic "$cpus")"
     goal "realistic, $n CPUs: torvix-stats within ${within}x wc -l" "${r}x" "$r <= $within"
+done
+for cpus in "${cpuSets[@]}"; do
+    r="$(timesWc worst "$cpus")"
+    goal "worst, ${cpuCount[$cpus]} CPUs: torvix-stats within 10x wc -l" "${r}x" "$r <= 10"
+done
+for mode in "${modes[@]}"; do
+    for cpus in "${cpuSets[@]}"; do
+        n="${cpuCount[$cpus]}"
+        r="$(overStats "$mode" "$cpus" checkCsv)"
+        goal "$mode, $n CPUs: check --csv within 1.5x torvix-stats" "${r}x" "$r <= 1.5"
+        r="$(overStats "$mode" "$cpus" checkJson)"
+        goal "$mode, $n CPUs: check --json within 2.5x torvix-stats" "${r}x" "$r <= 2.5"
+    done
 done
 for cpus in "${cpuSets[@]}"; do
     r="$(pipeOverStats realistic "$cpus")"
@@ -333,7 +354,15 @@ for cpus in "${cpuSets[@]}"; do
 done
 for cpus in "${cpuSets[@]}"; do
     r="$(memoryOverFile realistic "$cpus")"
-    goal "realistic, ${cpuCount[$cpus]} CPUs: peak memory at most 1.2x the file" "${r}x" "$r <= 1.2"
+    goal "realistic, ${cpuCount[$cpus]} CPUs: peak memory at most 0.5x the file" "${r}x" "$r <= 0.5"
+done
+for mode in "${modes[@]}"; do
+    limit=$([ "$mode" = realistic ] && echo 1.5 || echo 3)
+    for cpus in "${cpuSets[@]}"; do
+        r="$(memoryOverFile "$mode" "$cpus" checkJson)"
+        goal "$mode, ${cpuCount[$cpus]} CPUs: check --json's peak memory at most ${limit}x the file" \
+            "${r}x" "$r <= $limit"
+    done
 done
 for cpus in "${cpuSets[@]}"; do
     r="$(pipeOverStats worst "$cpus")"
@@ -341,7 +370,7 @@ for cpus in "${cpuSets[@]}"; do
 done
 for cpus in "${cpuSets[@]}"; do
     r="$(memoryOverFile worst "$cpus")"
-    goal "worst, ${cpuCount[$cpus]} CPUs: peak memory at most 3x the file" "${r}x" "$r <= 3"
+    goal "worst, ${cpuCount[$cpus]} CPUs: peak memory at most 1.5x the file" "${r}x" "$r <= 1.5"
 done
 goal "every step fits N or N log N" "$((${#steps[@]} - badFits)) of ${#steps[@]}" \
     "${#steps[@]} > 0 && $badFits == 0"

@@ -26,6 +26,10 @@ constexpr std::size_t kSquareSlots = 18 * 18 * 100;
 constexpr std::size_t kSubsquares = 24 * 24; // 576 bits: nine words per square
 constexpr std::size_t kLocatorWords = kSquareSlots * kSubsquares / 64;
 constexpr std::int64_t kNever = INT64_MAX;
+// Below this many lines a stretch, or a log, keeps the squares and locators it meets in small
+// tables sized to it, not in tables of every square and locator: a log of a few lines then neither
+// clears nor walks the 2.3 MB of every locator's bit.
+constexpr std::size_t kSmallLines = 4096;
 // A million distances of up to 20,016 km (half the globe) in units of 2^-28 km stay below 2^63.
 constexpr int kKmFraction = 28;
 
@@ -51,12 +55,108 @@ struct Sector {
     Far best;
 };
 
+struct SquareFigures {
+    std::int64_t qsos = 0;
+    std::int64_t first = kNever; // the time of its first QSO
+};
+
+// The figures of the squares met, by square slot: in a table of every square for many lines, in a
+// small hash table of the squares met for few.
+class SquareTable {
+public:
+    // Room for the squares of `lines` QSO lines.
+    void Reset(std::size_t lines) {
+        dense_.clear();
+        slotOf_.clear();
+        met_.clear();
+        if (lines >= kSmallLines) {
+            dense_.assign(kSquareSlots, SquareFigures{});
+            return;
+        }
+        const std::size_t wanted = std::max<std::size_t>(16, 2 * lines);
+        bits_ = static_cast<unsigned>(std::bit_width(wanted - 1));
+        slotOf_.assign(std::size_t{1} << bits_, 0);
+        met_.reserve(lines);
+    }
+
+    SquareFigures& At(std::size_t slot) {
+        if (!dense_.empty()) {
+            return dense_[slot];
+        }
+        std::uint32_t& place = PlaceOf(slot);
+        if (place == 0) {
+            met_.emplace_back(static_cast<std::uint32_t>(slot), SquareFigures{});
+            place = static_cast<std::uint32_t>(met_.size());
+            if (2 * met_.size() > slotOf_.size()) { // more squares than it was sized for
+                Rehash(bits_ + 1);
+            }
+            return met_.back().second;
+        }
+        return met_[place - 1].second;
+    }
+
+    // Calls `f(slot, figures)` for every square met, in slot order.
+    template <typename F> void ForEachInOrder(F&& f) const {
+        if (!dense_.empty()) {
+            for (std::size_t slot = 0; slot < kSquareSlots; ++slot) {
+                if (dense_[slot].qsos != 0) {
+                    f(slot, dense_[slot]);
+                }
+            }
+            return;
+        }
+        std::vector<std::pair<std::uint32_t, SquareFigures>> sorted = met_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [slot, figures] : sorted) {
+            f(slot, figures);
+        }
+    }
+
+    // Calls `f(slot, figures)` for every square met, in any order.
+    template <typename F> void ForEach(F&& f) const {
+        if (!dense_.empty()) {
+            ForEachInOrder(f);
+            return;
+        }
+        for (const auto& [slot, figures] : met_) {
+            f(slot, figures);
+        }
+    }
+
+private:
+    // The entry of `slot` in slotOf_: its place in met_ plus one, or 0 where it goes.
+    std::uint32_t& PlaceOf(std::size_t slot) {
+        const std::size_t mask = slotOf_.size() - 1;
+        // Fibonacci hashing: the top bits of the slot times 2^32 over the golden ratio.
+        for (std::size_t i = (static_cast<std::uint32_t>(slot) * 2654435769U) >> (32 - bits_);;
+             i = (i + 1) & mask) {
+            if (slotOf_[i] == 0 || met_[slotOf_[i] - 1].first == slot) {
+                return slotOf_[i];
+            }
+        }
+    }
+
+    void Rehash(unsigned bits) {
+        bits_ = bits;
+        slotOf_.assign(std::size_t{1} << bits_, 0);
+        for (std::size_t k = 0; k < met_.size(); ++k) {
+            PlaceOf(met_[k].first) = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+
+    std::vector<SquareFigures> dense_;  // by slot, for many lines
+    std::vector<std::uint32_t> slotOf_; // for few: 0 for free, else the place in met_ plus one
+    std::vector<std::pair<std::uint32_t, SquareFigures>> met_; // the squares met, by first QSO
+    unsigned bits_ = 0;                                        // slotOf_ holds 2^bits_ entries
+};
+
 // What one stretch adds up.
 struct StretchOut {
     std::int64_t duplicates = 0, invalid = 0, counted = 0, points = 0;
     std::int64_t kmFixed = 0; // the sum of the distances in units of 2^-28 km: exact in any split
-    std::vector<std::int64_t> squareQsos, squareFirst; // by square slot
-    std::vector<std::int64_t> countries;               // by country index
+    SquareTable squares;
+    std::vector<std::int64_t> countries; // by country index
     std::array<std::int64_t, 12> modes{};
     std::map<std::string_view, std::int64_t> otherModes;
     std::array<Sector, 16> rose{};
@@ -117,9 +217,12 @@ void KeepFarthest(std::vector<Far>& farthest, const Far& qso) {
 class StretchReader {
 public:
     StretchReader(const StatisticsInput& input, bool countries, StretchOut& out, Timed* timed,
-                  double* km)
+                  double* km, std::size_t lines)
         : lines_(input.NewReader()), countries_(countries),
-          bearing_(input.Station().value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km) {}
+          bearing_(input.Station().value_or(LatLon{0, 0})), out_(out), timed_(timed), km_(km),
+          sectorBits_(static_cast<unsigned>(
+              std::bit_width(std::clamp<std::size_t>(2 * lines, 16, kSectorSlots) - 1))),
+          sectors_(std::size_t{1} << sectorBits_) {}
 
     void Read(std::size_t index);
 
@@ -132,13 +235,16 @@ private:
     StretchOut& out_;
     Timed* timed_; // the stretch's counted QSOs, in file order
     double* km_;
-    // The rose sectors of the locators met last: a locator index plus one, its sector.
-    std::array<std::pair<std::uint32_t, std::uint8_t>, 16384> sectors_{};
+    // The rose sectors of the locators met last: a locator index plus one, its sector; at most
+    // kSectorSlots, fewer for a stretch of few lines.
+    static constexpr std::size_t kSectorSlots = 16384;
+    unsigned sectorBits_;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> sectors_;
 };
 
 std::size_t StretchReader::SectorOf(std::string_view locator, std::uint32_t locatorIndex) {
-    // Fibonacci hashing: the top 14 bits of the index times 2^32 over the golden ratio.
-    auto& cached = sectors_[(locatorIndex * 2654435769U) >> 18];
+    // Fibonacci hashing: the top bits of the index times 2^32 over the golden ratio.
+    auto& cached = sectors_[(locatorIndex * 2654435769U) >> (32 - sectorBits_)];
     if (cached.first != locatorIndex + 1) {
         out_.locators.push_back(locatorIndex); // met in the stretch, maybe again
         cached = {locatorIndex + 1,
@@ -166,8 +272,9 @@ void StretchReader::Read(std::size_t index) {
     out_.points += points;
 
     const std::size_t square = SquareSlotOf(qso.locator);
-    ++out_.squareQsos[square];
-    out_.squareFirst[square] = std::min(out_.squareFirst[square], t);
+    SquareFigures& figures = out_.squares.At(square);
+    ++figures.qsos;
+    figures.first = std::min(figures.first, t);
     const auto locatorIndex =
         static_cast<std::uint32_t>(square * kSubsquares + SubsquareOf(qso.locator));
     const auto kmBin = static_cast<std::size_t>(qso.km);
@@ -275,8 +382,11 @@ struct Joined {
     std::int64_t duplicates = 0, invalid = 0, points = 0, kmFixed = 0;
     std::unique_ptr<Timed[]> timed;
     std::unique_ptr<double[]> km;
-    std::vector<std::int64_t> squareQsos, squareFirst;
-    std::vector<std::uint64_t> locatorBits; // the locators met, by square and subsquare
+    SquareTable squares;
+    // The locators met (squares times 576 plus subsquare): bits by square and subsquare for many
+    // lines; for few, the list of them, sorted and made distinct once joined.
+    std::vector<std::uint64_t> locatorBits;
+    std::vector<std::uint32_t> locatorList;
     std::vector<std::int64_t> countryQsos;
     std::array<std::int64_t, 12> modeQsos{};
     std::map<std::string_view, std::int64_t> otherModes;
@@ -298,10 +408,11 @@ void Join(Joined& all, StretchOut& out, std::size_t first) {
     all.invalid += out.invalid;
     all.points += out.points;
     all.kmFixed += out.kmFixed;
-    for (std::size_t q = 0; q < kSquareSlots; ++q) {
-        all.squareQsos[q] += out.squareQsos[q];
-        all.squareFirst[q] = std::min(all.squareFirst[q], out.squareFirst[q]);
-    }
+    out.squares.ForEach([&all](std::size_t slot, const SquareFigures& figures) {
+        SquareFigures& joined = all.squares.At(slot);
+        joined.qsos += figures.qsos;
+        joined.first = std::min(joined.first, figures.first);
+    });
     for (std::size_t c = 0; c < all.countryQsos.size(); ++c) {
         all.countryQsos[c] += out.countries[c];
     }
@@ -333,8 +444,12 @@ void Join(Joined& all, StretchOut& out, std::size_t first) {
     for (std::size_t b = 0; b < out.kmBins.size(); ++b) {
         all.kmBins[b] += out.kmBins[b];
     }
-    for (const std::uint32_t locator : out.locators) {
-        all.locatorBits[locator / 64] |= std::uint64_t{1} << (locator % 64);
+    if (all.locatorBits.empty()) {
+        all.locatorList.insert(all.locatorList.end(), out.locators.begin(), out.locators.end());
+    } else {
+        for (const std::uint32_t locator : out.locators) {
+            all.locatorBits[locator / 64] |= std::uint64_t{1} << (locator % 64);
+        }
     }
     out = {};
 }
@@ -346,20 +461,23 @@ Joined ReadLines(const StatisticsInput& input, std::size_t countries) {
     Joined all;
     all.timed = MakeUniqueForOverwrite<Timed>(lines);
     all.km = MakeUniqueForOverwrite<double>(lines);
-    all.locatorBits.resize(lines == 0 ? 0 : kLocatorWords);
-    all.squareQsos.resize(kSquareSlots);
-    all.squareFirst.resize(kSquareSlots, kNever);
+    if (lines >= kSmallLines) {
+        all.locatorBits.resize(kLocatorWords);
+    }
+    all.squares.Reset(lines);
     all.countryQsos.resize(countries);
     const std::size_t stretchCount = StretchCount(lines, std::size_t{1} << 15);
     std::vector<StretchOut> stretches(stretchCount);
     // Their memory is taken here: large blocks taken and given back by threads side by side would
     // make them wait on one another.
+    const std::size_t perStretch = lines / stretchCount + 1;
     for (StretchOut& out : stretches) {
-        out.squareQsos.assign(kSquareSlots, 0);
-        out.squareFirst.assign(kSquareSlots, kNever);
+        out.squares.Reset(perStretch);
         out.countries.assign(countries, 0);
-        out.locators.reserve(lines / stretchCount + 1);
-        out.kmBins.reserve(20'100); // whole km up to half the globe (20,016 km)
+        out.locators.reserve(perStretch);
+        if (perStretch >= kSmallLines) {
+            out.kmBins.reserve(20'100); // whole km up to half the globe (20,016 km)
+        }
         out.bands.reserve(201);
         out.farthest.reserve(kBestDxCount + 1);
     }
@@ -367,7 +485,7 @@ Joined ReadLines(const StatisticsInput& input, std::size_t countries) {
     ForEachStretch(lines, stretchCount, [&](std::size_t i, std::size_t from, std::size_t to) {
         firsts[i] = from;
         StretchReader reader(input, countries != 0, stretches[i], all.timed.get() + from,
-                             all.km.get() + from);
+                             all.km.get() + from, to - from);
         for (std::size_t k = from; k < to; ++k) {
             reader.Read(k);
         }
@@ -375,6 +493,9 @@ Joined ReadLines(const StatisticsInput& input, std::size_t countries) {
     for (std::size_t i = 0; i < stretchCount; ++i) {
         Join(all, stretches[i], firsts[i]);
     }
+    std::sort(all.locatorList.begin(), all.locatorList.end());
+    all.locatorList.erase(std::unique(all.locatorList.begin(), all.locatorList.end()),
+                          all.locatorList.end());
     return all;
 }
 
@@ -431,15 +552,20 @@ void Distances(LogStatistics& s, const Joined& all, ShownQsos& shown) {
 }
 
 void Squares(LogStatistics& s, const Joined& all) {
-    for (std::size_t slot = 0; slot < kSquareSlots; ++slot) {
-        if (all.squareQsos[slot] != 0) {
-            std::int64_t distinct = 0;
+    auto listed = all.locatorList.cbegin(); // in slot order, as the squares are
+    all.squares.ForEachInOrder([&](std::size_t slot, const SquareFigures& figures) {
+        std::int64_t distinct = 0;
+        if (!all.locatorBits.empty()) {
             for (std::size_t w = 0; w < kSubsquares / 64; ++w) {
                 distinct += std::popcount(all.locatorBits[slot * (kSubsquares / 64) + w]);
             }
-            s.squares.push_back(SquareCount{SquareName(slot), all.squareQsos[slot], distinct});
+        } else {
+            for (; listed != all.locatorList.cend() && *listed / kSubsquares <= slot; ++listed) {
+                ++distinct;
+            }
         }
-    }
+        s.squares.push_back(SquareCount{SquareName(slot), figures.qsos, distinct});
+    });
 }
 
 void Countries(LogStatistics& s, const Joined& all, const StatisticsInput& input) {
@@ -495,16 +621,17 @@ void Activity(LogStatistics& s, const Timed* qsos, std::size_t counted) {
 
 // Each hour's score and squares worked by its end: each square counted in the hour of its first
 // QSO; and the times of those first QSOs.
-void RunningTotals(LogStatistics& s, const std::vector<std::int64_t>& squareFirst) {
-    for (const std::int64_t first : squareFirst) {
-        if (first != kNever) {
-            s.squareTimes.push_back(first);
-            const auto hour = std::lower_bound(
-                s.hours.begin(), s.hours.end(), FloorTo(first, 3600),
-                [](const ActivitySlot& slot, std::int64_t t) { return slot.t < t; });
-            ++hour->squares;
+void RunningTotals(LogStatistics& s, const SquareTable& squares) {
+    squares.ForEach([&s](std::size_t, const SquareFigures& figures) {
+        if (figures.first == kNever) {
+            return; // no timed QSO: in no hour
         }
-    }
+        s.squareTimes.push_back(figures.first);
+        const auto hour =
+            std::lower_bound(s.hours.begin(), s.hours.end(), FloorTo(figures.first, 3600),
+                             [](const ActivitySlot& slot, std::int64_t t) { return slot.t < t; });
+        ++hour->squares;
+    });
     std::sort(s.squareTimes.begin(), s.squareTimes.end());
     std::int64_t squaresSoFar = 0, score = 0;
     for (ActivitySlot& hour : s.hours) {
@@ -581,7 +708,7 @@ LogStatistics ComputeLogStatistics(const StatisticsInput& input) {
         std::stable_sort(qsos, qsos + all.counted, byTime);
     }
     Activity(s, qsos, all.counted);
-    RunningTotals(s, all.squareFirst);
+    RunningTotals(s, all.squares);
     s.best60 = Best60(qsos, all.counted);
     return s;
 }

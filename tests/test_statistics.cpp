@@ -3,7 +3,10 @@
 // bearings and the rose, squares, countries and modes, what is left out, and their JSON.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sched.h>
@@ -518,6 +521,52 @@ TEST(LogStatistics, OneThreadAndManyGiveTheSameFigures) {
     EXPECT_GT(many.invalid, 0);
     EXPECT_FALSE(many.breaks.empty());
     EXPECT_EQ(many.modes.back().written, "Z");
+}
+
+// Squares and their distinct locators counted over many squares, on logs either side of the
+// size from which every square's and locator's table is used instead of small ones, against a
+// count made here.
+TEST(LogStatistics, SquaresOfSmallAndLargeLogs) {
+    for (const std::size_t size :
+         {std::size_t{40}, std::size_t{4095}, std::size_t{4096}, std::size_t{70'000}}) {
+        SCOPED_TRACE(size);
+        std::vector<std::string> lines;
+        std::map<std::string, std::pair<std::int64_t, std::set<std::string>>> expected;
+        for (std::size_t k = 0; k < size; ++k) {
+            // 400 squares from JA00 on, six subsquares each, met again and again; every line
+            // counts (a call of its own, no duplicate).
+            const std::size_t square = k * 7919 % 400, sub = k / 400 % 6;
+            std::string locator = "J";
+            locator += static_cast<char>('A' + square / 100 % 18);
+            locator += static_cast<char>('0' + square / 10 % 10);
+            locator += static_cast<char>('0' + square % 10);
+            locator += static_cast<char>('a' + sub);
+            locator += static_cast<char>('A' + sub * 3);
+            char time[24];
+            std::snprintf(time, sizeof time, "250906;%02zu%02zu", k / 60 % 24, k % 60);
+            lines.push_back(std::string(time) + ";F" + std::to_string(k) + "A;1;59;001;59;001;;" +
+                            locator + ";1;;;;");
+            std::string name = locator.substr(0, 4);
+            std::string six = locator;
+            for (char& c : six) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            ++expected[name].first;
+            expected[name].second.insert(six);
+        }
+        const LogStatistics s =
+            ComputeLogStatistics(Check(Log("JN18DQ", lines)), &FixtureReferences());
+        ASSERT_EQ(s.counted, static_cast<std::int64_t>(size));
+        std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> got, want;
+        for (const SquareCount& square : s.squares) {
+            got.emplace_back(square.name, square.qsos, square.locators);
+        }
+        for (const auto& [name, figures] : expected) {
+            want.emplace_back(name, figures.first,
+                              static_cast<std::int64_t>(figures.second.size()));
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST(StatisticsJson, TheDocumentsShape) {

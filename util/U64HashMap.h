@@ -17,10 +17,12 @@ struct NoValue {};
 
 template <typename Value> class U64HashMap {
 public:
-    explicit U64HashMap(std::size_t slots = 1024) { Clear(slots); }
+    // A few slots to start with: a table is made for every stretch of a log, and most hold a
+    // few keys; one that fills up doubles.
+    explicit U64HashMap(std::size_t slots = 16) { Clear(slots); }
 
     // Empties the table, keeping `slots` (a power of two) to start with.
-    void Clear(std::size_t slots = 1024) {
+    void Clear(std::size_t slots = 16) {
         slots_.assign(slots, Slot{});
         used_ = 0;
     }
