@@ -193,7 +193,8 @@ LogLayout ReadLogLayout(std::string_view bytes) {
         layout.otherSections.insert(layout.otherSections.begin(), layout.leadingSection);
         layout.leadingSection = {};
     }
-    layout.lineCount = lineNumber;
+    // A file of a byte order mark alone still has its first line, where the mark is reported.
+    layout.lineCount = std::max<std::size_t>(lineNumber, layout.byteOrderMark ? 1 : 0);
     return layout;
 }
 
