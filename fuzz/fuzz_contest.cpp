@@ -110,21 +110,27 @@ void CheckInvariants(const torvix::ContestInput& input, const std::vector<std::s
         }
     }
     TORVIX_FUZZ_CHECK(seen.size() == pieces.size());
-    // The groups cover the logs in order, each log of its group's band and date.
+    // The groups cover the logs in order, each log of its group's band and contest day; a log
+    // whose TDate gives another day is marked so.
+    std::vector<std::string_view> dayOf(input.logs.size());
     std::size_t next = 0;
     for (const torvix::BandGroup& group : input.groups) {
         TORVIX_FUZZ_CHECK(!group.logs.empty());
         for (const std::size_t i : group.logs) {
             TORVIX_FUZZ_CHECK(i == next++);
-            TORVIX_FUZZ_CHECK(input.logs[i].band == group.band && input.logs[i].date == group.date);
+            const torvix::ContestLog& log = input.logs[i];
+            TORVIX_FUZZ_CHECK(log.band == group.band);
+            TORVIX_FUZZ_CHECK(log.dateDiffers == (!log.date.empty() && log.date != group.date));
+            dayOf[i] = group.date;
         }
     }
     TORVIX_FUZZ_CHECK(next == input.logs.size());
     for (std::size_t i = 1; i < input.logs.size(); ++i) {
         const torvix::ContestLog& a = input.logs[i - 1];
         const torvix::ContestLog& b = input.logs[i];
-        TORVIX_FUZZ_CHECK(std::forward_as_tuple(torvix::BandOrder(a.band), a.band, a.date, a.call) <
-                          std::forward_as_tuple(torvix::BandOrder(b.band), b.band, b.date, b.call));
+        TORVIX_FUZZ_CHECK(
+            std::forward_as_tuple(torvix::BandOrder(a.band), a.band, dayOf[i - 1], a.call) <
+            std::forward_as_tuple(torvix::BandOrder(b.band), b.band, dayOf[i], b.call));
     }
 }
 
