@@ -115,7 +115,8 @@ struct Context {
     std::int64_t bandMultiplier = 1; // CQSOs's M
     std::string ownCall{};           // PCall as one station (StationCall), upper case
     bool activeCalls = false;        // look the calls up in the list of active calls
-    // By shares of the keys (ShareOf): call key -> its first QSO line's index plus one.
+    // By shares of the keys (ShareOf): call key -> the index plus one of its first QSO line in
+    // the period, or, with kOutsideFirst set, of its first line when all fall outside it.
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
@@ -127,6 +128,14 @@ struct Context {
     std::uint32_t homeSquare = 0; // SquareIndex plus one; 0 when PWWLo is no square
     std::optional<std::int64_t> periodStart{}, periodEnd{};
 };
+
+// Marks a first line of a call that falls outside the period (Context::firstOfCall).
+constexpr std::uint32_t kOutsideFirst = 1U << 31;
+
+// Whether a QSO at `stamp` (minutes from 2000) falls outside the rules' period, when they give one.
+bool OutsidePeriod(const Context& c, std::int64_t stamp) {
+    return c.periodStart && (stamp < *c.periodStart || stamp >= *c.periodEnd);
+}
 
 // The day of a QSO's YYMMDD date, in the contest's century.
 std::optional<std::int32_t> QsoDay(std::string_view yymmdd, int century) {
@@ -260,8 +269,9 @@ struct LineFacts {
     std::uint32_t index = 0; // in the layout's QSO lines
     std::size_t line = 0;
     std::string_view call, exchange, locator;
-    bool error = false; // the call is ERROR
-    bool own = false;   // the station's own call (PCall), portable or not
+    bool error = false;   // the call is ERROR
+    bool own = false;     // the station's own call (PCall), portable or not
+    bool outside = false; // outside the rules' period: it neither counts nor makes a duplicate
     CallFacts facts;
     bool worked = false; // an earlier QSO line has this call
     bool firstOfCall = false;
@@ -277,10 +287,10 @@ struct LineFacts {
     bool badPoints = false;
 };
 
-// Whether a QSO line counts: a call that is neither ERROR, nor empty, nor the station's own, nor
-// worked before.
+// Whether a QSO line counts: in the period, with a call that is neither ERROR, nor empty, nor the
+// station's own, nor worked before in the period.
 bool Counts(const LineFacts& l) {
-    return !l.error && !l.call.empty() && !l.own && !l.worked;
+    return !l.error && !l.call.empty() && !l.own && !l.worked && !l.outside;
 }
 
 class StretchChecker {
@@ -295,7 +305,7 @@ private:
     void CheckLine(std::uint32_t index);
     void TallyLine(const QsoLineSpan& span, std::string_view text, const TrimmedQso& q);
     void CheckFieldCount(std::size_t line, std::string_view text, const TrimmedQso& q);
-    void CheckDateAndTime(std::size_t line, const TrimmedQso& q);
+    void CheckDateAndTime(LineFacts& l, const TrimmedQso& q);
     void CheckCall(LineFacts& l);
     void CheckFieldForms(LineFacts& l, const TrimmedQso& q);
     void CheckFlags(LineFacts& l, const TrimmedQso& q);
@@ -369,7 +379,7 @@ void StretchChecker::CheckLine(std::uint32_t index) {
     l.line = span.line;
     TallyLine(span, text, q);
     CheckFieldCount(l.line, text, q);
-    CheckDateAndTime(l.line, q);
+    CheckDateAndTime(l, q);
     l.call = q.Field(3);
     CheckCall(l);
     CheckFieldForms(l, q);
@@ -423,7 +433,8 @@ void StretchChecker::CheckFieldCount(std::size_t line, std::string_view text, co
 }
 
 // Date and time, and the order of the QSOs: each against the latest one before it.
-void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
+void StretchChecker::CheckDateAndTime(LineFacts& l, const TrimmedQso& q) {
+    const std::size_t line = l.line;
     const std::optional<std::int32_t> day = QsoDay(q.Field(1), c_.century);
     if (!day) {
         Add(Rule::DateInvalid, line, {.text = q.Field(1)});
@@ -436,7 +447,8 @@ void StretchChecker::CheckDateAndTime(std::size_t line, const TrimmedQso& q) {
     }
     if (day && minutes) {
         const std::int64_t stamp = DaysFrom2000(*day) * 1440 + *minutes;
-        if (c_.periodStart && (stamp < *c_.periodStart || stamp >= *c_.periodEnd)) {
+        if (OutsidePeriod(c_, stamp)) {
+            l.outside = true;
             out_.outsidePeriod.Add(line, q.Field(2));
         }
         out_.latest.Take(stamp, line, [&](std::size_t latestLine) {
@@ -457,8 +469,11 @@ void StretchChecker::CheckCall(LineFacts& l) {
         l.own = !c_.ownCall.empty() && station == c_.ownCall;
         const std::uint32_t* first =
             (*c_.firstOfCall)[ShareOf(stationKey, c_.firstOfCall->size())].Find(stationKey);
-        const std::uint32_t firstIndex = first != nullptr ? *first - 1 : l.index;
-        l.worked = firstIndex < l.index;
+        // A line outside the period is judged against no other; the first line in the period
+        // is the one that counts.
+        const bool firstOutside = first != nullptr && (*first & kOutsideFirst) != 0;
+        const std::uint32_t firstIndex = first != nullptr ? (*first & ~kOutsideFirst) - 1 : l.index;
+        l.worked = !l.outside && !firstOutside && firstIndex < l.index;
         l.firstOfCall = firstIndex == l.index;
         l.firstLine = c_.layout.qsos[firstIndex].line;
     }
@@ -539,7 +554,7 @@ void StretchChecker::CheckFlags(LineFacts& l, const TrimmedQso& q) {
 // Duplicates, and the points each QSO should have.
 void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) {
     const std::size_t line = l.line;
-    if (l.marked && !l.worked && !l.error) {
+    if (l.marked && !l.worked && !l.error && !l.outside) {
         Add(Rule::DuplicateNotDuplicate, line, {.text = l.call});
     }
     if (l.worked && !l.marked) {
@@ -605,9 +620,11 @@ void StretchChecker::KeepQso(const LineFacts& l) {
     shown.badLocator = !l.locator.empty() && !l.locator6;
     shown.badPoints = l.badPoints;
     shown.country = l.facts.country;
-    shown.verdict = Counts(l)                                           ? QsoVerdict::Counted
-                    : !l.error && !l.call.empty() && !l.own && l.worked ? QsoVerdict::Duplicate
-                                                                        : QsoVerdict::Invalid;
+    const bool named = !l.error && !l.call.empty();
+    shown.verdict = Counts(l)                     ? QsoVerdict::Counted
+                    : named && l.outside          ? QsoVerdict::OutOfPeriod
+                    : named && !l.own && l.worked ? QsoVerdict::Duplicate
+                                                  : QsoVerdict::Invalid;
 }
 
 // A QSO that counts: its points, and whether its exchange, square and country are new.
@@ -1037,12 +1054,16 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
     std::vector<LatestTime> latestOf(stretches);
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        U64HashSet seen;
+        U64HashSet seen, seenOutside; // the calls met in the period, and outside it
+        const bool period = run.context.periodStart.has_value();
         for (std::size_t k = from; k < to; ++k) {
             const std::string_view text = layout.QsoText(layout.qsos[k]);
-            if (i + 1 < stretches) { // the last stretch's latest time holds no line to
+            bool outside = false;
+            // The time, for the latest one (the last stretch's holds no line to) and the period.
+            if (i + 1 < stretches || period) {
                 if (const auto stamp = StampOf(text, run.context.century)) {
                     latestOf[i].Take(*stamp, layout.qsos[k].line, [](std::size_t) {});
+                    outside = OutsidePeriod(run.context, *stamp);
                 }
             }
             const std::string_view call = CallField(text);
@@ -1050,9 +1071,9 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
                 continue;
             }
             const std::uint64_t key = TextKey(StationCall(Upper(call).view()));
-            if (seen.Insert(key).second) {
-                callFirsts[i][ShareOf(key, shares)].emplace_back(key,
-                                                                 static_cast<std::uint32_t>(k));
+            if ((outside ? seenOutside : seen).Insert(key).second) {
+                callFirsts[i][ShareOf(key, shares)].emplace_back(
+                    key, static_cast<std::uint32_t>(k) | (outside ? kOutsideFirst : 0U));
             }
         }
     });
@@ -1074,8 +1095,9 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
             firsts.Reserve(keys);
             for (const auto& part : callFirsts) {
                 for (const auto& [key, index] : part[share]) {
+                    // In file order: the first line in the period wins over any outside it.
                     const auto [first, isNew] = firsts.Insert(key);
-                    if (isNew) {
+                    if (isNew || ((*first & kOutsideFirst) != 0 && (index & kOutsideFirst) == 0)) {
                         *first = index + 1;
                     }
                 }

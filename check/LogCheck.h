@@ -31,8 +31,9 @@ struct CheckedClaim {
 };
 
 // The check's verdict on a QSO line, which every output counts by: it counts; it repeats a station
-// worked before; or it does not count (ERROR, no call, the station's own call).
-enum class QsoVerdict : std::uint8_t { Counted, Duplicate, Invalid };
+// worked before; it does not count (ERROR, no call, the station's own call); or it falls outside
+// the period the contest's rules hold the log's band to.
+enum class QsoVerdict : std::uint8_t { Counted, Duplicate, Invalid, OutOfPeriod };
 
 // What the check works out of one QSO line, for the map page: numbers alone, as a log may hold a
 // million lines; the texts are the line's own (its fields: TrimQsoLine of the layout's line).

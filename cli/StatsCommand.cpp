@@ -78,6 +78,9 @@ void WriteStatisticsText(std::string& out, const LogStatistics& s, CodePage page
     out.append("QSO comptés : ").append(std::to_string(s.counted));
     out.append(" (doublons écartés : ").append(std::to_string(s.duplicates));
     out.append(", lignes invalides écartées : ").append(std::to_string(s.invalid));
+    if (s.outOfPeriod != 0) { // only by rules with a period
+        out.append(", hors période : ").append(std::to_string(s.outOfPeriod));
+    }
     out.append(")   Points : ").append(std::to_string(s.points)).append("\n");
 
     out.append("\nActivité\n");

@@ -71,6 +71,10 @@ StatisticsLine CheckedLineReader::Read(std::size_t index) {
         out.kind = StatisticsLine::Kind::Duplicate;
         return out;
     }
+    if (qso.verdict == QsoVerdict::OutOfPeriod) {
+        out.kind = StatisticsLine::Kind::OutOfPeriod;
+        return out;
+    }
     if (qso.verdict != QsoVerdict::Counted || !qso.valid6 || qso.km < 0) {
         return out;
     }

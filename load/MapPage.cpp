@@ -227,6 +227,9 @@ void WriteLog(JsonWriter& json, const LogView& data) {
             json.Key("points").Integer(qso.points < 0 ? std::nullopt
                                                       : std::optional<std::int64_t>(qso.points));
             json.Key("duplicate").Bool(qso.duplicate);
+            if (qso.verdict == QsoVerdict::OutOfPeriod) { // only by rules with a period
+                json.Key("outside").Bool(true);
+            }
             json.Key("t").Integer(QsoUnixTime(fields.Field(1), fields.Field(2), century));
             json.Key("mode");
             const ModeLabel mode = LabelOfMode(fields.Field(4));

@@ -66,6 +66,9 @@ void WriteLogStatistics(JsonWriter& json, const LogStatistics& s) {
     json.Key("counted").Integer(s.counted);
     json.Key("duplicates").Integer(s.duplicates);
     json.Key("invalid").Integer(s.invalid);
+    if (s.outOfPeriod != 0) { // only by rules with a period
+        json.Key("outOfPeriod").Integer(s.outOfPeriod);
+    }
     json.Key("points").Integer(s.points);
     json.Key("first").Integer(s.first);
     json.Key("last").Integer(s.last);

@@ -153,7 +153,7 @@ private:
 
 // What one stretch adds up.
 struct StretchOut {
-    std::int64_t duplicates = 0, invalid = 0, counted = 0, points = 0;
+    std::int64_t duplicates = 0, invalid = 0, outOfPeriod = 0, counted = 0, points = 0;
     std::int64_t kmFixed = 0; // the sum of the distances in units of 2^-28 km: exact in any split
     SquareTable squares;
     std::vector<std::int64_t> countries; // by country index
@@ -261,6 +261,10 @@ void StretchReader::Read(std::size_t index) {
     }
     if (qso.kind == StatisticsLine::Kind::Invalid) {
         ++out_.invalid;
+        return;
+    }
+    if (qso.kind == StatisticsLine::Kind::OutOfPeriod) {
+        ++out_.outOfPeriod;
         return;
     }
     const std::int64_t t = qso.t;
@@ -379,7 +383,7 @@ private:
 // distances in file order at the front of `timed` and `km`.
 struct Joined {
     std::size_t counted = 0;
-    std::int64_t duplicates = 0, invalid = 0, points = 0, kmFixed = 0;
+    std::int64_t duplicates = 0, invalid = 0, outOfPeriod = 0, points = 0, kmFixed = 0;
     std::unique_ptr<Timed[]> timed;
     std::unique_ptr<double[]> km;
     SquareTable squares;
@@ -406,6 +410,7 @@ void Join(Joined& all, StretchOut& out, std::size_t first) {
     all.counted += n;
     all.duplicates += out.duplicates;
     all.invalid += out.invalid;
+    all.outOfPeriod += out.outOfPeriod;
     all.points += out.points;
     all.kmFixed += out.kmFixed;
     out.squares.ForEach([&all](std::size_t slot, const SquareFigures& figures) {
@@ -691,6 +696,7 @@ LogStatistics ComputeLogStatistics(const StatisticsInput& input) {
     s.counted = static_cast<std::int64_t>(all.counted);
     s.duplicates = all.duplicates;
     s.invalid = all.invalid;
+    s.outOfPeriod = all.outOfPeriod;
     s.points = all.points;
     if (all.counted == 0) {
         return s;

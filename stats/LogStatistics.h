@@ -79,10 +79,11 @@ struct ModeCount {
 };
 
 struct LogStatistics {
-    std::int64_t counted = 0;    // the QSOs the figures are made of
-    std::int64_t duplicates = 0; // marked or worked before
-    std::int64_t invalid = 0;    // no valid date and time, ERROR, no locator or no distance
-    std::int64_t points = 0;     // of the counted QSOs, by the distance rule
+    std::int64_t counted = 0;     // the QSOs the figures are made of
+    std::int64_t duplicates = 0;  // marked or worked before
+    std::int64_t invalid = 0;     // no valid date and time, ERROR, no locator or no distance
+    std::int64_t outOfPeriod = 0; // outside the period of the contest's rules
+    std::int64_t points = 0;      // of the counted QSOs, by the distance rule
     std::optional<std::int64_t> first, last; // Unix seconds
     std::int64_t operatingMinutes = 0;       // first to last QSO, breaks taken off
     std::vector<OperatingBreak> breaks;

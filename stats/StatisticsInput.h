@@ -14,13 +14,14 @@
 
 namespace torvix {
 
-// One QSO line. For a counted one every field is set; a duplicate or an invalid line is only
-// counted as such.
+// One QSO line. For a counted one every field is set; a duplicate, an invalid line or one outside
+// the period is only counted as such.
 struct StatisticsLine {
     enum class Kind : std::uint8_t {
         Counted,
-        Duplicate, // marked or worked before
-        Invalid,   // no valid date and time, ERROR, no six-character locator or no distance
+        Duplicate,   // marked or worked before
+        Invalid,     // no valid date and time, ERROR, no six-character locator or no distance
+        OutOfPeriod, // outside the period of the contest's rules
     };
     Kind kind = Kind::Invalid;
     std::int64_t t = 0;                   // Unix seconds, UTC

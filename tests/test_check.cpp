@@ -229,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CheckRules, ::testing::ValuesIn(kRuleCases), 
 // ---- The contest's rules ----------------------------------------------------------------------
 
 // A log of the Czech activity contest of 17/05/2026 (third Sunday, 08:00 to 11:00 UTC with 11:00
-// inside) from JO70AA, its claims by those rules: 2 + 3 + 5 + 4 = 14 points (own square, rings 1,
-// 3 and 2), four squares with its own, 14 × 4 = 56. The last QSO, line 17, is a minute past the
-// period; it is still counted, and found.
+// inside) from JO70AA, its claims by those rules: 2 + 3 + 5 = 10 points (own square, rings 1 and
+// 3), three squares with its own, 10 × 3 = 30. The last QSO, line 17, is a minute past the
+// period: it is found, and not counted.
 constexpr std::string_view kActivityLog =
     "[REG1TEST;1]\r\nTName=OK-Activity 05/2026\r\nTDate=20260517;20260517\r\nPCall=OK1AAA\r\n"
-    "PWWLo=JO70AA\r\nPBand=144 MHz\r\nPSect=SO\r\nCQSOs=4;1\r\nCQSOP=14\r\nCWWLs=4;0;1\r\n"
-    "CToSc=56\r\n[Remarks]\r\n[QSORecords;4]\r\n"
+    "PWWLo=JO70AA\r\nPBand=144 MHz\r\nPSect=SO\r\nCQSOs=3;1\r\nCQSOP=10\r\nCWWLs=3;0;1\r\n"
+    "CToSc=30\r\n[Remarks]\r\n[QSORecords;4]\r\n"
     "260517;0800;OK2BBB;1;59;001;59;001;;JO70MM;2;;N;;\r\n"
     "260517;0930;OK1CCC;1;59;002;59;001;;JO71AA;3;;N;;\r\n"
     "260517;1100;DL1DDD;1;59;003;59;003;;JO73AA;5;;N;;\r\n"
@@ -282,9 +282,9 @@ TEST_P(ContestRulesOfALog, JudgeItsPointsPeriodAndClaims) {
     const CheckedLog log = CheckLog(Bytes(text), settings);
     EXPECT_EQ(log.rules, c.rulesName);
     EXPECT_EQ(log.points.computed, c.points);
-    EXPECT_EQ(log.points.differs, c.points != 14);
+    EXPECT_EQ(log.points.differs, c.points != 10);
     EXPECT_EQ(log.total.computed, c.total);
-    EXPECT_EQ(log.total.differs, c.total != 56);
+    EXPECT_EQ(log.total.differs, c.total != 30);
     EXPECT_EQ(std::count_if(log.findings.begin(), log.findings.end(),
                             [](const Finding& f) { return f.rule == Rule::PointsDiffer; }),
               static_cast<std::ptrdiff_t>(c.pointsDiffer));
@@ -299,22 +299,82 @@ TEST_P(ContestRulesOfALog, JudgeItsPointsPeriodAndClaims) {
 }
 
 // By km from JO70AA (kilometres plus one): JO70MM 91, JO71AA 112, JO73AA 334, JO72AA 223, 760
-// in all and as the total, which no claim multiplies.
+// in all and as the total, which no claim multiplies; none of them within the IARU period.
 const std::string kOkPeriod = "QSO hors de la période du concours (du 17/05/2026 08:00 au "
                               "17/05/2026 11:00 UTC compris) ; 1 ligne(s) en tout : 17.";
 INSTANTIATE_TEST_SUITE_P(
     CheckRules, ContestRulesOfALog,
     ::testing::Values(
-        RulesCase{"NamedByItsTName", "", true, "", "OK Activity Contest", 14, 56, 0, kOkPeriod},
-        RulesCase{"Given", "ok-activity", false, "Essai", "OK Activity Contest", 14, 56, 0,
+        RulesCase{"NamedByItsTName", "", true, "", "OK Activity Contest", 10, 30, 0, kOkPeriod},
+        RulesCase{"Given", "ok-activity", false, "Essai", "OK Activity Contest", 10, 30, 0,
                   kOkPeriod},
         // 14:00 to 14:00 UTC from TDate's first day: every line is before it.
         RulesCase{"GivenOverTheTName", "iaru-r1-vhf", true, "",
-                  "Concours VHF/UHF/SHF de l'IARU Région 1", 760, 760, 4,
+                  "Concours VHF/UHF/SHF de l'IARU Région 1", 0, 0, 4,
                   "QSO hors de la période du concours (du 17/05/2026 14:00 au 18/05/2026 14:00 "
                   "UTC) ; 4 ligne(s) en tout : 14, 15, 16, 17."},
         RulesCase{"NoneNamesIt", "", true, "IARU R1 VHF", "", 760, 760, 4, ""},
         RulesCase{"NoneOffered", "", false, "", "", 760, 760, 4, ""}),
+    [](const auto& test) { return test.param.name; });
+
+// A station worked on both sides of the period's edge: only the lines in the period are judged
+// for duplicates, so the one inside counts whichever comes first, as the adjudication has it.
+struct EdgeCase {
+    std::string name;
+    std::vector<std::string> times;    // of OK2BBB's QSOs, in file order
+    std::string verdicts;              // c counted, d duplicate, o outside the period
+    std::vector<std::size_t> unmarked; // the lines found as duplicates not marked D
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PeriodEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(PeriodEdge, OnlyTheLinesInThePeriodCountOrRepeat) {
+    const EdgeCase& c = GetParam();
+    std::string text(kActivityLog.substr(0, kActivityLog.find("[QSORecords")));
+    text += "[QSORecords;" + std::to_string(c.times.size()) + "]\r\n";
+    for (std::size_t k = 0; k < c.times.size(); ++k) {
+        text += "260517;" + c.times[k] + ";OK2BBB;1;59;00" + std::to_string(k + 1) +
+                ";59;001;;JO70MM;2;;;;\r\n";
+    }
+    std::string error;
+    const std::optional<ContestRules> rules = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(rules) << error;
+    CheckSettings settings;
+    settings.rules = &*rules;
+    settings.keepQsos = true;
+    for (const std::size_t stretches : {std::size_t{1}, c.times.size()}) {
+        const CheckedLog log = CheckLogInStretches(Bytes(text), settings, stretches);
+        std::string verdicts;
+        for (const CheckedQso& q : log.qsoList) {
+            verdicts += q.verdict == QsoVerdict::Counted       ? 'c'
+                        : q.verdict == QsoVerdict::Duplicate   ? 'd'
+                        : q.verdict == QsoVerdict::OutOfPeriod ? 'o'
+                                                               : 'i';
+        }
+        EXPECT_EQ(verdicts, c.verdicts) << stretches << " stretches";
+        EXPECT_EQ(log.qsos.computed, std::count(verdicts.begin(), verdicts.end(), 'c'));
+        std::vector<std::size_t> unmarked;
+        for (const Finding& f : log.findings) {
+            if (f.rule == Rule::DuplicateUnmarked) {
+                unmarked.push_back(f.line);
+            }
+        }
+        EXPECT_EQ(unmarked, c.unmarked) << stretches << " stretches";
+    }
+}
+
+// The QSO lines start at line 14; the period is 08:00 to 11:00 UTC, 11:00 inside.
+INSTANTIATE_TEST_SUITE_P(
+    CheckRules, PeriodEdge,
+    ::testing::Values(EdgeCase{"BeforeThenInside", {"0759", "0800"}, "oc", {}},
+                      EdgeCase{"InsideThenAfter", {"1100", "1101"}, "co", {}},
+                      EdgeCase{"TwiceBeforeThenInside", {"0700", "0730", "0900"}, "ooc", {}},
+                      EdgeCase{"InsideAfterInside", {"0800", "1105", "1000"}, "cod", {16}},
+                      EdgeCase{"TwiceInside", {"0800", "0900"}, "cd", {15}}),
     [](const auto& test) { return test.param.name; });
 
 // ---- The section as it is -----------------------------------------------------------------------
@@ -776,8 +836,8 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
     // squares and countries first met in late stretches, flags right and wrong.
     std::mt19937 random(7);
     const char* calls[] = {"F1AAA", "DL1ABC", "G4RFR", "ON4XX", "OE3ABC", "PA0XYZ", "HB9ZZ"};
-    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nTDate=20250906;20250907\r\n[Remarks]\r\n"
-                      "[QSORecords;3000]\r\n";
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nTDate=20250906;20250907\r\n"
+                      "PBand=144 MHz\r\n[Remarks]\r\n[QSORecords;3000]\r\n";
     for (int k = 0; k < 3000; ++k) {
         const int minute = 600 + k / 3 - static_cast<int>(random() % 4);
         std::string call = calls[random() % 7];
@@ -791,28 +851,45 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
                ";" + std::to_string(random() % 900) + ";;" + (random() % 3 == 0 ? "N" : "") + ";" +
                (random() % 5 == 0 ? "N" : "") + ";" + (random() % 9 == 0 ? "D" : "") + "\r\n";
     }
-    CheckSettings settings;
-    settings.references = &FixtureReferences();
-    settings.keepQsos = true;
-    const CheckedLog one = CheckLogInStretches(Bytes(log), settings, 1);
-    ASSERT_GT(one.findings.size(), 1000U);
-    for (const std::size_t stretches : {2U, 5U, 16U}) {
-        const CheckedLog many = CheckLogInStretches(Bytes(log), settings, stretches);
-        ASSERT_EQ(many.findings.size(), one.findings.size()) << stretches;
-        for (std::size_t i = 0; i < one.findings.size(); ++i) {
-            const Finding& a = one.findings[i];
-            const Finding& b = many.findings[i];
-            ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
-                        a.text == b.text && a.number == b.number &&
-                        a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
-                        one.DetailOf(a) == many.DetailOf(b))
-                << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
+    // Without rules, and by rules whose period (from 14:00) leaves out the lines before it,
+    // stations worked on both sides among them.
+    std::string error;
+    const std::optional<ContestRules> iaru = ShippedRules("iaru-r1-vhf", error);
+    ASSERT_TRUE(iaru) << error;
+    for (const ContestRules* rules : {static_cast<const ContestRules*>(nullptr), &*iaru}) {
+        CheckSettings settings;
+        settings.references = &FixtureReferences();
+        settings.keepQsos = true;
+        settings.rules = rules;
+        const CheckedLog one = CheckLogInStretches(Bytes(log), settings, 1);
+        ASSERT_GT(one.findings.size(), 1000U);
+        for (const std::size_t stretches : {2U, 5U, 16U}) {
+            const CheckedLog many = CheckLogInStretches(Bytes(log), settings, stretches);
+            ASSERT_EQ(many.findings.size(), one.findings.size()) << stretches;
+            for (std::size_t i = 0; i < one.findings.size(); ++i) {
+                const Finding& a = one.findings[i];
+                const Finding& b = many.findings[i];
+                ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
+                            a.text == b.text && a.number == b.number &&
+                            a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
+                            one.DetailOf(a) == many.DetailOf(b))
+                    << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
+            }
+            EXPECT_EQ(many.qsos.computed, one.qsos.computed);
+            EXPECT_EQ(many.points.computed, one.points.computed);
+            EXPECT_EQ(many.squares.computed, one.squares.computed);
+            EXPECT_EQ(many.countries.computed, one.countries.computed);
+            EXPECT_EQ(many.farthest->line, one.farthest->line);
+            for (std::size_t k = 0; k < one.qsoList.size(); ++k) {
+                ASSERT_EQ(many.qsoList[k].verdict, one.qsoList[k].verdict) << stretches << " " << k;
+            }
         }
-        EXPECT_EQ(many.qsos.computed, one.qsos.computed);
-        EXPECT_EQ(many.points.computed, one.points.computed);
-        EXPECT_EQ(many.squares.computed, one.squares.computed);
-        EXPECT_EQ(many.countries.computed, one.countries.computed);
-        EXPECT_EQ(many.farthest->line, one.farthest->line);
+        if (rules != nullptr) {
+            EXPECT_TRUE(
+                std::any_of(one.qsoList.begin(), one.qsoList.end(), [](const CheckedQso& q) {
+                    return q.verdict == QsoVerdict::OutOfPeriod;
+                }));
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string_view>
+
 namespace {
 
 struct Outcome {
@@ -295,6 +297,30 @@ TEST(TorvixStatsCheck, TheRulesOfTheLogsContest) {
     }
 }
 
+// A log of the activity contest with a QSO after the period: its claims, made without it, are
+// what the check works out, and the statistics leave it out and say so.
+TEST(TorvixStatsCheck, AQsoOutsideThePeriodDoesNotCount) {
+    const QString log = Fixture("ok-activity-144.edi");
+    const Outcome check = RunStats({QStringLiteral("check"), log}); // the shipped country file
+    EXPECT_TRUE(check.out.contains("[qso.period.outside]")) << check.out.toStdString();
+    EXPECT_FALSE(check.out.contains("[claim.")) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("Bilan : 1 erreur(s), 0 avertissement(s)"))
+        << check.out.toStdString();
+    const Outcome text = RunStats({QStringLiteral("stats"), log});
+    EXPECT_TRUE(text.out.contains("QSO comptés : 3 (doublons écartés : 0, lignes invalides "
+                                  "écartées : 0, hors période : 1)   Points : 9\n"))
+        << text.out.toStdString();
+    for (const char* file : {"ok-activity-144.edi", "check-clean.edi"}) {
+        const Outcome json =
+            RunStats({QStringLiteral("stats"), QStringLiteral("--json"), Fixture(file)});
+        const QJsonObject figures = ParseOne(json.out)[QStringLiteral("statistics")].toObject();
+        // Said only when the rules' period leaves lines out.
+        EXPECT_EQ(figures.value(QStringLiteral("outOfPeriod")).toInt(-1),
+                  std::string_view(file) == "check-clean.edi" ? -1 : 1)
+            << json.out.toStdString();
+    }
+}
+
 // `check` and `stats` count the same lines: the checker's verdict on each line is the one both
 // read, so the QSOs, points and squares the check works out are the statistics' own.
 TEST(TorvixStatsCheck, CheckAndStatsCountTheSameLines) {
@@ -326,9 +352,10 @@ TEST(TorvixStatsCheck, CheckAndStatsCountTheSameLines) {
                              "]\r\n" + log.lines);
         files.push_back(path);
     }
-    for (const char* fixture : {"check-clean.edi", "check-qso-duplicate-not-duplicate.edi",
-                                "check-qso-duplicate-unmarked.edi", "check-qso-call-error.edi",
-                                "check-qso-call-invalid.edi", "check-qso-call-own.edi"}) {
+    for (const char* fixture :
+         {"check-clean.edi", "check-qso-duplicate-not-duplicate.edi",
+          "check-qso-duplicate-unmarked.edi", "check-qso-call-error.edi",
+          "check-qso-call-invalid.edi", "check-qso-call-own.edi", "ok-activity-144.edi"}) {
         files.push_back(Fixture(fixture));
     }
     for (const QString& file : files) {

@@ -20,6 +20,7 @@ export const LAND_FILE = 'land-50m.json';
  * @property {number|null} km null when the station's locator is not valid
  * @property {number|null} points
  * @property {boolean} duplicate
+ * @property {true} [outside] outside the period of the contest's rules: it does not count
  * @property {number|null} [t] Unix seconds (after the log check only)
  * @property {string|null} [mode] field 4's name (after the log check only)
  * @property {number|null} [bearing] from the station (after the log check only)
@@ -39,6 +40,7 @@ export const LAND_FILE = 'land-50m.json';
  * @property {number} counted
  * @property {number} duplicates
  * @property {number} invalid
+ * @property {number} [outOfPeriod] the lines outside the rules' period, when there are any
  * @property {number} points
  * @property {number|null} first Unix seconds
  * @property {number|null} last
@@ -160,6 +162,7 @@ const statisticsSchema = object({
     counted: integer,
     duplicates: integer,
     invalid: integer,
+    outOfPeriod: ['optional', integer],
     points: integer,
     first: nullable(integer),
     last: nullable(integer),
@@ -210,6 +213,7 @@ const loadedSchema = object({
     qsos: arrayOf(object({
         line: integer, call: string, locator: string, lat: number, lon: number,
         km: nullable(number), points: nullable(integer), duplicate: boolean,
+        outside: ['optional', literal(true)],
         t: nullable(integer), mode: nullable(string), bearing: nullable(number),
     })),
     farthest: nullable(integer),

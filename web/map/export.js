@@ -9,6 +9,7 @@
 import { get } from './data.js';
 import { $ } from './dom.js';
 import { formatClock, isNumber, text, two, utc } from './format.js';
+import { counts } from './model.js';
 
 /** The request that rings the window, next to the page. */
 export const ASK_FILE = 'demande';
@@ -209,7 +210,7 @@ export function directionDxLines(data) {
     for (const { best: dx } of rose) {
         if (dx) {
             const qso = data.qsos.find((q) => q.call === dx.call && q.locator === dx.locator &&
-                                              q.km === dx.km && !q.duplicate);
+                                              q.km === dx.km && counts(q));
             lines.push(dxLine({ ...dx, t: qso ? qso.t : null, mode: qso ? qso.mode : null },
                               text(data.band)));
         }

@@ -4,6 +4,12 @@
 import { isNumber, text } from './format.js';
 import { squareCorner, wrapLongitude } from './maidenhead.js';
 
+/**
+ * Whether a QSO counts: neither a duplicate nor outside the period of the contest's rules.
+ * @param {Qso} qso
+ */
+export const counts = (qso) => !qso.duplicate && !qso.outside;
+
 export const CLUSTER_CELL = 14; // QSO dots closer than this many pixels are drawn as one
 
 /**
@@ -66,7 +72,7 @@ export function buildModel(data, until = null) {
             groups.set(key, group);
         }
         group.qsos.push(qso);
-        group.duplicateOnly = group.duplicateOnly && qso.duplicate;
+        group.duplicateOnly = group.duplicateOnly && !counts(qso);
         if (qso === farthest) {
             farthestGroup = group;
         }
@@ -98,7 +104,7 @@ export function buildModel(data, until = null) {
         }
     }
     for (const group of groups.values()) {
-        const counting = group.qsos.filter((qso) => !qso.duplicate).length;
+        const counting = group.qsos.filter(counts).length;
         if (counting === 0) {
             continue;
         }

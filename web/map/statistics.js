@@ -38,9 +38,11 @@ export function fillStatistics(s) {
     const best = distance.best;
 
     setCell('stat-counted', formatInteger(s.counted), s.counted);
+    const outside = s.outOfPeriod ?? 0;
     setCell('stat-left-out', counted(s.duplicates, 'doublon', 'doublons') + ', ' +
-                             counted(s.invalid, 'ligne invalide', 'lignes invalides'),
-            s.duplicates + ' ' + s.invalid);
+                             counted(s.invalid, 'ligne invalide', 'lignes invalides') +
+                             (outside !== 0 ? ', ' + formatInteger(outside) + ' hors période' : ''),
+            s.duplicates + ' ' + s.invalid + (outside !== 0 ? ' ' + outside : ''));
     setCell('stat-points', formatInteger(s.points), s.points);
     setCell('stat-period', isNumber(s.first) ? 'du ' + formatDateTime(s.first) + ' au ' +
                                                formatDateTime(s.last) : '—', s.first);

@@ -29,6 +29,8 @@ export function qsoDetails(qso, farthest) {
                   'Mode : ' + modeText(qso)];
     if (qso.duplicate) {
         rows.push('Doublon : ne compte pas');
+    } else if (qso.outside) {
+        rows.push('Hors période : ne compte pas');
     }
     if (qso === farthest) {
         rows.push('Le QSO le plus lointain');
@@ -47,6 +49,8 @@ export function qsoLine(qso, farthest) {
               (isNumber(qso.t) ? formatClock(qso.t) : '—') + ' · ' + modeText(qso);
     if (qso.duplicate) {
         row += ' (doublon)';
+    } else if (qso.outside) {
+        row += ' (hors période)';
     }
     if (qso === farthest) {
         row += ' : le plus lointain';

@@ -30,14 +30,16 @@ describe('buildModel', () => {
         expect(model.stationLocator).toBe('JN18DQ');
     });
 
-    it('counts the squares from the QSOs that are not duplicates otherwise', () => {
+    it('counts the squares from the QSOs that count otherwise', () => {
         const model = buildModel(documentOf([
             qso({ locator: 'JN18EQ' }), qso({ locator: 'jn18eq' }), qso({ locator: 'JN18DQ' }),
             qso({ locator: 'JN18AA', duplicate: true }), qso({ locator: 'JO20XA', lat: 50.0, lon: 7.9 }),
+            qso({ locator: 'JN18BB', outside: true }), // outside the rules' period
         ]));
-        expect(model.groups.size).toBe(4); // locators of either case are one
+        expect(model.groups.size).toBe(5); // locators of either case are one
         expect(model.groups.get('JN18EQ').qsos).toHaveLength(2);
         expect(model.groups.get('JN18AA').duplicateOnly).toBe(true);
+        expect(model.groups.get('JN18BB').duplicateOnly).toBe(true);
         const jn18 = model.squares.get('JN18');
         expect([jn18.qsos, jn18.locators, jn18.names]).toEqual([3, 2, ['JN18DQ', 'JN18EQ']]);
         expect(model.most).toEqual({ qsos: 3, locators: 2 });
