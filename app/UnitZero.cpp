@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -36,6 +38,7 @@
 #include "app/OpenDialog.h"
 #include "app/PageHandover.h"
 #include "app/TypedAddress.h"
+#include "check/ContestRules.h"
 #include "load/LoadBands.h"
 #include "load/MapPage.h"
 
@@ -43,6 +46,13 @@ using namespace Qt::StringLiterals;
 
 namespace torvix {
 namespace {
+
+// The shipped rules that name contests, read once: a log is judged by the one naming its contest,
+// as `torvix-stats check` judges it.
+std::span<const ContestRules> ContestNamingRules() {
+    static const std::vector<ContestRules> named = ShippedRulesNamingContests();
+    return named;
+}
 
 // A load error that the load command does not report itself: it escapes to the application's
 // standard error box, as any error escaping an event handler does.
@@ -321,6 +331,7 @@ void TFormZero::LoadBandsOf(const QStringList& paths) {
         LoadOptions options;
         options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
         options.files = &files_;
+        options.namedRules = ContestNamingRules();
         std::vector<std::string> files;
         for (const QString& path : paths) {
             files.push_back(QFile::encodeName(path).toStdString());
@@ -361,6 +372,7 @@ void TFormZero::LoadChosenFile() {
         LoadOptions options;
         options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
         options.files = &files_;
+        options.namedRules = ContestNamingRules();
         result = LoadLog(UnitZeroData(), QFile::encodeName(OpenDialogEDI->FileName()).toStdString(),
                          options);
         ShowPanels(result.panels);

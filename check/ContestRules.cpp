@@ -980,6 +980,17 @@ std::optional<NamedRules> ShippedRulesNaming(std::string_view tname) {
     return std::nullopt;
 }
 
+std::vector<ContestRules> ShippedRulesNamingContests() {
+    std::vector<ContestRules> named;
+    for (const std::string& name : ShippedRulesNames()) {
+        std::string ignored;
+        if (auto shipped = ShippedRules(name, ignored); shipped && !shipped->contestNames.empty()) {
+            named.push_back(std::move(*shipped));
+        }
+    }
+    return named;
+}
+
 std::optional<ContestRules> ShippedRules(std::string_view name, std::string& error,
                                          RulesSource* source) {
     if (PlainName(name)) {

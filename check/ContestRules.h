@@ -171,4 +171,8 @@ struct NamedRules {
 };
 std::optional<NamedRules> ShippedRulesNaming(std::string_view tname);
 
+// The shipped rules that name contests by TName patterns, by short name: a log whose TName one
+// of them names is judged by it (CheckSettings::namedRules). A file that does not read names none.
+std::vector<ContestRules> ShippedRulesNamingContests();
+
 } // namespace torvix

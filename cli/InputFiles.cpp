@@ -154,12 +154,7 @@ bool ReadLogRules(const std::string& option, LogRules& rules, std::string& error
         rules.given = RulesNamed(option, source, error);
         return rules.given.has_value();
     }
-    for (const std::string& name : ShippedRulesNames()) {
-        std::string ignored; // a shipped file that does not read names no contest
-        if (auto shipped = ShippedRules(name, ignored); shipped && !shipped->contestNames.empty()) {
-            rules.named.push_back(std::move(*shipped));
-        }
-    }
+    rules.named = ShippedRulesNamingContests();
     return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
+#include "check/ContestRules.h"
 #include "cli/InputFiles.h"
 #include "load/LoadLog.h"
 #include "report/PanelOutput.h"
@@ -49,6 +51,9 @@ int PanelsCommand::Run(const CommonRequest& request, OutputBuffer& out) {
     options.files = &files;
     options.codePage = request.codePage;
     options.mapPage = false; // the panels and the log check's claims only
+    // The claims judged by the rules naming the log's contest, as `check` judges them.
+    const std::vector<ContestRules> namedRules = ShippedRulesNamingContests();
+    options.namedRules = namedRules;
     ProgramData data;
     bool anyError = false;
     for (std::size_t i = 0; i < request.arguments.size(); ++i) {

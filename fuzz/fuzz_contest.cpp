@@ -88,7 +88,6 @@ void CheckInvariants(const torvix::ContestInput& input, const std::vector<std::s
         logs[log.path] = &log;
         TORVIX_FUZZ_CHECK(!log.call.empty() && !log.band.empty());
         TORVIX_FUZZ_CHECK(torvix::BandOrder(log.band) < 100);
-        TORVIX_FUZZ_CHECK(keys.emplace(log.call, log.band, log.date).second);
         TORVIX_FUZZ_CHECK(log.checklog == (log.section == "CHECKLOG"));
         for (const char c : log.call) {
             TORVIX_FUZZ_CHECK(c != ' ' && c != '\t' && !(c >= 'a' && c <= 'z'));
@@ -121,6 +120,7 @@ void CheckInvariants(const torvix::ContestInput& input, const std::vector<std::s
             const torvix::ContestLog& log = input.logs[i];
             TORVIX_FUZZ_CHECK(log.band == group.band);
             TORVIX_FUZZ_CHECK(log.dateDiffers == (!log.date.empty() && log.date != group.date));
+            TORVIX_FUZZ_CHECK(keys.emplace(log.call, log.band, group.date).second); // one kept
             dayOf[i] = group.date;
         }
     }

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/ContestRules.h"
 #include "check/LogCheck.h"
 #include "edi/FileAccess.h"
 #include "edi/LogHeaderSummary.h"
@@ -92,6 +94,8 @@ struct LoadOptions {
     bool checkLog = true;                     // make ProgramData::checked
     bool mapPage = true; // keep what the map page shows: each QSO's figures, the statistics
     const CheckReferences* references = nullptr; // for the check; Debian's files when null
+    // The rules a log is judged by when one of them names its contest (TName), as `check` does.
+    std::span<const ContestRules> namedRules{};
 };
 
 // Loads the log at `path` (shown as given on the summary's first line). Every panel starts empty.

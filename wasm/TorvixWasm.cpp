@@ -111,6 +111,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_panels_json(const char* name, const char
     options.files = &WasmFiles::Instance();
     options.codePage = GivenPage(encoding);
     options.localeCodePage = LocalePage(locale);
+    options.namedRules = NamedShippedRules();
     options.mapPage = false;
     ProgramData data;
     {
@@ -181,6 +182,7 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_map_json(const char* name, const char* b
     options.files = &WasmFiles::Instance();
     options.codePage = GivenPage(encoding);
     options.localeCodePage = LocalePage(locale);
+    options.namedRules = NamedShippedRules();
     ProgramData data;
     LoadLog(data, name, options);
     WasmFiles::Instance().SetLog({}, {});

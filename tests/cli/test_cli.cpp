@@ -565,6 +565,7 @@ TEST(TorvixStats, TheDefaultCommandsClaimsAreTheCheckers) {
     };
     const QStringList files = {
         Fixture("log-check.edi"),
+        Fixture("ok-activity-144.edi"), // judged by the rules naming its contest
         write("regitest.edi", "[REGITEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=1;1\r\n[QSORecords;1]\r\n"
                               "250906;1402;DL1ABC;1;59;001;59;012;;JO30OA;386;;N;N;\r\n"),
         write("padded.edi", "[REG1TEST;1]\r\nPWWLo= JN18DQ \r\nCQSOP=386\r\n[QSORecords;1]\r\n"
