@@ -57,11 +57,13 @@ const origin = 'http://127.0.0.1:' + server.address().port;
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 const outside = [];
+const seen = []; // every request the pages and their workers make, as the browser reports them
 const missing = [];
 const consoleErrors = [];
 async function openPage(name) {
     const page = await browser.newPage();
     page.on('request', (request) => {
+        seen.push(request.url());
         // data: and blob: address what the page holds already (its style sheets' images).
         if (!/^(data|blob):/.test(request.url()) && !request.url().startsWith(origin + '/')) {
             outside.push(request.url());
@@ -87,6 +89,10 @@ try {
     // The log page: a log chosen, its figures in each tab against the command's documents.
     const page = await openPage('index.html');
     await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+    // The core runs in the site's worker, not in the page; the page's watch of requests sees the
+    // worker's own (its module), so that none beyond the site goes unseen.
+    expectEqual('the core off the page', await page.evaluate(() => typeof createTorvix), 'undefined');
+    expectEqual('the worker\'s requests seen', seen.includes(origin + '/torvix.wasm'), true);
     const generated = path.join(work, 'generated.edi');
     execFileSync(loggen, ['--seed', '7', '-o', generated, '3000']);
     const fixture = path.resolve(path.dirname(command), '../../../tests/data/check-qso-duplicate-points.edi');

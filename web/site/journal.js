@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's log page: a log dropped on the page or chosen (one file, or several: one
-// station's bands) is read by the WebAssembly core in this page, and shown in the map page's three
-// tabs by the window's own modules (../map/). Nothing leaves the page: the files are read here,
-// and the only requests are for the site's own files.
+// station's bands) is read by the WebAssembly core in the site's worker (worker.js, through
+// core.js), so that the page stays responsive meanwhile, and shown in the map page's three tabs by
+// the window's own modules (../map/). Nothing leaves the browser: the files are read here, and
+// the only requests are for the site's own files.
 import { fillCheck } from './map/check.js';
 import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
@@ -65,14 +66,11 @@ function start() {
         document.body.dataset.state = 'error';
     }
 
+    const core = torvixCore();
+    const decoder = new TextDecoder();
     const ready = (async () => {
-        const [wasmBinary, land] = await Promise.all([
-            get('torvix.wasm', 'arraybuffer'),
-            get(LAND_FILE, 'json').catch(() => null),
-        ]);
+        const [, land] = await Promise.all([core.ready, get(LAND_FILE, 'json').catch(() => null)]);
         map.setLand(land ? readLand(land, topojson.feature) : []);
-        return openTorvix(createTorvix, (bytes) => torvixChardet.detect(bytes),
-            { wasmBinary: new Uint8Array(wasmBinary) });
     })();
 
     // Shows the log of the list at `index`.
@@ -88,36 +86,51 @@ function start() {
         window.torvixTimings = { shown: performance.now() - started };
     }
 
+    let choices = 0; // the choices made, the last one the only one shown
     // Reads the files chosen or dropped, then shows the first; several make a list to pick from.
     async function read(files) {
         if (files.length === 0) {
             return;
         }
+        const choice = ++choices;
         const dropped = performance.now();
         document.body.dataset.state = 'loading';
         status(files.length === 1 ? 'Lecture du journal…' : 'Lecture des ' + files.length + ' journaux…');
         try {
-            const torvix = await ready;
+            await ready;
             const contents = await Promise.all([...files].map((file) => file.arrayBuffer()));
-            logs.length = 0;
-            const chooser = $('site-logs');
-            chooser.replaceChildren();
-            contents.forEach((bytes, i) => {
+            // One after the other: the worker holds one log's memory at a time.
+            const loaded = [];
+            for (let i = 0; i < contents.length; ++i) {
                 const name = files[i].name;
-                const json = torvix.mapText(name, new Uint8Array(bytes), { locale: navigator.language });
-                logs.push({ name, data: JSON.parse(json) });
+                if (contents.length > 1) {
+                    status('Lecture des ' + contents.length + ' journaux… (' + (i + 1) + '/' + contents.length + ')');
+                }
+                const answer = await core.request({ kind: 'map', name, bytes: contents[i],
+                    locale: navigator.language }, [contents[i]]);
+                if (choice !== choices) {
+                    return; // a later choice is being read: this one is dropped
+                }
+                loaded.push({ name, data: JSON.parse(decoder.decode(answer.json)) });
+            }
+            logs.splice(0, logs.length, ...loaded);
+            const chooser = $('site-logs');
+            chooser.replaceChildren(...logs.map(({ name }, i) => {
                 const option = document.createElement('option');
                 option.value = String(i);
                 option.textContent = name;
-                chooser.append(option);
-            });
-            const read = performance.now();
+                return option;
+            }));
+            const readAt = performance.now();
             $('site-logs-box').hidden = logs.length < 2;
             showLog(0);
-            window.torvixTimings.read = read - dropped;
+            window.torvixTimings.read = readAt - dropped;
             window.torvixTimings.sinceDrop = performance.now() - dropped;
             status('');
         } catch (error) {
+            if (choice !== choices) {
+                return;
+            }
             console.error(error);
             status('Le journal n’a pas pu être lu : ' + error.message);
             showLoadError();
