@@ -67,7 +67,6 @@ function start() {
     }
 
     const core = torvixCore();
-    const decoder = new TextDecoder();
     const ready = (async () => {
         const [, land] = await Promise.all([core.ready, get(LAND_FILE, 'json').catch(() => null)]);
         map.setLand(land ? readLand(land, topojson.feature) : []);
@@ -101,6 +100,7 @@ function start() {
             const contents = await Promise.all([...files].map((file) => file.arrayBuffer()));
             // One after the other: the worker holds one log's memory at a time.
             const loaded = [];
+            let answered = 0;
             for (let i = 0; i < contents.length; ++i) {
                 const name = files[i].name;
                 if (contents.length > 1) {
@@ -111,7 +111,8 @@ function start() {
                 if (choice !== choices) {
                     return; // a later choice is being read: this one is dropped
                 }
-                loaded.push({ name, data: JSON.parse(decoder.decode(answer.json)) });
+                answered = performance.now();
+                loaded.push({ name, data: JSON.parse(answer.text) });
             }
             logs.splice(0, logs.length, ...loaded);
             const chooser = $('site-logs');
@@ -122,9 +123,16 @@ function start() {
                 return option;
             }));
             const readAt = performance.now();
+            // The status painted before the tabs are filled, which takes the page a while too.
+            status('Affichage du journal…');
+            await new Promise((resolve) => setTimeout(resolve, 0));
+            if (choice !== choices) {
+                return;
+            }
             $('site-logs-box').hidden = logs.length < 2;
             showLog(0);
             window.torvixTimings.read = readAt - dropped;
+            window.torvixTimings.core = answered - dropped;
             window.torvixTimings.sinceDrop = performance.now() - dropped;
             status('');
         } catch (error) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's core, in a dedicated worker of the site's own origin so that the page stays
 // responsive while a log is read: the pages post a log's bytes (transferred, not copied), the
-// worker answers with the documents' bytes (transferred back). Messages, each answered once with
-// its `id`:
-//   {id, kind: 'map', name, bytes, locale}          -> {id, json}
+// worker answers with the documents: the map page's as text, decoded here from the module's
+// memory (the page has only to parse it), the contest's as bytes (transferred back). Messages,
+// each answered once with its `id`:
+//   {id, kind: 'map', name, bytes, locale}          -> {id, text}
 //   {id, kind: 'contest', logs: [{path, bytes}], rulesPath, rulesBytes, locale}
 //                                                   -> {id, json, verdicts} or {id, failure}
 // and {id, error} when the call throws. The worker posts {ready: true} once the module is
@@ -25,8 +26,8 @@ const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16)
 // The document of one message, with the buffers to transfer.
 async function answer(torvix, message) {
     if (message.kind === 'map') {
-        const json = torvix.map(message.name, new Uint8Array(message.bytes), { locale: message.locale });
-        return [{ json: json.buffer }, [json.buffer]];
+        return [{ text: torvix.mapText(message.name, new Uint8Array(message.bytes),
+            { locale: message.locale }) }, []];
     }
     if (message.kind === 'contest') {
         const digest = await crypto.subtle.digest('SHA-256', message.rulesBytes);
