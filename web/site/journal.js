@@ -3,10 +3,12 @@
 // station's bands) is read by the WebAssembly core in the site's worker (worker.js, through
 // core.js), so that the page stays responsive meanwhile, and shown in the map page's three tabs by
 // the window's own modules (../map/). Nothing leaves the browser: the files are read here, and
-// the only requests are for the site's own files.
+// the only requests are for the site's own files. The map and the plots are saved as PNG and the
+// DX lists copied by the browser itself, where the window's page hands them to the window.
 import { fillCheck } from './map/check.js';
 import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
+import { bestDxLines, directionDxLines, fileName, mapImage, plotImage } from './map/export.js';
 import { text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
@@ -23,6 +25,45 @@ function status(message) {
     $('site-status').textContent = message;
 }
 
+// An image of export.js offered for download, from a blob of its bytes.
+function offer(item) {
+    const bytes = Uint8Array.from(atob(item.data), (c) => c.charCodeAt(0));
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = item.name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// The exports of the map page, done here. `current()` gives the document shown, or null.
+function setUpSiteExports(current) {
+    $('map-export').addEventListener('click', () => {
+        const svg = $('map');
+        const kind = svg.dataset.kind === 'azimuthal' ? 'carte-azimutale' : 'carte-des-locators';
+        offer(mapImage(svg, fileName(current(), kind + '.png')));
+    });
+    for (const button of document.querySelectorAll('button.plot-export')) {
+        button.addEventListener('click', () => {
+            const box = $(button.dataset.plot);
+            const canvas = box.localName === 'canvas' ? box : box.querySelector('canvas');
+            if (canvas && current()) {
+                const caption = button.closest('figure').querySelector('figcaption').textContent;
+                offer(plotImage(canvas, caption, fileName(current(), button.dataset.plot + '.png')));
+            }
+        });
+    }
+    const copy = (id, lines) => $(id).addEventListener('click', () => {
+        const data = current();
+        if (data) {
+            navigator.clipboard.writeText(lines(data).join('\n') + '\n').then(
+                () => status('Copié dans le presse-papiers.'),
+                (error) => status('La copie a échoué : ' + error.message));
+        }
+    });
+    copy('copy-best-dx', bestDxLines);
+    copy('copy-direction-dx', directionDxLines);
+}
+
 function start() {
     const map = createLocatorMap();
     const plots = createPlots();
@@ -34,11 +75,13 @@ function start() {
         }
     });
     const logs = []; // {name, data}: the files of the last choice, each read once
+    const shown = { data: null }; // the loaded document shown, for the exports
     followSize(boxSize, (size) => {
         map.fitSize(size);
         plots.resize(!$('pane-stats').hidden);
     });
     setUpFullScreen();
+    setUpSiteExports(() => shown.data);
     setFreeFraction(1); // no window's controls below: the page takes the whole view
 
     function show(data) {
@@ -50,11 +93,12 @@ function start() {
             pane.scrollLeft = 0;
         }
         fillSummary(loaded);
+        shown.data = loaded;
         map.show(data);
         fillCheck(loaded);
         const statistics = loaded ? loaded.statistics : null;
         fillStatistics(statistics);
-        plots.set(statistics);
+        plots.set(statistics, loaded ? loaded.squareTimes : []);
         $('load-error').hidden = true;
         document.body.dataset.state = loaded ? 'shown' : 'empty';
     }
