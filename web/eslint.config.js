@@ -25,23 +25,32 @@ export default [
         },
     },
     {
-        // The web edition's log page: an ES module beside the map page's, the core's scripts
-        // (../wasm/torvix-api.js, torvix.js, chardet.js) as globals.
+        // The web edition's log page: an ES module beside the map page's, the core's worker
+        // started by core.js (torvixCore) as a global.
         files: ['site/journal.js'],
         languageOptions: {
             ecmaVersion: 2022,
             sourceType: 'module',
-            globals: { ...globals.browser, topojson: 'readonly', openTorvix: 'readonly',
-                       createTorvix: 'readonly', torvixChardet: 'readonly' },
+            globals: { ...globals.browser, topojson: 'readonly', torvixCore: 'readonly' },
         },
     },
     {
-        // The web edition's contest page: a classic script, as the report's.
-        files: ['site/concours.js'],
+        // The web edition's contest page: a classic script, as the report's; and core.js.
+        files: ['site/concours.js', 'site/core.js'],
         languageOptions: {
             ecmaVersion: 2022,
             sourceType: 'script',
-            globals: { ...globals.browser, openTorvix: 'readonly', createTorvix: 'readonly',
+            globals: { ...globals.browser, torvixCore: 'readonly' },
+        },
+    },
+    {
+        // The core's worker: the core's scripts (../wasm/torvix-api.js, torvix.js, chardet.js)
+        // imported, as globals.
+        files: ['site/worker.js'],
+        languageOptions: {
+            ecmaVersion: 2022,
+            sourceType: 'script',
+            globals: { ...globals.worker, openTorvix: 'readonly', createTorvix: 'readonly',
                        torvixChardet: 'readonly' },
         },
     },

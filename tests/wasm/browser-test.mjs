@@ -4,7 +4,7 @@
 //   node browser-test.mjs SITE TORVIX-STATS WEB-FOLDER CHROMIUM LOGGEN CONTESTGEN WORK-FOLDER
 // A fixture and a generated log chosen on the log page, each tab's figures read from the page
 // against the command's documents; a log with markup in its call shown as text; a log of 100,000
-// QSOs shown; a generated contest's folder giving the results table of `contest --json`; no
+// QSOs shown; the map saved as a PNG of its size, the best DX copied; a generated contest's folder giving the results table of `contest --json`; no
 // request but for the site's own files.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -57,11 +57,13 @@ const origin = 'http://127.0.0.1:' + server.address().port;
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 const outside = [];
+const seen = []; // every request the pages and their workers make, as the browser reports them
 const missing = [];
 const consoleErrors = [];
 async function openPage(name) {
     const page = await browser.newPage();
     page.on('request', (request) => {
+        seen.push(request.url());
         // data: and blob: address what the page holds already (its style sheets' images).
         if (!/^(data|blob):/.test(request.url()) && !request.url().startsWith(origin + '/')) {
             outside.push(request.url());
@@ -87,6 +89,10 @@ try {
     // The log page: a log chosen, its figures in each tab against the command's documents.
     const page = await openPage('index.html');
     await page.waitForSelector('body[data-state="ready"]', { timeout: 60000 });
+    // The core runs in the site's worker, not in the page; the page's watch of requests sees the
+    // worker's own (its module), so that none beyond the site goes unseen.
+    expectEqual('the core off the page', await page.evaluate(() => typeof createTorvix), 'undefined');
+    expectEqual('the worker\'s requests seen', seen.includes(origin + '/torvix.wasm'), true);
     const generated = path.join(work, 'generated.edi');
     execFileSync(loggen, ['--seed', '7', '-o', generated, '3000']);
     const fixture = path.resolve(path.dirname(command), '../../../tests/data/check-qso-duplicate-points.edi');
@@ -126,6 +132,45 @@ try {
             failures.push(name + ': no QSO drawn on the map');
         }
     }
+
+    // The map saved by the browser itself: a PNG offered for download, of the map's size.
+    const downloads = path.join(work, 'downloads');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads,
+        eventsEnabled: true });
+    const offered = new Promise((resolve, reject) => {
+        let name = null;
+        const timer = setTimeout(() => reject(new Error('the map: no download offered')), 60000);
+        cdp.on('Browser.downloadWillBegin', (event) => {
+            name = event.suggestedFilename;
+        });
+        cdp.on('Browser.downloadProgress', (event) => {
+            if (event.state === 'completed') {
+                clearTimeout(timer);
+                resolve({ name, file: path.join(downloads, event.guid) });
+            }
+        });
+    });
+    await page.click('#map-export');
+    const png = await offered;
+    const image = fs.readFileSync(png.file);
+    const viewBox = await page.$eval('#map', (svg) => svg.getAttribute('viewBox').split(' ').slice(2).map(Number));
+    const fixtureCall = commandJson(['check', '--json', fixture]).call;
+    expectEqual('the map\'s PNG: its name', png.name, fixtureCall.replace(/[^A-Za-z0-9]+/g, '-') + '-carte-des-locators.png');
+    expectEqual('the map\'s PNG: a PNG of the map\'s size',
+        [image.subarray(1, 4).toString('latin1'), image.readUInt32BE(16), image.readUInt32BE(20)],
+        ['PNG', ...viewBox]);
+
+    // The best DX copied by the browser itself, to the clipboard: the command's list.
+    await page.browserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-sanitized-write']);
+    await page.click('#tab-stats');
+    await page.click('#copy-best-dx');
+    await page.waitForFunction(() => document.getElementById('site-status').textContent !== '', { timeout: 60000 });
+    const copied = (await page.evaluate(() => navigator.clipboard.readText())).split('\n');
+    expectEqual('the best DX copied', copied.slice(1, -1).map((line) => line.split('\t').slice(0, 2).join(' ')),
+        commandJson(['stats', '--json', fixture]).statistics.distance.best.map((q) => q.call + ' ' + q.locator));
+    expectEqual('the best DX copied: the columns\' names first', copied[0].split('\t')[0], 'Indicatif');
 
     // Several files at once (one station's bands): the first shown, each picked from the list.
     await (await page.$('#site-file')).uploadFile(generated, fixture);

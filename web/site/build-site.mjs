@@ -4,8 +4,9 @@
 // index.html is the window's map page (web/map.html) with the chooser of journal-top.html, run by
 // journal.js; concours.html is the contest report's page (web/report/index.html) with the chooser
 // of concours-top.html, run by concours.js. Both under one Content-Security-Policy: the site's own
-// files only, and the WebAssembly module compiled by 'wasm-unsafe-eval'. chardet.js is the npm
-// chardet package made one classic script (window.torvixChardet).
+// files only, and the WebAssembly module compiled by 'wasm-unsafe-eval'. The core runs in a worker
+// of the site (worker.js, started by core.js; script-src 'self' admits it), with the code page
+// detector: chardet.js, the npm chardet package made one classic script (torvixChardet).
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -98,7 +99,7 @@ copy(path.join(source, 'wasm/torvix-api.js'), 'torvix-api.js');
 fs.writeFileSync(path.join(out, 'chardet.js'), bundle(path.join(npm, 'chardet'), 'lib/index.js', 'torvixChardet'));
 copy(path.join(npm, 'chardet/LICENSE'), 'licence-chardet.txt');
 // The site's own.
-for (const file of ['journal.js', 'concours.js', 'site.css']) {
+for (const file of ['journal.js', 'concours.js', 'core.js', 'worker.js', 'site.css']) {
     copy(path.join(here, file), file);
 }
 copy(path.join(source, 'app/images/icon.svg'), 'favicon.svg'); // the program's icon
@@ -113,8 +114,7 @@ names.sort((a, b) => (b === 'iaru-r1-vhf') - (a === 'iaru-r1-vhf'));
 fs.writeFileSync(path.join(out, 'rules/list.json'), JSON.stringify(names) + '\n');
 
 const icon = '<link rel="icon" href="favicon.svg" type="image/svg+xml">\n';
-const core = '<script src="chardet.js" defer></script>\n<script src="torvix-api.js" defer></script>\n' +
-    '<script src="torvix.js" defer></script>\n';
+const core = '<script src="core.js" defer></script>\n';
 const mapHtml = fs.readFileSync(path.join(web, 'map.html'), 'utf8');
 fs.writeFileSync(path.join(out, 'index.html'), edit('map.html', mapHtml, [
     [cspOf(mapHtml), 'http-equiv="Content-Security-Policy"\n      content="' + CSP + '"'],

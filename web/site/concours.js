@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's contest page: the logs of a folder chosen here are adjudicated by the
-// WebAssembly core in this page, under shipped rules picked from the list or a rules file chosen,
+// WebAssembly core in the site's worker (worker.js, through core.js), under shipped rules picked from the list or a rules file chosen,
 // and the contest report (report.js, the same page as `contest --html` writes) is built from the
 // document. Nothing leaves the page, nothing is stored unless the report is saved.
 (function () {
     'use strict';
 
     var decoder = new TextDecoder();
+    var core = torvixCore();
     var byId = function (id) { return document.getElementById(id); };
     var report = byId('report-body').cloneNode(true); // the report's empty tables, for each run
     var lastDocument = null;
@@ -24,14 +25,8 @@
         }).then(function (buffer) { return new Uint8Array(buffer); });
     }
 
-    function hex(buffer) {
-        return Array.from(new Uint8Array(buffer), function (b) {
-            return b.toString(16).padStart(2, '0');
-        }).join('');
-    }
-
     var ready = Promise.all([
-        fetchBytes('torvix.wasm'),
+        core.ready,
         fetch('rules/list.json').then(function (r) { return r.json(); }),
     ]).then(function (loaded) {
         var select = byId('site-rules');
@@ -45,8 +40,6 @@
         file.value = '';
         file.textContent = 'un fichier de règles…';
         select.append(file);
-        return openTorvix(createTorvix, function (bytes) { return torvixChardet.detect(bytes); },
-            { wasmBinary: loaded[0] });
     });
 
     // The rules chosen: {path, bytes}.
@@ -87,30 +80,27 @@
         var started = performance.now();
         document.body.setAttribute('data-state', 'loading');
         status('Dépouillement de ' + files.length + ' journaux…');
-        var torvix;
-        ready.then(function (opened) {
-            torvix = opened;
+        ready.then(function () {
             return Promise.all([chosenRules(), Promise.all(files.map(function (file) {
                 return file.arrayBuffer();
             }))]);
         }).then(function (read) {
             var rules = read[0];
-            return crypto.subtle.digest('SHA-256', rules.bytes).then(function (digest) {
-                var logs = read[1].map(function (buffer, i) {
-                    return { path: files[i].webkitRelativePath || files[i].name,
-                        bytes: new Uint8Array(buffer) };
-                });
-                return torvix.contest(logs, rules.path, rules.bytes, hex(digest),
-                    { locale: navigator.language });
+            var logs = read[1].map(function (buffer, i) {
+                return { path: files[i].webkitRelativePath || files[i].name, bytes: buffer };
             });
+            // The files' bytes go to the worker, not copied (each array holds its whole buffer).
+            var rulesBytes = rules.bytes.buffer;
+            return core.request({ kind: 'contest', logs: logs, rulesPath: rules.path,
+                rulesBytes: rulesBytes, locale: navigator.language }, read[1].concat([rulesBytes]));
         }).then(function (result) {
             if (result.failure) {
                 throw new Error(result.failure);
             }
-            lastDocument = result.json;
+            lastDocument = new Uint8Array(result.json);
             var adjudicated = performance.now();
-            showReport(JSON.parse(decoder.decode(torvix.verdicts())),
-                JSON.parse(decoder.decode(result.json)));
+            showReport(JSON.parse(decoder.decode(result.verdicts)),
+                JSON.parse(decoder.decode(lastDocument)));
             byId('site-save').hidden = false;
             status('');
             window.torvixTimings = { adjudicated: adjudicated - started };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's log page: a log dropped on the page or chosen (one file, or several: one
-// station's bands) is read by the WebAssembly core in this page, and shown in the map page's three
-// tabs by the window's own modules (../map/). Nothing leaves the page: the files are read here,
-// and the only requests are for the site's own files.
+// station's bands) is read by the WebAssembly core in the site's worker (worker.js, through
+// core.js), so that the page stays responsive meanwhile, and shown in the map page's three tabs by
+// the window's own modules (../map/). Nothing leaves the browser: the files are read here, and
+// the only requests are for the site's own files. The map and the plots are saved as PNG and the
+// DX lists copied by the browser itself, where the window's page hands them to the window.
 import { fillCheck } from './map/check.js';
 import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
+import { bestDxLines, directionDxLines, fileName, mapImage, plotImage } from './map/export.js';
 import { text } from './map/format.js';
 import { createTabs, followSize, setFreeFraction, setUpFullScreen } from './map/layout.js';
 import { boxSize, createLocatorMap, hideTooltip, showMessage } from './map/locatormap.js';
@@ -22,6 +25,45 @@ function status(message) {
     $('site-status').textContent = message;
 }
 
+// An image of export.js offered for download, from a blob of its bytes.
+function offer(item) {
+    const bytes = Uint8Array.from(atob(item.data), (c) => c.charCodeAt(0));
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = item.name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+// The exports of the map page, done here. `current()` gives the document shown, or null.
+function setUpSiteExports(current) {
+    $('map-export').addEventListener('click', () => {
+        const svg = $('map');
+        const kind = svg.dataset.kind === 'azimuthal' ? 'carte-azimutale' : 'carte-des-locators';
+        offer(mapImage(svg, fileName(current(), kind + '.png')));
+    });
+    for (const button of document.querySelectorAll('button.plot-export')) {
+        button.addEventListener('click', () => {
+            const box = $(button.dataset.plot);
+            const canvas = box.localName === 'canvas' ? box : box.querySelector('canvas');
+            if (canvas && current()) {
+                const caption = button.closest('figure').querySelector('figcaption').textContent;
+                offer(plotImage(canvas, caption, fileName(current(), button.dataset.plot + '.png')));
+            }
+        });
+    }
+    const copy = (id, lines) => $(id).addEventListener('click', () => {
+        const data = current();
+        if (data) {
+            navigator.clipboard.writeText(lines(data).join('\n') + '\n').then(
+                () => status('Copié dans le presse-papiers.'),
+                (error) => status('La copie a échoué : ' + error.message));
+        }
+    });
+    copy('copy-best-dx', bestDxLines);
+    copy('copy-direction-dx', directionDxLines);
+}
+
 function start() {
     const map = createLocatorMap();
     const plots = createPlots();
@@ -33,11 +75,13 @@ function start() {
         }
     });
     const logs = []; // {name, data}: the files of the last choice, each read once
+    const shown = { data: null }; // the loaded document shown, for the exports
     followSize(boxSize, (size) => {
         map.fitSize(size);
         plots.resize(!$('pane-stats').hidden);
     });
     setUpFullScreen();
+    setUpSiteExports(() => shown.data);
     setFreeFraction(1); // no window's controls below: the page takes the whole view
 
     function show(data) {
@@ -49,11 +93,12 @@ function start() {
             pane.scrollLeft = 0;
         }
         fillSummary(loaded);
+        shown.data = loaded;
         map.show(data);
         fillCheck(loaded);
         const statistics = loaded ? loaded.statistics : null;
         fillStatistics(statistics);
-        plots.set(statistics);
+        plots.set(statistics, loaded ? loaded.squareTimes : []);
         $('load-error').hidden = true;
         document.body.dataset.state = loaded ? 'shown' : 'empty';
     }
@@ -65,14 +110,10 @@ function start() {
         document.body.dataset.state = 'error';
     }
 
+    const core = torvixCore();
     const ready = (async () => {
-        const [wasmBinary, land] = await Promise.all([
-            get('torvix.wasm', 'arraybuffer'),
-            get(LAND_FILE, 'json').catch(() => null),
-        ]);
+        const [, land] = await Promise.all([core.ready, get(LAND_FILE, 'json').catch(() => null)]);
         map.setLand(land ? readLand(land, topojson.feature) : []);
-        return openTorvix(createTorvix, (bytes) => torvixChardet.detect(bytes),
-            { wasmBinary: new Uint8Array(wasmBinary) });
     })();
 
     // Shows the log of the list at `index`.
@@ -88,36 +129,60 @@ function start() {
         window.torvixTimings = { shown: performance.now() - started };
     }
 
+    let choices = 0; // the choices made, the last one the only one shown
     // Reads the files chosen or dropped, then shows the first; several make a list to pick from.
     async function read(files) {
         if (files.length === 0) {
             return;
         }
+        const choice = ++choices;
         const dropped = performance.now();
         document.body.dataset.state = 'loading';
         status(files.length === 1 ? 'Lecture du journal…' : 'Lecture des ' + files.length + ' journaux…');
         try {
-            const torvix = await ready;
+            await ready;
             const contents = await Promise.all([...files].map((file) => file.arrayBuffer()));
-            logs.length = 0;
-            const chooser = $('site-logs');
-            chooser.replaceChildren();
-            contents.forEach((bytes, i) => {
+            // One after the other: the worker holds one log's memory at a time.
+            const loaded = [];
+            let answered = 0;
+            for (let i = 0; i < contents.length; ++i) {
                 const name = files[i].name;
-                const json = torvix.mapText(name, new Uint8Array(bytes), { locale: navigator.language });
-                logs.push({ name, data: JSON.parse(json) });
+                if (contents.length > 1) {
+                    status('Lecture des ' + contents.length + ' journaux… (' + (i + 1) + '/' + contents.length + ')');
+                }
+                const answer = await core.request({ kind: 'map', name, bytes: contents[i],
+                    locale: navigator.language }, [contents[i]]);
+                if (choice !== choices) {
+                    return; // a later choice is being read: this one is dropped
+                }
+                answered = performance.now();
+                loaded.push({ name, data: JSON.parse(answer.text) });
+            }
+            logs.splice(0, logs.length, ...loaded);
+            const chooser = $('site-logs');
+            chooser.replaceChildren(...logs.map(({ name }, i) => {
                 const option = document.createElement('option');
                 option.value = String(i);
                 option.textContent = name;
-                chooser.append(option);
-            });
-            const read = performance.now();
+                return option;
+            }));
+            const readAt = performance.now();
+            // The status painted before the tabs are filled, which takes the page a while too.
+            status('Affichage du journal…');
+            await new Promise((resolve) => setTimeout(resolve, 0));
+            if (choice !== choices) {
+                return;
+            }
             $('site-logs-box').hidden = logs.length < 2;
             showLog(0);
-            window.torvixTimings.read = read - dropped;
+            window.torvixTimings.read = readAt - dropped;
+            window.torvixTimings.core = answered - dropped;
             window.torvixTimings.sinceDrop = performance.now() - dropped;
             status('');
         } catch (error) {
+            if (choice !== choices) {
+                return;
+            }
             console.error(error);
             status('Le journal n’a pas pu être lu : ' + error.message);
             showLoadError();
