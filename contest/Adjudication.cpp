@@ -763,7 +763,7 @@ private:
             }
             if (partner_[line] != kNone) {
                 out.other = RefOf(partner_[line]);
-                Compare(q, partner_[line], out, result.busts, k);
+                Compare(q, partner_[line], out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
@@ -784,22 +784,21 @@ private:
     }
 
     // What this log copied against what the other station sent: the first wrong value decides.
-    // A bust's values go to `busts`, as line `k`'s.
+    // A bust's values go to `station`, as line `k`'s.
     void Compare(const TrimmedQso& q, std::uint32_t match, AdjudicatedQso& out,
-                 std::vector<BustValues>& busts, std::size_t k) const {
+                 StationResult& station, std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
         const TrimmedQso sent = LineOf(match);
         const CopyCheck c = CheckCopy(q, sent, other);
-        const auto bust = [&](Verdict verdict, std::string copied, std::string expected) {
+        const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
-            busts.push_back(
-                BustValues{static_cast<std::uint32_t>(k), std::move(copied), std::move(expected)});
+            station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
             bust(Verdict::BustedLocator, Upper(q.Field(10)),
                  Upper(TrimBlanks(other.checked.locator)));
         } else if (!c.serial) {
-            bust(Verdict::BustedSerial, std::string(q.Field(8)), std::string(sent.Field(6)));
+            bust(Verdict::BustedSerial, q.Field(8), sent.Field(6));
         } else if (!c.report) {
             bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent.Field(5)));
         } else {
@@ -1170,7 +1169,7 @@ private:
                 const ContestLog& other = Log(d);
                 out.verdict = Verdict::BustedCall;
                 out.other = RefOf(y);
-                station.busts.push_back(BustValues{k, Upper(q.Field(3)), other.call});
+                station.AddBust(k, Upper(q.Field(3)), other.call);
                 // The other side, judged on its own copying of this log's line.
                 AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
                 const bool open = theirs.verdict == Verdict::NotInLog ||
@@ -1183,10 +1182,9 @@ private:
                 const TrimmedQso sent = LineOf(y);
                 if (doubled) {
                     theirs.verdict = Verdict::BustedCall;
-                    stations[d].busts.push_back(
-                        BustValues{y - firstLine_[d], Upper(sent.Field(3)), log.call});
+                    stations[d].AddBust(y - firstLine_[d], Upper(sent.Field(3)), log.call);
                 } else {
-                    Compare(sent, x, theirs, stations[d].busts, y - firstLine_[d]);
+                    Compare(sent, x, theirs, stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1408,14 +1406,24 @@ std::string OutOfPeriodWarning(const BandGroup& group, const ContestRules& rules
 std::string_view StationResult::CopiedOf(std::size_t qso) const {
     const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
                                      [](const BustValues& b, std::size_t k) { return b.qso < k; });
-    return at != busts.end() && at->qso == qso ? std::string_view(at->copied) : std::string_view{};
+    return at != busts.end() && at->qso == qso
+               ? std::string_view(bustText).substr(at->at, at->copiedSize)
+               : std::string_view{};
 }
 
 std::string_view StationResult::ExpectedOf(std::size_t qso) const {
     const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
                                      [](const BustValues& b, std::size_t k) { return b.qso < k; });
-    return at != busts.end() && at->qso == qso ? std::string_view(at->expected)
-                                               : std::string_view{};
+    return at != busts.end() && at->qso == qso
+               ? std::string_view(bustText).substr(at->at + at->copiedSize, at->expectedSize)
+               : std::string_view{};
+}
+
+void StationResult::AddBust(std::size_t qso, std::string_view copied, std::string_view expected) {
+    busts.push_back(BustValues{
+        static_cast<std::uint32_t>(qso), static_cast<std::uint32_t>(bustText.size()),
+        static_cast<std::uint32_t>(copied.size()), static_cast<std::uint32_t>(expected.size())});
+    bustText.append(copied).append(expected);
 }
 
 std::optional<QsoRef> ContestResult::OtherOf(const AdjudicatedQso& qso) const {
