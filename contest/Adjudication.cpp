@@ -40,6 +40,10 @@ struct Entry {
     std::uint32_t line = 0; // the group's logs' QSO lines numbered one log after the other
 };
 
+bool ByTime(const Entry& x, const Entry& y) {
+    return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
+}
+
 // What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
     TrimmedQso q;
@@ -249,7 +253,7 @@ public:
         FindClockOffsets(threads);
         std::fill(partner_.begin(), partner_.end(), kNone);
         MatchAll(threads, rules_.toleranceMinutes, false, partner_);
-        KeepFreeLines();
+        KeepFreeLines(threads);
 
         BandResult band;
         band.group = groupIndex;
@@ -460,24 +464,22 @@ private:
             }
             starts_[id + 1] = at;
         }
-        entries_.resize(starts_.back());
+        byLog_.resize(starts_.back());
         ForEachStretch(
             lines_.size(), stretches, [&](std::size_t s, std::size_t from, std::size_t to) {
                 std::vector<std::uint32_t>& at = next[s];
                 for (std::uint32_t line = firstLine_[from]; line < firstLine_[to]; ++line) {
                     const std::uint32_t id = named_[line];
                     if (id != kNone) {
-                        entries_[at[id]++] = Entry{stamps_[line], line};
+                        byLog_[at[id]++] = Entry{stamps_[line], line};
                     }
                 }
             });
-        // In log order now: count the logs naming each station, keep that order with each log's
-        // lines by time (byLog_), then sort each station's by time.
-        byLog_ = entries_;
+        // In log order now: count the logs naming each station and sort each log's lines by time
+        // (byLog_, for the pairing). The same entries by time come once the lines are paired,
+        // for the free lines only (KeepFreeLines): a whole copy here would be the cross-check's
+        // largest array.
         namingLogs_.assign(names_.size(), 0);
-        const auto byTime = [](const Entry& x, const Entry& y) {
-            return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
-        };
         ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t id = from; id < to; ++id) {
                 const auto begin = byLog_.begin() + starts_[id];
@@ -487,39 +489,40 @@ private:
                     const std::uint32_t runEnd = firstLine_[LogOfLine(run->line) + 1];
                     const auto stop =
                         std::find_if(run, end, [&](const Entry& e) { return e.line >= runEnd; });
-                    std::sort(run, stop, byTime);
+                    std::sort(run, stop, ByTime);
                     run = stop;
                 }
-                std::sort(entries_.begin() + starts_[id], entries_.begin() + starts_[id + 1],
-                          byTime);
             }
         });
     }
 
     // Once the lines are paired, the busts look only among the free lines naming a station with
     // a log: both arrays keep those alone (the same ones per station, so the same starts).
-    void KeepFreeLines() {
+    void KeepFreeLines(std::size_t threads) {
         const auto free = [&](const Entry& e) {
             return partner_[e.line] == kNone && logOf_[named_[e.line]] != kNone;
         };
         std::vector<std::uint32_t> starts(starts_.size(), 0);
-        std::size_t kept = 0, keptByLog = 0;
+        std::size_t kept = 0;
         for (std::size_t id = 0; id + 1 < starts_.size(); ++id) {
             for (std::uint32_t at = starts_[id]; at < starts_[id + 1]; ++at) {
-                if (free(entries_[at])) {
-                    entries_[kept++] = entries_[at];
-                }
                 if (free(byLog_[at])) {
-                    byLog_[keptByLog++] = byLog_[at];
+                    byLog_[kept++] = byLog_[at];
                 }
             }
             starts[id + 1] = static_cast<std::uint32_t>(kept);
         }
-        entries_.resize(kept);
-        entries_.shrink_to_fit();
-        byLog_.resize(keptByLog);
+        byLog_.resize(kept);
         byLog_.shrink_to_fit();
         starts_ = std::move(starts);
+        // The same lines of each station by time.
+        entries_ = byLog_;
+        ForEachStretch(names_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
+            for (std::size_t id = from; id < to; ++id) {
+                std::sort(entries_.begin() + starts_[id], entries_.begin() + starts_[id + 1],
+                          ByTime);
+            }
+        });
     }
 
     // The place in byLog_ of a free line naming a station with a log; kNone for another line.
@@ -760,7 +763,7 @@ private:
             }
             if (partner_[line] != kNone) {
                 out.other = RefOf(partner_[line]);
-                Compare(q, partner_[line], out, result.busts, k);
+                Compare(q, partner_[line], out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
@@ -781,22 +784,21 @@ private:
     }
 
     // What this log copied against what the other station sent: the first wrong value decides.
-    // A bust's values go to `busts`, as line `k`'s.
+    // A bust's values go to `station`, as line `k`'s.
     void Compare(const TrimmedQso& q, std::uint32_t match, AdjudicatedQso& out,
-                 std::vector<BustValues>& busts, std::size_t k) const {
+                 StationResult& station, std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
         const TrimmedQso sent = LineOf(match);
         const CopyCheck c = CheckCopy(q, sent, other);
-        const auto bust = [&](Verdict verdict, std::string copied, std::string expected) {
+        const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
-            busts.push_back(
-                BustValues{static_cast<std::uint32_t>(k), std::move(copied), std::move(expected)});
+            station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
             bust(Verdict::BustedLocator, Upper(q.Field(10)),
                  Upper(TrimBlanks(other.checked.locator)));
         } else if (!c.serial) {
-            bust(Verdict::BustedSerial, std::string(q.Field(8)), std::string(sent.Field(6)));
+            bust(Verdict::BustedSerial, q.Field(8), sent.Field(6));
         } else if (!c.report) {
             bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent.Field(5)));
         } else {
@@ -1113,34 +1115,43 @@ private:
             PrevFree(at);
         }
         LogsNear({});
-        std::vector<std::uint32_t> proposal(partner_.size(), kNone);
-        std::vector<std::uint8_t> doubledAt(partner_.size(), 0);
+        // The busts found, by stretch of logs, in line order: only the lines that looked and
+        // found one (a few of the lines), not an entry for every line.
+        struct Proposal {
+            std::uint32_t line, bust;
+            bool doubled;
+        };
+        const std::size_t stretches = StretchCount(stations.size(), 1);
+        std::vector<std::vector<Proposal>> proposals(stretches);
         compress_ = false;
-        ForEachStretch(stations.size(), StretchCount(stations.size(), 1),
-                       [&](std::size_t, std::size_t from, std::size_t to) {
-                           for (std::size_t a = from; a < to; ++a) {
-                               for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
-                                   if (looks(a, k)) {
-                                       const auto [found, doubled] = search(a, k);
-                                       proposal[firstLine_[a] + k] = found.line;
-                                       doubledAt[firstLine_[a] + k] = doubled ? 1 : 0;
-                                   }
-                               }
-                           }
-                       });
+        ForEachStretch(
+            stations.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+                for (std::size_t a = from; a < to; ++a) {
+                    for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                        if (looks(a, k)) {
+                            const auto [found, doubled] = search(a, k);
+                            if (found.line != kNone) {
+                                proposals[i].push_back({firstLine_[a] + k, found.line, doubled});
+                            }
+                        }
+                    }
+                }
+            });
         compress_ = true;
 
-        for (std::size_t a = 0; a < stations.size(); ++a) {
-            StationResult& station = stations[a];
-            const ContestLog& log = Log(a);
-            for (std::uint32_t k = 0; k < station.qsos.size(); ++k) {
-                const std::uint32_t x = firstLine_[a] + k;
+        for (const std::vector<Proposal>& stretch : proposals) {
+            for (const Proposal& p : stretch) {
+                const std::uint32_t x = p.line;
+                const std::size_t a = LogOfLine(x);
+                const std::uint32_t k = x - firstLine_[a];
+                StationResult& station = stations[a];
+                const ContestLog& log = Log(a);
                 AdjudicatedQso& out = station.qsos[k];
-                if (proposal[x] == kNone || !looks(a, k)) {
-                    continue; // none, or a copy that is not a call stays invalid
+                if (!looks(a, k)) {
+                    continue; // paired meanwhile
                 }
-                std::uint32_t y = proposal[x];
-                bool doubled = doubledAt[x] != 0;
+                std::uint32_t y = p.bust;
+                bool doubled = p.doubled;
                 if (partner_[y] != kNone) {
                     const auto [found, again] = search(a, k);
                     if (found.line == kNone) {
@@ -1158,7 +1169,7 @@ private:
                 const ContestLog& other = Log(d);
                 out.verdict = Verdict::BustedCall;
                 out.other = RefOf(y);
-                station.busts.push_back(BustValues{k, Upper(q.Field(3)), other.call});
+                station.AddBust(k, Upper(q.Field(3)), other.call);
                 // The other side, judged on its own copying of this log's line.
                 AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
                 const bool open = theirs.verdict == Verdict::NotInLog ||
@@ -1171,10 +1182,9 @@ private:
                 const TrimmedQso sent = LineOf(y);
                 if (doubled) {
                     theirs.verdict = Verdict::BustedCall;
-                    stations[d].busts.push_back(
-                        BustValues{y - firstLine_[d], Upper(sent.Field(3)), log.call});
+                    stations[d].AddBust(y - firstLine_[d], Upper(sent.Field(3)), log.call);
                 } else {
-                    Compare(sent, x, theirs, stations[d].busts, y - firstLine_[d]);
+                    Compare(sent, x, theirs, stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1352,8 +1362,9 @@ private:
     std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
     std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
     std::vector<std::uint32_t> starts_;     // by station id: its entries' start
-    // By named station, then by time; and by named station, then by log, then by time. Once the
-    // lines are paired, only the free lines naming a station with a log (KeepFreeLines).
+    // By named station, then by log, then by time: every line naming a station until the lines
+    // are paired, then only the free lines naming a station with a log (KeepFreeLines); and
+    // those free lines by named station, then by time, made only then.
     std::vector<Entry> entries_;
     std::vector<Entry> byLog_;
     // The search for busts, on one thread.
@@ -1395,14 +1406,24 @@ std::string OutOfPeriodWarning(const BandGroup& group, const ContestRules& rules
 std::string_view StationResult::CopiedOf(std::size_t qso) const {
     const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
                                      [](const BustValues& b, std::size_t k) { return b.qso < k; });
-    return at != busts.end() && at->qso == qso ? std::string_view(at->copied) : std::string_view{};
+    return at != busts.end() && at->qso == qso
+               ? std::string_view(bustText).substr(at->at, at->copiedSize)
+               : std::string_view{};
 }
 
 std::string_view StationResult::ExpectedOf(std::size_t qso) const {
     const auto at = std::lower_bound(busts.begin(), busts.end(), qso,
                                      [](const BustValues& b, std::size_t k) { return b.qso < k; });
-    return at != busts.end() && at->qso == qso ? std::string_view(at->expected)
-                                               : std::string_view{};
+    return at != busts.end() && at->qso == qso
+               ? std::string_view(bustText).substr(at->at + at->copiedSize, at->expectedSize)
+               : std::string_view{};
+}
+
+void StationResult::AddBust(std::size_t qso, std::string_view copied, std::string_view expected) {
+    busts.push_back(BustValues{
+        static_cast<std::uint32_t>(qso), static_cast<std::uint32_t>(bustText.size()),
+        static_cast<std::uint32_t>(copied.size()), static_cast<std::uint32_t>(expected.size())});
+    bustText.append(copied).append(expected);
 }
 
 std::optional<QsoRef> ContestResult::OtherOf(const AdjudicatedQso& qso) const {

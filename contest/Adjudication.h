@@ -39,15 +39,18 @@ struct AdjudicatedQso {
 static_assert(sizeof(AdjudicatedQso) <= 12, "a contest holds one for each of its QSO lines");
 
 // For a bust: what this log wrote and what the other log says it should be.
+// A busted line's values, in StationResult::bustText: what was copied, then what the other log
+// says (a few bytes each, held in one text per station rather than two strings per bust).
 struct BustValues {
     std::uint32_t qso = 0; // in the log's QSO lines
-    std::string copied, expected;
+    std::uint32_t at = 0, copiedSize = 0, expectedSize = 0;
 };
 
 struct StationResult {
     std::size_t log = 0;                            // in ContestInput::logs
     std::vector<AdjudicatedQso> qsos;               // every QSO line of the log, in file order
     std::vector<BustValues> busts;                  // the busted lines' values, by line
+    std::string bustText;                           // their values, one after the other
     std::int64_t claimedQsos = 0, claimedScore = 0; // from the header (0 when not claimed)
     std::int64_t checkedQsos = 0, checkedScore = 0; // after the cross-check
     std::int64_t multipliers = 0;
@@ -60,6 +63,8 @@ struct StationResult {
     // Empty but for a bust.
     std::string_view CopiedOf(std::size_t qso) const;
     std::string_view ExpectedOf(std::size_t qso) const;
+    // Line `qso`'s values, after those of the busts added before it (busts sorted by line after).
+    void AddBust(std::size_t qso, std::string_view copied, std::string_view expected);
 };
 
 struct BandResult {

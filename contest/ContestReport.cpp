@@ -272,6 +272,9 @@ void WriteResultRow(JsonWriter& json, const ContestInput& input, const StationRe
     json.Key("checkedScore").Integer(s.checkedScore);
     json.Key("multipliers").Integer(s.multipliers);
     json.Key("lostPercent").Number(LostPercentOf(input, s));
+    // Set only when the log's clock is off beyond the tolerance: minutes ahead, or behind (< 0).
+    json.Key("clockOffsetMinutes");
+    s.clockOffsetMinutes ? json.Integer(*s.clockOffsetMinutes) : json.Null();
     json.Key("checklog").Bool(log.checklog);
     const std::optional<std::uint32_t> country = CountryOf(countries, log);
     json.Key("country");

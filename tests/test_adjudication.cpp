@@ -632,6 +632,25 @@ TEST(Adjudication, ClockOffsetIsTakenOffAndReported) {
         WriteContestText(out, input, result, TestRules());
     }
     EXPECT_NE(text.find("horloge en avance de 9 minutes"), std::string::npos) << text;
+    // The JSON document gives it in the station's result, null for a clock within the tolerance.
+    std::string json;
+    {
+        OutputBuffer out([&](std::string_view chunk) { json += chunk; });
+        JsonWriter writer(out);
+        WriteContestJson(writer, input, result, TestRules());
+    }
+    std::size_t rows = 0;
+    const nlohmann::json doc = nlohmann::json::parse(json);
+    for (const nlohmann::json& row : doc["bands"].at(0)["results"]) {
+        ++rows;
+        if (row["call"] == "F1AAA") {
+            EXPECT_EQ(row["clockOffsetMinutes"], 9);
+        } else {
+            EXPECT_TRUE(row.contains("clockOffsetMinutes")) << row["call"];
+            EXPECT_TRUE(row["clockOffsetMinutes"].is_null()) << row["call"];
+        }
+    }
+    EXPECT_EQ(rows, calls.size() + 1);
 }
 
 // A QSO without a received report or serial: one rule whether the other station sent a log or

@@ -63,6 +63,7 @@ ContestParameters Contest(std::uint64_t seed, std::int32_t logs, std::int32_t qs
     p.logs = logs;
     p.qsosPerLog = qsos;
     p.checklogs = checklogs;
+    p.tdateTypos = 2; // TDate a day early: the logs still join the contest, their lines unchanged
     return torvix::bench::WithEveryError(p, ppm);
 }
 
@@ -94,6 +95,7 @@ TEST_P(ContestOracle, EveryLineGetsTheGeneratedVerdict) {
         ADD_FAILURE() << "input note on " << note.path << ": " << note.reason;
     }
     ASSERT_EQ(input.logs.size(), contest.LogCount());
+    ASSERT_EQ(input.groups.size(), 1U) << "the TDate typos in a contest of their own";
     const torvix::ContestResult result = torvix::Adjudicate(input, *rules);
 
     std::size_t compared = 0, mismatches = 0;
@@ -108,6 +110,8 @@ TEST_P(ContestOracle, EveryLineGetsTheGeneratedVerdict) {
                 continue;
             }
             const auto& lines = expected->second.qsos;
+            EXPECT_EQ(log.dateDiffers, expected->second.tdateTypo) << file;
+            EXPECT_EQ(input.groups[band.group].date, params.firstDay) << file;
             ASSERT_EQ(station.qsos.size(), lines.size()) << file;
             // A clock far off is found, near what it was set to (the partners' own clocks are off
             // by a little); the others' are within the tolerance and not reported.

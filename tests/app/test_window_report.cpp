@@ -363,6 +363,23 @@ private Q_SLOTS:
         QCOMPARE(Evaluate(*page_, u"typeof window.injected"_s).toString(), u"undefined"_s);
     }
 
+    // A clock off beyond the tolerance is said in its station's UBN list, ahead or behind as the
+    // result's sign gives it; a clock within it says nothing.
+    void aClockOffIsSaidInItsStationsList() {
+        const QString clock = u"(document.querySelector('#station-0-%1 p.clock') || {})"
+                              u".textContent || ''"_s;
+        const QString rest = u" minutes sur celles des autres journaux, écart retiré avant le "
+                             u"contrôle"_s;
+        const QList<std::pair<int, QString>> cases{
+            {0, u"Heure du journal\u00a0: horloge en avance de 9"_s + rest},
+            {1, QString()},
+            {2, u"Heure du journal\u00a0: horloge en retard de 7"_s + rest}};
+        for (const auto& [station, text] : cases) {
+            OpenStation(0, station);
+            QCOMPARE(Evaluate(*page_, clock.arg(station)).toString(), text);
+        }
+    }
+
     void aBandsListsOpenAndCloseAtOnce() {
         const QString open = u"Array.from(document.querySelectorAll('#band-1 details.station'))"
                              u".map(d => d.open + ' ' + d.getAttribute('data-built')).join(',')"_s;

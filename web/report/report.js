@@ -395,13 +395,30 @@
         return table;
     }
 
+    // "Heure du journal : horloge en avance de 9 minutes…", as the text report says it; null
+    // when the result gives no offset (the clock within the tolerance).
+    function clockText(result) {
+        var minutes = result ? result.clockOffsetMinutes : null;
+        if (typeof minutes !== 'number') {
+            return null;
+        }
+        return 'Heure du journal\u00a0: horloge en ' + (minutes > 0 ? 'avance' : 'retard') +
+            ' de ' + integer(Math.abs(minutes)) +
+            ' minutes sur celles des autres journaux, écart retiré avant le contrôle';
+    }
+
     // The station's part is built when it is first opened: a contest may hold a thousand logs.
-    function fillStation(details, station) {
+    // `result` is its row of the results, for its clock.
+    function fillStation(details, station, result) {
         if (details.getAttribute('data-built') === 'yes') {
             return;
         }
         details.setAttribute('data-built', 'yes');
         details.appendChild(element('p', 'file', 'Fichier : ' + textOf(station.file)));
+        var clock = clockText(result);
+        if (clock) {
+            details.appendChild(element('p', 'clock', clock));
+        }
         details.appendChild(stationCounts(station.counts));
         var qsos = station.qsos || [];
         var missing = station.notInThisLog || [];
@@ -439,7 +456,7 @@
         buttons.appendChild(closeAll);
         openAll.addEventListener('click', function () {
             all.forEach(function (pair) {
-                fillStation(pair[0], pair[1]);
+                fillStation(pair[0], pair[1], pair[2]);
                 pair[0].open = true;
             });
         });
@@ -471,7 +488,11 @@
         } else {
             box.appendChild(openAllButtons(all));
         }
+        var results = band.results || [];
         (band.stations || []).forEach(function (station, index) {
+            // The stations come in the order of the results.
+            var result = results[index] && textOf(results[index].file) === textOf(station.file) ?
+                results[index] : null;
             var details = element('details', 'station');
             details.id = stationId(bandIndex, index);
             var summary = element('summary');
@@ -480,12 +501,12 @@
             details.appendChild(summary);
             details.addEventListener('toggle', function () {
                 if (details.open) {
-                    fillStation(details, station);
+                    fillStation(details, station, result);
                 }
             });
             box.appendChild(details);
-            all.push([details, station]);
-            EVERY_STATION.push([details, station]);
+            all.push([details, station, result]);
+            EVERY_STATION.push([details, station, result]);
         });
         return box;
     }
@@ -665,7 +686,7 @@
     window.addEventListener('beforeprint', function () {
         document.body.classList.add('printing');
         EVERY_STATION.forEach(function (pair) {
-            fillStation(pair[0], pair[1]);
+            fillStation(pair[0], pair[1], pair[2]);
             if (!pair[0].open) {
                 pair[0].open = true;
                 openedForPrint.push(pair[0]);
