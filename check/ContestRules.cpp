@@ -83,10 +83,9 @@ std::int64_t ContestRules::PointsOfRing(std::int32_t ring) const {
     return best != nullptr ? best->points : pointsBeyondRings;
 }
 
-namespace {
+namespace {} // namespace
 
-// A four-character square as grid coordinates: 2° of longitude and 1° of latitude each.
-std::optional<std::array<int, 2>> SquareCellOf(std::string_view locator) {
+std::optional<std::array<int, 2>> SquareCell(std::string_view locator) {
     if (locator.size() < 4) {
         return std::nullopt;
     }
@@ -100,11 +99,9 @@ std::optional<std::array<int, 2>> SquareCellOf(std::string_view locator) {
                               (latField - 'A') * 10 + (locator[3] - '0')};
 }
 
-} // namespace
-
 std::optional<std::int32_t> SquareRing(std::string_view home, std::string_view locator) {
-    const auto a = SquareCellOf(home);
-    const auto b = SquareCellOf(locator);
+    const auto a = SquareCell(home);
+    const auto b = SquareCell(locator);
     if (!a || !b) {
         return std::nullopt;
     }

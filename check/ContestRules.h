@@ -4,6 +4,7 @@
 // scoring, the penalties, and what counts as a duplicate and a unique.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,6 +113,10 @@ struct ContestRules {
     }
     bool operator==(const ContestRules&) const = default;
 };
+
+// A four-character square as grid coordinates, 2° of longitude and 1° of latitude each: the
+// longitude's field and digit, the latitude's; none when the text does not start with a square.
+std::optional<std::array<int, 2>> SquareCell(std::string_view locator);
 
 // The ring of `locator`'s four-character square around `home`'s: the larger of the two offsets in
 // squares, the longitude taken the short way round; none when either is not a square.

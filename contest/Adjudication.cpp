@@ -137,21 +137,6 @@ bool SameSerial(std::string_view a, std::string_view b) {
     return EqualsIgnoringCase(a, b);
 }
 
-// A four-character square as grid coordinates: 2° of longitude and 1° of latitude each.
-std::optional<std::array<int, 2>> SquareCell(std::string_view locator) {
-    if (locator.size() < 4) {
-        return std::nullopt;
-    }
-    const char lonField = ToUpperAscii(locator[0]);
-    const char latField = ToUpperAscii(locator[1]);
-    if (lonField < 'A' || lonField > 'R' || latField < 'A' || latField > 'R' ||
-        !IsDigit(locator[2]) || !IsDigit(locator[3])) {
-        return std::nullopt;
-    }
-    return std::array<int, 2>{(lonField - 'A') * 10 + (locator[2] - '0'),
-                              (latField - 'A') * 10 + (locator[3] - '0')};
-}
-
 struct Scorer {
     const ContestRules& rules;
     double factor = 1;
