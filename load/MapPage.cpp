@@ -26,6 +26,13 @@ void WritePosition(JsonWriter& json, const std::optional<LatLon>& where) {
 void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.BeginObject();
     json.Key("stationValid").Bool(log.station.has_value());
+    // The name of the contest's rules the log was judged by; null: the checker's own.
+    json.Key("rules");
+    if (log.rules.empty()) {
+        json.Null();
+    } else {
+        json.String(log.rules);
+    }
     WriteClaimsJson(json, log, page);
     json.Key("lines").BeginArray();
     for (std::size_t k = 0; k < log.qsoList.size(); ++k) {

@@ -275,6 +275,8 @@ export function fillCheck(data) {
         fillFigure('check-points', check.claims.points);
         fillDx(check.bestDx);
         $('station-note').hidden = check.stationValid;
+        $('check-rules').textContent = check.rules ? 'Jugé selon les règles : ' + check.rules : '';
+        $('check-rules').hidden = !check.rules;
         fillLines(check.lines);
     }
     // After a failed load, what failed is said instead of the table.

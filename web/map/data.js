@@ -85,6 +85,7 @@ export const LAND_FILE = 'land-50m.json';
  *
  * @typedef {object} Check the claims against the lines, and the lines at fault (load/MapPage.cpp)
  * @property {boolean} stationValid
+ * @property {string|null} rules the name of the contest's rules the log was judged by
  * @property {Claims} claims
  * @property {{claimed: {call: string, locator: string, km: string}|null,
  *             computed: {line: number, call: string, locator: string, km: number,
@@ -189,6 +190,7 @@ const statisticsSchema = object({
 
 const checkSchema = object({
     stationValid: boolean,
+    rules: nullable(string),
     claims: object({
         qsos: checkedFigure, points: checkedFigure, squares: checkedFigure,
         squareBonus: checkedFigure, exchanges: checkedFigure, exchangeBonus: checkedFigure,

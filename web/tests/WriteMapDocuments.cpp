@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "check/ContestRules.h"
 #include "check/CountryTable.h"
 #include "load/LoadBands.h"
 #include "load/LoadLog.h"
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     const torvix::CheckReferences none =
         torvix::LoadCheckReferences(fixtures + "absent-cty.dat", fixtures + "absent-master.scp");
 
+    // The shipped rules naming contests, as the window judges a log by them.
+    const std::vector<torvix::ContestRules> named = torvix::ShippedRulesNamingContests();
     struct Case {
         const char* name; // of the document written
         const char* log;  // the fixture loaded; none: the document before any load
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
         {"map-check", "map-check.edi", true, &known},
         {"windows-1252", "log-cp1252.edi", true, &known},
         {"station-invalid", "check-header-pwwlo-invalid.edi", true, &known},
+        {"activity-contest", "ok-activity-144.edi", true, &known},
         {"failed-no-section", "error-no-section.edi", true, &known},
         {"failed-count", "error-count-blank.edi", true, &known},
         {"failed-too-many", "error-too-many.edi", true, &known},
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
             torvix::LoadOptions options;
             options.checkLog = c.checkLog;
             options.references = c.references;
+            options.namedRules = named;
             torvix::LoadLog(data, fixtures + c.log, options);
         }
         if (!WriteFile(output + c.name + ".json", torvix::MapPageJson(data))) {

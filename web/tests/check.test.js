@@ -47,6 +47,15 @@ describe('the claimed figures', () => {
         expect($('station-note').hidden).toBe(true);
     });
 
+    it('name the contest\'s rules the log was judged by, and only then', () => {
+        fillCheck(readDocument('activity-contest'));
+        expect($('check-rules').hidden).toBe(false);
+        expect($('check-rules').textContent).toBe('Jugé selon les règles : OK Activity Contest');
+        expect($('check-points').dataset.differs).toBe('false'); // points by rings, as claimed
+        fillCheck(readDocument('checked'));
+        expect($('check-rules').hidden).toBe(true);
+    });
+
     it('say when the station cannot be placed', () => {
         fillCheck(readDocument('station-invalid'));
         expect($('station-note').hidden).toBe(false);
