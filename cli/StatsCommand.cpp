@@ -286,11 +286,19 @@ void WriteGroupText(std::string& out, const StationGroup& group, std::string_vie
     out.append("\n=== ").append(total.call).append(", concours du ");
     out.append(ShownDate(total.date)).append(" : ").append(std::to_string(bands.size()));
     out.append(bands.size() > 1 ? " bandes ===\n" : " bande ===\n");
-    out.append("Bande           QSO  Doublons  Invalides      Points  km/QSO  Carrés  Pays"
-               "  Activité     Meilleur DX\n");
+    // The column of QSOs out of the rules' period only when a band has some, so that a station
+    // judged without a period keeps its table as it was.
+    const bool outOfPeriod = total.outOfPeriod != 0;
+    out.append("Bande           QSO  Doublons  Invalides");
+    out.append(outOfPeriod ? "  Hors période" : "");
+    out.append("      Points  km/QSO  Carrés  Pays  Activité     Meilleur DX\n");
     const auto row = [&](const LogSummary& b) {
         out.append(Left(b.band, 12)).append(Right(b.counted, 7)).append(Right(b.duplicates, 10));
-        out.append(Right(b.invalid, 11)).append(Right(b.points, 12));
+        out.append(Right(b.invalid, 11));
+        if (outOfPeriod) {
+            out.append(Right(b.outOfPeriod, 14));
+        }
+        out.append(Right(b.points, 12));
         out.append(Right(b.meanKm ? Fixed(*b.meanKm, 1, sep) : std::string("–"), 8));
         out.append(Right(b.squares, 8)).append(Right(CountriesText(b), 6)).append("  ");
         out.append(Left(Duration(b.operatingMinutes), 13));

@@ -34,6 +34,7 @@ LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogSt
     sum.counted = s.counted;
     sum.duplicates = s.duplicates;
     sum.invalid = s.invalid;
+    sum.outOfPeriod = s.outOfPeriod;
     sum.points = s.points;
     sum.operatingMinutes = s.operatingMinutes;
     sum.meanKm = s.meanKm;
@@ -67,6 +68,7 @@ LogSummary StationTotal(const std::vector<const LogSummary*>& bands) {
         total.counted += b->counted;
         total.duplicates += b->duplicates;
         total.invalid += b->invalid;
+        total.outOfPeriod += b->outOfPeriod;
         total.points += b->points;
         total.operatingMinutes += b->operatingMinutes;
         total.kmSum += b->kmSum;
@@ -95,6 +97,9 @@ void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile) {
     json.Key("counted").Integer(b.counted);
     json.Key("duplicates").Integer(b.duplicates);
     json.Key("invalid").Integer(b.invalid);
+    if (b.outOfPeriod != 0) { // only by rules with a period, as in one log's statistics
+        json.Key("outOfPeriod").Integer(b.outOfPeriod);
+    }
     json.Key("points").Integer(b.points);
     json.Key("meanKm").Number(b.meanKm);
     json.Key("bestDx");

@@ -27,6 +27,7 @@ struct LogSummary {
     std::size_t qsoLines = 0;     // for the choice between logs of one band
     std::int64_t latest = -1;     // the latest QSO's moment, for that choice
     std::int64_t counted = 0, duplicates = 0, invalid = 0, points = 0, operatingMinutes = 0;
+    std::int64_t outOfPeriod = 0; // outside the period of the contest's rules
     double kmSum = 0;
     std::optional<double> meanKm, medianKm;
     std::optional<double> bestKm;      // the farthest QSO's
@@ -44,14 +45,15 @@ LogSummary Summarize(const std::string& file, const CheckedLog& log, const LogSt
 // same first day of TDate, both known.
 bool SameStation(const LogSummary& a, const LogSummary& b);
 
-// The bands of one station's contest added up: QSOs, points, squares (each band's own) and the
-// operating time are sums; the mean is over every QSO; the countries are those of any band. The
-// band is "total" and there is no file. `bands` holds one log at least.
+// The bands of one station's contest added up: QSOs (those out of the period too), points,
+// squares (each band's own) and the operating time are sums; the mean is over every QSO; the
+// countries are those of any band. The band is "total" and there is no file. `bands` holds one log
+// at least.
 LogSummary StationTotal(const std::vector<const LogSummary*>& bands);
 
 // One row as a JSON object: {"file", "band" (with `withFile` only), "counted", "duplicates",
-// "invalid", "points", "meanKm", "bestDx": {"call", "locator", "km"} or null, "squares",
-// "countries" (null when not known), "operatingMinutes"}.
+// "invalid", "outOfPeriod" (only when not zero), "points", "meanKm", "bestDx": {"call", "locator",
+// "km"} or null, "squares", "countries" (null when not known), "operatingMinutes"}.
 void WriteSummaryJson(JsonWriter& json, const LogSummary& b, bool withFile);
 
 // The station's table: {"station", "date", "bands": [each band's row], "total": the total row}.

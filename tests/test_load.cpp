@@ -16,6 +16,7 @@
 #include <sched.h>
 
 #include "check/ClaimsOutput.h"
+#include "check/ContestRules.h"
 #include "load/ErrorText.h"
 #include "load/LoadBands.h"
 #include "load/LoadLog.h"
@@ -664,6 +665,43 @@ TEST(LoadBands, EachBandAsALoadOfItsFileAloneAndTheStationsTotal) {
     // A load of one log afterwards is a load of one log again.
     LoadLog(data, paths[1], options);
     EXPECT_FALSE(nlohmann::json::parse(MapPageJson(data)).contains("bands"));
+}
+
+// The QSOs out of the rules' period in the station's table: each row's own, only when not zero,
+// and the total's. OK1KXX's two bands of the activity contest (tests/data/ok-activity-*.edi),
+// judged by the rules naming it: 145 MHz has a QSO at 11:05, after the period, 435 MHz none;
+// F6KXX's bands are judged without a period.
+TEST(LoadBands, QsosOutOfThePeriodInEachRowAndTheTotal) {
+    struct Case {
+        std::vector<std::string> logs;
+        std::vector<int> outside; // each band's, then the total's; 0: not said
+        std::vector<int> counted;
+    };
+    const Case cases[] = {
+        {{"ok-activity-144.edi", "ok-activity-432.edi"}, {1, 0, 1}, {3, 2, 5}},
+        {kStationBands, {0, 0, 0, 0}, {2, 2, 1, 5}},
+    };
+    const std::vector<ContestRules> named = ShippedRulesNamingContests();
+    LoadOptions options;
+    options.namedRules = named;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logs.front());
+        std::vector<std::string> paths;
+        for (const std::string& name : c.logs) {
+            paths.push_back(FixturePath(name));
+        }
+        ProgramData data;
+        const BandsLoadResult result = LoadBands(data, paths, options);
+        ASSERT_FALSE(result.refusal) << *result.refusal;
+        const nlohmann::json table = nlohmann::json::parse(MapPageJson(data))["table"];
+        ASSERT_EQ(table["bands"].size(), c.logs.size());
+        for (std::size_t k = 0; k <= c.logs.size(); ++k) {
+            const nlohmann::json& row = k < c.logs.size() ? table["bands"][k] : table["total"];
+            EXPECT_EQ(row["counted"], c.counted[k]) << k;
+            EXPECT_EQ(row.contains("outOfPeriod"), c.outside[k] != 0) << row.dump();
+            EXPECT_EQ(row.value("outOfPeriod", 0), c.outside[k]) << k;
+        }
+    }
 }
 
 TEST(LoadBands, LogsNotOfOneStationAreRefusedAndLeaveTheDataAsItWas) {

@@ -47,6 +47,8 @@ constexpr char16_t kReadPage[] = uR"JS((() => {
     figures: ['bands-qsos', 'bands-points', 'bands-squares']
         .map((id) => $(id).querySelector('th').textContent + '|' + $(id).querySelector('td').textContent),
     table: rows('#bands-table'),
+    heads: [...document.querySelectorAll('#bands-table thead th')].filter((th) => !th.hidden)
+        .map((th) => th.textContent),
     statsShown: !$('stats').hidden,
     stats: rows('#stats-table'),
     bestDx: rows('#best-dx'),
@@ -108,8 +110,8 @@ private:
             [&](const QVariant& v) { return v.toString() == wanted; }, kPageTimeout);
     }
 
-    void LoadStation() {
-        TApplication::Instance().RunHandler([&] { form_->LoadFiles(StationLogs()); });
+    void LoadStation(const QStringList& logs = StationLogs()) {
+        TApplication::Instance().RunHandler([&] { form_->LoadFiles(logs); });
         QVERIFY(WaitFor(Page(), u"shown|all"_s));
     }
 
@@ -148,6 +150,9 @@ private Q_SLOTS:
         const QJsonObject stats = StatsStation(StationLogs());
         const QJsonArray statsBands = stats[u"bands"].toArray();
         QCOMPARE(statsBands.size(), 3);
+        // No QSO out of a period: no column for them.
+        QCOMPARE(page[u"heads"].toArray().size(), 10);
+        QVERIFY(!page[u"heads"].toArray().contains(u"Hors période"_s));
         const QJsonArray table = page[u"table"].toArray();
         QCOMPARE(table.size(), 4);
         for (int k = 0; k < 4; ++k) {
@@ -167,6 +172,45 @@ private Q_SLOTS:
         const LoadResult first = LoadLog(alone, QFile::encodeName(StationLogs()[0]).toStdString());
         QCOMPARE(LinesOf(form_->MemoInfo), AsQt(first.panels.info));
         QCOMPARE(LinesOf(form_->MemoLocators), AsQt(first.panels.locators));
+        QVERIFY(SharedDialogs().boxes.empty());
+    }
+
+    // A station of the activity contest whose 145 MHz log has a QSO after the rules' period: the
+    // table has a column for such QSOs after the invalid lines, with the counts of `stats`.
+    void qsosOutOfThePeriodHaveTheirColumn() {
+        const QStringList logs{FixturePath("ok-activity-144.edi"),
+                               FixturePath("ok-activity-432.edi")};
+        LoadStation(logs);
+        const QJsonObject page = ReadPage();
+        QCOMPARE(page[u"title"].toString(), u"OK1KXX, concours du 15/06/2025 : 2 bandes"_s);
+        const QStringList heads = [&] {
+            QStringList out;
+            for (const QJsonValue& head : page[u"heads"].toArray()) {
+                out << head.toString();
+            }
+            return out;
+        }();
+        QCOMPARE(heads, (QStringList{u"Bande"_s, u"QSO"_s, u"Doublons"_s, u"Invalides"_s,
+                                     u"Hors période"_s, u"Points"_s, u"km/QSO"_s, u"Carrés"_s,
+                                     u"Pays"_s, u"Activité"_s, u"Meilleur DX"_s}));
+        const QJsonObject stats = StatsStation(logs);
+        const QJsonArray statsBands = stats[u"bands"].toArray();
+        QCOMPARE(statsBands.size(), 2);
+        const QJsonArray table = page[u"table"].toArray();
+        QCOMPARE(table.size(), 3);
+        // By hand: 145 MHz 3 QSOs and one at 11:05, 435 MHz 2 QSOs in the period.
+        const int outside[] = {1, 0, 1};
+        const int counted[] = {3, 2, 5};
+        for (int k = 0; k < 3; ++k) {
+            const QJsonArray cells = table[k].toArray();
+            const QJsonObject row = k < 2 ? statsBands[k].toObject() : stats[u"total"].toObject();
+            QCOMPARE(cells.size(), 11);
+            QCOMPARE(Figure(cells[1]), counted[k]);
+            QCOMPARE(Figure(cells[4]), outside[k]);
+            QCOMPARE(row.contains(u"outOfPeriod"_s), outside[k] != 0);
+            QCOMPARE(row[u"outOfPeriod"].toInt(), outside[k]);
+            QCOMPARE(Figure(cells[5]), row[u"points"].toInt());
+        }
         QVERIFY(SharedDialogs().boxes.empty());
     }
 

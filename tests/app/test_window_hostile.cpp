@@ -3,7 +3,7 @@
 // gets the log's data, the map page's files or a frame of it; none reaches the browser's own
 // pages; a local page reads no other file; framing the map page many times and asking for its
 // data many times at once keep the memory bounded; and a whole run of the program with such a
-// page leaves an empty home folder empty.
+// page leaves an empty home folder empty. The hostile logs of tests/data/hostile shown as text.
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -421,6 +421,53 @@ private Q_SLOTS:
             return request.first.fileName() == u"qso_map.php"_s;
         });
         QVERIFY(framed >= 6);
+        CheckSiteRequestsStayedInside();
+    }
+
+    // Each hostile log of tests/data/hostile on the map page: its texts shown as text where the
+    // page shows them, nothing it carries made an element, an attribute or a script that runs, as
+    // the folder's shown.js says (the web edition's browser test runs it too); the page breaks no
+    // rule of its policy and asks for nothing beyond the site.
+    void hostileLogsShowAsText_data() {
+        QTest::addColumn<QString>("file");
+        const QStringList logs =
+            QDir(FixturePath("hostile")).entryList({u"*.edi"_s}, QDir::Files, QDir::Name);
+        QVERIFY(!logs.isEmpty());
+        for (const QString& name : logs) {
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void hostileLogsShowAsText() {
+        QFETCH(QString, file);
+        QFile shown(FixturePath("hostile/shown.js"));
+        QVERIFY(shown.open(QIODevice::ReadOnly));
+        const QString check = QString::fromUtf8(shown.readAll());
+        MakeForm();
+        QVERIFY(RunUntilScript(
+            Page(), u"document.body ? document.body.dataset.state : ''"_s,
+            // The program's data outlive a window: the page may show the previous row's log.
+            [](const QVariant& state) {
+                return state.toString() == u"empty"_s || state.toString() == u"shown"_s;
+            },
+            kPageTimeout));
+        Evaluate(Page(), u"window.torvixViolations = []; document.addEventListener("
+                         "'securitypolicyviolation', (e) => window.torvixViolations.push("
+                         "e.violatedDirective + ' ' + e.blockedURI)); true"_s);
+        const int proxied = proxy_->Connections();
+        const QString path = FixturePath("hostile") + u'/' + file;
+        Load(path);
+        QVERIFY(WaitForMapPage(path));
+        const QString call = u"JSON.stringify(("_s + check + u")('journal', '"_s + file +
+                             u"').concat(window.torvixViolations))"_s;
+        const QString answer = Evaluate(Page(), call).toString();
+        const QJsonDocument said = QJsonDocument::fromJson(answer.toUtf8());
+        QVERIFY2(said.isArray(), qPrintable(u"the check gave "_s + answer)); // it ran to its end
+        QStringList problems;
+        for (const QJsonValue& problem : said.array()) {
+            problems << problem.toString();
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(proxy_->Connections(), proxied);
         CheckSiteRequestsStayedInside();
     }
 

@@ -711,6 +711,10 @@ TEST(TorvixStatsStats, SeveralBandsInTextAndCsv) {
     EXPECT_EQ(out.count(QStringLiteral(" bandes ===")), 1);
     const QStringList rows = out.section(QStringLiteral(" bandes ===\n"), 1).split(u'\n');
     ASSERT_GE(rows.size(), 4);
+    // No QSO out of a period: no column for them.
+    EXPECT_EQ(rows[0],
+              QStringLiteral("Bande           QSO  Doublons  Invalides      Points  km/QSO  "
+                             "Carrés  Pays  Activité     Meilleur DX"));
     EXPECT_TRUE(rows[1].startsWith(QStringLiteral("145 MHz "))) << rows[1].toStdString();
     EXPECT_TRUE(rows[2].startsWith(QStringLiteral("435 MHz "))) << rows[2].toStdString();
     EXPECT_TRUE(rows[3].startsWith(QStringLiteral("total "))) << rows[3].toStdString();
@@ -723,6 +727,40 @@ TEST(TorvixStatsStats, SeveralBandsInTextAndCsv) {
     ASSERT_EQ(lines.size(), 5); // titles, three logs, the station's total
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("fichier,indicatif,bande,qso_comptes,")));
     EXPECT_EQ(lines[4].section(u',', 0, 6), QStringLiteral(",F6KXX,total,4,1,0,1737"));
+}
+
+// OK1KXX's two bands of the activity contest, judged by the rules naming it: 145 MHz has a QSO
+// after the period, 435 MHz none. The station's table has a column for them, and its JSON says
+// each row's only when not zero.
+TEST(TorvixStatsStats, QsosOutOfThePeriodInTheStationsTable) {
+    const QStringList logs{Fixture("ok-activity-144.edi"), Fixture("ok-activity-432.edi")};
+    const Outcome text = RunStats(QStringList{QStringLiteral("stats")} + logs);
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    // Worked out by hand: 4.6, 165.9 and 315.4 km on 145 MHz, 4.6 and 165.9 km on 435 MHz.
+    EXPECT_TRUE(text.out.contains(
+        "\n=== OK1KXX, concours du 2025-06-15 : 2 bandes ===\n"
+        "Bande           QSO  Doublons  Invalides  Hors période      Points  km/QSO  Carrés  Pays"
+        "  Activité     Meilleur DX\n"
+        "145 MHz           3         0          0             1           9   162.0       3     2"
+        "  0 h 00 min   DL1ABC JO50AA 315.4 km\n"
+        "435 MHz           2         0          0             0           5    85.3       2     1"
+        "  0 h 00 min   OK2BCD JN89AB 165.9 km\n"
+        "total             5         0          0             1          14   131.3       5     2"
+        "  0 h 00 min   DL1ABC JO50AA 315.4 km\n"))
+        << text.out.toStdString();
+
+    const Outcome json =
+        RunStats(QStringList{QStringLiteral("stats"), QStringLiteral("--json")} + logs);
+    EXPECT_EQ(json.exitCode, 0);
+    const QList<QJsonObject> objects = JsonLines(json.out);
+    ASSERT_EQ(objects.size(), 3); // two logs, then the station
+    const QJsonArray bands = objects[2][QStringLiteral("bands")].toArray();
+    ASSERT_EQ(bands.size(), 2);
+    EXPECT_EQ(bands[0][QStringLiteral("outOfPeriod")].toInt(), 1);
+    EXPECT_FALSE(bands[1].toObject().contains(QStringLiteral("outOfPeriod")));
+    EXPECT_EQ(objects[2][QStringLiteral("total")][QStringLiteral("outOfPeriod")].toInt(), 1);
+    // The band's row says what its log's statistics say.
+    EXPECT_EQ(objects[0][QStringLiteral("statistics")][QStringLiteral("outOfPeriod")].toInt(), 1);
 }
 
 // Two logs of F6KXX on one band: the station's totals keep one, as a contest's reading does, and

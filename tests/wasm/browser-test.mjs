@@ -5,12 +5,15 @@
 // A fixture and a generated log chosen on the log page, each tab's figures read from the page
 // against the command's documents; a log with markup in its call shown as text; a log of 100,000
 // QSOs shown; the map saved as a PNG of its size, the best DX copied; a generated contest's folder giving the results table of `contest --json`; no
-// request but for the site's own files.
+// request but for the site's own files; the hostile logs of tests/data/hostile on both pages
+// (hostile-logs.mjs).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+
+import { checkHostileLogs } from './hostile-logs.mjs';
 
 const [site, command, webFolder, chromium, loggen, contestgen, work] =
     process.argv.slice(2).map((p) => path.resolve(p));
@@ -246,6 +249,9 @@ try {
             r.querySelector('.checked-score').getAttribute('data-sort')));
     expectEqual('contest under a rules file: the results table', ringedTable,
         ringed.bands.flatMap((band) => band.results.map((r) => r.call + ' ' + r.checkedScore)));
+
+    await checkHostileLogs({ openPage, failures,
+        folder: path.resolve(path.dirname(command), '../../../tests/data/hostile') });
 } catch (error) {
     failures.push(error.message);
 } finally {

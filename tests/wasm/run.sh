@@ -31,7 +31,7 @@ same-answers)
   "$TORVIX_CONTESTGEN" --seed 5 --logs 80 --qsos 120 --errors 15000 --checklogs 4 \
     --out "$work/contest" >/dev/null
   node wasm/same-as-command.js "$module" "$TORVIX_STATS" web/node_modules/chardet \
-    --logs tests/data --logs "$work/logs" \
+    --logs tests/data --logs tests/data/hostile --logs "$work/logs" \
     --contest tests/data rules/iaru-r1-vhf.rules --contest tests/data rules/exemple-anneaux.rules \
     --contest "$work/contest" rules/iaru-r1-vhf.rules \
     --contest "$work/contest" rules/exemple-anneaux.rules \

@@ -62,12 +62,17 @@ export function createBandChoice(onChoose) {
     };
 }
 
-/** @param {import('./data.js').BandRow} row */
-function rowCells(row, name) {
+/**
+ * @param {import('./data.js').BandRow} row
+ * @param {boolean} outOfPeriod whether the table has the column of QSOs out of the period
+ */
+function rowCells(row, name, outOfPeriod) {
     const best = row.bestDx ? row.bestDx.call + ' ' + row.bestDx.locator + ' ' +
                               formatKm(row.bestDx.km) : '—';
     return [[name], [formatInteger(row.counted), 'number'], [formatInteger(row.duplicates), 'number'],
-            [formatInteger(row.invalid), 'number'], [formatInteger(row.points), 'number'],
+            [formatInteger(row.invalid), 'number'],
+            ...(outOfPeriod ? [[formatInteger(row.outOfPeriod ?? 0), 'number']] : []),
+            [formatInteger(row.points), 'number'],
             [row.meanKm === null ? '—' : formatKm(row.meanKm), 'number'],
             [formatInteger(row.squares), 'number'],
             [row.countries === null ? '?' : formatInteger(row.countries), 'number'],
@@ -89,6 +94,9 @@ export function fillBands(station) {
     $('bands-qsos').querySelector('td').textContent = formatInteger(table.total.counted);
     $('bands-points').querySelector('td').textContent = formatInteger(table.total.points);
     $('bands-squares').querySelector('td').textContent = formatInteger(table.total.squares);
-    fillRows('bands-table', [...table.bands.map((row) => rowCells(row, row.band)),
-                             rowCells(table.total, 'Total')]);
+    // The QSOs out of the rules' period only when a band has some, as torvix-stats writes them.
+    const outOfPeriod = (table.total.outOfPeriod ?? 0) !== 0;
+    $('bands-out-of-period').hidden = !outOfPeriod;
+    fillRows('bands-table', [...table.bands.map((row) => rowCells(row, row.band, outOfPeriod)),
+                             rowCells(table.total, 'Total', outOfPeriod)]);
 }

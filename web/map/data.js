@@ -128,6 +128,7 @@ export const LAND_FILE = 'land-50m.json';
  * @property {number} counted
  * @property {number} duplicates
  * @property {number} invalid
+ * @property {number} [outOfPeriod] the QSOs outside the rules' period, when there are any
  * @property {number} points
  * @property {number|null} meanKm
  * @property {{call: string, locator: string, km: number}|null} bestDx
@@ -232,8 +233,8 @@ const loadedSchema = object({
 });
 
 const bandRow = {
-    counted: integer, duplicates: integer, invalid: integer, points: integer,
-    meanKm: nullable(number),
+    counted: integer, duplicates: integer, invalid: integer, outOfPeriod: ['optional', integer],
+    points: integer, meanKm: nullable(number),
     bestDx: nullable(object({ call: string, locator: string, km: number })),
     squares: integer, countries: nullable(integer), operatingMinutes: integer,
 };
