@@ -1457,10 +1457,9 @@ CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings) {
     return CheckLogInStretches(std::move(bytes), settings, StretchCount(qsoGuess, 1U << 16));
 }
 
-CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
-                               std::size_t stretches) {
-    CheckedLog log;
-    log.bytes = std::move(bytes);
+namespace {
+
+CheckedLog CheckHeld(CheckedLog log, const CheckSettings& settings, std::size_t stretches) {
     log.layout = ReadLogLayout(log.Bytes());
     CheckRun run(log, settings);
     CheckFileAndIdentifier(run);
@@ -1484,6 +1483,24 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     DropStretchTables(run);
     AssembleReport(run);
     return log;
+}
+
+} // namespace
+
+CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
+                               std::size_t stretches) {
+    CheckedLog log;
+    log.bytes = std::move(bytes);
+    return CheckHeld(std::move(log), settings, stretches);
+}
+
+CheckedLog CheckLog(std::shared_ptr<const MappedBytes> file, std::size_t size,
+                    const CheckSettings& settings) {
+    CheckedLog log;
+    log.mapped = std::move(file);
+    log.mappedSize = std::min(size, log.mapped->Bytes().size());
+    const std::size_t stretches = StretchCount(log.mappedSize / 48, 1U << 16);
+    return CheckHeld(std::move(log), settings, stretches);
 }
 
 } // namespace torvix

@@ -42,8 +42,11 @@ std::vector<std::string> ToDisplay(const std::vector<std::string>& lines, CodePa
 
 // The log check of the bytes the header reader read, for the map page; none when the file could
 // not be opened or the load did not ask for it.
-std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOptions& options) {
-    if (!watch.keep) {
+// A file mapped is checked in place, its bytes being those the header reader read.
+std::shared_ptr<const CheckedLog> CheckWatched(bool check, WatchedBytes& watch,
+                                               const std::shared_ptr<const MappedBytes>& mapped,
+                                               const LoadOptions& options) {
+    if (!check) {
         return nullptr;
     }
     CheckSettings settings;
@@ -51,18 +54,33 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
         options.references != nullptr ? options.references : &DefaultCheckReferences();
     settings.keepQsos = options.mapPage;
     settings.namedRules = options.namedRules;
-    const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
+    const std::string_view bytes = mapped
+                                       ? mapped->Bytes().substr(0, watch.seen)
+                                       : std::string_view(watch.bytes.data(), watch.bytes.size());
     if (!watch.failure.empty()) {
         settings.readFailure = watch.failure;
     } else if (!watch.ended && bytes.find(kCtrlZ) == std::string_view::npos) {
         settings.readFailure = "lecture arrêtée avant la fin du fichier";
     }
-    return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
+    if (!mapped) {
+        return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
+    }
+    if (options.mapPage) {
+        // The window keeps this check for as long as it shows the log (its page, its ADIF
+        // export): a copy of its own, so that what it shows never follows a later change of
+        // the file.
+        ReallocBuffer<char> copy;
+        copy.ReserveExactly(bytes.size() + 1);
+        copy.Append(bytes.data(), bytes.size());
+        return std::make_shared<const CheckedLog>(CheckLog(std::move(copy), settings));
+    }
+    return std::make_shared<const CheckedLog>(CheckLog(mapped, bytes.size(), settings));
 }
 
 // The log check of the load and its statistics.
-void CheckLoad(ProgramData& data, WatchedBytes& watch, const LoadOptions& options) {
-    data.checked = CheckWatched(watch, options);
+void CheckLoad(ProgramData& data, bool check, WatchedBytes& watch,
+               const std::shared_ptr<const MappedBytes>& mapped, const LoadOptions& options) {
+    data.checked = CheckWatched(check, watch, mapped, options);
     if (data.checked && options.mapPage) {
         const CheckReferences* refs =
             options.references != nullptr ? options.references : &DefaultCheckReferences();
@@ -102,15 +120,25 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     // The header is read from the first open of the file, the QSO section from a second one. A
     // large file's header, which means a pass over the whole file, is read beside the section.
+    // A file that can be mapped is opened once: the header, the QSO section and the check all
+    // read the mapping, and each gives back the pages behind it as it goes.
     std::unique_ptr<ByteSource> headerSource;
+    std::shared_ptr<const MappedBytes> mapped;
     WatchedBytes watch; // the code page and the log check come from what the header reader reads
     watch.keep = options.checkLog;
     try {
         headerSource = files.Open(path);
+        mapped = headerSource->Map();
     } catch (const IoError&) {
         headerSource = std::make_unique<NoBytes>(); // a missing file gives an empty header
         watch.keep = false;
     }
+    if (mapped) {
+        headerSource = std::make_unique<MappedSource>(mapped);
+    }
+    // Whether the load checks the log: the bytes are kept for it unless it reads the mapping.
+    const bool check = watch.keep;
+    watch.keep = check && !mapped;
     headerSource = std::make_unique<WatchedSource>(std::move(headerSource), watch);
     std::future<void> header;
     if (kThreadsAvailable && headerSource->SizeHint() >= kLargeFile) {
@@ -138,7 +166,11 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         return *page;
     };
     try {
-        ReadQsoSection(path, data.qsos, files);
+        if (mapped) {
+            ReadQsoSection(mapped, data.qsos);
+        } else {
+            ReadQsoSection(path, data.qsos, files);
+        }
     } catch (const IoError& e) {
         result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText), e.what()};
         EmptyQsoSection(data.qsos);
@@ -161,13 +193,13 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         headerRead();
-        CheckLoad(data, watch, options);
+        CheckLoad(data, check, watch, mapped, options);
         data.lastLoad->error = result.error;
         return result;
     }
     headerRead();
     codePage();
-    CheckLoad(data, watch, options);
+    CheckLoad(data, check, watch, mapped, options);
     data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
