@@ -35,6 +35,33 @@ protected:
     std::string_view bytes_;
 };
 
+// Gives back a mapped file's pages behind a scan that moves forward, a step of a megabyte at a
+// time; without a file it does nothing, so that a scan of bytes held in memory calls it all the
+// same.
+class ReleaseBehind {
+public:
+    ReleaseBehind(const MappedBytes* file, std::size_t from) : file_(file), from_(from) {}
+    // The scan is at `offset`: the bytes before it are done with.
+    void At(std::size_t offset) {
+        if (file_ != nullptr && offset >= from_ + kStep) {
+            file_->Release(from_, offset);
+            from_ = offset;
+        }
+    }
+    // The scan has ended at `offset`.
+    void End(std::size_t offset) {
+        if (file_ != nullptr && offset > from_) {
+            file_->Release(from_, offset);
+            from_ = offset;
+        }
+    }
+
+private:
+    static constexpr std::size_t kStep = std::size_t{1} << 20;
+    const MappedBytes* file_;
+    std::size_t from_;
+};
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

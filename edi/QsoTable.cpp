@@ -124,9 +124,6 @@ void QsoTable::AppendLine(std::string_view line) {
 
 namespace {
 
-// A scan of a mapped file gives back the pages behind it in steps of this many bytes.
-constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
-
 // Where a scan of lines stopped.
 struct LineScan {
     std::size_t lineStart = 0; // where the next line begins, or the Ctrl-Z that ended the file
@@ -141,12 +138,9 @@ LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skip
                    std::size_t limit, ReallocBuffer<std::uint64_t>& ends,
                    std::size_t* firstStart = nullptr, const MappedBytes* release = nullptr) {
     std::size_t lineStart = from;
-    std::size_t released = from;
+    ReleaseBehind behind(release, from);
     while (ends.size() < limit) {
-        if (release != nullptr && lineStart - released >= kReleaseStep) {
-            release->Release(released, lineStart);
-            released = lineStart;
-        }
+        behind.At(lineStart);
         if (skipLf && lineStart < to) {
             skipLf = false;
             if (base[lineStart] == '\n') {
@@ -171,9 +165,7 @@ LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skip
         skipLf = *hit == '\r';
         lineStart = end + 1;
     }
-    if (release != nullptr) {
-        release->Release(released, std::min(lineStart, to));
-    }
+    behind.End(std::min(lineStart, to));
     return {lineStart, skipLf, false};
 }
 
