@@ -40,31 +40,33 @@ std::vector<std::string> ToDisplay(const std::vector<std::string>& lines, CodePa
     return out;
 }
 
-// The log check of the bytes the header reader read, for the map page; none when the file could
-// not be opened or the load did not ask for it.
-// A file mapped is checked in place, its bytes being those the header reader read.
-std::shared_ptr<const CheckedLog> CheckWatched(bool check, WatchedBytes& watch,
-                                               const std::shared_ptr<const MappedBytes>& mapped,
-                                               const LoadOptions& options) {
-    if (!check) {
-        return nullptr;
-    }
+CheckSettings SettingsOf(const LoadOptions& options) {
     CheckSettings settings;
     settings.references =
         options.references != nullptr ? options.references : &DefaultCheckReferences();
     settings.keepQsos = options.mapPage;
     settings.namedRules = options.namedRules;
-    const std::string_view bytes = mapped
-                                       ? mapped->Bytes().substr(0, watch.seen)
-                                       : std::string_view(watch.bytes.data(), watch.bytes.size());
+    return settings;
+}
+
+// The log check of the bytes the header reader read, for the map page.
+std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOptions& options) {
+    CheckSettings settings = SettingsOf(options);
+    const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
     if (!watch.failure.empty()) {
         settings.readFailure = watch.failure;
     } else if (!watch.ended && bytes.find(kCtrlZ) == std::string_view::npos) {
         settings.readFailure = "lecture arrêtée avant la fin du fichier";
     }
-    if (!mapped) {
-        return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
-    }
+    return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
+}
+
+// The log check of a file mapped: no read can fail, and the header reader reads it to its end or
+// to a Ctrl-Z, where the check stops too, so it needs nothing of that reader and runs beside it.
+std::shared_ptr<const CheckedLog> CheckMapped(const std::shared_ptr<const MappedBytes>& mapped,
+                                              const LoadOptions& options) {
+    const CheckSettings settings = SettingsOf(options);
+    const std::string_view bytes = mapped->Bytes();
     if (options.mapPage) {
         // The window keeps this check for as long as it shows the log (its page, its ADIF
         // export): a copy of its own, so that what it shows never follows a later change of
@@ -77,10 +79,15 @@ std::shared_ptr<const CheckedLog> CheckWatched(bool check, WatchedBytes& watch,
     return std::make_shared<const CheckedLog>(CheckLog(mapped, bytes.size(), settings));
 }
 
-// The log check of the load and its statistics.
+// The log check of the load, from the mapping's check when there is one, and its statistics.
 void CheckLoad(ProgramData& data, bool check, WatchedBytes& watch,
-               const std::shared_ptr<const MappedBytes>& mapped, const LoadOptions& options) {
-    data.checked = CheckWatched(check, watch, mapped, options);
+               std::future<std::shared_ptr<const CheckedLog>>& mappedCheck,
+               const LoadOptions& options) {
+    if (mappedCheck.valid()) {
+        data.checked = mappedCheck.get();
+    } else if (check) {
+        data.checked = CheckWatched(watch, options);
+    }
     if (data.checked && options.mapPage) {
         const CheckReferences* refs =
             options.references != nullptr ? options.references : &DefaultCheckReferences();
@@ -140,6 +147,11 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
     const bool check = watch.keep;
     watch.keep = check && !mapped;
     headerSource = std::make_unique<WatchedSource>(std::move(headerSource), watch);
+    std::future<std::shared_ptr<const CheckedLog>> mappedCheck;
+    if (mapped && check) {
+        mappedCheck = std::async(kThreadsAvailable ? std::launch::async : std::launch::deferred,
+                                 [&mapped, &options] { return CheckMapped(mapped, options); });
+    }
     std::future<void> header;
     if (kThreadsAvailable && headerSource->SizeHint() >= kLargeFile) {
         header =
@@ -193,13 +205,15 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         headerRead();
-        CheckLoad(data, check, watch, mapped, options);
+        CheckLoad(data, check, watch, mappedCheck, options);
         data.lastLoad->error = result.error;
         return result;
     }
+    // The locator list before the check's end: a mapped file's check runs beside it.
+    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
     headerRead();
     codePage();
-    CheckLoad(data, check, watch, mapped, options);
+    CheckLoad(data, check, watch, mappedCheck, options);
     data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
@@ -207,7 +221,6 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         panels.info.push_back(std::move(line));
     }
 
-    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
     data.lastLoad->tableIsItsOwn = true;
     // A log of many distinct locators has as many lines to show: made side by side.
     panels.locators.resize(stats.locators.size());
