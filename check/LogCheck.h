@@ -124,11 +124,12 @@ struct CheckedLog {
 // on several threads and joined in file order, with the same result as on one thread.
 CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings = {});
 
-// The same when `stretches` is given: the tests compare splits.
-// The same over the first `size` bytes of a file mapped, which the result keeps instead of a copy.
+// The same over the first `size` bytes of a file mapped, which the result keeps instead of a copy;
+// each pass over its lines gives back the pages behind it.
 CheckedLog CheckLog(std::shared_ptr<const MappedBytes> file, std::size_t size,
                     const CheckSettings& settings = {});
 
+// The same when `stretches` is given: the tests compare splits.
 CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
                                std::size_t stretches);
 

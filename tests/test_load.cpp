@@ -578,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappedCase{"TooMany", "[REG1TEST;1]\nPCall=F1AB\n[QSORecords;1000001]\nx\n"},
         MappedCase{"NoSection", "[REG1TEST;1]\nPCall=F1AB\nPWWLo=JN18DQ\n"},
         MappedCase{"LargeWithStretches", LargeLogForStretches()}),
-    [](const ::testing::TestParamInfo<MappedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MappedCase>& c) { return std::string(c.param.name); });
 
 TEST(MapPage, DataOfTheLastLoad) {
     ProgramData data;
