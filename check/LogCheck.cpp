@@ -1056,7 +1056,9 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
         U64HashSet seen, seenOutside; // the calls met in the period, and outside it
         const bool period = run.context.periodStart.has_value();
+        ReleaseBehind behind(run.log.mapped.get(), from < to ? layout.qsos[from].begin : 0);
         for (std::size_t k = from; k < to; ++k) {
+            behind.At(layout.qsos[k].begin);
             const std::string_view text = layout.QsoText(layout.qsos[k]);
             bool outside = false;
             // The time, for the latest one (the last stretch's holds no line to) and the period.
@@ -1076,6 +1078,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
                     key, static_cast<std::uint32_t>(k) | (outside ? kOutsideFirst : 0U));
             }
         }
+        behind.End(from < to ? layout.qsos[to - 1].begin : 0);
     });
     run.latestBefore.assign(stretches, LatestTime{});
     for (std::size_t i = 1; i < stretches; ++i) {
@@ -1125,9 +1128,13 @@ void CheckQsoLines(CheckRun& run, std::size_t stretches) {
         for (auto& level : part.findings) {
             level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
         }
+        const auto& qsos = run.layout.qsos;
+        ReleaseBehind behind(run.log.mapped.get(), from < to ? qsos[from].begin : 0);
         for (std::size_t k = from; k < to; ++k) {
+            behind.At(qsos[k].begin);
             checker.Check(static_cast<std::uint32_t>(k));
         }
+        behind.End(from < to ? qsos[to - 1].begin : 0);
     });
 }
 
@@ -1457,11 +1464,10 @@ CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings) {
     return CheckLogInStretches(std::move(bytes), settings, StretchCount(qsoGuess, 1U << 16));
 }
 
-CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
-                               std::size_t stretches) {
-    CheckedLog log;
-    log.bytes = std::move(bytes);
-    log.layout = ReadLogLayout(log.Bytes());
+namespace {
+
+CheckedLog CheckHeld(CheckedLog log, const CheckSettings& settings, std::size_t stretches) {
+    log.layout = ReadLogLayout(log.Bytes(), log.mapped.get());
     CheckRun run(log, settings);
     CheckFileAndIdentifier(run);
     CheckHeaderKeys(run);
@@ -1484,6 +1490,24 @@ CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& s
     DropStretchTables(run);
     AssembleReport(run);
     return log;
+}
+
+} // namespace
+
+CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,
+                               std::size_t stretches) {
+    CheckedLog log;
+    log.bytes = std::move(bytes);
+    return CheckHeld(std::move(log), settings, stretches);
+}
+
+CheckedLog CheckLog(std::shared_ptr<const MappedBytes> file, std::size_t size,
+                    const CheckSettings& settings) {
+    CheckedLog log;
+    log.mapped = std::move(file);
+    log.mappedSize = std::min(size, log.mapped->Bytes().size());
+    const std::size_t stretches = StretchCount(log.mappedSize / 48, 1U << 16);
+    return CheckHeld(std::move(log), settings, stretches);
 }
 
 } // namespace torvix

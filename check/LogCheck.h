@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "check/CountryTable.h"
 #include "check/Finding.h"
 #include "check/LogLayout.h"
+#include "edi/FileAccess.h"
 #include "geo/Maidenhead.h"
 #include "util/ReallocBuffer.h"
 
@@ -76,7 +78,9 @@ struct CheckedLog {
     CheckedLog(CheckedLog&&) = default; // the buffers move whole: the views stay right
     CheckedLog& operator=(CheckedLog&&) = default;
 
-    ReallocBuffer<char> bytes; // the log; every view of the result points into it
+    ReallocBuffer<char> bytes; // the log; every view of the result points into Bytes()
+    std::shared_ptr<const MappedBytes> mapped; // or the file mapped, whose start is the log
+    std::size_t mappedSize = 0;
     LogLayout layout;
 
     // The header as read: the value of each key's first line, by key (any letter case).
@@ -110,12 +114,20 @@ struct CheckedLog {
     std::size_t errors = 0, warnings = 0, notes = 0;
     std::vector<CheckedQso> qsoList; // every QSO line, when CheckSettings::keepQsos
 
-    std::string_view Bytes() const { return {bytes.data(), bytes.size()}; }
+    std::string_view Bytes() const {
+        return mapped ? mapped->Bytes().substr(0, mappedSize)
+                      : std::string_view(bytes.data(), bytes.size());
+    }
 };
 
 // Checks the log whose bytes are given; the result keeps them. Large logs are checked in stretches
 // on several threads and joined in file order, with the same result as on one thread.
 CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings = {});
+
+// The same over the first `size` bytes of a file mapped, which the result keeps instead of a copy;
+// each pass over its lines gives back the pages behind it.
+CheckedLog CheckLog(std::shared_ptr<const MappedBytes> file, std::size_t size,
+                    const CheckSettings& settings = {});
 
 // The same when `stretches` is given: the tests compare splits.
 CheckedLog CheckLogInStretches(ReallocBuffer<char> bytes, const CheckSettings& settings,

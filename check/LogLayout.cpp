@@ -77,7 +77,7 @@ bool EndsWithCrLf(std::string_view bytes, std::size_t end) {
     return end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
 }
 
-LogLayout ReadLogLayout(std::string_view bytes) {
+LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped) {
     LogLayout layout;
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
     layout.bytes = bytes;
@@ -94,7 +94,9 @@ LogLayout ReadLogLayout(std::string_view bytes) {
     Part part = Part::BeforeHeader;
     std::size_t lineNumber = 0;
     const char* const base = bytes.data();
+    ReleaseBehind behind(mapped, 0);
     while (at < bytes.size()) {
+        behind.At(at);
         const char* hit = scan::FindLineEnd(base + at, base + bytes.size());
         const auto end = static_cast<std::size_t>(hit - base);
         const std::string_view line = bytes.substr(at, end - at);
@@ -188,6 +190,7 @@ LogLayout ReadLogLayout(std::string_view bytes) {
                                                 TrimBlanks(text.substr(equals + 1)), lineNumber});
         }
     }
+    behind.End(bytes.size());
     if (layout.identifier == IdentifierKind::Missing && layout.leadingSection.line != 0) {
         // No identifier followed: the leading section is just one of no known name.
         layout.otherSections.insert(layout.otherSections.begin(), layout.leadingSection);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "edi/FileAccess.h"
+
 namespace torvix {
 
 struct HeaderEntry {
@@ -97,7 +99,8 @@ constexpr bool IsFormatByte(char c) {
 // Whether every byte of a line is in the format's character set.
 bool AllFormatBytes(std::string_view line);
 
-LogLayout ReadLogLayout(std::string_view bytes);
+// `mapped`, when the bytes are a mapped file's, gets back the pages the scan has passed over.
+LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped = nullptr);
 
 // How a line ends at `end` (where its line end starts): false unless it is CR LF.
 bool EndsWithCrLf(std::string_view bytes, std::size_t end);

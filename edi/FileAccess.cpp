@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,33 @@ namespace {
 std::string ErrnoText(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
+
+// A regular file mapped read-only. Its pages are clean copies of the file's: given back with
+// MADV_DONTNEED they leave the process, and a later touch reads them again from the file cache.
+class PosixMapping final : public MappedBytes {
+public:
+    PosixMapping(void* address, std::size_t size) : address_(address), size_(size) {
+        bytes_ = std::string_view(static_cast<const char*>(address), size);
+    }
+    ~PosixMapping() override { ::munmap(address_, size_); }
+    PosixMapping(const PosixMapping&) = delete;
+    PosixMapping& operator=(const PosixMapping&) = delete;
+
+    void Release(std::size_t from, std::size_t to) const override {
+        static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        to = std::min(to, size_);
+        const std::size_t first = from / kPage * kPage;
+        const std::size_t last =
+            to == size_ ? (to + kPage - 1) / kPage * kPage : to / kPage * kPage;
+        if (first < last) {
+            ::madvise(static_cast<char*>(address_) + first, last - first, MADV_DONTNEED);
+        }
+    }
+
+private:
+    void* address_;
+    std::size_t size_;
+};
 
 class PosixFile final : public ByteSource {
 public:
@@ -41,6 +69,20 @@ public:
     }
 
     std::size_t SizeHint() const override { return size_; }
+
+    std::shared_ptr<const MappedBytes> Map() override {
+        // The size now, not at the open: the mapping must not reach past the file's end.
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || info.st_size <= 0) {
+            return nullptr; // an empty file is read, as it always was
+        }
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (address == MAP_FAILED) {
+            return nullptr;
+        }
+        return std::make_shared<const PosixMapping>(address, size);
+    }
 
     // Positional reads of stretches of the buffer on several threads: a single read of tens of
     // megabytes into fresh memory spends most of its time taking page faults one after another.

@@ -62,8 +62,8 @@ std::string_view QsoField(std::string_view line, std::size_t k) {
 }
 
 std::size_t QsoTable::NextLineStart(std::size_t end) const {
-    const std::size_t size = bytes_.size();
-    if (end + 1 < size && bytes_[end] == '\r' && bytes_[end + 1] == '\n') {
+    const std::string_view bytes = Bytes();
+    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') {
         return end + 2;
     }
     return end + 1;
@@ -74,7 +74,25 @@ std::string_view QsoTable::Line(std::size_t index) const {
         return {};
     }
     const std::size_t begin = index == 0 ? firstStart_ : NextLineStart(ends_[index - 1]);
-    return {bytes_.data() + begin, static_cast<std::size_t>(ends_[index] - begin)};
+    return Bytes().substr(begin, static_cast<std::size_t>(ends_[index] - begin));
+}
+
+void QsoTable::Release(std::size_t first, std::size_t last) const {
+    last = std::min(last, ends_.size());
+    if (mapped_ && first < last) {
+        const std::size_t begin = first == 0 ? firstStart_ : NextLineStart(ends_[first - 1]);
+        mapped_->Release(begin, ends_[last - 1]);
+    }
+}
+
+void QsoTable::Own() {
+    if (mapped_) {
+        const std::string_view bytes = Bytes();
+        bytes_.clear();
+        bytes_.Append(bytes.data(), bytes.size());
+        mapped_.reset();
+        mappedSize_ = 0;
+    }
 }
 
 QsoRecord QsoTable::Record(std::size_t index) const {
@@ -87,12 +105,15 @@ QsoRecord QsoTable::Record(std::size_t index) const {
 
 void QsoTable::Clear(std::size_t firstLine) {
     bytes_.clear();
+    mapped_.reset();
+    mappedSize_ = 0;
     ends_.clear();
     firstStart_ = 0;
     firstLine_ = firstLine;
 }
 
 void QsoTable::AppendLine(std::string_view line) {
+    Own();
     if (ends_.empty()) {
         firstStart_ = bytes_.size();
     }
@@ -112,11 +133,14 @@ struct LineScan {
 
 // Notes where each line of [from, to) ends, as a line reader splits them, until `ends` holds
 // `limit` lines. `firstStart`, when given, follows an LF passed over before the first line.
+// `release`, when given, gets back the pages the scan has passed over.
 LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skipLf,
                    std::size_t limit, ReallocBuffer<std::uint64_t>& ends,
-                   std::size_t* firstStart = nullptr) {
+                   std::size_t* firstStart = nullptr, const MappedBytes* release = nullptr) {
     std::size_t lineStart = from;
+    ReleaseBehind behind(release, from);
     while (ends.size() < limit) {
+        behind.At(lineStart);
         if (skipLf && lineStart < to) {
             skipLf = false;
             if (base[lineStart] == '\n') {
@@ -141,6 +165,7 @@ LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skip
         skipLf = *hit == '\r';
         lineStart = end + 1;
     }
+    behind.End(std::min(lineStart, to));
     return {lineStart, skipLf, false};
 }
 
@@ -160,14 +185,78 @@ std::size_t AfterLineEnd(const char* base, std::size_t from, std::size_t to) {
 
 } // namespace
 
-void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& source,
-                         std::size_t count) {
+QsoTable::HeldScan QsoTable::ScanHeld(std::string_view held, std::size_t& lineStart, bool& skipLf,
+                                      std::size_t count) {
     // Scans of this many bytes or more are shared out among threads.
     constexpr std::size_t kSideBySide = std::size_t{16} << 20;
     constexpr std::size_t kBytesPerStretch = std::size_t{4} << 20;
+    const char* const base = held.data();
+    const std::size_t size = held.size();
+    const MappedBytes* const release = mapped_.get();
+    if (size - lineStart >= kSideBySide && count - ends_.size() > 1) {
+        // Stretches that begin right after a line end, scanned side by side and joined in
+        // order: the same line ends as one scan. The pending LF is dealt with first.
+        if (skipLf) {
+            skipLf = false;
+            if (base[lineStart] == '\n') {
+                ++lineStart;
+                if (ends_.empty()) {
+                    firstStart_ = lineStart;
+                }
+            }
+        }
+        const std::size_t stretches = StretchCount(size - lineStart, kBytesPerStretch);
+        std::vector<std::size_t> bounds(stretches + 1, size);
+        bounds[0] = lineStart;
+        for (std::size_t i = 1; i < stretches; ++i) {
+            const std::size_t nominal = lineStart + (size - lineStart) / stretches * i;
+            bounds[i] = std::max(bounds[i - 1], AfterLineEnd(base, nominal, size));
+        }
+        std::vector<ReallocBuffer<std::uint64_t>> parts(stretches);
+        std::vector<LineScan> scans(stretches);
+        ForEachStretch(stretches, stretches, [&](std::size_t i, std::size_t, std::size_t) {
+            scans[i] = ScanLines(base, bounds[i], bounds[i + 1], false, SIZE_MAX, parts[i], nullptr,
+                                 release);
+        });
+        for (std::size_t i = 0; i < stretches; ++i) {
+            if (bounds[i] == bounds[i + 1]) {
+                continue; // an empty stretch changes nothing
+            }
+            if (lineStart < bounds[i]) {
+                // A stretch begins inside a line only at a Ctrl-Z: the line ends there, and the
+                // file with it.
+                ends_.push_back(bounds[i]);
+                return {true, bounds[i]};
+            }
+            const std::size_t take = std::min(parts[i].size(), count - ends_.size());
+            ends_.Append(parts[i].data(), take);
+            if (ends_.size() >= count) {
+                return {true};
+            }
+            if (scans[i].ended) {
+                return {true, scans[i].lineStart}; // the file ends here
+            }
+            lineStart = scans[i].lineStart;
+            skipLf = scans[i].skipLf;
+        }
+        return {false};
+    }
+    const LineScan scan =
+        ScanLines(base, lineStart, size, skipLf, count, ends_, &firstStart_, release);
+    if (scan.ended) {
+        return {true, scan.lineStart}; // the file ends here
+    }
+    lineStart = scan.lineStart;
+    skipLf = scan.skipLf;
+    return {ends_.size() >= count};
+}
+
+void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& source,
+                         std::size_t count) {
     if (ends_.size() >= count) {
         return;
     }
+    Own();
     // The lines are found as the bytes come, so that nothing past the last line wanted (or a
     // Ctrl-Z) is read: a read that would fail there is never made, as with a line reader.
     std::size_t lineStart = ends_.empty() ? bytes_.size() : NextLineStart(ends_[ends_.size() - 1]);
@@ -180,66 +269,11 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
     bytes_.Append(buffered.data(), buffered.size());
     std::size_t chunk = std::size_t{1} << 20;
     for (;;) {
-        const char* const base = bytes_.data();
-        const std::size_t size = bytes_.size();
-        if (size - lineStart >= kSideBySide && count - ends_.size() > 1) {
-            // Stretches that begin right after a line end, scanned side by side and joined in
-            // order: the same line ends as one scan. The pending LF is dealt with first.
-            if (skipLf) {
-                skipLf = false;
-                if (base[lineStart] == '\n') {
-                    ++lineStart;
-                    if (ends_.empty()) {
-                        firstStart_ = lineStart;
-                    }
-                }
-            }
-            const std::size_t stretches = StretchCount(size - lineStart, kBytesPerStretch);
-            std::vector<std::size_t> bounds(stretches + 1, size);
-            bounds[0] = lineStart;
-            for (std::size_t i = 1; i < stretches; ++i) {
-                const std::size_t nominal = lineStart + (size - lineStart) / stretches * i;
-                bounds[i] = std::max(bounds[i - 1], AfterLineEnd(base, nominal, size));
-            }
-            std::vector<ReallocBuffer<std::uint64_t>> parts(stretches);
-            std::vector<LineScan> scans(stretches);
-            ForEachStretch(stretches, stretches, [&](std::size_t i, std::size_t, std::size_t) {
-                scans[i] = ScanLines(base, bounds[i], bounds[i + 1], false, SIZE_MAX, parts[i]);
-            });
-            for (std::size_t i = 0; i < stretches; ++i) {
-                if (bounds[i] == bounds[i + 1]) {
-                    continue; // an empty stretch changes nothing
-                }
-                if (lineStart < bounds[i]) {
-                    // A stretch begins inside a line only at a Ctrl-Z: the line ends there, and
-                    // the file with it.
-                    ends_.push_back(bounds[i]);
-                    bytes_.Shrink(bounds[i]);
-                    return;
-                }
-                const std::size_t take = std::min(parts[i].size(), count - ends_.size());
-                ends_.Append(parts[i].data(), take);
-                if (ends_.size() >= count) {
-                    return;
-                }
-                if (scans[i].ended) {
-                    bytes_.Shrink(scans[i].lineStart); // the file ends here
-                    return;
-                }
-                lineStart = scans[i].lineStart;
-                skipLf = scans[i].skipLf;
-            }
-        } else {
-            const LineScan scan =
-                ScanLines(base, lineStart, size, skipLf, count, ends_, &firstStart_);
-            if (scan.ended) {
-                bytes_.Shrink(scan.lineStart); // the file ends here
-                return;
-            }
-            lineStart = scan.lineStart;
-            skipLf = scan.skipLf;
+        const HeldScan scan = ScanHeld({bytes_.data(), bytes_.size()}, lineStart, skipLf, count);
+        if (scan.cut != SIZE_MAX) {
+            bytes_.Shrink(scan.cut);
         }
-        if (ends_.size() >= count) {
+        if (scan.done) {
             return;
         }
         // Into the room there is, or a new chunk; the chunks grow so that a file of unknown size
@@ -259,11 +293,33 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
     }
 }
 
-void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& files) {
+void QsoTable::ViewLines(std::shared_ptr<const MappedBytes> file, std::size_t from, bool skipLf,
+                         std::size_t count) {
+    Clear(firstLine_);
+    const std::string_view bytes = file->Bytes();
+    mapped_ = std::move(file);
+    mappedSize_ = bytes.size();
+    firstStart_ = from;
+    if (count == 0) {
+        return;
+    }
+    ends_.Reserve(count);
+    std::size_t lineStart = from;
+    const HeldScan scan = ScanHeld(bytes, lineStart, skipLf, count);
+    if (scan.cut != SIZE_MAX) {
+        mappedSize_ = scan.cut;
+    } else if (!scan.done && lineStart < bytes.size()) {
+        ends_.push_back(bytes.size()); // a last line without a line end
+    }
+}
+
+namespace {
+
+// Finds the [QSORecords;N] line and converts N, with the checks of ReadQsoSection; the table is
+// cleared for the lines after it. False when there are none to read.
+bool FindQsoSection(TextLineReader& reader, QsoTable& table) {
     constexpr std::string_view kSectionStart = "[QSORecords";
 
-    const auto source = files.Open(path);
-    TextLineReader reader(*source);
     std::string_view line;
     std::size_t lineNumber = 0;
     do {
@@ -289,13 +345,36 @@ void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& 
 
     table.SetDeclaredCount(*count);
     table.Clear(lineNumber + 1);
-    if (*count <= 0) {
+    return *count > 0;
+}
+
+} // namespace
+
+void ReadQsoSection(const std::string& path, QsoTable& table, const FileOpener& files) {
+    const auto source = files.Open(path);
+    TextLineReader reader(*source);
+    if (!FindQsoSection(reader, table)) {
         return;
     }
     std::string_view rest;
     bool skipLf = false;
     if (reader.TakeRest(rest, skipLf)) {
-        table.ReadLines(rest, skipLf, *source, static_cast<std::size_t>(*count));
+        table.ReadLines(rest, skipLf, *source, static_cast<std::size_t>(table.DeclaredCount()));
+    }
+}
+
+void ReadQsoSection(std::shared_ptr<const MappedBytes> file, QsoTable& table) {
+    HeldBytes source(file->Bytes());
+    TextLineReader reader(source);
+    if (!FindQsoSection(reader, table)) {
+        return;
+    }
+    std::string_view rest;
+    bool skipLf = false;
+    if (reader.TakeRest(rest, skipLf)) {
+        // The reader's bytes not given as lines are the file's just before the source's position.
+        table.ViewLines(std::move(file), source.Position() - rest.size(), skipLf,
+                        static_cast<std::size_t>(table.DeclaredCount()));
     }
 }
 

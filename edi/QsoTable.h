@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,13 +72,40 @@ public:
     // the line before them ended with CR, so an LF right after it belongs to that line end.
     void ReadLines(std::string_view buffered, bool skipLf, ByteSource& source, std::size_t count);
 
+    // As ReadLines from the start of the table, for a whole file mapped: the QSO lines from
+    // byte `from` on stay where they are, the table keeping the mapping, and the pages the scan
+    // passed over are given back.
+    void ViewLines(std::shared_ptr<const MappedBytes> file, std::size_t from, bool skipLf,
+                   std::size_t count);
+
+    // Gives back the pages of the lines [first, last) when the table views a mapped file (their
+    // views stay valid); nothing otherwise.
+    void Release(std::size_t first, std::size_t last) const;
+
 private:
+    // Where a scan of the held bytes stopped.
+    struct HeldScan {
+        bool done = false;          // the lines wanted are stored
+        std::size_t cut = SIZE_MAX; // a Ctrl-Z ended the file here
+    };
+
+    std::string_view Bytes() const {
+        return mapped_ ? mapped_->Bytes().substr(0, mappedSize_)
+                       : std::string_view(bytes_.data(), bytes_.size());
+    }
     // Where the line after the one ending at `end` begins: past CR, LF or CR LF.
     std::size_t NextLineStart(std::size_t end) const;
+    // Notes the line ends of the bytes held from `lineStart` on, until `count` are stored.
+    HeldScan ScanHeld(std::string_view held, std::size_t& lineStart, bool& skipLf,
+                      std::size_t count);
+    // Copies the viewed lines into the table's own buffer, for a change to them.
+    void Own();
 
-    ReallocBuffer<char> bytes_;         // the QSO section's bytes, from its first line on
-    ReallocBuffer<std::uint64_t> ends_; // where each line ends in bytes_
-    std::size_t firstStart_ = 0;        // where the first line begins in bytes_
+    ReallocBuffer<char> bytes_;                 // the QSO section's bytes, from its first line on
+    std::shared_ptr<const MappedBytes> mapped_; // or the file they are in, when viewed
+    std::size_t mappedSize_ = 0;                // the viewed file's bytes up to a Ctrl-Z
+    ReallocBuffer<std::uint64_t> ends_;         // where each line ends in the bytes
+    std::size_t firstStart_ = 0;                // where the first line begins in bytes_
     std::size_t firstLine_ = 0;
     std::int32_t declaredCount_ = 0;
 };
@@ -115,5 +143,8 @@ private:
 // the count has converted and is within the capacity.
 void ReadQsoSection(const std::string& path, QsoTable& table,
                     const FileOpener& files = SystemFiles());
+
+// The same from a whole file mapped: the lines are views into it, which the table keeps.
+void ReadQsoSection(std::shared_ptr<const MappedBytes> file, QsoTable& table);
 
 } // namespace torvix

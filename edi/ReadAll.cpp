@@ -15,6 +15,15 @@ std::size_t HeldBytes::Read(char* buffer, std::size_t capacity) {
     return n;
 }
 
+std::size_t MappedSource::Read(char* buffer, std::size_t capacity) {
+    const std::string_view bytes = file_->Bytes();
+    const std::size_t n = std::min(capacity, bytes.size() - at_);
+    std::memcpy(buffer, bytes.data() + at_, n);
+    file_->Release(at_, at_ + n);
+    at_ += n;
+    return n;
+}
+
 ReallocBuffer<char> ReadAll(ByteSource& source) {
     ReallocBuffer<char> bytes;
     // A file of known length gets a buffer of its size (one byte more, so that its end is seen

@@ -40,17 +40,18 @@ std::vector<std::string> ToDisplay(const std::vector<std::string>& lines, CodePa
     return out;
 }
 
-// The log check of the bytes the header reader read, for the map page; none when the file could
-// not be opened or the load did not ask for it.
-std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOptions& options) {
-    if (!watch.keep) {
-        return nullptr;
-    }
+CheckSettings SettingsOf(const LoadOptions& options) {
     CheckSettings settings;
     settings.references =
         options.references != nullptr ? options.references : &DefaultCheckReferences();
     settings.keepQsos = options.mapPage;
     settings.namedRules = options.namedRules;
+    return settings;
+}
+
+// The log check of the bytes the header reader read, for the map page.
+std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOptions& options) {
+    CheckSettings settings = SettingsOf(options);
     const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
     if (!watch.failure.empty()) {
         settings.readFailure = watch.failure;
@@ -60,9 +61,33 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
     return std::make_shared<const CheckedLog>(CheckLog(std::move(watch.bytes), settings));
 }
 
-// The log check of the load and its statistics.
-void CheckLoad(ProgramData& data, WatchedBytes& watch, const LoadOptions& options) {
-    data.checked = CheckWatched(watch, options);
+// The log check of a file mapped: no read can fail, and the header reader reads it to its end or
+// to a Ctrl-Z, where the check stops too, so it needs nothing of that reader and runs beside it.
+std::shared_ptr<const CheckedLog> CheckMapped(const std::shared_ptr<const MappedBytes>& mapped,
+                                              const LoadOptions& options) {
+    const CheckSettings settings = SettingsOf(options);
+    const std::string_view bytes = mapped->Bytes();
+    if (options.mapPage) {
+        // The window keeps this check for as long as it shows the log (its page, its ADIF
+        // export): a copy of its own, so that what it shows never follows a later change of
+        // the file.
+        ReallocBuffer<char> copy;
+        copy.ReserveExactly(bytes.size() + 1);
+        copy.Append(bytes.data(), bytes.size());
+        return std::make_shared<const CheckedLog>(CheckLog(std::move(copy), settings));
+    }
+    return std::make_shared<const CheckedLog>(CheckLog(mapped, bytes.size(), settings));
+}
+
+// The log check of the load, from the mapping's check when there is one, and its statistics.
+void CheckLoad(ProgramData& data, bool check, WatchedBytes& watch,
+               std::future<std::shared_ptr<const CheckedLog>>& mappedCheck,
+               const LoadOptions& options) {
+    if (mappedCheck.valid()) {
+        data.checked = mappedCheck.get();
+    } else if (check) {
+        data.checked = CheckWatched(watch, options);
+    }
     if (data.checked && options.mapPage) {
         const CheckReferences* refs =
             options.references != nullptr ? options.references : &DefaultCheckReferences();
@@ -102,16 +127,31 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     // The header is read from the first open of the file, the QSO section from a second one. A
     // large file's header, which means a pass over the whole file, is read beside the section.
+    // A file that can be mapped is opened once: the header, the QSO section and the check all
+    // read the mapping, and each gives back the pages behind it as it goes.
     std::unique_ptr<ByteSource> headerSource;
+    std::shared_ptr<const MappedBytes> mapped;
     WatchedBytes watch; // the code page and the log check come from what the header reader reads
     watch.keep = options.checkLog;
     try {
         headerSource = files.Open(path);
+        mapped = headerSource->Map();
     } catch (const IoError&) {
         headerSource = std::make_unique<NoBytes>(); // a missing file gives an empty header
         watch.keep = false;
     }
+    if (mapped) {
+        headerSource = std::make_unique<MappedSource>(mapped);
+    }
+    // Whether the load checks the log: the bytes are kept for it unless it reads the mapping.
+    const bool check = watch.keep;
+    watch.keep = check && !mapped;
     headerSource = std::make_unique<WatchedSource>(std::move(headerSource), watch);
+    std::future<std::shared_ptr<const CheckedLog>> mappedCheck;
+    if (mapped && check) {
+        mappedCheck = std::async(kThreadsAvailable ? std::launch::async : std::launch::deferred,
+                                 [&mapped, &options] { return CheckMapped(mapped, options); });
+    }
     std::future<void> header;
     if (kThreadsAvailable && headerSource->SizeHint() >= kLargeFile) {
         header =
@@ -138,7 +178,11 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         return *page;
     };
     try {
-        ReadQsoSection(path, data.qsos, files);
+        if (mapped) {
+            ReadQsoSection(mapped, data.qsos);
+        } else {
+            ReadQsoSection(path, data.qsos, files);
+        }
     } catch (const IoError& e) {
         result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText), e.what()};
         EmptyQsoSection(data.qsos);
@@ -161,13 +205,15 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         const std::string message = CountConversionMessage(shown);
         result.error = LoadError{LoadErrorKind::Conversion, StandardErrorBoxText(message)};
         headerRead();
-        CheckLoad(data, watch, options);
+        CheckLoad(data, check, watch, mappedCheck, options);
         data.lastLoad->error = result.error;
         return result;
     }
+    // The locator list before the check's end: a mapped file's check runs beside it.
+    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
     headerRead();
     codePage();
-    CheckLoad(data, watch, options);
+    CheckLoad(data, check, watch, mappedCheck, options);
     data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
@@ -175,7 +221,6 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         panels.info.push_back(std::move(line));
     }
 
-    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
     data.lastLoad->tableIsItsOwn = true;
     // A log of many distinct locators has as many lines to show: made side by side.
     panels.locators.resize(stats.locators.size());

@@ -15,6 +15,7 @@ std::size_t WatchedSource::Read(char* buffer, std::size_t capacity) {
         watch_.ended = true;
         return 0;
     }
+    watch_.seen += got;
     watch_.sniffer.Feed({buffer, got});
     if (watch_.keep) {
         if (watch_.bytes.capacity() == 0) {

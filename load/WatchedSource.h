@@ -19,6 +19,7 @@ struct WatchedBytes {
     CodePageSniffer sniffer;
     bool keep = false;         // keep the bytes in `bytes`
     ReallocBuffer<char> bytes; // the bytes read, when kept
+    std::size_t seen = 0;      // the bytes read, kept or not
     bool ended = false;        // the source was read to its end
     std::string failure;       // the read error that stopped it, if any
 };

@@ -103,6 +103,9 @@ void SortItems(std::vector<LocatorList::SortItem>& items) {
     }
 }
 
+// A stretch gives back the pages of its lines this many at a time (a megabyte or so).
+constexpr std::size_t kLinesPerRelease = 1U << 14;
+
 } // namespace
 
 const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
@@ -128,7 +131,12 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
         std::vector<Entry> mine;
         mine.reserve(to - from);
         U64HashSet seen;
+        std::size_t passed = from; // the lines whose pages a mapped table may give back
         for (std::size_t k = from; k < to; ++k) {
+            if (k - passed == kLinesPerRelease) {
+                table.Release(passed, k);
+                passed = k;
+            }
             const std::string_view entry =
                 FirstChars(QsoField(table.Line(k), 10), kText255Capacity);
             const std::uint64_t key = ShortKey(FirstChars(entry, 6));
@@ -136,6 +144,7 @@ const LocatorStatistics& LocatorList::Compute(const QsoTable& table) {
                 mine.push_back(Entry{key, SortItem{SortPrefix(entry), entry}});
             }
         }
+        table.Release(passed, to);
         found[i].swap(mine);
     });
     if (stored < n) {

@@ -17,6 +17,7 @@
 
 #include "check/ClaimsOutput.h"
 #include "check/ContestRules.h"
+#include "faults/TempDir.h"
 #include "load/ErrorText.h"
 #include "load/LoadBands.h"
 #include "load/LoadLog.h"
@@ -485,6 +486,100 @@ TEST(Load, OneThreadAndManyGiveTheSameOutput) {
     EXPECT_GT(many.panels.locators.size(), 5U); // the log is what it means to be
     EXPECT_NE(many.map.find("\"lines\":[{"), std::string::npos);
 }
+
+// A file the system maps is read once, in place; a source in memory is read as it always was.
+// Both give the same panels, box, check and map page for the line ends, Ctrl-Z bytes and counts
+// that make the QSO table's scan delicate, and for a log large enough for its stretches.
+struct MappedCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const MappedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string LargeLogForStretches() {
+    // More than the 16 MiB the table's scan shares out, CR line ends, a Ctrl-Z after the lines.
+    std::string log = "[REG1TEST;1]\rPWWLo=JN18DQ\r[QSORecords;300000]\r";
+    for (std::size_t k = 0; k < 300'000; ++k) {
+        log += "260606;" + std::to_string(1000 + k % 1000) + ";C" + std::to_string(k % 7000) +
+               ";1;59;001;59;002;" + std::string(k % 13, 'x') + ";JN" +
+               std::to_string(10 + k % 80) + "EQ;" + std::to_string(k % 400) + ";;N;;\r";
+    }
+    return log + "\x1A[REG1TEST;1]\rPCall=F9ZZZ\r";
+}
+
+class MappedLoad : public ::testing::TestWithParam<MappedCase> {};
+
+TEST_P(MappedLoad, GivesWhatAReadFileGives) {
+    const testing::TempDir dir;
+    const std::string path = dir.File("log.edi");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << GetParam().bytes;
+    }
+    // The case is what it means to be: the file really is mapped.
+    ASSERT_NE(SystemFiles().Open(path)->Map(), nullptr);
+    MemoryFiles memory;
+    memory.Add(path, GetParam().bytes);
+    for (const bool mapPage : {false, true}) {
+        SCOPED_TRACE(mapPage ? "with the map page" : "panels and claims");
+        const auto load = [&](const FileOpener& files) {
+            LoadOptions options;
+            options.files = &files;
+            options.mapPage = mapPage;
+            ProgramData data;
+            const LoadResult result = LoadLog(data, path, options);
+            std::vector<std::string> out = result.panels.info;
+            out.insert(out.end(), result.panels.locators.begin(), result.panels.locators.end());
+            out.insert(out.end(), result.panels.squares.begin(), result.panels.squares.end());
+            out.push_back(result.error ? result.error->message : "no box");
+            std::string check;
+            OutputBuffer buffer(AppendTo(check));
+            JsonWriter json(buffer);
+            WriteClaimsJson(json, *data.checked, data.lastLoad->codePage.page);
+            buffer.Flush();
+            out.push_back(check);
+            out.push_back(MapPageJson(data));
+            return out;
+        };
+        EXPECT_EQ(load(SystemFiles()), load(memory));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, MappedLoad,
+    ::testing::Values(
+        MappedCase{"CrLf", "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;1\r\n[QSORecords;2]\r\n"
+                           "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\r\n"
+                           "260606;1001;F1AC;1;59;002;59;003;;JN18EQ;7;;N;;\r\n"},
+        MappedCase{"CrAloneAndNoLastLineEnd", "[REG1TEST;1]\rPWWLo=JN18DQ\r[QSORecords;2]\r"
+                                              "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\r"
+                                              "260606;1001;F1AC;1;59;002;59;003;;JN18EQ;7;;N;;"},
+        MappedCase{"LfThenCrIsTwoEnds", "[REG1TEST;1]\n\rPWWLo=JN18DQ\n\r[QSORecords;3]\n\r"
+                                        "260606;1000;F1AB;1;59;001;59;002;;JO20XA;3;;N;;\n\r"
+                                        "260606;1001;F1AC;1;59;002;59;003;;IO80WR;7;;N;;\n\r"},
+        MappedCase{"CtrlZInTheQsoLines", "[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;3]\n"
+                                         "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\n"
+                                         "260606;1001;F1AC;1;59;002;59;003;;JN18\x1A"
+                                         "EQ;7;;N;;\n"
+                                         "260606;1002;F1AD;1;59;002;59;003;;IO80WR;7;;N;;\n"},
+        MappedCase{"CtrlZRightAfterCrThenNotUtf8",
+                   "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[QSORecords;2]\r\n"
+                   "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\r\x1A\n"
+                   "PCall=\xC9T\xC9\r\n"},
+        MappedCase{"FewerLinesThanDeclaredAndLinesAfterThem",
+                   "\xEF\xBB\xBF[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;5]\n"
+                   "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\n\n[END;x]\n"},
+        MappedCase{"MoreLinesThanDeclared", "[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;1]\n"
+                                            "260606;1000;F1AB;1;59;001;59;002;;JO20XA;3;;N;;\n"
+                                            "260606;1001;F1AC;1;59;002;59;003;;IO80WR;7;;N;;\n"},
+        MappedCase{"CountThatDoesNotConvert", "[REG1TEST;1]\nPCall=F1AB\n[QSORecords;1x]\nx\n"},
+        MappedCase{"TooMany", "[REG1TEST;1]\nPCall=F1AB\n[QSORecords;1000001]\nx\n"},
+        MappedCase{"NoSection", "[REG1TEST;1]\nPCall=F1AB\nPWWLo=JN18DQ\n"},
+        MappedCase{"LargeWithStretches", LargeLogForStretches()}),
+    [](const ::testing::TestParamInfo<MappedCase>& c) { return std::string(c.param.name); });
 
 TEST(MapPage, DataOfTheLastLoad) {
     ProgramData data;

@@ -26,6 +26,22 @@ private:
     std::size_t left_;
 };
 
+// The file as it reads, never mapped: the faults are those of reads and of each open.
+class ReadOnlySource final : public ByteSource {
+public:
+    explicit ReadOnlySource(std::unique_ptr<ByteSource> inner) : inner_(std::move(inner)) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override {
+        return inner_->Read(buffer, capacity);
+    }
+    std::size_t SizeHint() const override { return inner_->SizeHint(); }
+    std::size_t ReadLarge(char* buffer, std::size_t capacity) override {
+        return inner_->ReadLarge(buffer, capacity);
+    }
+
+private:
+    std::unique_ptr<ByteSource> inner_;
+};
+
 } // namespace
 
 std::unique_ptr<ByteSource> FaultyFiles::Open(const std::string& path) const {
@@ -37,7 +53,7 @@ std::unique_ptr<ByteSource> FaultyFiles::Open(const std::string& path) const {
     if (failOffset_ && (failOnOpen_ == 0 || failOnOpen_ == number)) {
         return std::make_unique<FailingSource>(std::move(source), *failOffset_);
     }
-    return source;
+    return std::make_unique<ReadOnlySource>(std::move(source));
 }
 
 } // namespace torvix::testing

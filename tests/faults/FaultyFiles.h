@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A file opener that passes through to another one and fails on demand: a read that breaks at a
-// chosen byte, or something done to the file just before a chosen open.
+// chosen byte, or something done to the file just before a chosen open. Its files are read, never
+// mapped, as a load reads a file the system cannot map.
 #pragma once
 
 #include <cstddef>
