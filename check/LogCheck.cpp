@@ -22,6 +22,7 @@
 #include "geo/SquareIndex.h"
 #include "util/Ascii.h"
 #include "util/Bits.h"
+#include "util/ByteScan.h"
 #include "util/Parallel.h"
 #include "util/Portable.h"
 #include "util/U64HashMap.h"
@@ -54,21 +55,34 @@ std::size_t ShareOf(std::uint64_t key, std::size_t shares) {
     return static_cast<std::size_t>(MixBits(key) >> 32) % shares;
 }
 
+// Where a QSO line's first three ';' are (npos for those it lacks): from one mask of its first
+// 64 bytes, where a usual line has them, else by a search past them.
+std::array<std::size_t, 3> FirstSeparators(std::string_view line) {
+    constexpr std::size_t kMasked = 64;
+    std::array<std::size_t, 3> at{std::string_view::npos, std::string_view::npos,
+                                  std::string_view::npos};
+    std::uint64_t mask =
+        scan::MatchMask(line.data(), std::min<std::size_t>(kMasked, line.size()), ';');
+    std::size_t k = 0;
+    for (; k < at.size() && mask != 0; ++k, mask = ClearLowestSetBit(mask)) {
+        at[k] = LowestSetBit(mask);
+    }
+    for (; k < at.size() && line.size() > kMasked; ++k) {
+        at[k] = line.find(';', k == 0 ? kMasked : std::max(at[k - 1] + 1, kMasked));
+        if (at[k] == std::string_view::npos) {
+            break;
+        }
+    }
+    return at;
+}
+
 // The call field (the third) of a QSO line, without splitting the others.
 std::string_view CallField(std::string_view line) {
-    const auto first = line.find(';');
-    if (first == std::string_view::npos) {
+    const std::array<std::size_t, 3> at = FirstSeparators(line);
+    if (at[2] == std::string_view::npos) {
         return {};
     }
-    const auto second = line.find(';', first + 1);
-    if (second == std::string_view::npos) {
-        return {};
-    }
-    const auto third = line.find(';', second + 1);
-    if (third == std::string_view::npos) {
-        return {};
-    }
-    return TrimBlanks(line.substr(second + 1, third - second - 1));
+    return TrimBlanks(line.substr(at[1] + 1, at[2] - at[1] - 1));
 }
 
 // A QSO line's call as the check keys it: the whole call in upper case, and the station's (without
@@ -1070,11 +1084,11 @@ void CheckQsoSection(CheckRun& run) {
 
 // The minutes from 2000 of a QSO line's date and time, when both are real.
 std::optional<std::int64_t> StampOf(std::string_view line, int century) {
-    const auto first = line.find(';');
+    const std::array<std::size_t, 3> at = FirstSeparators(line);
+    const std::size_t first = at[0], second = at[1];
     if (first == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto second = line.find(';', first + 1);
     const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
     const auto minutes = MinutesOfDay(TrimBlanks(
         line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1)));
@@ -1126,6 +1140,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     run.firstOfCall.resize(shares);
     run.callFacts.resize(shares);
     std::vector<std::size_t> namedLines(shares);
+    const bool period = run.context.periodStart.has_value();
     ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t share = from; share < to; ++share) {
             U64HashMap<std::uint32_t>& firsts = run.firstOfCall[share];
@@ -1136,13 +1151,16 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
                     const std::string_view call =
                         CallField(layout.QsoText(layout.qsos[index & ~kOutsideFirst]));
                     const CallKeys keys = KeysOfCall(call);
+                    const auto [packed, isNewCall] = facts.Insert(keys.whole);
+                    if (isNewCall) {
+                        *packed = PackedFacts(call, run.refs);
+                    } else if (keys.whole == keys.station && !period) {
+                        continue; // met before, its station with it: nothing to learn
+                    }
                     // In file order: the first line in the period wins over any outside it.
                     const auto [first, isNew] = firsts.Insert(keys.station);
                     if (isNew || ((*first & kOutsideFirst) != 0 && (index & kOutsideFirst) == 0)) {
                         *first = index + 1;
-                    }
-                    if (const auto [packed, isNewCall] = facts.Insert(keys.whole); isNewCall) {
-                        *packed = PackedFacts(call, run.refs);
                     }
                 }
                 Lines().swap(part[share]);
