@@ -91,8 +91,7 @@ struct CallKeys {
     std::uint64_t whole = 0, station = 0;
 };
 
-CallKeys KeysOfCall(std::string_view call) {
-    const Upper upper(call);
+CallKeys KeysOfCall(const Upper& upper) {
     const std::string_view station = StationCall(upper.view());
     const std::uint64_t whole = TextKey(upper.view());
     return {whole, station.size() == upper.size ? whole : TextKey(station)};
@@ -508,7 +507,7 @@ void StretchChecker::CheckCall(LineFacts& l) {
     const Upper upperCall(l.call);
     const bool named = !l.call.empty() && !l.error;
     const std::string_view station = StationCall(upperCall.view());
-    const CallKeys keys = named ? KeysOfCall(l.call) : CallKeys{};
+    const CallKeys keys = named ? KeysOfCall(upperCall) : CallKeys{};
     const std::uint64_t stationKey = keys.station;
     if (named) {
         l.facts = FactsOf(keys, l.call);
@@ -1126,7 +1125,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
             if (call.empty() || IsErrorCall(call)) {
                 continue;
             }
-            named[i][ShareOf(KeysOfCall(call).station, shares)].push_back(
+            named[i][ShareOf(KeysOfCall(Upper(call)).station, shares)].push_back(
                 static_cast<std::uint32_t>(k) | (outside ? kOutsideFirst : 0U));
         }
     });
@@ -1150,7 +1149,7 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
                 for (const std::uint32_t index : part[share]) {
                     const std::string_view call =
                         CallField(layout.QsoText(layout.qsos[index & ~kOutsideFirst]));
-                    const CallKeys keys = KeysOfCall(call);
+                    const CallKeys keys = KeysOfCall(Upper(call));
                     const auto [packed, isNewCall] = facts.Insert(keys.whole);
                     if (isNewCall) {
                         *packed = PackedFacts(call, run.refs);
