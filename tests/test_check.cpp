@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -878,6 +879,33 @@ TEST(CheckReport, ErrorsFirstThenWarningsThenNotesEachInFileOrder) {
     EXPECT_NE(text.find("erreur ligne 36, champ 1 (date) [qso.date.outside] : Date « 250910 »"),
               std::string::npos)
         << text;
+}
+
+// A finding holds its text as a place in the log of at most 65,535 bytes and its number up to
+// 2^32 - 1; past that, from the stretches' threads too, the values are kept aside and come out
+// whole.
+TEST(CheckReport, ValuesTooLargeForAFindingComeOutWhole) {
+    const std::string exchange(70000, 'X');
+    const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;5000000000\r\n[Remarks]\r\n"
+                            "[QSORecords;2]\r\n"
+                            "250906;1400;F1AAA;1;59;001;59;001;" +
+                            exchange +
+                            ";JN18EQ;7;;;;\r\n"
+                            "250906;1401;F5ZZZ;1;59;002;59;002;;JN18EQ;100;;;;\r\n";
+    CheckSettings settings;
+    settings.references = &FixtureReferences();
+    for (const std::size_t stretches : {std::size_t{1}, std::size_t{2}}) {
+        const CheckedLog checked = CheckLogInStretches(Bytes(log), settings, stretches);
+        std::map<std::string, std::string> messages;
+        for (const Finding& f : checked.findings) {
+            messages[std::string(InfoOf(f.rule).code)] = FindingMessage(f, checked, CodePage::Utf8);
+        }
+        EXPECT_EQ(messages["qso.exchange.invalid"],
+                  "Échange reçu « " + exchange + " » de plus de 6 caractères.")
+            << stretches;
+        EXPECT_EQ(messages["qso.points.differs"], "Points déclarés « 100 », calculés 35000000000.")
+            << stretches;
+    }
 }
 
 TEST(CheckReport, SameResultInAnyNumberOfStretches) {
