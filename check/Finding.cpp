@@ -182,6 +182,11 @@ constexpr RuleInfo kRules[] = {
      "contact(s) sans N."},
     {Rule::DuplicateUnmarked, W, "qso.duplicate.unmarked", 15,
      "Doublon non marqué D : « {call} » déjà contacté à la ligne {earlierLine}."},
+    // Instead of the one above for each line, when the log works its stations again and again
+    // (more lines repeat a station than there are stations, and more than five): one cause.
+    {Rule::DuplicatesRepeated, W, "qso.duplicate.repeated", 15,
+     "Le journal refait sans cesse les mêmes stations (plus de QSO répétés que de stations) : "
+     "{lines} doublon(s) non marqué(s) D, qui ne comptent pas : {firstLines}."},
     {Rule::DuplicateNotDuplicate, W, "qso.duplicate.not-duplicate", 15,
      "Marqué D, mais premier QSO avec « {call} »."},
     {Rule::DuplicatePoints, W, "qso.duplicate.points", 11,
@@ -260,17 +265,38 @@ std::span<const RuleInfo> RuleTable() {
     return kRules;
 }
 
-Finding MakeFinding(Rule rule, std::size_t line, const FindingValues& values, std::uint32_t key,
-                    std::uint32_t detail) {
+Finding FindingMaker::Make(Rule rule, std::size_t line, const FindingValues& values,
+                           std::uint32_t key, std::uint32_t detail) const {
     const RuleInfo& row = InfoOf(rule);
     assert(row.field != kGivenField || values.field != 0);
     assert(!values.otherForm || !row.otherMessage.empty());
-    const auto field = row.field > 0              ? static_cast<std::uint8_t>(row.field)
-                       : row.field == kGivenField ? values.field
-                                                  : std::uint8_t{0};
-    return Finding{rule,        field,         values.otherForm,   static_cast<std::uint32_t>(line),
-                   values.text, values.number, values.otherNumber, key,
-                   detail};
+    Finding f;
+    f.rule = rule;
+    const unsigned field = row.field > 0              ? static_cast<unsigned>(row.field)
+                           : row.field == kGivenField ? values.field
+                                                      : 0U;
+    f.field = field & 0xFU; // 15 at most
+    f.otherForm = values.otherForm ? 1 : 0;
+    f.line = static_cast<std::uint32_t>(line);
+    // Compared as addresses: a text of the log lies within its bytes.
+    const auto at = reinterpret_cast<std::uintptr_t>(values.text.data());
+    const auto base = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const bool inLog = values.text.empty() || (at >= base && at - base <= bytes_.size() &&
+                                               values.text.size() <= bytes_.size() - (at - base));
+    const bool fits = inLog && values.text.size() <= 0xFFFF && (at - base) <= 0xFFFFFFFFU &&
+                      values.number >= 0 && values.number <= 0xFFFFFFFFLL &&
+                      values.otherNumber == 0 && key == 0 && detail == 0;
+    if (fits) {
+        f.textAt = values.text.empty() ? 0 : static_cast<std::uint32_t>(at - base);
+        f.textSize = static_cast<std::uint16_t>(values.text.size());
+        f.value = static_cast<std::uint32_t>(values.number);
+        return f;
+    }
+    f.aside = 1;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    f.value = static_cast<std::uint32_t>(asides_.size());
+    asides_.push_back(FindingAside{values.text, values.number, values.otherNumber, key, detail});
+    return f;
 }
 
 std::string_view QsoFieldName(std::size_t k) {
@@ -282,12 +308,13 @@ std::string_view QsoFieldName(std::size_t k) {
 }
 
 bool ComesBefore(const Finding& x, const Finding& y) {
-    return std::tuple(x.level(), x.line, x.rule, x.field) <
-           std::tuple(y.level(), y.line, y.rule, y.field);
+    return std::tuple(x.level(), x.line, x.rule, static_cast<int>(x.field)) <
+           std::tuple(y.level(), y.line, y.rule, static_cast<int>(y.field));
 }
 
 bool ComesBeforeOnItsLine(const Finding& x, const Finding& y) {
-    return std::tuple(x.rule, x.field) < std::tuple(y.rule, y.field);
+    return std::tuple(x.rule, static_cast<int>(x.field)) <
+           std::tuple(y.rule, static_cast<int>(y.field));
 }
 
 void SortFindings(std::vector<Finding>& findings) {

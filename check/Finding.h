@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,7 @@ enum class Rule : std::uint8_t {
     NewCountryFlag,
     FlagUnused,
     DuplicateUnmarked,
+    DuplicatesRepeated,
     DuplicateNotDuplicate,
     DuplicatePoints,
     // The reference files.
@@ -136,26 +138,49 @@ struct FindingValues {
     bool otherForm = false;       // the row's otherMessage
 };
 
-// One fault found. Kept small, as a log can have a million: the texts it names beyond the one it
-// quotes are held by the check (CheckedLog::KeyOf, DetailOf).
-struct Finding {
-    Rule rule{};
-    std::uint8_t field = 0;  // the QSO field it is about, 1 to 15; 0 for none
-    bool otherForm = false;  // its message is the row's otherMessage
-    std::uint32_t line = 0;  // 0: the file as a whole
-    std::string_view text;   // log bytes the message quotes, shown in the log's code page
-    std::int64_t number = 0; // numbers the message gives
+// The values of a finding that do not fit in it: its text when not the log's own bytes, its
+// numbers when out of its range, its key and detail. Few findings have them: those of the file,
+// the header and the joins, or a line's with an outsized field or number.
+struct FindingAside {
+    std::string_view text;
+    std::int64_t number = 0;
     std::int32_t otherNumber = 0;
     std::uint32_t key = 0;    // the header key it is about, as the file writes it: a text's
-                              // number plus one, 0 for none
+                              // number plus one, 0 for none (CheckedLog::KeyOf)
     std::uint32_t detail = 0; // any other text of the message (UTF-8), likewise
+};
+
+// One fault found, in 16 bytes, as a log can have a million: the text it quotes as a place in the
+// log's bytes, its number within it, and any value that does not fit kept aside by the check
+// (CheckedLog::TextOf, NumberOf, ...).
+struct Finding {
+    Rule rule{};
+    std::uint8_t field : 4 = 0;     // the QSO field it is about, 1 to 15; 0 for none
+    std::uint8_t otherForm : 1 = 0; // its message is the row's otherMessage
+    std::uint8_t aside : 1 = 0;     // `value` is the place of its FindingAside
+    std::uint16_t textSize = 0;
+    std::uint32_t line = 0;   // 0: the file as a whole
+    std::uint32_t textAt = 0; // where its text starts in the log's bytes
+    std::uint32_t value = 0;  // its number, or the place of its values kept aside
 
     Level level() const { return InfoOf(rule).level; }
 };
+static_assert(sizeof(Finding) == 16);
 
-// The finding of `rule` at `line` with these values; its field is the row's when fixed.
-Finding MakeFinding(Rule rule, std::size_t line, const FindingValues& values = {},
-                    std::uint32_t key = 0, std::uint32_t detail = 0);
+// Makes the findings of one check: a text inside `bytes` and a number from 0 to 2^32 - 1 are held
+// in the finding, anything else in `asides`. Safe to call from the stretches' threads at once.
+class FindingMaker {
+public:
+    FindingMaker(std::string_view bytes, std::vector<FindingAside>& asides)
+        : bytes_(bytes), asides_(asides) {}
+    Finding Make(Rule rule, std::size_t line, const FindingValues& values = {},
+                 std::uint32_t key = 0, std::uint32_t detail = 0) const;
+
+private:
+    std::string_view bytes_;
+    std::vector<FindingAside>& asides_;
+    mutable std::mutex mutex_; // for asides_, rarely taken
+};
 
 // "date", "time", "call", ... for QSO field k (1 to 15).
 std::string_view QsoFieldName(std::size_t k);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 
 #include "check/BandSection.h"
 #include "check/CallKey.h"
@@ -21,6 +22,7 @@
 #include "geo/SquareIndex.h"
 #include "util/Ascii.h"
 #include "util/Bits.h"
+#include "util/ByteScan.h"
 #include "util/Parallel.h"
 #include "util/Portable.h"
 #include "util/U64HashMap.h"
@@ -53,21 +55,46 @@ std::size_t ShareOf(std::uint64_t key, std::size_t shares) {
     return static_cast<std::size_t>(MixBits(key) >> 32) % shares;
 }
 
+// Where a QSO line's first three ';' are (npos for those it lacks): from one mask of its first
+// 64 bytes, where a usual line has them, else by a search past them.
+std::array<std::size_t, 3> FirstSeparators(std::string_view line) {
+    constexpr std::size_t kMasked = 64;
+    std::array<std::size_t, 3> at{std::string_view::npos, std::string_view::npos,
+                                  std::string_view::npos};
+    std::uint64_t mask =
+        scan::MatchMask(line.data(), std::min<std::size_t>(kMasked, line.size()), ';');
+    std::size_t k = 0;
+    for (; k < at.size() && mask != 0; ++k, mask = ClearLowestSetBit(mask)) {
+        at[k] = LowestSetBit(mask);
+    }
+    for (; k < at.size() && line.size() > kMasked; ++k) {
+        at[k] = line.find(';', k == 0 ? kMasked : std::max(at[k - 1] + 1, kMasked));
+        if (at[k] == std::string_view::npos) {
+            break;
+        }
+    }
+    return at;
+}
+
 // The call field (the third) of a QSO line, without splitting the others.
 std::string_view CallField(std::string_view line) {
-    const auto first = line.find(';');
-    if (first == std::string_view::npos) {
+    const std::array<std::size_t, 3> at = FirstSeparators(line);
+    if (at[2] == std::string_view::npos) {
         return {};
     }
-    const auto second = line.find(';', first + 1);
-    if (second == std::string_view::npos) {
-        return {};
-    }
-    const auto third = line.find(';', second + 1);
-    if (third == std::string_view::npos) {
-        return {};
-    }
-    return TrimBlanks(line.substr(second + 1, third - second - 1));
+    return TrimBlanks(line.substr(at[1] + 1, at[2] - at[1] - 1));
+}
+
+// A QSO line's call as the check keys it: the whole call in upper case, and the station's (without
+// /P or /M).
+struct CallKeys {
+    std::uint64_t whole = 0, station = 0;
+};
+
+CallKeys KeysOfCall(const Upper& upper) {
+    const std::string_view station = StationCall(upper.view());
+    const std::uint64_t whole = TextKey(upper.view());
+    return {whole, station.size() == upper.size ? whole : TextKey(station)};
 }
 
 // ---- the header ---------------------------------------------------------------------------------
@@ -118,6 +145,13 @@ struct Context {
     // By shares of the keys (ShareOf): call key -> the index plus one of its first QSO line in
     // the period, or, with kOutsideFirst set, of its first line when all fall outside it.
     const std::vector<U64HashMap<std::uint32_t>>* firstOfCall = nullptr;
+    // By shares of the station's key: the whole call's key (upper case) -> its CallFacts, packed
+    // (PackedFacts), each looked up once in the country table for the whole log.
+    const std::vector<U64HashMap<std::uint32_t>>* callFacts = nullptr;
+    // The log works its stations again and again: more QSO lines repeat a station than there
+    // are stations, and more than a few. Its unmarked duplicates are then one cause, told once.
+    bool repeatsTheStations = false;
+    const FindingMaker* maker = nullptr;
     bool keepQsos = false;
     std::vector<CheckedQso>* qsoList = nullptr;
     // The contest's rules, when given or named by TName: their scoring, the band's factor, and
@@ -237,6 +271,7 @@ struct StretchResult {
     LatestTime latest; // from the stretches before, then through this one's lines
     LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
     LineGroup outsidePeriod;
+    LineGroup unmarkedRepeats;     // told once when the log repeats its stations
     bool homeSquareWorked = false; // a counted QSO in the station's own square
     U64HashSet locators;           // the six-character locators of its counted QSOs
     std::vector<LocatorFlag> locatorFlags;
@@ -263,6 +298,22 @@ struct CallFacts {
     bool noEntity = false;
     std::uint32_t country = 0;
 };
+
+// Packed: bit 0 plausible, bit 1 no entity, the country plus one from bit 2.
+std::uint32_t PackedFacts(std::string_view call, const CheckReferences* refs) {
+    const CallParts parts = ReadCall(call);
+    std::uint32_t country = 0;
+    if (refs != nullptr) {
+        if (const auto found = refs->countries.Find(parts)) {
+            country = *found + 1;
+        }
+    }
+    return (parts.plausible ? 1U : 0U) | (parts.noEntity ? 2U : 0U) | country << 2;
+}
+
+CallFacts UnpackedFacts(std::uint32_t packed) {
+    return CallFacts{(packed & 1U) != 0, (packed & 2U) != 0, packed >> 2};
+}
 
 // What the rules of one QSO line learn, passed from one to the next.
 struct LineFacts {
@@ -315,7 +366,7 @@ private:
 
     void Add(Rule rule, std::size_t line, const FindingValues& values = {}) {
         out_.findings[static_cast<std::size_t>(InfoOf(rule).level)].push_back(
-            MakeFinding(rule, line, values));
+            c_.maker->Make(rule, line, values));
     }
     // Puts the findings of the line just checked in report order.
     void OrderLine(const std::array<std::size_t, 3>& before) {
@@ -327,31 +378,24 @@ private:
             }
         }
     }
-    CallFacts FactsOf(std::uint64_t key, std::string_view call);
+    CallFacts FactsOf(const CallKeys& keys, std::string_view call);
     void First(std::size_t which, std::uint64_t key, std::uint32_t index, bool flagged,
                std::string_view name, std::size_t line, Rule rule);
 
     const Context& c_;
     StretchResult& out_;
     LocatorCache locators_;
-    U64HashMap<std::uint32_t> calls_; // call key -> CallFacts, packed
-    U64HashSet seen_[3];              // exchanges, squares, countries met in the stretch
+    U64HashSet seen_[3]; // exchanges, squares, countries met in the stretch
 };
 
-CallFacts StretchChecker::FactsOf(std::uint64_t key, std::string_view call) {
-    // Packed: bit 0 known, bit 1 plausible, bit 2 no entity, the country plus one from bit 3.
-    auto [packed, isNew] = calls_.Insert(key);
-    if (isNew) {
-        const CallParts parts = ReadCall(call);
-        std::uint32_t country = 0;
-        if (c_.refs != nullptr) {
-            if (const auto found = c_.refs->countries.Find(parts)) {
-                country = *found + 1;
-            }
-        }
-        *packed = 1U | (parts.plausible ? 2U : 0U) | (parts.noEntity ? 4U : 0U) | country << 3;
+CallFacts StretchChecker::FactsOf(const CallKeys& keys, std::string_view call) {
+    // Every call was looked up before the stretches started (FindFirstOfEachCall), in the share
+    // of its station.
+    const std::vector<U64HashMap<std::uint32_t>>& facts = *c_.callFacts;
+    if (const std::uint32_t* packed = facts[ShareOf(keys.station, facts.size())].Find(keys.whole)) {
+        return UnpackedFacts(*packed);
     }
-    return CallFacts{(*packed & 2U) != 0, (*packed & 4U) != 0, *packed >> 3};
+    return UnpackedFacts(PackedFacts(call, c_.refs));
 }
 
 void StretchChecker::First(std::size_t which, std::uint64_t key, std::uint32_t index, bool flagged,
@@ -463,9 +507,10 @@ void StretchChecker::CheckCall(LineFacts& l) {
     const Upper upperCall(l.call);
     const bool named = !l.call.empty() && !l.error;
     const std::string_view station = StationCall(upperCall.view());
-    const std::uint64_t stationKey = named ? TextKey(station) : 0;
+    const CallKeys keys = named ? KeysOfCall(upperCall) : CallKeys{};
+    const std::uint64_t stationKey = keys.station;
     if (named) {
-        l.facts = FactsOf(TextKey(upperCall.view()), l.call);
+        l.facts = FactsOf(keys, l.call);
         l.own = !c_.ownCall.empty() && station == c_.ownCall;
         const std::uint32_t* first =
             (*c_.firstOfCall)[ShareOf(stationKey, c_.firstOfCall->size())].Find(stationKey);
@@ -558,8 +603,12 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
         Add(Rule::DuplicateNotDuplicate, line, {.text = l.call});
     }
     if (l.worked && !l.marked) {
-        Add(Rule::DuplicateUnmarked, line,
-            {.text = l.call, .number = static_cast<std::int64_t>(l.firstLine)});
+        if (c_.repeatsTheStations) {
+            out_.unmarkedRepeats.Add(line);
+        } else {
+            Add(Rule::DuplicateUnmarked, line,
+                {.text = l.call, .number = static_cast<std::int64_t>(l.firstLine)});
+        }
     }
     if (l.locator6 && c_.station) {
         l.km = locators_.Of(l.locator).km;
@@ -680,7 +729,10 @@ constexpr ClaimForm kClaims[] = {
 struct CheckRun {
     CheckRun(CheckedLog& checked, const CheckSettings& checkSettings)
         : log(checked), settings(checkSettings), layout(checked.layout),
-          refs(checkSettings.references), context{checked.layout, checkSettings.references} {}
+          refs(checkSettings.references), context{checked.layout, checkSettings.references},
+          maker(checked.Bytes(), checked.asides) {
+        context.maker = &maker;
+    }
 
     CheckedLog& log;
     const CheckSettings& settings;
@@ -690,17 +742,19 @@ struct CheckRun {
     // the stretches'.
     std::vector<Finding> findings;
     Context context;
+    FindingMaker maker;
     std::array<bool, std::size(kClaims)> wellFormed{};
     std::array<ClaimParts, std::size(kClaims)> claimParts{}; // as read, commas taken for ';'
     std::optional<std::int64_t> pointsOff; // claimed less computed points, when both known
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
+    std::vector<U64HashMap<std::uint32_t>> callFacts;   // likewise
     std::vector<LatestTime> latestBefore;               // the latest QSO time before each stretch
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
-    LineGroup outsideDates, extraFields, roundedPoints, outsidePeriod;
+    LineGroup outsideDates, extraFields, roundedPoints, outsidePeriod, unmarkedRepeats;
     std::string_view periodText; // the period the QSOs are held to, as the finding shows it
     bool homeSquareWorked = false;
     std::int64_t counted = 0, points = 0;
@@ -716,7 +770,7 @@ struct CheckRun {
         const std::uint32_t keyText = Hold(key);
         const std::uint32_t detailText =
             detail.empty() ? 0 : Hold(log.details.emplace_back(std::move(detail)));
-        findings.push_back(MakeFinding(rule, line, values, keyText, detailText));
+        findings.push_back(maker.Make(rule, line, values, keyText, detailText));
     }
     std::uint32_t Hold(std::string_view held) {
         if (held.empty()) {
@@ -1029,11 +1083,11 @@ void CheckQsoSection(CheckRun& run) {
 
 // The minutes from 2000 of a QSO line's date and time, when both are real.
 std::optional<std::int64_t> StampOf(std::string_view line, int century) {
-    const auto first = line.find(';');
+    const std::array<std::size_t, 3> at = FirstSeparators(line);
+    const std::size_t first = at[0], second = at[1];
     if (first == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto second = line.find(';', first + 1);
     const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
     const auto minutes = MinutesOfDay(TrimBlanks(
         line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1)));
@@ -1043,18 +1097,19 @@ std::optional<std::int64_t> StampOf(std::string_view line, int century) {
     return DaysFrom2000(*day) * 1440 + *minutes;
 }
 
-// The first QSO line of each call, over the whole log: each stretch lists the first lines of its
-// calls, by shares of their keys, and each share is joined in file order on a thread. The same
-// pass finds each stretch's latest QSO time, which the next stretches' lines are held to.
+// The first QSO line of each call, over the whole log: each stretch lists its lines that name a
+// station by shares of the station's key, and each share is joined in file order on a thread,
+// where each call met is looked up once in the country table. The lists hold the lines' places
+// alone (the keys are read again in the join): four bytes a line, whatever the stretches. The
+// same pass finds each stretch's latest QSO time, which the next stretches' lines are held to.
 void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
     const LogLayout& layout = run.layout;
     const std::size_t count = layout.qsos.size();
     const std::size_t shares = stretches;
-    using Firsts = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-    std::vector<std::vector<Firsts>> callFirsts(stretches, std::vector<Firsts>(shares));
+    using Lines = std::vector<std::uint32_t>; // QSO indices, kOutsideFirst set outside the period
+    std::vector<std::vector<Lines>> named(stretches, std::vector<Lines>(shares));
     std::vector<LatestTime> latestOf(stretches);
     ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
-        U64HashSet seen, seenOutside; // the calls met in the period, and outside it
         const bool period = run.context.periodStart.has_value();
         ReleaseBehind behind(run.log.mapped.get(), from < to ? layout.qsos[from].begin : 0);
         for (std::size_t k = from; k < to; ++k) {
@@ -1072,11 +1127,8 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
             if (call.empty() || IsErrorCall(call)) {
                 continue;
             }
-            const std::uint64_t key = TextKey(StationCall(Upper(call).view()));
-            if ((outside ? seenOutside : seen).Insert(key).second) {
-                callFirsts[i][ShareOf(key, shares)].emplace_back(
-                    key, static_cast<std::uint32_t>(k) | (outside ? kOutsideFirst : 0U));
-            }
+            named[i][ShareOf(KeysOfCall(Upper(call)).station, shares)].push_back(
+                static_cast<std::uint32_t>(k) | (outside ? kOutsideFirst : 0U));
         }
         behind.End(from < to ? layout.qsos[to - 1].begin : 0);
     });
@@ -1088,26 +1140,45 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
         }
     }
     run.firstOfCall.resize(shares);
+    run.callFacts.resize(shares);
+    std::vector<std::size_t> namedLines(shares);
+    const bool period = run.context.periodStart.has_value();
     ForEachStretch(shares, shares, [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t share = from; share < to; ++share) {
-            std::size_t keys = 0;
-            for (const auto& part : callFirsts) {
-                keys += part[share].size();
-            }
             U64HashMap<std::uint32_t>& firsts = run.firstOfCall[share];
-            firsts.Reserve(keys);
-            for (const auto& part : callFirsts) {
-                for (const auto& [key, index] : part[share]) {
+            U64HashMap<std::uint32_t>& facts = run.callFacts[share];
+            for (std::vector<Lines>& part : named) {
+                namedLines[share] += part[share].size();
+                for (const std::uint32_t index : part[share]) {
+                    const std::string_view call =
+                        CallField(layout.QsoText(layout.qsos[index & ~kOutsideFirst]));
+                    const CallKeys keys = KeysOfCall(Upper(call));
+                    const auto [packed, isNewCall] = facts.Insert(keys.whole);
+                    if (isNewCall) {
+                        *packed = PackedFacts(call, run.refs);
+                    } else if (keys.whole == keys.station && !period) {
+                        continue; // met before, its station with it: nothing to learn
+                    }
                     // In file order: the first line in the period wins over any outside it.
-                    const auto [first, isNew] = firsts.Insert(key);
+                    const auto [first, isNew] = firsts.Insert(keys.station);
                     if (isNew || ((*first & kOutsideFirst) != 0 && (index & kOutsideFirst) == 0)) {
                         *first = index + 1;
                     }
                 }
+                Lines().swap(part[share]);
             }
         }
     });
+    std::size_t stations = 0;
+    for (const U64HashMap<std::uint32_t>& firsts : run.firstOfCall) {
+        stations += firsts.size();
+    }
+    const std::size_t lines = std::accumulate(namedLines.begin(), namedLines.end(), std::size_t{0});
+    // A few repeats are listed one by one, the group naming no more lines than they would.
+    const std::size_t repeats = lines - stations;
+    run.context.repeatsTheStations = repeats > stations && repeats > LineGroup::kShown;
     run.context.firstOfCall = &run.firstOfCall;
+    run.context.callFacts = &run.callFacts;
 }
 
 void CheckQsoLines(CheckRun& run, std::size_t stretches) {
@@ -1155,6 +1226,7 @@ void JoinStretches(CheckRun& run) {
         run.extraFields.Join(part.extraFields);
         run.roundedPoints.Join(part.roundedPoints);
         run.outsidePeriod.Join(part.outsidePeriod);
+        run.unmarkedRepeats.Join(part.unmarkedRepeats);
         run.homeSquareWorked = run.homeSquareWorked || part.homeSquareWorked;
         for (std::size_t f = 0; f < 3; ++f) {
             run.flagUsed[f] = run.flagUsed[f] || part.flagUsed[f];
@@ -1182,20 +1254,21 @@ void JudgeNewFlags(CheckRun& run) {
                     run.parts.begin(), run.parts.begin() + static_cast<std::ptrdiff_t>(p),
                     [&](const StretchResult& r) { return r.locators.Find(locator) != nullptr; });
                 run.findings.push_back(
-                    metBefore ? MakeFinding(Rule::NewSquareFlag, line,
-                                            {.text = text.substr(0, 4), .otherForm = true})
-                              : MakeFinding(Rule::NewLocatorFlag, line, {.text = text}));
+                    metBefore ? run.maker.Make(Rule::NewSquareFlag, line,
+                                               {.text = text.substr(0, 4), .otherForm = true})
+                              : run.maker.Make(Rule::NewLocatorFlag, line, {.text = text}));
             };
             for (const FirstSeen& first : part.firsts[f]) {
                 const bool isFirst = seen.Insert(first.key).second;
                 const std::size_t line = run.layout.qsos[first.index].line;
                 if (isFirst && !first.flagged && run.flagUsed[f]) {
-                    run.findings.push_back(MakeFinding(kFlagRules[f], line, {.text = first.name}));
+                    run.findings.push_back(
+                        run.maker.Make(kFlagRules[f], line, {.text = first.name}));
                 } else if (!isFirst && first.flagged && first.locator != 0) {
                     newLocatorMark(first.locator, line, first.locatorText);
                 } else if (!isFirst && first.flagged) {
-                    run.findings.push_back(
-                        MakeFinding(kFlagRules[f], line, {.text = first.name, .otherForm = true}));
+                    run.findings.push_back(run.maker.Make(kFlagRules[f], line,
+                                                          {.text = first.name, .otherForm = true}));
                 }
             }
             if (f == 1) {
@@ -1215,8 +1288,8 @@ void JudgeNewFlags(CheckRun& run) {
                 const FindingValues values{.number = run.distinct[f],
                                            .field = static_cast<std::uint8_t>(12 + f)};
                 log.texts.push_back(kFlagNames[f]);
-                run.findings.push_back(MakeFinding(Rule::FlagUnused, 0, values, 0,
-                                                   static_cast<std::uint32_t>(log.texts.size())));
+                run.findings.push_back(run.maker.Make(
+                    Rule::FlagUnused, 0, values, 0, static_cast<std::uint32_t>(log.texts.size())));
             }
         }
     }
@@ -1251,6 +1324,7 @@ void AddTallies(CheckRun& run) {
     group(Rule::DateOutside, run.outsideDates);
     group(Rule::FieldsExtra, run.extraFields);
     group(Rule::PointsRounded, run.roundedPoints);
+    group(Rule::DuplicatesRepeated, run.unmarkedRepeats);
     if (run.outsidePeriod.count != 0) {
         const LineGroup& g = run.outsidePeriod;
         run.Add(Rule::PeriodOutside, g.lines[0],
@@ -1384,6 +1458,7 @@ void CheckBestDx(CheckRun& run) {
 // locators, their sets alone are tens of megabytes.
 void DropStretchTables(CheckRun& run) {
     run.firstOfCall = {};
+    run.callFacts = {};
     for (StretchResult& part : run.parts) {
         part.locators = U64HashSet{};
         part.locatorFlags = {};
@@ -1396,20 +1471,15 @@ void DropStretchTables(CheckRun& run) {
 // ---- The report in order.
 
 // Per level, the stretches' findings one after the other are in order already, and the few
-// others are merged into the stretch whose lines they fall among. The pieces are copied side by
-// side into their places, each stretch's findings given back once copied: the report's pages are
-// taken as they are written, so the two copies are not held whole at once.
+// others go between them where they fall: the report reads each stretch's run where it was
+// written. Only a stretch among whose lines the others are many (the joins' flags of a log of
+// new exchanges on every line) is merged into a run of its own, as its pieces would cost more.
 void AssembleReport(CheckRun& run) {
-    std::vector<Finding>& findings = run.findings;
-    SortFindings(findings);
-    struct Piece {
-        std::vector<Finding>* run = nullptr;
-        std::span<const Finding> others;
-        std::size_t at = 0; // where it goes in the report
-    };
-    std::vector<Piece> pieces;
-    std::size_t all = 0;
-    auto other = findings.cbegin();
+    SortFindings(run.findings);
+    CheckedLog& log = run.log;
+    FindingList& list = log.findings;
+    const std::span<const Finding> others = list.Keep(std::move(run.findings));
+    auto other = others.begin();
     for (std::size_t level = 0; level < 3; ++level) {
         for (std::size_t i = 0; i <= run.parts.size(); ++i) {
             // The last piece of a level takes the findings after every stretch's lines.
@@ -1418,33 +1488,41 @@ void AssembleReport(CheckRun& run) {
             const std::size_t lastLine =
                 part == nullptr || part->to == part->from ? 0 : run.layout.qsos[part->to - 1].line;
             const auto first = other;
-            while (other != findings.cend() && static_cast<std::size_t>(other->level()) == level &&
+            while (other != others.end() && static_cast<std::size_t>(other->level()) == level &&
                    (last || other->line <= lastLine)) {
                 ++other;
             }
-            Piece piece{part == nullptr ? nullptr : &part->findings[level], SpanOf(first, other),
-                        all};
-            all += piece.others.size() + (piece.run == nullptr ? 0 : piece.run->size());
-            pieces.push_back(piece);
+            const std::span<const Finding> between(first, other);
+            if (part == nullptr) {
+                list.Add(between);
+                continue;
+            }
+            std::vector<Finding>& found = part->findings[level];
+            if (2 * between.size() > found.size()) {
+                std::vector<Finding> merged(found.size() + between.size());
+                std::merge(found.begin(), found.end(), between.begin(), between.end(),
+                           merged.begin(), ComesBefore);
+                std::vector<Finding>().swap(found);
+                list.Add(list.Keep(std::move(merged)));
+                continue;
+            }
+            // As std::merge would: a finding of the stretch before an equal other.
+            const std::span<const Finding> stretch = list.Keep(std::move(found));
+            auto at = stretch.begin();
+            for (auto o = between.begin(); o != between.end();) {
+                const auto upto = std::upper_bound(at, stretch.end(), *o, ComesBefore);
+                list.Add({at, upto});
+                at = upto;
+                auto oEnd = o;
+                while (oEnd != between.end() && (at == stretch.end() || ComesBefore(*oEnd, *at))) {
+                    ++oEnd;
+                }
+                list.Add({o, oEnd});
+                o = oEnd;
+            }
+            list.Add({at, stretch.end()});
         }
     }
-    CheckedLog& log = run.log;
-    Finding* const report = log.findingStore.Reserve(all);
-    ForEachStretch(pieces.size(), std::min(pieces.size(), StretchCount(all, 1U << 15)),
-                   [&](std::size_t, std::size_t from, std::size_t to) {
-                       for (std::size_t p = from; p < to; ++p) {
-                           const Piece& piece = pieces[p];
-                           const std::span<const Finding> stretch =
-                               piece.run == nullptr ? std::span<const Finding>{} : *piece.run;
-                           std::merge(stretch.begin(), stretch.end(), piece.others.begin(),
-                                      piece.others.end(), report + piece.at, ComesBefore);
-                           if (piece.run != nullptr) {
-                               std::vector<Finding>().swap(*piece.run);
-                           }
-                       }
-                   });
-    log.findingStore.Commit(all);
-    log.findings = std::span<const Finding>(log.findingStore.data(), log.findingStore.size());
     for (const Finding& f : log.findings) {
         ++(f.level() == Level::Error     ? log.errors
            : f.level() == Level::Warning ? log.warnings
@@ -1453,6 +1531,25 @@ void AssembleReport(CheckRun& run) {
 }
 
 } // namespace
+
+const Finding& FindingList::operator[](std::size_t i) const {
+    const auto piece = static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin() - 1);
+    return pieces_[piece][i - starts_[piece]];
+}
+
+std::span<const Finding> FindingList::Keep(std::vector<Finding> run) {
+    runs_.push_back(std::move(run)); // moved, a run's findings stay where they are
+    return runs_.back();
+}
+
+void FindingList::Add(std::span<const Finding> piece) {
+    if (!piece.empty()) {
+        pieces_.push_back(piece);
+        starts_.push_back(size_);
+        size_ += piece.size();
+    }
+}
 
 std::string_view CheckedLog::HeaderValue(std::string_view key) const {
     const HeaderEntry* entry = FindEntry(layout, key);

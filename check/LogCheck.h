@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,60 @@ struct CheckSettings {
     std::span<const ContestRules> namedRules;
 };
 
+// The report's findings in order, read from the pieces the check wrote them in: each stretch's
+// runs, and the few findings of the header and the joins between them, never copied into one.
+class FindingList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Finding;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Finding*;
+        using reference = const Finding&;
+
+        Iterator() = default;
+        Iterator(const FindingList* list, std::size_t piece) : list_(list), piece_(piece) {}
+        const Finding& operator*() const { return list_->pieces_[piece_][at_]; }
+        const Finding* operator->() const { return &**this; }
+        Iterator& operator++() {
+            if (++at_ == list_->pieces_[piece_].size()) {
+                ++piece_;
+                at_ = 0;
+            }
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const {
+            return piece_ == other.piece_ && at_ == other.at_;
+        }
+
+    private:
+        const FindingList* list_ = nullptr;
+        std::size_t piece_ = 0, at_ = 0;
+    };
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Finding& operator[](std::size_t i) const;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, pieces_.size()}; }
+
+    // Takes a run of findings to hold; its pieces are then added in report order.
+    std::span<const Finding> Keep(std::vector<Finding> run);
+    void Add(std::span<const Finding> piece);
+
+private:
+    std::vector<std::vector<Finding>> runs_;
+    std::vector<std::span<const Finding>> pieces_; // none empty
+    std::vector<std::size_t> starts_;              // where each piece starts in the list
+    std::size_t size_ = 0;
+};
+
 struct CheckedLog {
     CheckedLog() = default;
     CheckedLog(const CheckedLog&) = delete; // its views point into its own buffers
@@ -101,15 +156,26 @@ struct CheckedLog {
     bool dxDiffers = false;
     bool countriesKnown = false; // the country table was there
 
-    std::span<const Finding> findings; // sorted: errors, warnings, notes; in findingStore
-    ReallocBuffer<Finding> findingStore;
+    FindingList findings;                // sorted: errors, warnings, notes
+    std::vector<FindingAside> asides;    // the findings' values that do not fit in them
     std::vector<std::string_view> texts; // the keys and details findings name
     std::deque<std::string> details;     // the details' texts that are not the log's
+    std::string_view TextOf(const Finding& f) const {
+        return f.aside != 0 ? asides[f.value].text : Bytes().substr(f.textAt, f.textSize);
+    }
+    std::int64_t NumberOf(const Finding& f) const {
+        return f.aside != 0 ? asides[f.value].number : std::int64_t{f.value};
+    }
+    std::int32_t OtherNumberOf(const Finding& f) const {
+        return f.aside != 0 ? asides[f.value].otherNumber : 0;
+    }
     std::string_view KeyOf(const Finding& f) const {
-        return f.key == 0 ? std::string_view{} : texts[f.key - 1];
+        const std::uint32_t key = f.aside != 0 ? asides[f.value].key : 0;
+        return key == 0 ? std::string_view{} : texts[key - 1];
     }
     std::string_view DetailOf(const Finding& f) const {
-        return f.detail == 0 ? std::string_view{} : texts[f.detail - 1];
+        const std::uint32_t detail = f.aside != 0 ? asides[f.value].detail : 0;
+        return detail == 0 ? std::string_view{} : texts[detail - 1];
     }
     std::size_t errors = 0, warnings = 0, notes = 0;
     std::vector<CheckedQso> qsoList; // every QSO line, when CheckSettings::keepQsos

@@ -71,13 +71,13 @@ void AppendValue(std::string& out, const NamedValue& v, const Finding& f, const 
                  CodePage page) {
     switch (v.source) {
     case ValueSource::Text:
-        out.append(DisplayText(f.text, page));
+        out.append(DisplayText(log.TextOf(f), page));
         break;
     case ValueSource::Number:
-        AppendNumber(out, f.number);
+        AppendNumber(out, log.NumberOf(f));
         break;
     case ValueSource::OtherNumber:
-        AppendNumber(out, f.otherNumber);
+        AppendNumber(out, log.OtherNumberOf(f));
         break;
     case ValueSource::Key:
         out.append(DisplayText(log.KeyOf(f), page));

@@ -302,9 +302,9 @@ std::vector<std::string> ContestDays(const std::vector<ReadLog>& read,
 
 void CompactContestLog(ContestLog& log) {
     CheckedLog& checked = log.checked;
-    checked.findings = {};
-    checked.findingStore = ReallocBuffer<Finding>();
+    checked.findings = FindingList();
     // (assigning {} would keep the storage)
+    checked.asides = std::vector<FindingAside>();
     checked.texts = std::vector<std::string_view>();
     checked.details = std::deque<std::string>();
     checked.qsoList = std::vector<CheckedQso>();

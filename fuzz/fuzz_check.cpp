@@ -56,8 +56,9 @@ bool Inside(std::string_view part, std::string_view whole) {
 }
 
 bool SameFinding(const CheckedLog& x, const Finding& a, const CheckedLog& y, const Finding& b) {
-    return a.rule == b.rule && a.line == b.line && a.field == b.field && a.text == b.text &&
-           a.number == b.number && a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
+    return a.rule == b.rule && a.line == b.line && a.field == b.field &&
+           x.TextOf(a) == y.TextOf(b) && x.NumberOf(a) == y.NumberOf(b) &&
+           x.OtherNumberOf(a) == y.OtherNumberOf(b) && a.otherForm == b.otherForm &&
            x.KeyOf(a) == y.KeyOf(b) && x.DetailOf(a) == y.DetailOf(b);
 }
 
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Finding& f = log.findings[i];
         TORVIX_FUZZ_CHECK(i == 0 || !torvix::ComesBefore(f, log.findings[i - 1]));
         TORVIX_FUZZ_CHECK(f.line <= layout.lineCount && f.field <= 15);
-        TORVIX_FUZZ_CHECK(Inside(f.text, log.Bytes()));
+        TORVIX_FUZZ_CHECK(Inside(log.TextOf(f), log.Bytes()));
     }
 
     // The code page read in pieces of any size is the one read whole.

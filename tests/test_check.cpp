@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -199,6 +200,7 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-new-country-differs", "qso.new-country.differs", 35},
     RuleCase{"qso-flag-unused", "qso.flag.unused", 0},
     RuleCase{"qso-duplicate-unmarked", "qso.duplicate.unmarked", 35},
+    RuleCase{"qso-duplicate-repeated", "qso.duplicate.repeated", 37},
     RuleCase{"qso-duplicate-not-duplicate", "qso.duplicate.not-duplicate", 35},
     RuleCase{"qso-duplicate-points", "qso.duplicate.points", 37},
     RuleCase{"file-read", "file.read", 0, "ref-cty.dat", "ref-master.scp",
@@ -459,6 +461,54 @@ TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
          1,
          7,
          {{"qso.duplicate.unmarked", 8}, {"qso.duplicate.unmarked", 9}}},
+        // More lines repeat a station than there are stations: one cause, once the repeats are
+        // more than the five lines a group names; one marked D is not among them.
+        {"five repeats of one station are listed one by one",
+         {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;0;;;;",
+          "250906;1402;F1ABC;1;59;003;59;003;;JN18EQ;0;;;;",
+          "250906;1403;F1ABC;1;59;004;59;004;;JN18EQ;0;;;;",
+          "250906;1404;F1ABC;1;59;005;59;005;;JN18EQ;0;;;;",
+          "250906;1405;F1ABC;1;59;006;59;006;;JN18EQ;0;;;;"},
+         1,
+         7,
+         {{"qso.duplicate.unmarked", 8},
+          {"qso.duplicate.unmarked", 9},
+          {"qso.duplicate.unmarked", 10},
+          {"qso.duplicate.unmarked", 11},
+          {"qso.duplicate.unmarked", 12}}},
+        {"six repeats of one station are one cause",
+         {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABC;1;59;002;59;002;;JN18EQ;0;;;;D",
+          "250906;1402;F1ABC;1;59;003;59;003;;JN18EQ;0;;;;",
+          "250906;1403;F1ABC;1;59;004;59;004;;JN18EQ;0;;;;",
+          "250906;1404;F1ABC;1;59;005;59;005;;JN18EQ;0;;;;",
+          "250906;1405;F1ABC;1;59;006;59;006;;JN18EQ;0;;;;",
+          "250906;1406;F1ABC;1;59;007;59;007;;JN18EQ;0;;;;"},
+         1,
+         7,
+         {{"qso.duplicate.repeated", 9}}},
+        {"as many repeats as stations are listed one by one",
+         {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
+          "250906;1401;F1ABD;1;59;002;59;002;;JN18EQ;7;;;;",
+          "250906;1402;F1ABE;1;59;003;59;003;;JN18EQ;7;;;;",
+          "250906;1403;F1ABF;1;59;004;59;004;;JN18EQ;7;;;;",
+          "250906;1404;F1ABG;1;59;005;59;005;;JN18EQ;7;;;;",
+          "250906;1405;F1ABH;1;59;006;59;006;;JN18EQ;7;;;;",
+          "250906;1406;F1ABC;1;59;007;59;007;;JN18EQ;0;;;;",
+          "250906;1407;F1ABD;1;59;008;59;008;;JN18EQ;0;;;;",
+          "250906;1408;F1ABE;1;59;009;59;009;;JN18EQ;0;;;;",
+          "250906;1409;F1ABF;1;59;010;59;010;;JN18EQ;0;;;;",
+          "250906;1410;F1ABG;1;59;011;59;011;;JN18EQ;0;;;;",
+          "250906;1411;F1ABH;1;59;012;59;012;;JN18EQ;0;;;;"},
+         6,
+         42,
+         {{"qso.duplicate.unmarked", 13},
+          {"qso.duplicate.unmarked", 14},
+          {"qso.duplicate.unmarked", 15},
+          {"qso.duplicate.unmarked", 16},
+          {"qso.duplicate.unmarked", 17},
+          {"qso.duplicate.unmarked", 18}}},
         {"other suffixes are other stations",
          {"250906;1400;F1ABC;1;59;001;59;001;;JN18EQ;7;;;;",
           "250906;1401;F1ABC/MM;1;59;002;59;002;;JN18EQ;7;;;;",
@@ -512,7 +562,7 @@ TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
         if (c.name == std::string_view("time order against the latest time so far")) {
             for (const Finding& f : checked.findings) {
                 if (f.rule == Rule::TimeOrder) {
-                    EXPECT_EQ(f.number, 8) << "the latest time's line";
+                    EXPECT_EQ(checked.NumberOf(f), 8) << "the latest time's line";
                 }
             }
         }
@@ -569,7 +619,7 @@ TEST(CheckClaims, OneFindingPerCause) {
         const CheckedLog checked = Check(log);
         EXPECT_EQ(Codes(checked), c.codes) << c.name;
         if (c.number != 0 && !checked.findings.empty()) {
-            EXPECT_EQ(checked.findings[0].number, c.number) << c.name;
+            EXPECT_EQ(checked.NumberOf(checked.findings[0]), c.number) << c.name;
         }
     }
 }
@@ -590,7 +640,7 @@ TEST(CheckFields, BlanksAroundFieldsAndLocatorCase) {
             EXPECT_NE(f.level(), Level::Error) << InfoOf(f.rule).code << " line " << f.line;
         }
         if (f.rule == Rule::FieldBlanks) {
-            EXPECT_EQ(f.number, 2); // the lines with blanks
+            EXPECT_EQ(checked.NumberOf(f), 2); // the lines with blanks
         }
     }
 }
@@ -831,6 +881,33 @@ TEST(CheckReport, ErrorsFirstThenWarningsThenNotesEachInFileOrder) {
         << text;
 }
 
+// A finding holds its text as a place in the log of at most 65,535 bytes and its number up to
+// 2^32 - 1; past that, from the stretches' threads too, the values are kept aside and come out
+// whole.
+TEST(CheckReport, ValuesTooLargeForAFindingComeOutWhole) {
+    const std::string exchange(70000, 'X');
+    const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nCQSOs=2;5000000000\r\n[Remarks]\r\n"
+                            "[QSORecords;2]\r\n"
+                            "250906;1400;F1AAA;1;59;001;59;001;" +
+                            exchange +
+                            ";JN18EQ;7;;;;\r\n"
+                            "250906;1401;F5ZZZ;1;59;002;59;002;;JN18EQ;100;;;;\r\n";
+    CheckSettings settings;
+    settings.references = &FixtureReferences();
+    for (const std::size_t stretches : {std::size_t{1}, std::size_t{2}}) {
+        const CheckedLog checked = CheckLogInStretches(Bytes(log), settings, stretches);
+        std::map<std::string, std::string> messages;
+        for (const Finding& f : checked.findings) {
+            messages[std::string(InfoOf(f.rule).code)] = FindingMessage(f, checked, CodePage::Utf8);
+        }
+        EXPECT_EQ(messages["qso.exchange.invalid"],
+                  "Échange reçu « " + exchange + " » de plus de 6 caractères.")
+            << stretches;
+        EXPECT_EQ(messages["qso.points.differs"], "Points déclarés « 100 », calculés 35000000000.")
+            << stretches;
+    }
+}
+
 TEST(CheckReport, SameResultInAnyNumberOfStretches) {
     // A generated log with faults everywhere: duplicates across stretches, times going back,
     // squares and countries first met in late stretches, flags right and wrong.
@@ -870,9 +947,10 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
                 const Finding& a = one.findings[i];
                 const Finding& b = many.findings[i];
                 ASSERT_TRUE(a.rule == b.rule && a.line == b.line && a.field == b.field &&
-                            a.text == b.text && a.number == b.number &&
-                            a.otherNumber == b.otherNumber && a.otherForm == b.otherForm &&
-                            one.DetailOf(a) == many.DetailOf(b))
+                            one.TextOf(a) == many.TextOf(b) &&
+                            one.NumberOf(a) == many.NumberOf(b) &&
+                            one.OtherNumberOf(a) == many.OtherNumberOf(b) &&
+                            a.otherForm == b.otherForm && one.DetailOf(a) == many.DetailOf(b))
                     << stretches << " stretches, finding " << i << ": " << InfoOf(b.rule).code;
             }
             EXPECT_EQ(many.qsos.computed, one.qsos.computed);
