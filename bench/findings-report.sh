@@ -87,9 +87,8 @@ for shape in rulesOf:
     shares = sorted(((n, c) for (s, c), n in faults.items() if s == shape), reverse=True)
     clean = logs - sum(1 for name in os.listdir(folder)
                        if os.path.getsize(os.path.join(folder, name)) > 0)
-    print(f"Faults of the {shape} logs (share of logs): " +
-          ", ".join(f"{c} {n / logs:.0%}".replace("%", " %") for n, c in shares) +
-          f"; none {clean / logs:.0%}".replace("%", " %") + ".")
+    print(f"Faults of the {shape} logs (logs of {logs} with each): " +
+          ", ".join(f"{c} {n}" for n, c in shares) + f"; none {clean}.")
 print()
 named = {shape: sum(1 for d in data[shape, "named"] if d.get("rules")) for shape in rulesOf}
 print(f"Logs whose TName names shipped rules (judged by them without `--rules`): national "
