@@ -442,9 +442,17 @@ TEST(ShapedLog, FaultsAtTheirRatesShowAsTheirFindings) {
             EXPECT_GE(qsos, shape == LogShape::National ? 100U : 80U);
             EXPECT_LE(qsos, shape == LogShape::National ? 600U : 1000U);
             const std::string pcall = Upper(parsed.header.at("PCall"));
+            const bool named = std::none_of(log.faults.begin(), log.faults.end(), [](Fault f) {
+                return f == Fault::NoContestName || f == Fault::ContestNameTypo;
+            });
             if (shape == LogShape::National) {
                 EXPECT_TRUE(pcall.starts_with("OK") || pcall.starts_with("OL") ||
                             pcall.starts_with("OM")) << pcall;
+                // A TName as the contest's logs write it names the contest's shipped rules.
+                const auto rules = torvix::ShippedRulesNaming(parsed.header.at("TName"));
+                if (named) {
+                    EXPECT_TRUE(rules && rules->name == "ok-activity") << parsed.header.at("TName");
+                }
             }
             faults += log.faults.size();
             ExpectFindingsOfFaults(shape, log, "seed " + std::to_string(seed));
