@@ -117,11 +117,10 @@ int main(int argc, char** argv) {
     std::optional<torvix::bench::ShapedLog> shaped;
     if (shape) {
         try {
-            shaped = torvix::bench::MakeShapedLog(
-                {.shape = *shape,
-                 .seed = params.seed,
-                 .qsoCount = haveCount ? params.qsoCount : 0,
-                 .faultPpm = std::nullopt});
+            shaped = torvix::bench::MakeShapedLog({.shape = *shape,
+                                                   .seed = params.seed,
+                                                   .qsoCount = haveCount ? params.qsoCount : 0,
+                                                   .faultPpm = std::nullopt});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "torvix-loggen: %s\n", e.what());
             return 1;

@@ -57,14 +57,14 @@ static_assert(RowsInOrder(), "row i is the fault whose value is i");
 
 // TName as the logs of each contest write it; the shipped rules' patterns name every one.
 constexpr std::string_view kNationalNames[] = {
-    "OK Activity",         "OK-Activity",         "OK ACTIVITY", "OKActivity",
-    "OK Activity Contest", "OK ACTIVITY CONTEST", "OKAC",        "OKAC 144",
+    "OK Activity",         "OK-Activity",         "OK ACTIVITY",    "OKActivity",
+    "OK Activity Contest", "OK ACTIVITY CONTEST", "OKAC",           "OKAC 144",
     "OK_Activity",         "ok activity",         "OK Activity 2m", "OK-ACTIVITY 144 MHz",
 };
 constexpr std::string_view kNationalTypos[] = {"OK Activty", "OK Aktivity", "OK Actvity",
                                                "0K Activity", "OK Acitivity"};
 constexpr std::string_view kIaruNames[] = {
-    "IARU Region 1 VHF Contest", "IARU R1 VHF", "IARU-R1 144 MHz", "IARU Reg. 1 VHF",
+    "IARU Region 1 VHF Contest", "IARU R1 VHF",          "IARU-R1 144 MHz", "IARU Reg. 1 VHF",
     "VHF Contest IARU Region 1", "IARU VHF/UHF Contest",
 };
 constexpr std::string_view kIaruTypos[] = {"IARU Regoin 1 VHF", "IAUR R1 VHF", "IARU VHF Contets"};
@@ -80,8 +80,8 @@ std::size_t CountryIndex(std::string_view prefix) {
     throw std::logic_error("no such country");
 }
 
-constexpr std::string_view kIaruHomes[] = {"F1", "DL1", "OK1", "SP1", "PA0", "ON4", "OE1",
-                                           "HB9", "I1", "G4", "OZ1", "HA1", "S51", "9A1"};
+constexpr std::string_view kIaruHomes[] = {"F1",  "DL1", "OK1", "SP1", "PA0", "ON4", "OE1",
+                                           "HB9", "I1",  "G4",  "OZ1", "HA1", "S51", "9A1"};
 
 // Distances of the stations worked: a Sunday morning's activity reaches less far than a contest
 // weekend from a good site. Each band an exponential cut at its end.
@@ -143,7 +143,8 @@ std::string HomeCall(Rng& rng, std::size_t country) {
 // the longitude the short way round.
 std::int32_t Ring(std::string_view home, std::string_view locator) {
     const auto cell = [](std::string_view l) {
-        return std::array<int, 2>{(l[0] - 'A') * 10 + (l[2] - '0'), (l[1] - 'A') * 10 + (l[3] - '0')};
+        return std::array<int, 2>{(l[0] - 'A') * 10 + (l[2] - '0'),
+                                  (l[1] - 'A') * 10 + (l[3] - '0')};
     };
     const auto a = cell(home), b = cell(locator);
     int dLon = std::abs(a[0] - b[0]);
@@ -178,7 +179,8 @@ std::string NearCall(Rng& rng, const Station& s, const std::unordered_set<std::s
         const std::size_t letters = core.size() - digit - 1;
         const std::size_t at = digit + 1 + rng.Below(static_cast<std::uint32_t>(letters));
         const char was = core[at];
-        core[at] = static_cast<char>('A' + (static_cast<std::uint32_t>(was - 'A') + 1 + rng.Below(25)) % 26);
+        core[at] = static_cast<char>(
+            'A' + (static_cast<std::uint32_t>(was - 'A') + 1 + rng.Below(25)) % 26);
         if (!cores.contains(core)) {
             std::string call = s.call;
             call.replace(call.find(s.core), s.core.size(), core);
@@ -268,7 +270,8 @@ private:
         LatLon place{};
         std::size_t country = kNoCountry;
         for (int attempt = 0; attempt < 8 && country == kNoCountry; ++attempt) {
-            place = Destination(home_, rng_.Unit() * 2 * std::numbers::pi, DistanceKm(rng_, p_.shape));
+            place =
+                Destination(home_, rng_.Unit() * 2 * std::numbers::pi, DistanceKm(rng_, p_.shape));
             country = CountryAt(place);
         }
         if (country == kNoCountry) {
@@ -304,12 +307,16 @@ private:
         std::vector<std::int32_t> minutes;
         while (minutes.size() < static_cast<std::size_t>(n_)) {
             if (national_) {
-                minutes.push_back(start_ + static_cast<std::int32_t>(181 * std::pow(rng_.Unit(), 1.3)));
+                minutes.push_back(start_ +
+                                  static_cast<std::int32_t>(181 * std::pow(rng_.Unit(), 1.3)));
                 continue;
             }
             const auto t = static_cast<std::int32_t>(rng_.Below(24 * 60));
             const std::int32_t hour = (start_ + t) / 60 % 24;
-            const double weight = t < 240 ? 1.0 : (hour >= 22 || hour < 5) ? 0.2 : hour < 10 ? 0.7 : 0.55;
+            const double weight = t < 240                    ? 1.0
+                                  : (hour >= 22 || hour < 5) ? 0.2
+                                  : hour < 10                ? 0.7
+                                                             : 0.55;
             if (rng_.Unit() < weight) {
                 minutes.push_back(start_ + t);
             }
@@ -457,8 +464,10 @@ private:
         for (int attempt = 0; attempt < 20; ++attempt) {
             lines_ = kept;
             const std::size_t size = lines_.size();
-            const std::size_t from = size / 10 + rng_.Below(static_cast<std::uint32_t>(size / 2 + 1));
-            const std::size_t length = 1 + size / 10 + rng_.Below(static_cast<std::uint32_t>(size / 4 + 1));
+            const std::size_t from =
+                size / 10 + rng_.Below(static_cast<std::uint32_t>(size / 2 + 1));
+            const std::size_t length =
+                1 + size / 10 + rng_.Below(static_cast<std::uint32_t>(size / 4 + 1));
             const std::int32_t offset = kOffsets[rng_.Below(std::size(kOffsets))];
             for (std::size_t i = from; i < std::min(size, from + length); ++i) {
                 lines_[i].minute += offset;
@@ -578,7 +587,8 @@ private:
         // Invented addresses; in the code page of the station's country when the fault says so
         // (Windows-1250 for Czech and Slovak: 0xE1 a acute, 0xED i acute; Windows-1252: 0xE9).
         if (national_) {
-            line("PAdr1", codePage ? "Na Kopci 12, Hor\xED Lou\xE8ka" : "Na Kopci 12, Horni Loucka");
+            line("PAdr1",
+                 codePage ? "Na Kopci 12, Hor\xED Lou\xE8ka" : "Na Kopci 12, Horni Loucka");
         } else {
             line("PAdr1", codePage ? "Le Cr\xEAt du Mont, chemin 3" : "Le Cret du Mont, chemin 3");
         }
@@ -616,8 +626,7 @@ private:
         }
         if (Has(Fault::ClaimsEmpty)) {
             const std::uint32_t which = rng_.Below(3);
-            (which == 0 ? qsos : which == 1 ? squares : countries) =
-                which == 0 ? ";" : ";;";
+            (which == 0 ? qsos : which == 1 ? squares : countries) = which == 0 ? ";" : ";;";
         }
         line("CQSOs", qsos);
         line("CQSOP", number(claimedPoints_));
@@ -630,7 +639,8 @@ private:
         line("CToSc", number(claimedTotal_));
         if (bestDx_) {
             const Line& dx = lines_[*bestDx_];
-            line("CODXC", dx.call + ";" + dx.locator + ";" + number(static_cast<std::int64_t>(dx.km)));
+            line("CODXC",
+                 dx.call + ";" + dx.locator + ";" + number(static_cast<std::int64_t>(dx.km)));
         } else {
             line("CODXC", "");
         }

@@ -33,24 +33,24 @@ std::string_view RulesOfShape(LogShape shape);
 
 // What a log's station or logger got wrong, one kind of fault each.
 enum class Fault : std::uint8_t {
-    NoContestName,      // TName left empty
-    ContestNameTypo,    // TName misspelt
-    DatesWrongDay,      // TDate a day off
-    DatesWrongMonth,    // TDate of the month before (last month's log as the template)
-    ClaimsEmpty,        // some claims written as their semicolons alone ("CWWLs=;;")
-    ClaimsCommas,       // a claim's parts separated by commas ("CQSOs=231,1")
-    ClockOff,           // a stretch of QSOs logged with a clock some minutes or an hour off
-    NearCalls,          // calls copied one letter off (a call nobody has)
-    OutsidePeriod,      // a few QSOs just before the start or after the end
-    PortableDropped,    // a /P station worked again without its /P, as a new station
-    OwnCall,            // the station's own call logged as a QSO
-    NewLocatorsMarked,  // the logger marks N for each new six-character locator, not square
-    ExtraFields,        // every QSO line ends with empty fields past the 15th
-    LeadingSection,     // a section of the logger's own before [REG1TEST;1]
-    UnmarkedRepeats,    // a station worked again, not marked D, counted again
-    KilometreClaims,    // national: points claimed by the IARU kilometre rule (logger set wrong)
-    RoundedKilometres,  // IARU: the kilometres rounded, not truncated, before the one is added
-    HeaderCodePage,     // the address written in the country's code page (bytes past 127)
+    NoContestName,     // TName left empty
+    ContestNameTypo,   // TName misspelt
+    DatesWrongDay,     // TDate a day off
+    DatesWrongMonth,   // TDate of the month before (last month's log as the template)
+    ClaimsEmpty,       // some claims written as their semicolons alone ("CWWLs=;;")
+    ClaimsCommas,      // a claim's parts separated by commas ("CQSOs=231,1")
+    ClockOff,          // a stretch of QSOs logged with a clock some minutes or an hour off
+    NearCalls,         // calls copied one letter off (a call nobody has)
+    OutsidePeriod,     // a few QSOs just before the start or after the end
+    PortableDropped,   // a /P station worked again without its /P, as a new station
+    OwnCall,           // the station's own call logged as a QSO
+    NewLocatorsMarked, // the logger marks N for each new six-character locator, not square
+    ExtraFields,       // every QSO line ends with empty fields past the 15th
+    LeadingSection,    // a section of the logger's own before [REG1TEST;1]
+    UnmarkedRepeats,   // a station worked again, not marked D, counted again
+    KilometreClaims,   // national: points claimed by the IARU kilometre rule (logger set wrong)
+    RoundedKilometres, // IARU: the kilometres rounded, not truncated, before the one is added
+    HeaderCodePage,    // the address written in the country's code page (bytes past 127)
 };
 inline constexpr std::size_t kFaultKinds = 18;
 
@@ -75,7 +75,7 @@ struct ShapeParameters {
 };
 
 struct ShapedLog {
-    std::string text; // the whole file, CR LF line ends
+    std::string text;          // the whole file, CR LF line ends
     std::vector<Fault> faults; // injected, in the enumeration's order
     // The base calls of the log's station and of the stations truly worked, sorted: a MASTER.SCP
     // of the contest's active stations, which holds none of the near calls.

@@ -356,7 +356,8 @@ std::set<std::string> FindingCodes(LogShape shape, const torvix::bench::ShapedLo
         calls.append(call).append("\n");
     }
     files.Add("MASTER.SCP", calls);
-    const torvix::CheckReferences refs = torvix::LoadCheckReferences("cty.dat", "MASTER.SCP", files);
+    const torvix::CheckReferences refs =
+        torvix::LoadCheckReferences("cty.dat", "MASTER.SCP", files);
     EXPECT_EQ(refs.countriesNote, "");
     torvix::CheckSettings settings;
     settings.references = &refs;
@@ -386,8 +387,9 @@ void ExpectFindingsOfFaults(LogShape shape, const torvix::bench::ShapedLog& log,
                 << what << ": " << *c << " should give " << code;
         }
         if (!c->anyOf.empty()) {
-            EXPECT_TRUE(std::any_of(c->anyOf.begin(), c->anyOf.end(),
-                                    [&](std::string_view x) { return codes.contains(std::string(x)); }))
+            EXPECT_TRUE(
+                std::any_of(c->anyOf.begin(), c->anyOf.end(),
+                            [&](std::string_view x) { return codes.contains(std::string(x)); }))
                 << what << ": " << *c << " shows in none of its findings";
         }
         for (const Codes* list : {&c->allOf, &c->anyOf}) {
@@ -412,8 +414,11 @@ TEST_P(ShapedLogFaults, EachFaultAloneShowsAsItsFindings) {
         GTEST_SKIP() << "not a fault of this contest's logs";
     }
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-        torvix::bench::ShapeParameters params{.shape = shape, .seed = seed, .qsoCount = 0,
-                                              .faultPpm = std::array<std::uint32_t, torvix::bench::kFaultKinds>{}};
+        torvix::bench::ShapeParameters params{
+            .shape = shape,
+            .seed = seed,
+            .qsoCount = 0,
+            .faultPpm = std::array<std::uint32_t, torvix::bench::kFaultKinds>{}};
         if (c.fault) {
             (*params.faultPpm)[static_cast<std::size_t>(*c.fault)] = 1'000'000;
         }
@@ -433,8 +438,8 @@ TEST(ShapedLog, FaultsAtTheirRatesShowAsTheirFindings) {
     for (const LogShape shape : {LogShape::National, LogShape::Iaru}) {
         std::size_t faults = 0;
         for (std::uint64_t seed = 1; seed <= 60; ++seed) {
-            const torvix::bench::ShapeParameters params{.shape = shape, .seed = seed, .qsoCount = 0,
-                                                        .faultPpm = std::nullopt};
+            const torvix::bench::ShapeParameters params{
+                .shape = shape, .seed = seed, .qsoCount = 0, .faultPpm = std::nullopt};
             const auto log = torvix::bench::MakeShapedLog(params);
             EXPECT_EQ(torvix::bench::MakeShapedLog(params).text, log.text);
             const ParsedLog parsed = Parse(log.text);
@@ -447,7 +452,8 @@ TEST(ShapedLog, FaultsAtTheirRatesShowAsTheirFindings) {
             });
             if (shape == LogShape::National) {
                 EXPECT_TRUE(pcall.starts_with("OK") || pcall.starts_with("OL") ||
-                            pcall.starts_with("OM")) << pcall;
+                            pcall.starts_with("OM"))
+                    << pcall;
                 // A TName as the contest's logs write it names the contest's shipped rules.
                 const auto rules = torvix::ShippedRulesNaming(parsed.header.at("TName"));
                 if (named) {
