@@ -3,21 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bench/LogGenerator.h"
+#include "bench/ShapedLog.h"
 
 namespace {
 
 constexpr std::string_view kHelp =
     "Usage: torvix-loggen [options] QSO_COUNT\n"
+    "       torvix-loggen --mode national|iaru [options] [QSO_COUNT]\n"
     "Writes a synthetic EDI log (REG1TEST;1, CR LF line ends) to standard output.\n"
     "\n"
     "  --mode MODE      realistic (default): a pool of stations around the log's own, claims\n"
     "                   by the distance rule, a few duplicates and bad locators;\n"
-    "                   worst: every locator distinct, every claimed point wrong\n"
+    "                   worst: every locator distinct, every claimed point wrong;\n"
+    "                   national: a ring-scored activity contest of three hours on a Sunday,\n"
+    "                   iaru: a 24-hour IARU contest by the kilometre, each with the faults\n"
+    "                   real logs show, chosen by the seed (QSO_COUNT drawn when not given)\n"
+    "  --faults FILE    national, iaru: the faults injected, one code a line\n"
+    "  --active-calls FILE  national, iaru: the base calls truly worked, as a MASTER.SCP\n"
     "  -o FILE          write to FILE instead\n"
     "  --seed N         random seed (default 1); the same seed gives the same bytes\n"
     "  --call CALL      the station's call (default F6KXX/P)\n"
@@ -41,7 +50,8 @@ bool ParseNumber(const char* text, unsigned long long max, unsigned long long& v
 
 int main(int argc, char** argv) {
     torvix::bench::LogParameters params;
-    std::string output;
+    std::string output, faultsFile, callsFile;
+    std::optional<torvix::bench::LogShape> shape;
     bool haveCount = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -59,10 +69,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--mode") {
             const char* v = value();
             const auto mode = v == nullptr ? std::nullopt : torvix::bench::ParseLogMode(v);
-            if (!mode) {
-                return Usage("--mode needs realistic or worst");
+            shape = v == nullptr ? std::nullopt : torvix::bench::ParseLogShape(v);
+            if (!mode && !shape) {
+                return Usage("--mode needs realistic, worst, national or iaru");
             }
-            params.mode = *mode;
+            params.mode = mode.value_or(params.mode);
         } else if (arg == "--seed" || arg == "--duplicates" || arg == "--malformed" ||
                    arg == "--stations") {
             const char* v = value();
@@ -81,6 +92,12 @@ int main(int argc, char** argv) {
             } else {
                 params.malformedPpm = static_cast<std::uint32_t>(number);
             }
+        } else if (arg == "--faults" || arg == "--active-calls") {
+            const char* v = value();
+            if (v == nullptr) {
+                return Usage(std::string(arg) + " needs a file name");
+            }
+            (arg == "--faults" ? faultsFile : callsFile) = v;
         } else if (arg == "--call" || arg == "--locator") {
             const char* v = value();
             if (v == nullptr) {
@@ -94,8 +111,36 @@ int main(int argc, char** argv) {
             return Usage("unexpected argument: " + std::string(arg));
         }
     }
-    if (!haveCount) {
+    if (!haveCount && !shape) {
         return Usage("the number of QSOs is missing");
+    }
+    std::optional<torvix::bench::ShapedLog> shaped;
+    if (shape) {
+        try {
+            shaped = torvix::bench::MakeShapedLog({.shape = *shape,
+                                                   .seed = params.seed,
+                                                   .qsoCount = haveCount ? params.qsoCount : 0,
+                                                   .faultPpm = std::nullopt});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "torvix-loggen: %s\n", e.what());
+            return 1;
+        }
+        const auto writeLines = [](const std::string& file, const auto& lines) {
+            std::ofstream out(file, std::ios::binary);
+            for (const auto& line : lines) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(line)>, torvix::bench::Fault>) {
+                    out << torvix::bench::FaultCode(line) << '\n';
+                } else {
+                    out << line << '\n';
+                }
+            }
+            return static_cast<bool>(out.flush());
+        };
+        if ((!faultsFile.empty() && !writeLines(faultsFile, shaped->faults)) ||
+            (!callsFile.empty() && !writeLines(callsFile, shaped->activeCalls))) {
+            std::fprintf(stderr, "torvix-loggen: write failed\n");
+            return 1;
+        }
     }
 
     std::FILE* out = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
@@ -105,9 +150,14 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     try {
-        torvix::bench::WriteEdiLog(params, [&](std::string_view chunk) {
+        const auto write = [&](std::string_view chunk) {
             ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
-        });
+        };
+        if (shaped) {
+            write(shaped->text);
+        } else {
+            torvix::bench::WriteEdiLog(params, write);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "torvix-loggen: %s\n", e.what());
         return 1;

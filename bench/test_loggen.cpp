@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log generator against the scoring rule of the program's own geometry: the realistic logs
 // claim what their lines give and hold only a few bad lines; the worst logs have every locator
-// distinct and every claimed point wrong.
+// distinct and every claimed point wrong. The shaped logs, read by the checker with their
+// contest's rules, show each injected fault as the findings it should give, and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -14,10 +17,16 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "bench/LogGenerator.h"
+#include "bench/ShapedLog.h"
+#include "check/ContestRules.h"
+#include "check/CountryTable.h"
+#include "check/LogCheck.h"
 #include "geo/Maidenhead.h"
+#include "support/MemoryFiles.h"
 
 namespace {
 
@@ -283,6 +292,179 @@ TEST(LogGenerator, RejectsParametersOutOfRange) {
         p.mode = LogMode::Worst;
         p.qsoCount = 18'662'401; // one more than there are six-character locators
     });
+}
+
+// ---- The shaped logs against the checker.
+
+using torvix::bench::Fault;
+using torvix::bench::LogShape;
+
+using Codes = std::vector<std::string_view>;
+// What the claims show when a fault changes what counts: the logger counted what the rules do not.
+const Codes kClaims = {"claim.qsos.differs",      "claim.points.differs", "claim.squares.differs",
+                       "claim.countries.differs", "claim.total.differs",  "claim.best-dx.differs"};
+// A line that no longer counts moves a square's or a country's first QSO, or a repeat's first.
+const Codes kFirsts = {"qso.new-square.differs", "qso.new-country.differs",
+                       "qso.duplicate.not-duplicate"};
+
+struct FaultCase {
+    std::optional<Fault> fault; // none: a log without faults
+    Codes allOf;                // every one found
+    Codes anyOf;                // at least one found, when given
+    std::vector<Codes> allowed; // what else the fault may give
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
+    return out << (c.fault ? torvix::bench::FaultCode(*c.fault) : "no fault");
+}
+
+const std::vector<FaultCase> kFaultCases = {
+    {std::nullopt, {}, {}, {}},
+    // The rules are given: a contest's name is not needed to judge its log.
+    {Fault::NoContestName, {}, {}, {}},
+    {Fault::ContestNameTypo, {}, {}, {}},
+    {Fault::DatesWrongDay, {"qso.date.outside"}, {}, {{"qso.period.outside"}, kClaims, kFirsts}},
+    {Fault::DatesWrongMonth, {"qso.date.outside"}, {}, {{"qso.period.outside"}, kClaims, kFirsts}},
+    {Fault::ClaimsEmpty, {"header.claim.empty"}, {}, {}},
+    {Fault::ClaimsCommas, {"header.claim.commas"}, {}, {}},
+    {Fault::ClockOff, {}, {"qso.time.order", "qso.period.outside"}, {kClaims, kFirsts}},
+    // Read with a call list of the contest's active stations.
+    {Fault::NearCalls, {"qso.call.not-listed"}, {}, {}},
+    {Fault::OutsidePeriod, {"qso.period.outside"}, {}, {kClaims, kFirsts}},
+    {Fault::PortableDropped, {"qso.duplicate.unmarked"}, {}, {kClaims}},
+    {Fault::OwnCall, {"qso.call.own"}, {}, {kClaims, kFirsts}},
+    {Fault::NewLocatorsMarked, {"qso.new-square.locator"}, {}, {}},
+    {Fault::ExtraFields, {"qso.fields.extra"}, {}, {{"file.line-length"}}},
+    {Fault::LeadingSection, {"header.identifier.after-section"}, {}, {}},
+    {Fault::UnmarkedRepeats, {"qso.duplicate.unmarked"}, {}, {kClaims}},
+    {Fault::KilometreClaims, {"qso.points.differs", "claim.points.differs"}, {}, {kClaims}},
+    {Fault::RoundedKilometres, {"qso.points.rounded"}, {}, {kClaims}},
+    {Fault::HeaderCodePage, {"file.characters"}, {}, {}},
+};
+
+// The log checked as a contest manager checks it: by its contest's shipped rules, with Debian's
+// country file and a call list of the stations truly active.
+std::set<std::string> FindingCodes(LogShape shape, const torvix::bench::ShapedLog& log) {
+    std::string error;
+    const auto rules = torvix::ShippedRules(torvix::bench::RulesOfShape(shape), error);
+    EXPECT_TRUE(rules) << error;
+    torvix::MemoryFiles files;
+    std::ifstream cty{std::string(torvix::kDebianCtyPath), std::ios::binary};
+    files.Add("cty.dat", {std::istreambuf_iterator<char>(cty), std::istreambuf_iterator<char>()});
+    std::string calls;
+    for (const std::string& call : log.activeCalls) {
+        calls.append(call).append("\n");
+    }
+    files.Add("MASTER.SCP", calls);
+    const torvix::CheckReferences refs =
+        torvix::LoadCheckReferences("cty.dat", "MASTER.SCP", files);
+    EXPECT_EQ(refs.countriesNote, "");
+    torvix::CheckSettings settings;
+    settings.references = &refs;
+    settings.activeCalls = true;
+    settings.rules = rules ? &*rules : nullptr;
+    torvix::ReallocBuffer<char> bytes;
+    bytes.Append(log.text.data(), log.text.size());
+    const torvix::CheckedLog checked = torvix::CheckLog(std::move(bytes), settings);
+    std::set<std::string> codes;
+    for (const torvix::Finding& f : checked.findings) {
+        codes.emplace(torvix::InfoOf(f.rule).code);
+    }
+    return codes;
+}
+
+// Every finding explained by a fault of the log, every fault shown by its findings.
+void ExpectFindingsOfFaults(LogShape shape, const torvix::bench::ShapedLog& log,
+                            const std::string& what) {
+    const std::set<std::string> codes = FindingCodes(shape, log);
+    std::set<std::string> explained;
+    for (const Fault fault : log.faults) {
+        const auto c = std::find_if(kFaultCases.begin(), kFaultCases.end(),
+                                    [&](const FaultCase& r) { return r.fault == fault; });
+        ASSERT_NE(c, kFaultCases.end());
+        for (const std::string_view code : c->allOf) {
+            EXPECT_TRUE(codes.contains(std::string(code)))
+                << what << ": " << *c << " should give " << code;
+        }
+        if (!c->anyOf.empty()) {
+            EXPECT_TRUE(
+                std::any_of(c->anyOf.begin(), c->anyOf.end(),
+                            [&](std::string_view x) { return codes.contains(std::string(x)); }))
+                << what << ": " << *c << " shows in none of its findings";
+        }
+        for (const Codes* list : {&c->allOf, &c->anyOf}) {
+            explained.insert(list->begin(), list->end());
+        }
+        for (const Codes& list : c->allowed) {
+            explained.insert(list.begin(), list.end());
+        }
+    }
+    for (const std::string& code : codes) {
+        EXPECT_TRUE(explained.contains(code)) << what << ": " << code << " explained by no fault";
+    }
+}
+
+class ShapedLogFaults : public testing::TestWithParam<std::tuple<LogShape, FaultCase>> {};
+
+// Each fault alone, over a few seeds (the shape's own faults only).
+TEST_P(ShapedLogFaults, EachFaultAloneShowsAsItsFindings) {
+    const auto& [shape, c] = GetParam();
+    if ((c.fault == Fault::KilometreClaims && shape != LogShape::National) ||
+        (c.fault == Fault::RoundedKilometres && shape != LogShape::Iaru)) {
+        GTEST_SKIP() << "not a fault of this contest's logs";
+    }
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        torvix::bench::ShapeParameters params{
+            .shape = shape,
+            .seed = seed,
+            .qsoCount = 0,
+            .faultPpm = std::array<std::uint32_t, torvix::bench::kFaultKinds>{}};
+        if (c.fault) {
+            (*params.faultPpm)[static_cast<std::size_t>(*c.fault)] = 1'000'000;
+        }
+        const auto log = torvix::bench::MakeShapedLog(params);
+        ASSERT_EQ(log.faults.size(), c.fault ? 1U : 0U);
+        ExpectFindingsOfFaults(shape, log, "seed " + std::to_string(seed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ShapedLogFaults,
+                         testing::Combine(testing::Values(LogShape::National, LogShape::Iaru),
+                                          testing::ValuesIn(kFaultCases)));
+
+// The faults mixed at the table's rates, as the findings report draws them; the same seed gives
+// the same log, and the shape's QSO count and contest hold.
+TEST(ShapedLog, FaultsAtTheirRatesShowAsTheirFindings) {
+    for (const LogShape shape : {LogShape::National, LogShape::Iaru}) {
+        std::size_t faults = 0;
+        for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+            const torvix::bench::ShapeParameters params{
+                .shape = shape, .seed = seed, .qsoCount = 0, .faultPpm = std::nullopt};
+            const auto log = torvix::bench::MakeShapedLog(params);
+            EXPECT_EQ(torvix::bench::MakeShapedLog(params).text, log.text);
+            const ParsedLog parsed = Parse(log.text);
+            const std::size_t qsos = parsed.lines.size();
+            EXPECT_GE(qsos, shape == LogShape::National ? 100U : 80U);
+            EXPECT_LE(qsos, shape == LogShape::National ? 600U : 1000U);
+            const std::string pcall = Upper(parsed.header.at("PCall"));
+            const bool named = std::none_of(log.faults.begin(), log.faults.end(), [](Fault f) {
+                return f == Fault::NoContestName || f == Fault::ContestNameTypo;
+            });
+            if (shape == LogShape::National) {
+                EXPECT_TRUE(pcall.starts_with("OK") || pcall.starts_with("OL") ||
+                            pcall.starts_with("OM"))
+                    << pcall;
+                // A TName as the contest's logs write it names the contest's shipped rules.
+                const auto rules = torvix::ShippedRulesNaming(parsed.header.at("TName"));
+                if (named) {
+                    EXPECT_TRUE(rules && rules->name == "ok-activity") << parsed.header.at("TName");
+                }
+            }
+            faults += log.faults.size();
+            ExpectFindingsOfFaults(shape, log, "seed " + std::to_string(seed));
+        }
+        EXPECT_GT(faults, 60U); // most logs have some fault
+    }
 }
 
 } // namespace

@@ -4,12 +4,18 @@
 # the cut | sort pipeline on a realistic and a worst log of 1,000,000 QSOs, on every CPU and again
 # pinned to two, the statistics against the all-pairs reference on 20,000, the complexity of each
 # step, the window's load, a generated contest's adjudication, and where torvix-stats spends its
-# instructions. Prints one Markdown report, the goals' verdicts computed from the figures measured.
+# instructions, and the checker's findings per log on logs shaped like real contests
+# (bench/findings-report.sh). Prints one Markdown report, the goals' verdicts computed from the
+# figures measured.
 #   TORVIX_BENCH_RUNS=N     runs per command (default 7; 3 when quick); the medians are reported
 #   TORVIX_BENCH_QUICK=1    a smoke run: logs of 100,000 QSOs, short benchmarks; the goals, set
 #                           for 1,000,000 QSOs, are then only indicative
 #   TORVIX_BENCH_BUILD=DIR  an already configured build folder to use instead of the default
 #                           preset: no set-up step, and only the programs measured are built
+#   TORVIX_BEFORE=FILE      an earlier build's torvix-stats, whose findings the shaped logs'
+#                           table sets beside the current ones
+#   TORVIX_BENCH_FINDINGS_ONLY=1  only the findings on the shaped logs (torvix-stats and
+#                           torvix-loggen built)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -19,6 +25,15 @@ if [ "${TORVIX_BENCH_QUICK:-0}" = 1 ]; then
 else
     quick=0 qsos=1000000 runs="${TORVIX_BENCH_RUNS:-7}"
     windowSizes=(10000 100000 1000000) minTime=0.2 oracleRuns=(21 3)
+fi
+if [ "${TORVIX_BENCH_FINDINGS_ONLY:-0}" = 1 ]; then
+    bin="${TORVIX_BENCH_BUILD:-build/default}"
+    [ -n "${TORVIX_BENCH_BUILD:-}" ] || cmake --preset default >&2
+    cmake --build "$bin" --target torvix-stats torvix-loggen >&2
+    echo "Machine: $(nproc) CPUs; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
+    echo
+    bench/findings-report.sh "$bin"
+    exit 0
 fi
 if [ -n "${TORVIX_BENCH_BUILD:-}" ]; then
     bin="$TORVIX_BENCH_BUILD"
@@ -60,7 +75,7 @@ done
 
 # The command's own check of each log: the realistic one should claim what its lines give and
 # list a few lines, the worst one list every line and hold as many locators as QSOs.
-declare -A differs listed locators output
+declare -A differs listed locators output checkOutput
 for mode in "${modes[@]}"; do
     json="$work/$mode.json"
     "$bin/cli/torvix-stats" --json "${log[$mode]}" >"$json"
@@ -70,6 +85,15 @@ for mode in "${modes[@]}"; do
     locators[$mode]="$(($(occurrences '","' <<<"$array") + (${#array} > 13)))"
     output[$mode]="$(stat -c %s "$json")"
     rm "$json"
+    # The checker's own report, whose size the goals set against the log's.
+    status=0
+    "$bin/cli/torvix-stats" check --json "${log[$mode]}" >"$json" || status=$?
+    if [ "$status" != 0 ] && [ "$status" != 3 ]; then
+        echo "bench.sh: torvix-stats check --json failed (status $status)" >&2
+        exit 1
+    fi
+    checkOutput[$mode]="$(stat -c %s "$json")"
+    rm "$json"
 done
 
 # The commands compared, on every CPU and pinned to the first two. Each run sends the output to
@@ -77,9 +101,10 @@ done
 cpuSets=(all)
 [ "$(nproc)" -gt 2 ] && cpuSets+=(two)
 declare -A cpuCount=([all]="$(nproc)" [two]=2)
-commands=(stats checkCsv checkJson wc pipeline)
+commands=(stats check checkCsv checkJson wc pipeline)
 declare -A label=(
     [stats]='`torvix-stats --json FILE`'
+    [check]='`torvix-stats check FILE`'
     [checkCsv]='`torvix-stats check --csv FILE`'
     [checkJson]='`torvix-stats check --json FILE`'
     [wc]='`wc -l FILE`'
@@ -94,6 +119,7 @@ measureOnce() { # mode, CPU set, command
     local file="${log[$1]}"
     case "$3" in
     stats) "${measure[@]}" "$bin/cli/torvix-stats" --json "$file" ;;
+    check) "${check[@]}" "$bin/cli/torvix-stats" check "$file" ;;
     checkCsv) "${check[@]}" "$bin/cli/torvix-stats" check --csv "$file" ;;
     checkJson) "${check[@]}" "$bin/cli/torvix-stats" check --json "$file" ;;
     wc) "${measure[@]}" wc -l "$file" ;;
@@ -301,6 +327,9 @@ echo "The command's check of them: realistic, $(thousands "${differs[realistic]}
     "$(calc '%.1f' "${output[realistic]} / 1e6") MB of JSON; worst," \
     "$(thousands "${listed[worst]}") of $(thousands "$qsos") lines listed," \
     "$(thousands "${locators[worst]}") distinct locators, $(calc '%.1f' "${output[worst]} / 1e6") MB of JSON."
+echo "\`torvix-stats check --json\` of them: realistic $(calc '%.1f' "${checkOutput[realistic]} / 1e6") MB" \
+    "($(calc '%.2f' "${checkOutput[realistic]} / ${bytes[realistic]}")x the file), worst" \
+    "$(calc '%.1f' "${checkOutput[worst]} / 1e6") MB ($(calc '%.2f' "${checkOutput[worst]} / ${bytes[worst]}")x)."
 for mode in "${modes[@]}"; do
     echo
     echo "The $mode log:"
@@ -338,6 +367,12 @@ for cpus in "${cpuSets[@]}"; do
     r="$(timesWc worst "$cpus")"
     goal "worst, ${cpuCount[$cpus]} CPUs: torvix-stats within 10x wc -l" "${r}x" "$r <= 10"
 done
+for cpus in "${cpuSets[@]}"; do
+    r="$(overStats realistic "$cpus" check)"
+    goal "realistic, ${cpuCount[$cpus]} CPUs: check within 2x torvix-stats" "${r}x" "$r <= 2"
+done
+r="$(calc '%.2f' "${checkOutput[realistic]} / ${bytes[realistic]}")"
+goal "realistic: check --json's output at most 3x the file" "${r}x" "$r <= 3"
 for mode in "${modes[@]}"; do
     for cpus in "${cpuSets[@]}"; do
         n="${cpuCount[$cpus]}"
@@ -499,3 +534,10 @@ for mode in "${modes[@]}"; do
     done < <(topFunctions "$mode")
     echo "| all | 100 % | $(thousands "$total") |"
 done
+
+echo
+echo "The checker's findings per log on logs shaped like real contests (\`bench/findings-report.sh\`:" \
+    "\`torvix-loggen --mode national|iaru\`, seeds 1 to ${TORVIX_FINDINGS_LOGS:-200}, checked by" \
+    "\`torvix-stats check --json\` of this build$([ -n "${TORVIX_BEFORE:-}" ] && echo " and of \`$TORVIX_BEFORE\`")):"
+echo
+bench/findings-report.sh "$bin"
