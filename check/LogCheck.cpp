@@ -879,6 +879,45 @@ std::string MomentText(std::int64_t minutes) {
            two(minute % 60);
 }
 
+// The contest's first day for rules without a monthly day: TDate's first day, unless the period
+// from another day holds more of the QSOs (a TDate a day off, or of another month, would
+// otherwise leave every QSO outside the period and the log counting nothing; the TDate finding
+// still says it). Judged on at most 256 lines spread over the log; on a tie, TDate's day.
+std::int64_t DayHoldingMost(const CheckRun& run, const BandRule& band, std::int64_t tdateDay) {
+    const ContestRules& rules = *run.context.rules;
+    const std::vector<QsoLineSpan>& spans = run.layout.qsos;
+    const std::size_t sample = std::min<std::size_t>(spans.size(), 256);
+    std::vector<std::int64_t> stamps;
+    stamps.reserve(sample);
+    for (std::size_t k = 0; k < sample; ++k) {
+        const TrimmedQso q = TrimQsoLine(run.layout.QsoText(spans[k * spans.size() / sample]));
+        const auto qsoDay = QsoDay(q.Field(1), run.context.century);
+        const auto minutes = MinutesOfDay(q.Field(2));
+        if (qsoDay && minutes) {
+            stamps.push_back(DaysFrom2000(*qsoDay) * 1440 + *minutes);
+        }
+    }
+    const std::int64_t length = rules.PeriodMinutes(band);
+    const auto held = [&](std::int64_t day) {
+        const std::int64_t start = day * 1440 + band.startMinute;
+        return std::count_if(stamps.begin(), stamps.end(), [&](std::int64_t stamp) {
+            return stamp >= start && stamp < start + length;
+        });
+    };
+    std::int64_t best = tdateDay;
+    auto most = held(tdateDay);
+    for (const std::int64_t stamp : stamps) {
+        // The last day whose period starts at or before the QSO.
+        const std::int64_t from = stamp - band.startMinute;
+        const std::int64_t day = from >= 0 ? from / 1440 : -((-from + 1439) / 1440);
+        if (const auto n = held(day); n > most || (n == most && day < best && best != tdateDay)) {
+            best = day;
+            most = n;
+        }
+    }
+    return best;
+}
+
 // The contest's rules for this log, and the period its QSOs must fall in on its band: from the
 // day of the rules' monthly occurrence that holds most of the QSOs (else the one of TDate's
 // month), or from TDate's first day.
@@ -932,7 +971,7 @@ void FindRules(CheckRun& run) {
                 MonthlyOccurrence(*rules->monthlyDay, *c.firstDay / 10000, *c.firstDay / 100 % 100);
         }
     } else if (c.firstDay) {
-        day = DaysFrom2000(*c.firstDay);
+        day = DayHoldingMost(run, *band, DaysFrom2000(*c.firstDay));
     }
     if (!day) {
         return;

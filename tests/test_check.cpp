@@ -310,14 +310,66 @@ INSTANTIATE_TEST_SUITE_P(
         RulesCase{"NamedByItsTName", "", true, "", "OK Activity Contest", 10, 30, 0, kOkPeriod},
         RulesCase{"Given", "ok-activity", false, "Essai", "OK Activity Contest", 10, 30, 0,
                   kOkPeriod},
-        // 14:00 to 14:00 UTC from TDate's first day: every line is before it.
+        // 14:00 to 14:00 UTC from TDate's first day holds none of the lines; the period that
+        // starts the day before holds them all, so they are judged in it, by the kilometre.
         RulesCase{"GivenOverTheTName", "iaru-r1-vhf", true, "",
-                  "Concours VHF/UHF/SHF de l'IARU Région 1", 0, 0, 4,
-                  "QSO hors de la période du concours (du 17/05/2026 14:00 au 18/05/2026 14:00 "
-                  "UTC) ; 4 ligne(s) en tout : 14, 15, 16, 17."},
+                  "Concours VHF/UHF/SHF de l'IARU Région 1", 760, 760, 4, ""},
         RulesCase{"NoneNamesIt", "", true, "IARU R1 VHF", "", 760, 760, 4, ""},
         RulesCase{"NoneOffered", "", false, "", "", 760, 760, 4, ""}),
     [](const auto& test) { return test.param.name; });
+
+// Rules without a monthly day hold the QSOs to the period from TDate's first day, unless another
+// day's period holds more of them: a TDate a day early or of another month must not leave every
+// QSO outside the period (the dates outside TDate are still an error).
+struct TDateCase {
+    std::string name;
+    std::string tdate;
+    std::int64_t counted;
+    std::size_t outsidePeriod; // lines of the period finding; 0: none
+    bool datesOutside;         // the finding of QSO dates outside TDate
+};
+
+void PrintTo(const TDateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ContestDayOfALog : public ::testing::TestWithParam<TDateCase> {};
+
+TEST_P(ContestDayOfALog, IsTheDayWhosePeriodHoldsMostOfItsQsos) {
+    const TDateCase& c = GetParam();
+    const std::string text = "[REG1TEST;1]\r\nTName=IARU R1 VHF\r\nTDate=" + c.tdate +
+                             "\r\nPCall=F6ZZZ\r\nPWWLo=JN18DQ\r\nPBand=144 MHz\r\nPSect=SINGLE\r\n"
+                             "[Remarks]\r\n[QSORecords;4]\r\n"
+                             "260906;1412;F1AAA;1;59;001;59;001;;JN18EQ;7;;N;N;\r\n"
+                             "260906;1530;F4BBB;1;59;002;59;001;;JN19AA;42;;N;;\r\n"
+                             "260907;0930;F5CCC;1;59;003;59;001;;JN28AA;150;;N;;\r\n"
+                             "260907;1405;F8DDD;1;59;004;59;001;;JN28AB;150;;N;;\r\n";
+    std::string error;
+    const std::optional<ContestRules> rules = ShippedRules("iaru-r1-vhf", error);
+    ASSERT_TRUE(rules) << error;
+    CheckSettings settings;
+    settings.rules = &*rules;
+    const CheckedLog log = CheckLog(Bytes(text), settings);
+    EXPECT_EQ(log.qsos.computed, c.counted);
+    const auto period =
+        std::find_if(log.findings.begin(), log.findings.end(),
+                     [](const Finding& f) { return f.rule == Rule::PeriodOutside; });
+    EXPECT_EQ(period == log.findings.end() ? 0 : log.NumberOf(*period),
+              static_cast<std::int64_t>(c.outsidePeriod));
+    EXPECT_EQ(std::any_of(log.findings.begin(), log.findings.end(),
+                          [](const Finding& f) { return f.rule == Rule::DateOutside; }),
+              c.datesOutside)
+        << ::testing::PrintToString(Codes(log));
+}
+
+// The period of 06/09 14:00 to 07/09 14:00 holds the first three lines; the fourth is after it.
+INSTANTIATE_TEST_SUITE_P(CheckRules, ContestDayOfALog,
+                         ::testing::Values(TDateCase{"Right", "20260906;20260907", 3, 1, false},
+                                           TDateCase{"ADayEarly", "20260905;20260906", 3, 1, true},
+                                           TDateCase{"AnotherMonth", "20260806;20260807", 3, 1,
+                                                     true},
+                                           TDateCase{"ADayLate", "20260907;20260908", 3, 1, true}),
+                         [](const auto& test) { return test.param.name; });
 
 // A station worked on both sides of the period's edge: only the lines in the period are judged
 // for duplicates, so the one inside counts whichever comes first, as the adjudication has it.

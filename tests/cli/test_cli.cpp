@@ -272,7 +272,9 @@ TEST(TorvixStatsCheck, TheRulesOfTheLogsContest) {
     const Outcome iaru =
         RunStats(CheckArgs({QStringLiteral("--rules"), QStringLiteral("iaru-r1-vhf"), log}));
     EXPECT_TRUE(iaru.out.contains("[qso.points.differs]")) << iaru.out.toStdString();
-    EXPECT_TRUE(iaru.out.contains("[qso.period.outside]")) << iaru.out.toStdString();
+    // The IARU period from TDate's first day holds neither QSO; the one from the day before
+    // holds both, so they are judged in it.
+    EXPECT_FALSE(iaru.out.contains("[qso.period.outside]")) << iaru.out.toStdString();
     const Outcome json = RunStats({QStringLiteral("stats"), QStringLiteral("--json"), log});
     EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
     const QJsonObject stats = JsonLines(json.out).value(0);
