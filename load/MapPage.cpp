@@ -2,6 +2,8 @@
 #include "load/MapPage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -35,10 +37,14 @@ void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
     }
     WriteClaimsJson(json, log, page);
     json.Key("lines").BeginArray();
+    std::size_t atFault = 0;
     for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
         const CheckedQso& qso = log.qsoList[k];
         if (!qso.badLocator && !qso.badPoints) {
             continue;
+        }
+        if (++atFault > kListedLines) {
+            continue; // counted, not listed: the page lists as many
         }
         const QsoLineSpan& span = log.layout.qsos[k];
         const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
@@ -58,6 +64,57 @@ void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
         json.Key("computedPoints")
             .Integer(qso.expectedPoints < 0 ? std::nullopt
                                             : std::optional<std::int64_t>(qso.expectedPoints));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("lineCount").Integer(static_cast<std::int64_t>(atFault));
+    json.EndObject();
+}
+
+// The log checker's report as WriteReportJson writes it, but of each code only the first
+// kTextsPerCode findings, which the page lists, and the count of every code's findings.
+void WriteListedReport(JsonWriter& json, const CheckedLog& log, CodePage page) {
+    json.BeginObject();
+    json.Key("errors").Integer(static_cast<std::int64_t>(log.errors));
+    json.Key("warnings").Integer(static_cast<std::int64_t>(log.warnings));
+    json.Key("notes").Integer(static_cast<std::int64_t>(log.notes));
+    std::unordered_map<std::string_view, std::size_t> perCode;
+    std::vector<std::string_view> codes; // in the order of each code's first finding
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < log.findings.size(); ++i) {
+        const std::string_view code = InfoOf(log.findings[i].rule).code;
+        const std::size_t seen = perCode[code]++;
+        if (seen == 0) {
+            codes.push_back(code);
+        }
+        if (seen < kTextsPerCode) {
+            listed.push_back(i);
+        }
+    }
+    json.Key("findings").BeginArray();
+    json.Items(listed.size(), [&log, &listed, page](JsonWriter& out, std::size_t i) {
+        const Finding& f = log.findings[listed[i]];
+        out.BeginObject();
+        out.Key("level").String(LevelName(f.level()));
+        out.Key("code").String(InfoOf(f.rule).code);
+        out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
+        out.Key("field");
+        if (!log.KeyOf(f).empty()) {
+            out.String(DisplayText(log.KeyOf(f), page));
+        } else if (f.field != 0) {
+            out.String(QsoFieldName(f.field));
+        } else {
+            out.Null();
+        }
+        out.Key("message").String(FindingMessage(f, log, page));
+        out.EndObject();
+    });
+    json.EndArray();
+    json.Key("codes").BeginArray();
+    for (const std::string_view code : codes) {
+        json.BeginObject();
+        json.Key("code").String(code);
+        json.Key("count").Integer(static_cast<std::int64_t>(perCode[code]));
         json.EndObject();
     }
     json.EndArray();
@@ -160,6 +217,174 @@ void WriteLineTexts(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.EndArray();
 }
 
+// Each distinct text of a column once, in the order first met, and each row's index into them.
+class Interned {
+public:
+    std::uint32_t Of(std::string_view text) {
+        const auto [at, added] =
+            index_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+        if (added) {
+            texts_.push_back(text);
+        }
+        return at->second;
+    }
+    const std::vector<std::string_view>& Texts() const { return texts_; }
+
+private:
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+    std::vector<std::string_view> texts_;
+};
+
+// An array of numbers, formatted side by side when it is long.
+template <typename T, typename Write>
+void WriteColumn(JsonWriter& json, const std::vector<T>& values, Write write) {
+    json.BeginArray();
+    json.Items(values.size(),
+               [&values, &write](JsonWriter& out, std::size_t i) { write(out, values[i]); });
+    json.EndArray();
+}
+
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min(); // a null of a column
+
+void WriteIntegers(JsonWriter& json, const std::vector<std::int64_t>& values) {
+    WriteColumn(json, values, [](JsonWriter& out, std::int64_t v) {
+        out.Integer(v == kNone ? std::nullopt : std::optional<std::int64_t>(v));
+    });
+}
+
+// The QSOs shown on the map (those whose locator is a valid six-character one), in file order,
+// as columns: a number per QSO, the texts of calls, locators and modes each once. What follows
+// from the locator alone (its centre, its distance and bearing from the station) is given once
+// per locator as written. Returns the index of the farthest QSO among them.
+std::optional<std::int64_t> WriteQsoTable(JsonWriter& json, const CheckedLog& log, CodePage page) {
+    const std::size_t count = static_cast<std::size_t>(std::count_if(
+        log.qsoList.begin(), log.qsoList.end(), [](const CheckedQso& qso) { return qso.valid6; }));
+    std::vector<std::int64_t> lineSteps, calls, locators, points, flags, times, modes;
+    for (std::vector<std::int64_t>* column :
+         {&lineSteps, &calls, &locators, &points, &flags, &times, &modes}) {
+        column->reserve(count);
+    }
+    Interned callTexts, locatorTexts;
+    std::vector<double> locatorKm;
+    std::vector<std::string> modeTexts;
+    std::unordered_map<std::string_view, std::int64_t> modeIndex;
+    std::optional<std::int64_t> farthest;
+    std::optional<std::int64_t> firstTime;
+    std::size_t lastLine = 0;
+    const int century = LogCentury(log);
+    for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
+        const CheckedQso& qso = log.qsoList[k];
+        if (!qso.valid6) {
+            continue;
+        }
+        if (log.farthest && log.farthest->index == k) {
+            farthest = static_cast<std::int64_t>(lineSteps.size());
+        }
+        const QsoLineSpan& span = log.layout.qsos[k];
+        const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
+        lineSteps.push_back(static_cast<std::int64_t>(span.line - lastLine));
+        lastLine = span.line;
+        calls.push_back(callTexts.Of(fields.Field(3)));
+        const std::uint32_t locator = locatorTexts.Of(fields.Field(10));
+        if (locator == locatorKm.size()) {
+            // The checker gives every QSO of one locator the same distance.
+            locatorKm.push_back(qso.km);
+        }
+        locators.push_back(locator);
+        points.push_back(qso.points < 0 ? kNone : qso.points);
+        // Bit 1: a duplicate; bit 2: outside the period of the contest's rules.
+        flags.push_back((qso.duplicate ? 1 : 0) | (qso.verdict == QsoVerdict::OutOfPeriod ? 2 : 0));
+        const std::optional<std::int64_t> t =
+            QsoUnixTime(fields.Field(1), fields.Field(2), century);
+        if (t && !firstTime) {
+            firstTime = t;
+        }
+        times.push_back(t ? *t - *firstTime : kNone);
+        if (fields.Field(4).empty()) {
+            modes.push_back(kNone);
+        } else {
+            const auto [at, added] =
+                modeIndex.try_emplace(fields.Field(4), static_cast<std::int64_t>(modeTexts.size()));
+            if (added) {
+                const ModeLabel mode = LabelOfMode(fields.Field(4));
+                modeTexts.push_back(!mode.name.empty() ? std::string(mode.name)
+                                                       : DisplayText(mode.written, page));
+            }
+            modes.push_back(at->second);
+        }
+    }
+
+    json.Key("qsos").BeginObject();
+    json.Key("count").Integer(static_cast<std::int64_t>(lineSteps.size()));
+    json.Key("line");
+    WriteIntegers(json, lineSteps);
+    json.Key("call");
+    WriteIntegers(json, calls);
+    json.Key("locator");
+    WriteIntegers(json, locators);
+    json.Key("points");
+    WriteIntegers(json, points);
+    json.Key("flags");
+    WriteIntegers(json, flags);
+    json.Key("tBase").Integer(firstTime);
+    json.Key("t");
+    WriteIntegers(json, times);
+    json.Key("mode");
+    WriteIntegers(json, modes);
+    json.Key("calls").BeginArray();
+    json.Items(callTexts.Texts().size(), [&callTexts](JsonWriter& out, std::size_t i) {
+        out.DisplayString(callTexts.Texts()[i]);
+    });
+    json.EndArray();
+    json.Key("modes").Strings(modeTexts);
+    const std::vector<std::string_view>& texts = locatorTexts.Texts();
+    std::vector<LatLon> centres;
+    centres.reserve(texts.size());
+    for (const std::string_view text : texts) {
+        centres.push_back(*LocatorCentre(text));
+    }
+    const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
+    json.Key("locators").BeginObject();
+    json.Key("text").BeginArray();
+    json.Items(texts.size(),
+               [&texts](JsonWriter& out, std::size_t i) { out.DisplayString(texts[i]); });
+    json.EndArray();
+    json.Key("lat");
+    WriteColumn(json, centres, [](JsonWriter& out, const LatLon& c) { out.Number(c.lat); });
+    json.Key("lon");
+    WriteColumn(json, centres, [](JsonWriter& out, const LatLon& c) { out.Number(c.lon); });
+    json.Key("km");
+    WriteColumn(json, locatorKm, [](JsonWriter& out, double km) {
+        out.Number(km < 0 ? std::nullopt : std::optional<double>(km));
+    });
+    json.Key("bearing");
+    WriteColumn(json, centres, [&log, &bearing](JsonWriter& out, const LatLon& c) {
+        out.Number(log.station ? std::optional<double>(bearing.To(c)) : std::nullopt);
+    });
+    json.EndObject();
+    json.EndObject();
+    return farthest;
+}
+
+// The same columns without a QSO.
+void WriteEmptyQsoTable(JsonWriter& json) {
+    json.Key("qsos").BeginObject();
+    json.Key("count").Integer(0);
+    for (const char* column : {"line", "call", "locator", "points", "flags"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.Key("tBase").Null();
+    for (const char* column : {"t", "mode", "calls", "modes"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.Key("locators").BeginObject();
+    for (const char* column : {"text", "lat", "lon", "km", "bearing"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.EndObject();
+    json.EndObject();
+}
+
 // One log's load, as ProgramData keeps it for a load of one log and LoadedBand for each of several.
 struct LogView {
     const LoadFacts& load;
@@ -182,7 +407,7 @@ void WriteFailureAndReport(JsonWriter& json, const LogView& data) {
     }
     json.Key("report");
     if (data.checked) {
-        WriteReportJson(json, *data.checked, load.codePage.page);
+        WriteListedReport(json, *data.checked, load.codePage.page);
     } else {
         json.Null();
     }
@@ -210,50 +435,8 @@ void WriteLog(JsonWriter& json, const LogView& data) {
         json.Key("locator").DisplayString(log.locator);
         WritePosition(json, log.station);
         json.EndObject();
-        json.Key("qsos").BeginArray();
-        std::optional<std::int64_t> farthest;
-        std::int64_t shown = 0;
-        const int century = LogCentury(log);
-        const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
-        for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
-            const CheckedQso& qso = log.qsoList[k];
-            if (!qso.valid6) {
-                continue;
-            }
-            if (log.farthest && log.farthest->index == k) {
-                farthest = shown;
-            }
-            const QsoLineSpan& span = log.layout.qsos[k];
-            const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
-            json.BeginObject();
-            json.Key("line").Integer(static_cast<std::int64_t>(span.line));
-            json.Key("call").DisplayString(fields.Field(3));
-            json.Key("locator").DisplayString(fields.Field(10));
-            WritePosition(json, LocatorCentre(fields.Field(10)));
-            json.Key("km").Number(qso.km < 0 ? std::nullopt : std::optional<double>(qso.km));
-            json.Key("points").Integer(qso.points < 0 ? std::nullopt
-                                                      : std::optional<std::int64_t>(qso.points));
-            json.Key("duplicate").Bool(qso.duplicate);
-            if (qso.verdict == QsoVerdict::OutOfPeriod) { // only by rules with a period
-                json.Key("outside").Bool(true);
-            }
-            json.Key("t").Integer(QsoUnixTime(fields.Field(1), fields.Field(2), century));
-            json.Key("mode");
-            const ModeLabel mode = LabelOfMode(fields.Field(4));
-            if (fields.Field(4).empty()) {
-                json.Null();
-            } else if (!mode.name.empty()) {
-                json.String(mode.name);
-            } else {
-                json.DisplayString(mode.written);
-            }
-            json.Key("bearing").Number(
-                log.station ? std::optional<double>(bearing.To(*LocatorCentre(fields.Field(10))))
-                            : std::nullopt);
-            json.EndObject();
-            ++shown;
-        }
-        json.EndArray();
+        const std::optional<std::int64_t> farthest =
+            WriteQsoTable(json, log, data.load.codePage.page);
         json.Key("farthest").Integer(farthest);
         json.Key("statistics");
         if (data.statistics != nullptr) {
@@ -286,7 +469,7 @@ void WriteLog(JsonWriter& json, const LogView& data) {
     json.Key("locator").DisplayString(locator);
     WritePosition(json, LocatorCentre(locator));
     json.EndObject();
-    json.Key("qsos").BeginArray().EndArray();
+    WriteEmptyQsoTable(json);
     json.Key("farthest").Null();
     json.Key("statistics").Null();
     json.Key("squareTimes").BeginArray().EndArray();

@@ -10,7 +10,7 @@
 /* global topojson */
 import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } from './map/bands.js';
 import { fillCheck, setUpLevels } from './map/check.js';
-import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
+import { DATA_FILE, LAND_FILE, get, openDocument, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { handToWindow, setUpExports } from './map/export.js';
 import { counted, isNumber, text } from './map/format.js';
@@ -135,7 +135,7 @@ function start() {
             if (!requests.again) {
                 const problems = validateDocument(data);
                 if (problems.length === 0) {
-                    show(data, asked);
+                    show(openDocument(data), asked);
                 } else {
                     console.error(DATA_FILE + ': ' + problems.join('; '));
                     showLoadError();
