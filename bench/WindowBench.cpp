@@ -79,9 +79,17 @@ qint64 StatusBytes(const QString& pid, const QByteArray& key) {
     return 0;
 }
 
-// The peak resident memory of the largest renderer among the processes this one started.
+// The command line of a process, its arguments joined by NULs.
+QByteArray CommandLineOf(const QString& pid) {
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+}
+
+// The peak resident memory of the largest renderer among the processes this one started: the
+// browser's zygote forks each renderer, which keeps the zygote's command line.
 qint64 RendererPeakBytes() {
     QList<QString> family{QString::number(::getpid())};
+    QList<bool> zygote{false};
     qint64 peak = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (qsizetype i = 0; i < family.size(); ++i) {
@@ -95,19 +103,20 @@ qint64 RendererPeakBytes() {
             if (fields.size() < 2 || QString::fromLatin1(fields[1]) != family[i]) {
                 continue;
             }
-            family.append(pid);
-            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (command.open(QIODevice::ReadOnly) &&
-                command.readAll().contains("--type=renderer")) {
+            const QByteArray command = CommandLineOf(pid);
+            if (zygote[i] || command.contains("--type=renderer")) {
                 peak = std::max(peak, StatusBytes(pid, "VmHWM:"));
             }
+            family.append(pid);
+            zygote.append(command.contains("--type=zygote") && !zygote[i]);
         }
     }
     return peak;
 }
 
-// The program as its launch runs it, the log on its command line; prints "shown PEAK" once the
-// map page has drawn that log (two frames after it says so), then quits.
+// The program as its launch runs it, the log on its command line; prints "shown PEAK MS" once the
+// map page has drawn that log (two frames after it says so), MS the milliseconds from the page's
+// data request to the log shown, then quits.
 int RunLaunched(char* program, const QString& file) {
     torvix::PrepareProcess(::geteuid());
     TBenchDialogs dialogs;
@@ -129,14 +138,16 @@ int RunLaunched(char* program, const QString& file) {
                     "'shown' && document.getElementById('log-file').textContent === %1; "
                     "if (shown && window.benchFrames === undefined) { window.benchFrames = 0; "
                     "requestAnimationFrame(() => requestAnimationFrame(() => { "
-                    "window.benchFrames = 2; })); } return shown && window.benchFrames === 2; "
+                    "window.benchFrames = 2; })); } return shown && window.benchFrames === 2 ? "
+                    "String(window.torvixTimings.sinceRequest) + ' ' + JSON.stringify(window.torvixTimings) : ''; "
                     "})()")
                     .arg(QString::fromUtf8(
                              QJsonDocument(QJsonArray{file}).toJson(QJsonDocument::Compact)) +
                          QStringLiteral("[0]")),
                 [](const QVariant& drawn) {
-                    if (drawn.toBool()) {
-                        std::printf("shown %lld\n", static_cast<long long>(RendererPeakBytes()));
+                    if (!drawn.toString().isEmpty()) {
+                        std::printf("shown %lld %s\n", static_cast<long long>(RendererPeakBytes()),
+                                    qPrintable(drawn.toString()));
                         std::fflush(stdout);
                         QCoreApplication::exit(0);
                     }
@@ -147,12 +158,13 @@ int RunLaunched(char* program, const QString& file) {
     return torvix::RunProgram(app, torvix::CheckBrowserComponent, started, {file});
 }
 
-// RUNS launches of the program for each file: the median time from launch to the map page drawn,
-// and the median of the renderer's peak memory.
+// RUNS launches of the program for each file: the medians of the time from launch to the map page
+// drawn, of the renderer's peak memory, and of the page's part from its data request on.
 int MeasureMapPage(char* self, int runs, const std::vector<QString>& files) {
     for (const QString& file : files) {
         std::vector<double> times;
         std::vector<double> peaks;
+        std::vector<double> pageTimes;
         for (int run = 0; run <= runs; ++run) { // the first run warms the caches
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -170,11 +182,14 @@ int MeasureMapPage(char* self, int runs, const std::vector<QString>& files) {
                 return 1;
             }
             if (run > 0) {
+                const QList<QByteArray> figures = line.mid(6).trimmed().split(' ');
                 times.push_back(seconds);
-                peaks.push_back(line.mid(6).trimmed().toDouble());
+                peaks.push_back(figures.value(0).toDouble());
+                pageTimes.push_back(figures.value(1).toDouble() / 1000);
             }
         }
-        std::printf("%s %.6f %.0f\n", qPrintable(file), Median(times), Median(peaks));
+        std::printf("%s %.6f %.0f %.6f\n", qPrintable(file), Median(times), Median(peaks),
+                    Median(pageTimes));
         std::fflush(stdout);
     }
     return 0;
@@ -195,8 +210,8 @@ int main(int argc, char** argv) {
                      "shown (events processed), medians of RUNS loads.\n"
                      "       torvix-window-bench --map-page RUNS FILE...\n"
                      "Prints, for each file: its path, seconds from the program's launch with "
-                     "the file to its map page drawn, the renderer's peak resident bytes, "
-                     "medians of RUNS launches.\n");
+                     "the file to its map page drawn, the renderer's peak resident bytes, seconds "
+                     "from the page's data request to the log shown, medians of RUNS launches.\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[first]));

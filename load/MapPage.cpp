@@ -2,12 +2,14 @@
 #include "load/MapPage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "check/CallKey.h"
 #include "check/ClaimsOutput.h"
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
@@ -15,6 +17,8 @@
 #include "load/StatisticsJson.h"
 #include "util/Ascii.h"
 #include "util/DisplayText.h"
+#include "util/Parallel.h"
+#include "util/U64HashMap.h"
 
 namespace torvix {
 namespace {
@@ -218,12 +222,23 @@ void WriteLineTexts(JsonWriter& json, const CheckedLog& log, CodePage page) {
 }
 
 // Each distinct text of a column once, in the order first met, and each row's index into them.
+// A text comes with its TextKey, worked out beforehand on the stretches' threads.
 class Interned {
 public:
-    std::uint32_t Of(std::string_view text) {
-        const auto [at, added] =
-            index_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+    std::int64_t Of(std::string_view text, std::uint64_t key) {
+        const auto [slot, added] = byKey_.Insert(key);
         if (added) {
+            *slot = static_cast<std::uint32_t>(texts_.size());
+            texts_.push_back(text);
+            return *slot;
+        }
+        if (!IsHashedKey(key) || texts_[*slot] == text) {
+            return *slot; // an exact key is the text's alone
+        }
+        // Another text of the same hashed key.
+        const auto [at, isNew] =
+            collided_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+        if (isNew) {
             texts_.push_back(text);
         }
         return at->second;
@@ -231,11 +246,45 @@ public:
     const std::vector<std::string_view>& Texts() const { return texts_; }
 
 private:
-    std::unordered_map<std::string_view, std::uint32_t> index_;
+    static bool IsHashedKey(std::uint64_t key) { return (key >> 63) != 0; }
+
+    U64HashMap<std::uint32_t> byKey_;
+    std::unordered_map<std::string_view, std::uint32_t> collided_;
     std::vector<std::string_view> texts_;
 };
 
-// An array of numbers, formatted side by side when it is long.
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min(); // a null of a column
+
+// An array of integers (kNone for null), formatted in stretches side by side: a million QSOs
+// make several such columns.
+void WriteIntegers(JsonWriter& json, const std::vector<std::int64_t>& values) {
+    const std::size_t stretches = StretchCount(values.size(), std::size_t{1} << 16);
+    std::vector<std::string> parts(stretches);
+    ForEachStretch(values.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        std::string& out = parts[i];
+        out.reserve((to - from) * 4);
+        char digits[24];
+        for (std::size_t k = from; k < to; ++k) {
+            if (k != from) {
+                out.push_back(',');
+            }
+            if (values[k] == kNone) {
+                out.append("null");
+            } else {
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, values[k]).ptr);
+            }
+        }
+    });
+    json.BeginArray();
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            json.Verbatim(part); // its items, the writer placing the comma before it
+        }
+    }
+    json.EndArray();
+}
+
+// An array of one value per item, formatted side by side when it is long.
 template <typename T, typename Write>
 void WriteColumn(JsonWriter& json, const std::vector<T>& values, Write write) {
     json.BeginArray();
@@ -244,78 +293,98 @@ void WriteColumn(JsonWriter& json, const std::vector<T>& values, Write write) {
     json.EndArray();
 }
 
-constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min(); // a null of a column
-
-void WriteIntegers(JsonWriter& json, const std::vector<std::int64_t>& values) {
-    WriteColumn(json, values, [](JsonWriter& out, std::int64_t v) {
-        out.Integer(v == kNone ? std::nullopt : std::optional<std::int64_t>(v));
-    });
-}
+// A QSO of the map as its line gives it, before its texts are numbered.
+struct MapQso {
+    std::string_view call, locator, mode;
+    std::uint64_t callKey = 0, locatorKey = 0; // their TextKey
+    std::int64_t line = 0;
+    std::int64_t points = kNone;
+    std::int64_t t = kNone;
+    double km = -1;
+    std::int64_t flags = 0; // 1: a duplicate; 2: outside the period of the contest's rules
+    bool farthest = false;
+};
 
 // The QSOs shown on the map (those whose locator is a valid six-character one), in file order,
 // as columns: a number per QSO, the texts of calls, locators and modes each once. What follows
 // from the locator alone (its centre, its distance and bearing from the station) is given once
 // per locator as written. Returns the index of the farthest QSO among them.
 std::optional<std::int64_t> WriteQsoTable(JsonWriter& json, const CheckedLog& log, CodePage page) {
-    const std::size_t count = static_cast<std::size_t>(std::count_if(
-        log.qsoList.begin(), log.qsoList.end(), [](const CheckedQso& qso) { return qso.valid6; }));
+    // The lines read in stretches side by side, then joined in order.
+    const int century = LogCentury(log);
+    const std::size_t stretches = StretchCount(log.qsoList.size(), std::size_t{1} << 14);
+    std::vector<std::vector<MapQso>> parts(stretches);
+    ForEachStretch(
+        log.qsoList.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const CheckedQso& qso = log.qsoList[k];
+                if (!qso.valid6) {
+                    continue;
+                }
+                const QsoLineSpan& span = log.layout.qsos[k];
+                const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
+                const std::optional<std::int64_t> t =
+                    QsoUnixTime(fields.Field(1), fields.Field(2), century);
+                parts[i].push_back(MapQso{
+                    fields.Field(3), fields.Field(10), fields.Field(4), TextKey(fields.Field(3)),
+                    TextKey(fields.Field(10)), static_cast<std::int64_t>(span.line),
+                    qso.points < 0 ? kNone : qso.points, t.value_or(kNone), qso.km,
+                    (qso.duplicate ? 1 : 0) | (qso.verdict == QsoVerdict::OutOfPeriod ? 2 : 0),
+                    log.farthest && log.farthest->index == k});
+            }
+        });
+    std::size_t count = 0;
+    for (const std::vector<MapQso>& part : parts) {
+        count += part.size();
+    }
     std::vector<std::int64_t> lineSteps, calls, locators, points, flags, times, modes;
     for (std::vector<std::int64_t>* column :
          {&lineSteps, &calls, &locators, &points, &flags, &times, &modes}) {
         column->reserve(count);
     }
-    Interned callTexts, locatorTexts;
+    Interned callTexts, locatorTexts, modeFields;
     std::vector<double> locatorKm;
     std::vector<std::string> modeTexts;
-    std::unordered_map<std::string_view, std::int64_t> modeIndex;
     std::optional<std::int64_t> farthest;
     std::optional<std::int64_t> firstTime;
-    std::size_t lastLine = 0;
-    const int century = LogCentury(log);
-    for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
-        const CheckedQso& qso = log.qsoList[k];
-        if (!qso.valid6) {
-            continue;
-        }
-        if (log.farthest && log.farthest->index == k) {
-            farthest = static_cast<std::int64_t>(lineSteps.size());
-        }
-        const QsoLineSpan& span = log.layout.qsos[k];
-        const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
-        lineSteps.push_back(static_cast<std::int64_t>(span.line - lastLine));
-        lastLine = span.line;
-        calls.push_back(callTexts.Of(fields.Field(3)));
-        const std::uint32_t locator = locatorTexts.Of(fields.Field(10));
-        if (locator == locatorKm.size()) {
-            // The checker gives every QSO of one locator the same distance.
-            locatorKm.push_back(qso.km);
-        }
-        locators.push_back(locator);
-        points.push_back(qso.points < 0 ? kNone : qso.points);
-        // Bit 1: a duplicate; bit 2: outside the period of the contest's rules.
-        flags.push_back((qso.duplicate ? 1 : 0) | (qso.verdict == QsoVerdict::OutOfPeriod ? 2 : 0));
-        const std::optional<std::int64_t> t =
-            QsoUnixTime(fields.Field(1), fields.Field(2), century);
-        if (t && !firstTime) {
-            firstTime = t;
-        }
-        times.push_back(t ? *t - *firstTime : kNone);
-        if (fields.Field(4).empty()) {
-            modes.push_back(kNone);
-        } else {
-            const auto [at, added] =
-                modeIndex.try_emplace(fields.Field(4), static_cast<std::int64_t>(modeTexts.size()));
-            if (added) {
-                const ModeLabel mode = LabelOfMode(fields.Field(4));
-                modeTexts.push_back(!mode.name.empty() ? std::string(mode.name)
-                                                       : DisplayText(mode.written, page));
+    std::int64_t lastLine = 0;
+    for (const std::vector<MapQso>& part : parts) {
+        for (const MapQso& qso : part) {
+            if (qso.farthest) {
+                farthest = static_cast<std::int64_t>(lineSteps.size());
             }
-            modes.push_back(at->second);
+            lineSteps.push_back(qso.line - lastLine);
+            lastLine = qso.line;
+            calls.push_back(callTexts.Of(qso.call, qso.callKey));
+            const std::int64_t locator = locatorTexts.Of(qso.locator, qso.locatorKey);
+            if (static_cast<std::size_t>(locator) == locatorKm.size()) {
+                // The checker gives every QSO of one locator the same distance.
+                locatorKm.push_back(qso.km);
+            }
+            locators.push_back(locator);
+            points.push_back(qso.points);
+            flags.push_back(qso.flags);
+            if (qso.t != kNone && !firstTime) {
+                firstTime = qso.t;
+            }
+            times.push_back(qso.t == kNone ? kNone : qso.t - *firstTime);
+            if (qso.mode.empty()) {
+                modes.push_back(kNone);
+                continue;
+            }
+            const std::int64_t mode = modeFields.Of(qso.mode, TextKey(qso.mode));
+            if (static_cast<std::size_t>(mode) == modeTexts.size()) {
+                const ModeLabel label = LabelOfMode(qso.mode);
+                modeTexts.push_back(!label.name.empty() ? std::string(label.name)
+                                                        : DisplayText(label.written, page));
+            }
+            modes.push_back(mode);
         }
     }
+    parts = {};
 
     json.Key("qsos").BeginObject();
-    json.Key("count").Integer(static_cast<std::int64_t>(lineSteps.size()));
+    json.Key("count").Integer(static_cast<std::int64_t>(count));
     json.Key("line");
     WriteIntegers(json, lineSteps);
     json.Key("call");
@@ -331,11 +400,9 @@ std::optional<std::int64_t> WriteQsoTable(JsonWriter& json, const CheckedLog& lo
     WriteIntegers(json, times);
     json.Key("mode");
     WriteIntegers(json, modes);
-    json.Key("calls").BeginArray();
-    json.Items(callTexts.Texts().size(), [&callTexts](JsonWriter& out, std::size_t i) {
-        out.DisplayString(callTexts.Texts()[i]);
-    });
-    json.EndArray();
+    json.Key("calls");
+    WriteColumn(json, callTexts.Texts(),
+                [](JsonWriter& out, std::string_view text) { out.DisplayString(text); });
     json.Key("modes").Strings(modeTexts);
     const std::vector<std::string_view>& texts = locatorTexts.Texts();
     std::vector<LatLon> centres;
@@ -345,10 +412,9 @@ std::optional<std::int64_t> WriteQsoTable(JsonWriter& json, const CheckedLog& lo
     }
     const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
     json.Key("locators").BeginObject();
-    json.Key("text").BeginArray();
-    json.Items(texts.size(),
-               [&texts](JsonWriter& out, std::size_t i) { out.DisplayString(texts[i]); });
-    json.EndArray();
+    json.Key("text");
+    WriteColumn(json, texts,
+                [](JsonWriter& out, std::string_view text) { out.DisplayString(text); });
     json.Key("lat");
     WriteColumn(json, centres, [](JsonWriter& out, const LatLon& c) { out.Number(c.lat); });
     json.Key("lon");

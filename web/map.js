@@ -46,6 +46,8 @@ function start() {
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old
+        // The last answer: from the request to the document parsed, and its check and opening.
+        arrival: { received: null, opened: null },
     };
 
     // Shows a document that passed validateDocument; `asked` is when it was asked for.
@@ -99,11 +101,13 @@ function start() {
         fillBands(null);
         $('load-error').hidden = true;
         const done = performance.now();
-        // How long the page took, for the program's tests: the map, the rest, and everything from
-        // the data's request on (its transfer and reading included).
+        // How long the page took, for the program's tests and benchmark: the map, the rest, and
+        // everything from the data's request on (its transfer and reading included), of which the
+        // document received and parsed, then checked and opened.
         window.torvixTimings = { map: mapDrawn - started, rest: done - mapDrawn,
                                  total: done - started,
-                                 sinceRequest: isNumber(asked) ? done - asked : null };
+                                 sinceRequest: isNumber(asked) ? done - asked : null,
+                                 ...(isNumber(asked) ? requests.arrival : {}) };
         document.body.dataset.state = loaded ? 'shown' : 'empty';
         delete document.body.dataset.band;
     }
@@ -133,9 +137,13 @@ function start() {
         const asked = performance.now();
         get(DATA_FILE, 'json').then((data) => {
             if (!requests.again) {
+                const received = performance.now();
                 const problems = validateDocument(data);
                 if (problems.length === 0) {
-                    show(openDocument(data), asked);
+                    openDocument(data);
+                    requests.arrival = { received: received - asked,
+                                         opened: performance.now() - received };
+                    show(data, asked);
                 } else {
                     console.error(DATA_FILE + ': ' + problems.join('; '));
                     showLoadError();

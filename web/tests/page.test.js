@@ -48,7 +48,8 @@ describe('the page', () => {
         expect($('message').hidden).toBe(true);
         expect($('load-error').hidden).toBe(true);
         expect(document.body.dataset.tab).toBe('map');
-        expect(Object.keys(window.torvixTimings)).toEqual(['map', 'rest', 'total', 'sinceRequest']);
+        expect(Object.keys(window.torvixTimings)).toEqual(['map', 'rest', 'total', 'sinceRequest',
+                                                         'received', 'opened']);
         expect($('adif-export').hidden).toBe(false);
     });
 
