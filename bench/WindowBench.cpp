@@ -139,7 +139,7 @@ int RunLaunched(char* program, const QString& file) {
                     "if (shown && window.benchFrames === undefined) { window.benchFrames = 0; "
                     "requestAnimationFrame(() => requestAnimationFrame(() => { "
                     "window.benchFrames = 2; })); } return shown && window.benchFrames === 2 ? "
-                    "String(window.torvixTimings.sinceRequest) + ' ' + JSON.stringify(window.torvixTimings) : ''; "
+                    "String(window.torvixTimings.sinceRequest) : ''; "
                     "})()")
                     .arg(QString::fromUtf8(
                              QJsonDocument(QJsonArray{file}).toJson(QJsonDocument::Compact)) +
