@@ -43,6 +43,7 @@ function start() {
         showBand(choice, null);
         handToWindow({ kind: 'band', name: '', data: choice });
     });
+    let landSet = null; // settled once the land's outlines are set (or are missing)
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old
@@ -135,7 +136,8 @@ function start() {
             }
         };
         const asked = performance.now();
-        get(DATA_FILE, 'json').then((data) => {
+        // The log is shown over the land: a first request, sent with the land's, waits for it.
+        Promise.all([get(DATA_FILE, 'json'), landSet]).then(([data]) => {
             if (!requests.again) {
                 const received = performance.now();
                 const problems = validateDocument(data);
@@ -180,14 +182,15 @@ function start() {
         }
     });
 
-    const land = get(LAND_FILE, 'json').then((topology) => {
+    landSet = get(LAND_FILE, 'json').then((topology) => {
         map.setLand(readLand(topology, topojson.feature));
     }, () => {
         map.setLand([]); // the grid and the QSOs still show without the coast lines
     });
-    // An empty map at once, then the land and the log.
+    // An empty map at once, then the land and the log, asked for together: the program makes the
+    // log's document while the land comes and is read.
     map.show(null);
-    land.then(refresh);
+    refresh();
 }
 
 // The page never runs inside a frame: a page that frames it gets neither the log nor a map.

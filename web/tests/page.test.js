@@ -27,7 +27,7 @@ beforeEach(async () => {
     globalThis.topojson = { feature: () => ({ features: [] }) };
     vi.resetModules();
     await import('../map.js');
-    // The land first, then the page asks for the log.
+    // The land and the log asked for together; the log is shown once the land is in.
     answer(LAND_FILE, 'resolve', { objects: { land: {} } });
     await vi.waitFor(() => expect(pending(DATA_FILE)).toHaveLength(1));
 });
