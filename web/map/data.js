@@ -450,41 +450,48 @@ function explain(schema, value, path, problems, strict, limit) {
 export const DUPLICATE = 1;
 export const OUTSIDE = 2;
 
-// Whether every item of `values` passes `fits`, in one loop.
-function every(values, fits) {
+// Whether every item of a column is of its kind, in one plain loop each (a call per item through
+// a closure would take most of the check's time on a million QSOs). Whole: integers, from 0 unless
+// signed, below `size` when it is given; else any finite number.
+function fitsColumn(values, { whole, size = null, nullable = false, signed = false }) {
+    const low = signed ? -Infinity : 0;
+    const high = size === null ? Infinity : size;
     for (let i = 0; i < values.length; ++i) {
-        if (!fits(values[i])) {
+        const v = values[i];
+        if (v === null) {
+            if (!nullable) {
+                return false;
+            }
+        } else if (whole ? !(Number.isInteger(v) && v >= low && v < high) : !Number.isFinite(v)) {
             return false;
         }
     }
     return true;
 }
 
-const nullOr = (fits) => (v) => v === null || fits(v);
-const indexBelow = (size) => (v) => Number.isInteger(v) && v >= 0 && v < size;
-
 // The columns of a log's QSOs: of its count, each of its kind, the indexes inside their tables.
 function checkColumns(log, prefix, problems) {
     const q = log.qsos;
     const n = q.count;
     const loc = q.locators;
+    const places = loc.text.length;
     const columns = [
-        ['line', q.line, n, (v) => Number.isInteger(v) && v >= 0],
-        ['call', q.call, n, indexBelow(q.calls.length)],
-        ['locator', q.locator, n, indexBelow(loc.text.length)],
-        ['points', q.points, n, nullOr(Number.isInteger)],
-        ['flags', q.flags, n, indexBelow(4)],
-        ['t', q.t, n, nullOr(Number.isInteger)],
-        ['mode', q.mode, n, nullOr(indexBelow(q.modes.length))],
-        ['locators.lat', loc.lat, loc.text.length, Number.isFinite],
-        ['locators.lon', loc.lon, loc.text.length, Number.isFinite],
-        ['locators.km', loc.km, loc.text.length, nullOr(Number.isFinite)],
-        ['locators.bearing', loc.bearing, loc.text.length, nullOr(Number.isFinite)],
+        ['line', q.line, n, { whole: true }],
+        ['call', q.call, n, { whole: true, size: q.calls.length }],
+        ['locator', q.locator, n, { whole: true, size: places }],
+        ['points', q.points, n, { whole: true, nullable: true, signed: true }],
+        ['flags', q.flags, n, { whole: true, size: 4 }],
+        ['t', q.t, n, { whole: true, nullable: true, signed: true }],
+        ['mode', q.mode, n, { whole: true, size: q.modes.length, nullable: true }],
+        ['locators.lat', loc.lat, places, { whole: false }],
+        ['locators.lon', loc.lon, places, { whole: false }],
+        ['locators.km', loc.km, places, { whole: false, nullable: true }],
+        ['locators.bearing', loc.bearing, places, { whole: false, nullable: true }],
     ];
-    for (const [name, values, length, fits] of columns) {
+    for (const [name, values, length, kind] of columns) {
         if (values.length !== length) {
             problems.push(prefix + 'qsos.' + name + ': ' + values.length + ' items, not ' + length);
-        } else if (!every(values, fits)) {
+        } else if (!fitsColumn(values, kind)) {
             problems.push(prefix + 'qsos.' + name + ': an item out of its kind or range');
         }
     }

@@ -29,7 +29,7 @@ export const CLUSTER_CELL = 14; // QSO dots closer than this many pixels are dra
  * @property {string} key the locator, upper case
  * @property {number} lat
  * @property {number} lon unwrapped near the station
- * @property {number[]} qsos their indexes in the QSO table
+ * @property {Int32Array} qsos their indexes in the QSO table, in file order
  * @property {number} counting how many of them count
  * @property {boolean} duplicateOnly
  *
@@ -81,32 +81,58 @@ export function buildModel(data, until = null) {
         ? data.farthest : -1;
 
     // A group per locator whatever its letter case, in the order of their first QSOs: each
-    // locator as written finds its group once.
-    const groups = new Map();
-    const locatorGroups = [];
+    // locator as written finds its group once. The QSOs of all groups lie in one array, group by
+    // group in file order (a counting sort), each group's a view of it.
+    const indexOfKey = new Map();
+    const found = [];
+    const sizes = [];
+    const groupOfLocator = new Int32Array(table ? table.locators.text.length : 0).fill(-1);
+    const groupOfQso = new Int32Array(count).fill(-1);
+    const { locator, flags, t } = table || {};
     for (let i = first < 0 ? count : first; i < count; ++i) {
-        if (!taken(i)) {
+        if (until !== null && !(t[i] <= until)) {
             continue;
         }
-        const k = table.locator[i];
-        let group = locatorGroups[k];
-        if (!group) {
+        const k = locator[i];
+        let g = groupOfLocator[k];
+        if (g < 0) {
             const key = table.locators.text[k].toUpperCase();
-            group = groups.get(key);
-            if (!group) {
-                group = { key, lat: table.locators.lat[k], lon: unwrap(table.locators.lon[k]),
-                          qsos: [], counting: 0, duplicateOnly: true };
-                groups.set(key, group);
+            g = indexOfKey.get(key) ?? -1;
+            if (g < 0) {
+                g = found.length;
+                indexOfKey.set(key, g);
+                found.push({ key, lat: table.locators.lat[k], lon: unwrap(table.locators.lon[k]),
+                            qsos: null, counting: 0, duplicateOnly: true });
+                sizes.push(0);
             }
-            locatorGroups[k] = group;
+            groupOfLocator[k] = g;
         }
-        group.qsos.push(i);
-        if (countsAt(table, i)) {
-            group.counting += 1;
-            group.duplicateOnly = false;
+        groupOfQso[i] = g;
+        sizes[g] += 1;
+        if ((flags[i] & (DUPLICATE | OUTSIDE)) === 0) {
+            found[g].counting += 1;
         }
     }
-    const farthestGroup = farthestIndex >= 0 ? locatorGroups[table.locator[farthestIndex]] : null;
+    const starts = new Int32Array(found.length + 1);
+    for (let g = 0; g < found.length; ++g) {
+        starts[g + 1] = starts[g] + sizes[g];
+    }
+    const order = new Int32Array(starts[found.length]);
+    const next = starts.slice(0, found.length);
+    for (let i = 0; i < count; ++i) {
+        const g = groupOfQso[i];
+        if (g >= 0) {
+            order[next[g]++] = i;
+        }
+    }
+    const groups = new Map();
+    found.forEach((group, g) => {
+        group.qsos = order.subarray(starts[g], starts[g + 1]);
+        group.duplicateOnly = group.counting === 0;
+        groups.set(group.key, group);
+    });
+    const locatorGroups = (k) => found[groupOfLocator[k]];
+    const farthestGroup = farthestIndex >= 0 ? locatorGroups(table.locator[farthestIndex]) : null;
 
     // The squares' figures are the statistics'; without them (a load that made no check), or
     // for the QSOs worked by a time, they are counted here from the QSOs that are not duplicates.

@@ -68,7 +68,7 @@ describe('buildModel', () => {
         const until = Date.UTC(2025, 8, 6, hours, minutes) / 1000;
         const model = buildModel(data, until);
         expect([...model.squares.keys()].sort()).toEqual(squares);
-        const qsos = [...model.groups.values()].flatMap((g) => g.qsos).map((i) => qsoList(data)[i]);
+        const qsos = [...model.groups.values()].flatMap((g) => [...g.qsos]).map((i) => qsoList(data)[i]);
         expect(qsos.every((q) => q.t <= until)).toBe(true);
         expect(qsos).toHaveLength(qsoList(data).filter((q) => q.t <= until).length);
         expect(model.farthest !== null).toBe(farthest);
