@@ -2,10 +2,14 @@
 #include "load/MapPage.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "check/CallKey.h"
 #include "check/ClaimsOutput.h"
 #include "check/FieldReading.h"
 #include "check/ReportOutput.h"
@@ -13,6 +17,8 @@
 #include "load/StatisticsJson.h"
 #include "util/Ascii.h"
 #include "util/DisplayText.h"
+#include "util/Parallel.h"
+#include "util/U64HashMap.h"
 
 namespace torvix {
 namespace {
@@ -35,10 +41,14 @@ void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
     }
     WriteClaimsJson(json, log, page);
     json.Key("lines").BeginArray();
+    std::size_t atFault = 0;
     for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
         const CheckedQso& qso = log.qsoList[k];
         if (!qso.badLocator && !qso.badPoints) {
             continue;
+        }
+        if (++atFault > kListedLines) {
+            continue; // counted, not listed: the page lists as many
         }
         const QsoLineSpan& span = log.layout.qsos[k];
         const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
@@ -58,6 +68,57 @@ void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
         json.Key("computedPoints")
             .Integer(qso.expectedPoints < 0 ? std::nullopt
                                             : std::optional<std::int64_t>(qso.expectedPoints));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("lineCount").Integer(static_cast<std::int64_t>(atFault));
+    json.EndObject();
+}
+
+// The log checker's report as WriteReportJson writes it, but of each code only the first
+// kTextsPerCode findings, which the page lists, and the count of every code's findings.
+void WriteListedReport(JsonWriter& json, const CheckedLog& log, CodePage page) {
+    json.BeginObject();
+    json.Key("errors").Integer(static_cast<std::int64_t>(log.errors));
+    json.Key("warnings").Integer(static_cast<std::int64_t>(log.warnings));
+    json.Key("notes").Integer(static_cast<std::int64_t>(log.notes));
+    std::unordered_map<std::string_view, std::size_t> perCode;
+    std::vector<std::string_view> codes; // in the order of each code's first finding
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < log.findings.size(); ++i) {
+        const std::string_view code = InfoOf(log.findings[i].rule).code;
+        const std::size_t seen = perCode[code]++;
+        if (seen == 0) {
+            codes.push_back(code);
+        }
+        if (seen < kTextsPerCode) {
+            listed.push_back(i);
+        }
+    }
+    json.Key("findings").BeginArray();
+    json.Items(listed.size(), [&log, &listed, page](JsonWriter& out, std::size_t i) {
+        const Finding& f = log.findings[listed[i]];
+        out.BeginObject();
+        out.Key("level").String(LevelName(f.level()));
+        out.Key("code").String(InfoOf(f.rule).code);
+        out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
+        out.Key("field");
+        if (!log.KeyOf(f).empty()) {
+            out.String(DisplayText(log.KeyOf(f), page));
+        } else if (f.field != 0) {
+            out.String(QsoFieldName(f.field));
+        } else {
+            out.Null();
+        }
+        out.Key("message").String(FindingMessage(f, log, page));
+        out.EndObject();
+    });
+    json.EndArray();
+    json.Key("codes").BeginArray();
+    for (const std::string_view code : codes) {
+        json.BeginObject();
+        json.Key("code").String(code);
+        json.Key("count").Integer(static_cast<std::int64_t>(perCode[code]));
         json.EndObject();
     }
     json.EndArray();
@@ -160,6 +221,236 @@ void WriteLineTexts(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.EndArray();
 }
 
+// Each distinct text of a column once, in the order first met, and each row's index into them.
+// A text comes with its TextKey, worked out beforehand on the stretches' threads.
+class Interned {
+public:
+    std::int64_t Of(std::string_view text, std::uint64_t key) {
+        const auto [slot, added] = byKey_.Insert(key);
+        if (added) {
+            *slot = static_cast<std::uint32_t>(texts_.size());
+            texts_.push_back(text);
+            return *slot;
+        }
+        if (!IsHashedKey(key) || texts_[*slot] == text) {
+            return *slot; // an exact key is the text's alone
+        }
+        // Another text of the same hashed key.
+        const auto [at, isNew] =
+            collided_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+        if (isNew) {
+            texts_.push_back(text);
+        }
+        return at->second;
+    }
+    const std::vector<std::string_view>& Texts() const { return texts_; }
+
+private:
+    static bool IsHashedKey(std::uint64_t key) { return (key >> 63) != 0; }
+
+    U64HashMap<std::uint32_t> byKey_;
+    std::unordered_map<std::string_view, std::uint32_t> collided_;
+    std::vector<std::string_view> texts_;
+};
+
+constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min(); // a null of a column
+
+// An array of integers (kNone for null), formatted in stretches side by side: a million QSOs
+// make several such columns.
+void WriteIntegers(JsonWriter& json, const std::vector<std::int64_t>& values) {
+    const std::size_t stretches = StretchCount(values.size(), std::size_t{1} << 16);
+    std::vector<std::string> parts(stretches);
+    ForEachStretch(values.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        std::string& out = parts[i];
+        out.reserve((to - from) * 4);
+        char digits[24];
+        for (std::size_t k = from; k < to; ++k) {
+            if (k != from) {
+                out.push_back(',');
+            }
+            if (values[k] == kNone) {
+                out.append("null");
+            } else {
+                out.append(digits, std::to_chars(digits, digits + sizeof digits, values[k]).ptr);
+            }
+        }
+    });
+    json.BeginArray();
+    for (const std::string& part : parts) {
+        if (!part.empty()) {
+            json.Verbatim(part); // its items, the writer placing the comma before it
+        }
+    }
+    json.EndArray();
+}
+
+// An array of one value per item, formatted side by side when it is long.
+template <typename T, typename Write>
+void WriteColumn(JsonWriter& json, const std::vector<T>& values, Write write) {
+    json.BeginArray();
+    json.Items(values.size(),
+               [&values, &write](JsonWriter& out, std::size_t i) { write(out, values[i]); });
+    json.EndArray();
+}
+
+// A QSO of the map as its line gives it, before its texts are numbered.
+struct MapQso {
+    std::string_view call, locator, mode;
+    std::uint64_t callKey = 0, locatorKey = 0; // their TextKey
+    std::int64_t line = 0;
+    std::int64_t points = kNone;
+    std::int64_t t = kNone;
+    double km = -1;
+    std::int64_t flags = 0; // 1: a duplicate; 2: outside the period of the contest's rules
+    bool farthest = false;
+};
+
+// The QSOs shown on the map (those whose locator is a valid six-character one), in file order,
+// as columns: a number per QSO, the texts of calls, locators and modes each once. What follows
+// from the locator alone (its centre, its distance and bearing from the station) is given once
+// per locator as written. Returns the index of the farthest QSO among them.
+std::optional<std::int64_t> WriteQsoTable(JsonWriter& json, const CheckedLog& log, CodePage page) {
+    // The lines read in stretches side by side, then joined in order.
+    const int century = LogCentury(log);
+    const std::size_t stretches = StretchCount(log.qsoList.size(), std::size_t{1} << 14);
+    std::vector<std::vector<MapQso>> parts(stretches);
+    ForEachStretch(
+        log.qsoList.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const CheckedQso& qso = log.qsoList[k];
+                if (!qso.valid6) {
+                    continue;
+                }
+                const QsoLineSpan& span = log.layout.qsos[k];
+                const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
+                const std::optional<std::int64_t> t =
+                    QsoUnixTime(fields.Field(1), fields.Field(2), century);
+                parts[i].push_back(MapQso{
+                    fields.Field(3), fields.Field(10), fields.Field(4), TextKey(fields.Field(3)),
+                    TextKey(fields.Field(10)), static_cast<std::int64_t>(span.line),
+                    qso.points < 0 ? kNone : qso.points, t.value_or(kNone), qso.km,
+                    (qso.duplicate ? 1 : 0) | (qso.verdict == QsoVerdict::OutOfPeriod ? 2 : 0),
+                    log.farthest && log.farthest->index == k});
+            }
+        });
+    std::size_t count = 0;
+    for (const std::vector<MapQso>& part : parts) {
+        count += part.size();
+    }
+    std::vector<std::int64_t> lineSteps, calls, locators, points, flags, times, modes;
+    for (std::vector<std::int64_t>* column :
+         {&lineSteps, &calls, &locators, &points, &flags, &times, &modes}) {
+        column->reserve(count);
+    }
+    Interned callTexts, locatorTexts, modeFields;
+    std::vector<double> locatorKm;
+    std::vector<std::string> modeTexts;
+    std::optional<std::int64_t> farthest;
+    std::optional<std::int64_t> firstTime;
+    std::int64_t lastLine = 0;
+    for (const std::vector<MapQso>& part : parts) {
+        for (const MapQso& qso : part) {
+            if (qso.farthest) {
+                farthest = static_cast<std::int64_t>(lineSteps.size());
+            }
+            lineSteps.push_back(qso.line - lastLine);
+            lastLine = qso.line;
+            calls.push_back(callTexts.Of(qso.call, qso.callKey));
+            const std::int64_t locator = locatorTexts.Of(qso.locator, qso.locatorKey);
+            if (static_cast<std::size_t>(locator) == locatorKm.size()) {
+                // The checker gives every QSO of one locator the same distance.
+                locatorKm.push_back(qso.km);
+            }
+            locators.push_back(locator);
+            points.push_back(qso.points);
+            flags.push_back(qso.flags);
+            if (qso.t != kNone && !firstTime) {
+                firstTime = qso.t;
+            }
+            times.push_back(qso.t == kNone ? kNone : qso.t - *firstTime);
+            if (qso.mode.empty()) {
+                modes.push_back(kNone);
+                continue;
+            }
+            const std::int64_t mode = modeFields.Of(qso.mode, TextKey(qso.mode));
+            if (static_cast<std::size_t>(mode) == modeTexts.size()) {
+                const ModeLabel label = LabelOfMode(qso.mode);
+                modeTexts.push_back(!label.name.empty() ? std::string(label.name)
+                                                        : DisplayText(label.written, page));
+            }
+            modes.push_back(mode);
+        }
+    }
+    parts = {};
+
+    json.Key("qsos").BeginObject();
+    json.Key("count").Integer(static_cast<std::int64_t>(count));
+    json.Key("line");
+    WriteIntegers(json, lineSteps);
+    json.Key("call");
+    WriteIntegers(json, calls);
+    json.Key("locator");
+    WriteIntegers(json, locators);
+    json.Key("points");
+    WriteIntegers(json, points);
+    json.Key("flags");
+    WriteIntegers(json, flags);
+    json.Key("tBase").Integer(firstTime);
+    json.Key("t");
+    WriteIntegers(json, times);
+    json.Key("mode");
+    WriteIntegers(json, modes);
+    json.Key("calls");
+    WriteColumn(json, callTexts.Texts(),
+                [](JsonWriter& out, std::string_view text) { out.DisplayString(text); });
+    json.Key("modes").Strings(modeTexts);
+    const std::vector<std::string_view>& texts = locatorTexts.Texts();
+    std::vector<LatLon> centres;
+    centres.reserve(texts.size());
+    for (const std::string_view text : texts) {
+        centres.push_back(*LocatorCentre(text));
+    }
+    const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
+    json.Key("locators").BeginObject();
+    json.Key("text");
+    WriteColumn(json, texts,
+                [](JsonWriter& out, std::string_view text) { out.DisplayString(text); });
+    json.Key("lat");
+    WriteColumn(json, centres, [](JsonWriter& out, const LatLon& c) { out.Number(c.lat); });
+    json.Key("lon");
+    WriteColumn(json, centres, [](JsonWriter& out, const LatLon& c) { out.Number(c.lon); });
+    json.Key("km");
+    WriteColumn(json, locatorKm, [](JsonWriter& out, double km) {
+        out.Number(km < 0 ? std::nullopt : std::optional<double>(km));
+    });
+    json.Key("bearing");
+    WriteColumn(json, centres, [&log, &bearing](JsonWriter& out, const LatLon& c) {
+        out.Number(log.station ? std::optional<double>(bearing.To(c)) : std::nullopt);
+    });
+    json.EndObject();
+    json.EndObject();
+    return farthest;
+}
+
+// The same columns without a QSO.
+void WriteEmptyQsoTable(JsonWriter& json) {
+    json.Key("qsos").BeginObject();
+    json.Key("count").Integer(0);
+    for (const char* column : {"line", "call", "locator", "points", "flags"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.Key("tBase").Null();
+    for (const char* column : {"t", "mode", "calls", "modes"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.Key("locators").BeginObject();
+    for (const char* column : {"text", "lat", "lon", "km", "bearing"}) {
+        json.Key(column).BeginArray().EndArray();
+    }
+    json.EndObject();
+    json.EndObject();
+}
+
 // One log's load, as ProgramData keeps it for a load of one log and LoadedBand for each of several.
 struct LogView {
     const LoadFacts& load;
@@ -182,7 +473,7 @@ void WriteFailureAndReport(JsonWriter& json, const LogView& data) {
     }
     json.Key("report");
     if (data.checked) {
-        WriteReportJson(json, *data.checked, load.codePage.page);
+        WriteListedReport(json, *data.checked, load.codePage.page);
     } else {
         json.Null();
     }
@@ -210,50 +501,8 @@ void WriteLog(JsonWriter& json, const LogView& data) {
         json.Key("locator").DisplayString(log.locator);
         WritePosition(json, log.station);
         json.EndObject();
-        json.Key("qsos").BeginArray();
-        std::optional<std::int64_t> farthest;
-        std::int64_t shown = 0;
-        const int century = LogCentury(log);
-        const BearingFrom bearing(log.station.value_or(LatLon{0, 0}));
-        for (std::size_t k = 0; k < log.qsoList.size(); ++k) {
-            const CheckedQso& qso = log.qsoList[k];
-            if (!qso.valid6) {
-                continue;
-            }
-            if (log.farthest && log.farthest->index == k) {
-                farthest = shown;
-            }
-            const QsoLineSpan& span = log.layout.qsos[k];
-            const TrimmedQso fields = TrimQsoLine(log.layout.QsoText(span));
-            json.BeginObject();
-            json.Key("line").Integer(static_cast<std::int64_t>(span.line));
-            json.Key("call").DisplayString(fields.Field(3));
-            json.Key("locator").DisplayString(fields.Field(10));
-            WritePosition(json, LocatorCentre(fields.Field(10)));
-            json.Key("km").Number(qso.km < 0 ? std::nullopt : std::optional<double>(qso.km));
-            json.Key("points").Integer(qso.points < 0 ? std::nullopt
-                                                      : std::optional<std::int64_t>(qso.points));
-            json.Key("duplicate").Bool(qso.duplicate);
-            if (qso.verdict == QsoVerdict::OutOfPeriod) { // only by rules with a period
-                json.Key("outside").Bool(true);
-            }
-            json.Key("t").Integer(QsoUnixTime(fields.Field(1), fields.Field(2), century));
-            json.Key("mode");
-            const ModeLabel mode = LabelOfMode(fields.Field(4));
-            if (fields.Field(4).empty()) {
-                json.Null();
-            } else if (!mode.name.empty()) {
-                json.String(mode.name);
-            } else {
-                json.DisplayString(mode.written);
-            }
-            json.Key("bearing").Number(
-                log.station ? std::optional<double>(bearing.To(*LocatorCentre(fields.Field(10))))
-                            : std::nullopt);
-            json.EndObject();
-            ++shown;
-        }
-        json.EndArray();
+        const std::optional<std::int64_t> farthest =
+            WriteQsoTable(json, log, data.load.codePage.page);
         json.Key("farthest").Integer(farthest);
         json.Key("statistics");
         if (data.statistics != nullptr) {
@@ -286,7 +535,7 @@ void WriteLog(JsonWriter& json, const LogView& data) {
     json.Key("locator").DisplayString(locator);
     WritePosition(json, LocatorCentre(locator));
     json.EndObject();
-    json.Key("qsos").BeginArray().EndArray();
+    WriteEmptyQsoTable(json);
     json.Key("farthest").Null();
     json.Key("statistics").Null();
     json.Key("squareTimes").BeginArray().EndArray();

@@ -19,14 +19,21 @@ namespace torvix {
 //   "file": "/path/of/the/log.edi",
 //   "call": "F6KXX",                                   // PCall
 //   "station": {"locator": "JN18DQ", "lat": 48.69, "lon": 2.31},  // lat/lon null when invalid
-//   "qsos": [                                          // every QSO line whose locator is a valid
-//     {"line": 41, "call": "G4ABC", "locator": "IO91WM",  // six-character one, in file order;
-//      "lat": 51.52, "lon": -0.96, "km": 641.83,       // km and points null when the station's
-//      "points": 642, "duplicate": false,              // locator is not valid; from the log
-//      "t": 1714658400, "mode": "SSB",                 // check only: "t" the Unix time (null
-//      "bearing": 301.2}                               // when not valid), "mode" field 4's name
-//   ],                                                 // (null when empty), "bearing" from the
-//                                                      // station (null when not valid)
+//   "qsos": {"count": 2,                               // the QSO lines whose locator is a valid
+//            "line": [41, 3],                          // six-character one, in file order, as
+//            "call": [0, 1], "locator": [0, 0],        // columns: "line" the first line number,
+//            "points": [642, null], "flags": [0, 1],   // then each one's step from the one
+//            "tBase": 1714658400, "t": [0, 120],       // before; "call", "locator" and "mode"
+//            "mode": [0, null],                        // indexes into "calls", "locators" and
+//            "calls": ["G4ABC", "G4ABD"],              // "modes" (field 4's names; null when
+//            "modes": ["SSB"],                         // empty); "points" null when the
+//            "locators": {"text": ["IO91WM"],          // station's locator is not valid;
+//                         "lat": [51.52], "lon": [-0.96],  // "flags" 1 a duplicate, 2 outside
+//                         "km": [641.83],              // the rules' period; "t" seconds after
+//                         "bearing": [301.2]}},        // "tBase" (null when not valid); each
+//                                                      // locator as written once, with its centre,
+//                                                      // km and bearing from the station (null
+//                                                      // when its locator is not valid)
 //   "farthest": 12,                                    // index in "qsos" of the farthest QSO
 //                                                      // not flagged duplicate, or null
 //   "statistics": { ... },                             // WriteLogStatistics's object when the
@@ -37,15 +44,18 @@ namespace torvix {
 //             "claims": {...}, "bestDx": {...},        // as WriteClaimsJson writes them for
 //             "lines": [{"line": 57, "call": "F1AAA",  // every output, then the QSO lines
 //                        "locator": "JN18", "problems": ["locator"],  // whose locator or
-//                        "claimedPoints": "12", "computedPoints": null}]}  // points are wrong
+//                        "claimedPoints": "12", "computedPoints": null}],  // points are wrong,
+//             "lineCount": 1}                          // the first kListedLines, and their count
 //   "failure": null,                                   // after a failed load: {"kind": "io",
 //                                                      // "message": the box's text,
 //                                                      // "statement": what failed, plainly}
 //   "report": {"errors": 1, "warnings": 0, "notes": 2, // the log checker's report (see
 //              "findings": [{"level": "error",         // WriteReportJson): errors first, each
-//                            "code": "qso.time.invalid",  // with its line; null when the
-//                            "line": 57, "field": "time", // load made no check
-//                            "message": "..."}]}
+//                            "code": "qso.time.invalid",  // with its line, the first
+//                            "line": 57, "field": "time", // kTextsPerCode of each code alone;
+//                            "message": "..."}],       // "codes" each code's count, in the order
+//              "codes": [{"code": "qso.time.invalid",  // of its first finding; null when the
+//                         "count": 1}]}                // load made no check
 //   "lineTexts": [{"line": 57, "text": "..."}]         // the lines the first kTextsPerCode
 //                                                      // findings of each code name, as written
 //                                                      // (cut at 255 bytes), in line order
@@ -66,8 +76,12 @@ namespace torvix {
 // failure, the header's call and locator, and no QSO.
 void WriteMapPage(JsonWriter& json, const ProgramData& data);
 
-// The findings of one code whose lines' texts the document gives; the page lists as many.
+// The findings of one code that the document gives with their lines' texts; the page lists as
+// many.
 inline constexpr std::size_t kTextsPerCode = 100;
+
+// The QSO lines at fault that the document lists; the page lists as many.
+inline constexpr std::size_t kListedLines = 500;
 
 // The same document in one string, for the page's requests to share.
 std::string MapPageJson(const ProgramData& data);

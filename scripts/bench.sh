@@ -176,6 +176,19 @@ if [ -x "$bin/bench/torvix-window-bench" ]; then
         cat "$work/window.err" >&2
         exit 1
     fi
+    # The map page from the program's launch with the log to the page drawn, under a virtual
+    # display (the page draws nothing offscreen), each run a launch of its own.
+    mapLogs=()
+    for size in "${windowSizes[@]}"; do
+        [ "$size" -ge 100000 ] && mapLogs+=("$work/window-$size.edi")
+    done
+    if [ "${#mapLogs[@]}" -gt 0 ] && command -v xvfb-run >/dev/null; then
+        if ! xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/bench/torvix-window-bench" --map-page \
+            "$(( runs < 3 ? runs : 3 ))" "${mapLogs[@]}" >"$work/mappage" 2>"$work/mappage.err"; then
+            cat "$work/mappage.err" >&2
+            exit 1
+        fi
+    fi
 fi
 
 # The statistics alone against the all-pairs reference, on a log small enough for it.
@@ -441,6 +454,20 @@ if [ "$haveWindow" = 1 ]; then
         esac
     done <"$work/window"
 fi
+if [ -s "$work/mappage" ]; then
+    while read -r file launch renderer page; do
+        size="$(basename "$file" .edi)"
+        size="${size#window-}"
+        case "$size" in
+        100000) goal "window, 100,000 QSOs: map page drawn within 1 s of launch" \
+            "$(calc '%.2f s' "$launch")" "$launch < 1" ;;
+        1000000) goal "window, 1,000,000 QSOs: map page drawn within 3 s of launch" \
+            "$(calc '%.2f s' "$launch")" "$launch < 3" ;;
+        esac
+        goal "window, $(thousands "$size") QSOs: the page's renderer under 600 MB" \
+            "$(calc '%.0f MB' "$renderer / 1e6")" "$renderer < 600e6"
+    done <"$work/mappage"
+fi
 echo
 echo "torvix-stats against wc -l and cut | sort: the ratio of their median times; peak memory against the file's size."
 
@@ -454,6 +481,19 @@ if [ "$haveWindow" = 1 ]; then
     echo
     echo "Realistic logs. Shown: after the events the load queued (the panels' repaint) are" \
         "processed; offscreen."
+    if [ -s "$work/mappage" ]; then
+        echo
+        echo "| window, from its launch with the log | map page drawn | of which from the page's data request | renderer's peak memory |"
+        echo "| --- | ---: | ---: | ---: |"
+        while read -r file launch renderer page; do
+            size="$(basename "$file" .edi)"
+            echo "| $(thousands "${size#window-}") QSOs | $(calc '%.2f s' "$launch") |" \
+                "$(calc '%.2f s' "$page") | $(calc '%.0f MB' "$renderer / 1e6") |"
+        done <"$work/mappage"
+        echo
+        echo "Under xvfb-run; drawn: two frames after the page shows the log; the renderer's" \
+            "peak resident memory (VmHWM); median of $(( runs < 3 ? runs : 3 )) launches."
+    fi
 else
     echo
     echo "The window is not built here ($bin/bench/torvix-window-bench is missing): no window figures."

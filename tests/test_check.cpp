@@ -1218,7 +1218,7 @@ TEST(CheckInALoad, MapPageGetsTheReportAndTheLogAsItIs) {
     EXPECT_EQ(page["station"]["locator"], "KN16SS");
     EXPECT_TRUE(page["check"]["stationValid"].get<bool>());
     EXPECT_EQ(page["check"]["claims"]["qsos"]["computed"], 14);
-    EXPECT_EQ(page["qsos"].size(), 14U);
+    EXPECT_EQ(page["qsos"]["count"], 14);
     EXPECT_TRUE(page["failure"].is_null());
     const auto& findings = page["report"]["findings"];
     ASSERT_GE(findings.size(), 2U);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"
+#include "support/MapPageQsos.h"
 #include "util/DisplayText.h"
 
 namespace torvix {
@@ -599,7 +601,7 @@ TEST(MapPage, DataOfTheLastLoad) {
     EXPECT_FALSE(page.contains("squares"));
 
     // Every line with a valid locator, the duplicate flagged; the farthest is IO80WR.
-    const auto& qsos = page["qsos"];
+    const nlohmann::json qsos = testing::MapPageQsos(page);
     ASSERT_EQ(qsos.size(), 5U);
     EXPECT_EQ(qsos[3]["line"], 12);
     EXPECT_TRUE(qsos[3]["duplicate"].get<bool>());
@@ -635,7 +637,7 @@ TEST(MapPage, StatisticsAndEachQsosTimeModeAndBearing) {
     EXPECT_EQ(stats["countries"]["count"], 4);
     EXPECT_EQ(stats["distance"]["best"][0]["call"], "G4RFR");
 
-    const auto& qsos = page["qsos"];
+    const nlohmann::json qsos = testing::MapPageQsos(page);
     ASSERT_EQ(qsos.size(), 5U);
     EXPECT_EQ(qsos[0]["t"], 1757167320);
     EXPECT_EQ(qsos[0]["mode"], "SSB");
@@ -652,11 +654,13 @@ TEST(MapPage, StatisticsAndEachQsosTimeModeAndBearing) {
 // The page's texts of the lines its findings name: a header line and a QSO line as written, a
 // line past 255 bytes cut, only the first findings of a code; and each square's first time.
 TEST(MapPage, LineTextsOfTheFirstFindingsAndTheSquaresFirstTimes) {
+    constexpr int kLines = static_cast<int>(kListedLines) + 3; // past every bound of the page
     std::string log = "[REG1TEST;1]\nPCall=F6KXX\nPWWLo=JN18DQ\nTDate=20250906;20250906\n"
-                      "  CWWLs = 9;0;1\n[QSORecords;130]\n";
+                      "  CWWLs = 9;0;1\n[QSORecords;" +
+                      std::to_string(kLines) + "]\n";
     const char* const locators[] = {"JN18EQ", "JN19AA", "JN28AA"};
     std::vector<std::string> lines;
-    for (int i = 0; i < 130; ++i) {
+    for (int i = 0; i < kLines; ++i) {
         const int minute = 14 * 60 + i;
         std::string call = "F1A";
         call += static_cast<char>('A' + i / 26);
@@ -694,9 +698,27 @@ TEST(MapPage, LineTextsOfTheFirstFindingsAndTheSquaresFirstTimes) {
             pointsLines.push_back(f["line"].get<std::int64_t>());
         }
     }
-    ASSERT_EQ(pointsLines.size(), 130U);
-    EXPECT_TRUE(texts.contains(pointsLines[kTextsPerCode - 1]));
-    EXPECT_FALSE(texts.contains(pointsLines[kTextsPerCode]));
+    // The first kTextsPerCode findings of the code alone, with their lines' texts, and the count
+    // of them all.
+    ASSERT_EQ(pointsLines.size(), kTextsPerCode);
+    EXPECT_EQ(pointsLines.front(), 7);
+    EXPECT_EQ(pointsLines.back(), 7 + static_cast<std::int64_t>(kTextsPerCode) - 1);
+    EXPECT_TRUE(texts.contains(pointsLines.back()));
+    EXPECT_FALSE(texts.contains(pointsLines.back() + 1));
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& code : page["report"]["codes"]) {
+        counts[code["code"].get<std::string>()] = code["count"].get<std::int64_t>();
+    }
+    EXPECT_EQ(counts.at("qso.points.differs"), kLines);
+    EXPECT_EQ(page["report"]["warnings"].get<std::int64_t>() +
+                  page["report"]["errors"].get<std::int64_t>() +
+                  page["report"]["notes"].get<std::int64_t>(),
+              std::accumulate(counts.begin(), counts.end(), std::int64_t{0},
+                              [](std::int64_t sum, const auto& c) { return sum + c.second; }));
+    // The lines at fault, every one with wrong points: the first kListedLines listed.
+    EXPECT_EQ(page["check"]["lineCount"], kLines);
+    EXPECT_EQ(page["check"]["lines"].size(), kListedLines);
+    EXPECT_EQ(page["check"]["lines"].back()["line"], 7 + static_cast<int>(kListedLines) - 1);
 
     // JN18, JN19 and JN28, first worked at 14:00, 14:01 and 14:02.
     EXPECT_EQ(page["squareTimes"], nlohmann::json::parse("[1757167200, 1757167260, 1757167320]"));

@@ -10,7 +10,7 @@
 /* global topojson */
 import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } from './map/bands.js';
 import { fillCheck, setUpLevels } from './map/check.js';
-import { DATA_FILE, LAND_FILE, get, readLand, validateDocument } from './map/data.js';
+import { DATA_FILE, LAND_FILE, get, openDocument, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { handToWindow, setUpExports } from './map/export.js';
 import { counted, isNumber, text } from './map/format.js';
@@ -43,9 +43,12 @@ function start() {
         showBand(choice, null);
         handToWindow({ kind: 'band', name: '', data: choice });
     });
+    let landSet = null; // settled once the land's outlines are set (or are missing)
     const requests = {
         requesting: false, // a data request is on its way
         again: false, // a load came since it left: its answer is already old
+        // The last answer: from the request to the document parsed, and its check and opening.
+        arrival: { received: null, opened: null },
     };
 
     // Shows a document that passed validateDocument; `asked` is when it was asked for.
@@ -99,11 +102,13 @@ function start() {
         fillBands(null);
         $('load-error').hidden = true;
         const done = performance.now();
-        // How long the page took, for the program's tests: the map, the rest, and everything from
-        // the data's request on (its transfer and reading included).
+        // How long the page took, for the program's tests and benchmark: the map, the rest, and
+        // everything from the data's request on (its transfer and reading included), of which the
+        // document received and parsed, then checked and opened.
         window.torvixTimings = { map: mapDrawn - started, rest: done - mapDrawn,
                                  total: done - started,
-                                 sinceRequest: isNumber(asked) ? done - asked : null };
+                                 sinceRequest: isNumber(asked) ? done - asked : null,
+                                 ...(isNumber(asked) ? requests.arrival : {}) };
         document.body.dataset.state = loaded ? 'shown' : 'empty';
         delete document.body.dataset.band;
     }
@@ -131,10 +136,15 @@ function start() {
             }
         };
         const asked = performance.now();
-        get(DATA_FILE, 'json').then((data) => {
+        // The log is shown over the land: a first request, sent with the land's, waits for it.
+        Promise.all([get(DATA_FILE, 'json'), landSet]).then(([data]) => {
             if (!requests.again) {
+                const received = performance.now();
                 const problems = validateDocument(data);
                 if (problems.length === 0) {
+                    openDocument(data);
+                    requests.arrival = { received: received - asked,
+                                         opened: performance.now() - received };
                     show(data, asked);
                 } else {
                     console.error(DATA_FILE + ': ' + problems.join('; '));
@@ -172,14 +182,15 @@ function start() {
         }
     });
 
-    const land = get(LAND_FILE, 'json').then((topology) => {
+    landSet = get(LAND_FILE, 'json').then((topology) => {
         map.setLand(readLand(topology, topojson.feature));
     }, () => {
         map.setLand([]); // the grid and the QSOs still show without the coast lines
     });
-    // An empty map at once, then the land and the log.
+    // An empty map at once, then the land and the log, asked for together: the program makes the
+    // log's document while the land comes and is read.
     map.show(null);
-    land.then(refresh);
+    refresh();
 }
 
 // The page never runs inside a frame: a page that frames it gets neither the log nor a map.

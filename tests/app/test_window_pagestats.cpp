@@ -629,11 +629,12 @@ private Q_SLOTS:
                  ".reduce((sum, dot) => sum + Number(dot.dataset.qsos), 0), "
                  "cells: Math.ceil(document.getElementById('map').clientWidth / 10 + 1) * "
                  "Math.ceil(document.getElementById('map').clientHeight / 10 + 1) + 1 })"_s);
-        const QJsonArray qsos =
+        const int qsos =
             QJsonDocument::fromJson(QByteArray::fromStdString(MapPageJson(UnitZeroData())))
                 .object()[u"qsos"]
-                .toArray();
-        QCOMPARE(qsos.size(), 5000);
+                .toObject()[u"count"]
+                .toInt();
+        QCOMPARE(qsos, 5000);
         QCOMPARE(dots[u"qsos"].toInt(), 5000);
         QVERIFY(dots[u"dots"].toInt() <= dots[u"cells"].toInt());
         QVERIFY(dots[u"dots"].toInt() < 5000);

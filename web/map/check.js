@@ -4,7 +4,8 @@
 import { $ } from './dom.js';
 import { counted, formatInteger, formatKm, isNumber } from './format.js';
 
-export const MAX_LISTED_LINES = 500; // faulty lines listed before a closing count
+export const MAX_LISTED_LINES = 500; // faulty lines listed before a closing count: as many as the
+                                     // document gives (kListedLines, load/MapPage.h)
 
 const LEVEL_NAMES = { error: 'erreur', warning: 'avertissement', note: 'note' };
 
@@ -104,8 +105,11 @@ function fillCells(row, names, cells) {
     });
 }
 
-/** @param {CheckedLine[]} lines */
-function fillLines(lines) {
+/**
+ * @param {CheckedLine[]} lines the first lines at fault
+ * @param {number} total how many there are
+ */
+function fillLines(lines, total) {
     const body = $('bad-lines').tBodies[0];
     body.replaceChildren();
     for (const line of lines.slice(0, MAX_LISTED_LINES)) {
@@ -115,9 +119,9 @@ function fillLines(lines) {
                   [String(line.line), line.call, line.locator,
                    line.problems.map((p) => problemText(line, p)).join(' ; ')]);
     }
-    $('bad-lines').hidden = lines.length === 0;
-    $('lines-none').hidden = lines.length !== 0;
-    fillMore('lines-more', lines.length, 'autre ligne', 'autres lignes');
+    $('bad-lines').hidden = total === 0;
+    $('lines-none').hidden = total !== 0;
+    fillMore('lines-more', total, 'autre ligne', 'autres lignes');
 }
 
 /** The findings of one code listed under it, each with its line's text (load/MapPage.h). */
@@ -141,24 +145,30 @@ export const fieldText = (field) => (field === null ? ''
 
 /**
  * @typedef {import('./data.js').Finding} Finding
- * @typedef {{code: string, level: string, findings: Finding[]}} FindingGroup
+ * @typedef {{code: string, level: string, findings: Finding[], count: number}} FindingGroup
  */
 
 /**
  * The findings by code, in the order of each code's first finding (errors first, as the
- * program sends them).
- * @param {Finding[]} findings
+ * program sends them), each code with its count.
+ * @param {Finding[]} findings the first of each code
+ * @param {{code: string, count: number}[]} [codes] how many each code has; without them, as
+ *     many as are given
  * @returns {FindingGroup[]}
  */
-export function groupFindings(findings) {
+export function groupFindings(findings, codes = []) {
+    const counts = new Map(codes.map(({ code, count }) => [code, count]));
     const byCode = new Map();
     for (const finding of findings) {
         let group = byCode.get(finding.code);
         if (!group) {
-            group = { code: finding.code, level: finding.level, findings: [] };
+            group = { code: finding.code, level: finding.level, findings: [], count: 0 };
             byCode.set(finding.code, group);
         }
         group.findings.push(finding);
+    }
+    for (const group of byCode.values()) {
+        group.count = counts.get(group.code) ?? group.findings.length;
     }
     return [...byCode.values()];
 }
@@ -181,12 +191,12 @@ function applyLevels() {
 }
 
 function groupElement(group, texts) {
-    const { findings } = group;
+    const { findings, count } = group;
     const element = document.createElement('details');
     element.className = 'finding-group ' + group.level;
     element.dataset.code = group.code;
     element.dataset.level = group.level;
-    element.dataset.count = String(findings.length);
+    element.dataset.count = String(count);
     const summary = document.createElement('summary');
     const part = (name, content) => {
         const span = document.createElement('span');
@@ -195,7 +205,7 @@ function groupElement(group, texts) {
         summary.append(span, ' ');
     };
     part('level', LEVEL_NAMES[group.level] || group.level);
-    part('count', counted(findings.length, 'fois', 'fois'));
+    part('count', counted(count, 'fois', 'fois'));
     part('message', findings[0].message);
     part('code', group.code);
     element.append(summary);
@@ -217,10 +227,10 @@ function groupElement(group, texts) {
                    finding.line !== null ? texts.get(finding.line) ?? '' : '']);
     }
     element.append(table);
-    if (findings.length > LISTED_PER_CODE) {
+    if (count > LISTED_PER_CODE) {
         const more = document.createElement('p');
         more.className = 'group-more';
-        more.textContent = '… et ' + counted(findings.length - LISTED_PER_CODE, 'autre constat',
+        more.textContent = '… et ' + counted(count - LISTED_PER_CODE, 'autre constat',
                                              'autres constats') + '.';
         element.append(more);
     }
@@ -250,7 +260,7 @@ function fillReport(report, lineTexts) {
     }
     const texts = new Map(lineTexts.map((line) => [line.line, line.text]));
     $('report-groups').replaceChildren(
-        ...groupFindings(report.findings).map((group) => groupElement(group, texts)));
+        ...groupFindings(report.findings, report.codes).map((group) => groupElement(group, texts)));
     applyLevels();
 }
 
@@ -277,7 +287,7 @@ export function fillCheck(data) {
         $('station-note').hidden = check.stationValid;
         $('check-rules').textContent = check.rules ? 'Jugé selon les règles : ' + check.rules : '';
         $('check-rules').hidden = !check.rules;
-        fillLines(check.lines);
+        fillLines(check.lines, check.lineCount);
     }
     // After a failed load, what failed is said instead of the table.
     const failure = data && data.failure ? data.failure.statement : '';

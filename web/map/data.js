@@ -11,7 +11,8 @@ export const LAND_FILE = 'land-50m.json';
  * @property {number|null} lat its centre; null when the locator is not valid
  * @property {number|null} lon
  *
- * @typedef {object} Qso a QSO line with a valid six-character locator
+ * @typedef {object} Qso a QSO line with a valid six-character locator, as qsoAt makes it
+ * @property {number} index its place in the QSO table
  * @property {number} line the line number in the file
  * @property {string} call
  * @property {string} locator
@@ -21,9 +22,40 @@ export const LAND_FILE = 'land-50m.json';
  * @property {number|null} points
  * @property {boolean} duplicate
  * @property {true} [outside] outside the period of the contest's rules: it does not count
- * @property {number|null} [t] Unix seconds (after the log check only)
- * @property {string|null} [mode] field 4's name (after the log check only)
- * @property {number|null} [bearing] from the station (after the log check only)
+ * @property {number|null} t Unix seconds
+ * @property {string|null} mode field 4's name
+ * @property {number|null} bearing from the station
+ *
+ * @typedef {object} QsoColumns the QSOs as the program sends them (load/MapPage.h): a number
+ *     per QSO in each column, the texts once
+ * @property {number} count
+ * @property {number[]} line the first line number, then each one's step from the one before
+ * @property {number[]} call index in calls
+ * @property {number[]} locator index in locators
+ * @property {(number|null)[]} points
+ * @property {number[]} flags DUPLICATE, OUTSIDE
+ * @property {number|null} tBase
+ * @property {(number|null)[]} t seconds after tBase
+ * @property {(number|null)[]} mode index in modes
+ * @property {string[]} calls
+ * @property {string[]} modes
+ * @property {{text: string[], lat: number[], lon: number[], km: (number|null)[],
+ *             bearing: (number|null)[]}} locators each locator as written, once
+ *
+ * @typedef {object} QsoTable the same columns as the page reads them (openDocument): typed
+ *     arrays, the line numbers and times whole, NaN for null
+ * @property {number} count
+ * @property {Uint32Array} line
+ * @property {Uint32Array} call
+ * @property {Uint32Array} locator
+ * @property {Float64Array} points
+ * @property {Uint8Array} flags
+ * @property {Float64Array} t Unix seconds
+ * @property {Int32Array} mode -1 for none
+ * @property {string[]} calls
+ * @property {string[]} modes
+ * @property {{text: string[], lat: number[], lon: number[], km: (number|null)[],
+ *             bearing: (number|null)[]}} locators
  *
  * @typedef {object} StatisticsQso
  * @property {string} call
@@ -91,7 +123,8 @@ export const LAND_FILE = 'land-50m.json';
  *             computed: {line: number, call: string, locator: string, km: number,
  *                        points: number}|null,
  *             differs: boolean}} bestDx
- * @property {CheckedLine[]} lines
+ * @property {CheckedLine[]} lines the first of them
+ * @property {number} lineCount how many there are
  *
  * @typedef {{kind: string, message: string, statement: string}} Failure
  *
@@ -102,7 +135,12 @@ export const LAND_FILE = 'land-50m.json';
  * @property {string|null} field
  * @property {string} message
  *
- * @typedef {{errors: number, warnings: number, notes: number, findings: Finding[]}} Report
+ * @typedef {object} Report
+ * @property {number} errors
+ * @property {number} warnings
+ * @property {number} notes
+ * @property {Finding[]} findings the first of each code, in the report's order
+ * @property {{code: string, count: number}[]} codes how many findings each code has
  *
  * @typedef {object} LoadedDocument
  * @property {true} loaded
@@ -110,7 +148,7 @@ export const LAND_FILE = 'land-50m.json';
  * @property {string} call
  * @property {string} band PBand as written
  * @property {Station} station
- * @property {Qso[]} qsos
+ * @property {QsoTable} qsos QsoColumns as sent, a QsoTable once opened
  * @property {number|null} farthest index in qsos of the farthest QSO that counts
  * @property {Statistics|null} statistics
  * @property {number[]} squareTimes Unix seconds of each counted square's first QSO, in order
@@ -154,6 +192,9 @@ const literal = (value) => ['literal', value];
 const nullable = (schema) => ['nullable', schema];
 const arrayOf = (schema) => ['array', schema];
 const object = (fields) => ['object', fields];
+// An array of numbers, checked by checkColumns in one loop per column: the shape's closures
+// would take a call per number.
+const column = ['column'];
 
 const position = { lat: nullable(number), lon: nullable(number) };
 const statisticsQso = { call: string, locator: string, km: number, bearing: number };
@@ -205,6 +246,7 @@ const checkSchema = object({
     }),
     lines: arrayOf(object({ line: integer, call: string, locator: string, problems: arrayOf(string),
                             claimedPoints: string, computedPoints: nullable(integer) })),
+    lineCount: integer,
 });
 
 const loadedSchema = object({
@@ -213,12 +255,14 @@ const loadedSchema = object({
     call: string,
     band: string,
     station: object({ locator: string, ...position }),
-    qsos: arrayOf(object({
-        line: integer, call: string, locator: string, lat: number, lon: number,
-        km: nullable(number), points: nullable(integer), duplicate: boolean,
-        outside: ['optional', literal(true)],
-        t: nullable(integer), mode: nullable(string), bearing: nullable(number),
-    })),
+    qsos: object({
+        count: integer,
+        line: column, call: column, locator: column, points: column, flags: column,
+        tBase: nullable(integer), t: column, mode: column,
+        calls: arrayOf(string), modes: arrayOf(string),
+        locators: object({ text: arrayOf(string), lat: column, lon: column, km: column,
+                           bearing: column }),
+    }),
     farthest: nullable(integer),
     statistics: nullable(statisticsSchema),
     squareTimes: arrayOf(integer),
@@ -228,6 +272,7 @@ const loadedSchema = object({
         errors: integer, warnings: integer, notes: integer,
         findings: arrayOf(object({ level: string, code: string, line: nullable(integer),
                                    field: nullable(string), message: string })),
+        codes: arrayOf(object({ code: string, count: integer })),
     })),
     lineTexts: arrayOf(object({ line: integer, text: string })),
 });
@@ -275,6 +320,8 @@ function compile(schema, strict) {
         return (value) => typeof value === 'boolean';
     case 'literal':
         return (value) => value === detail;
+    case 'column':
+        return Array.isArray;
     case 'nullable': {
         const inner = compile(detail, strict);
         return (value) => value === null || inner(value);
@@ -387,6 +434,11 @@ function explain(schema, value, path, problems, strict, limit) {
         }
         return;
     }
+    case 'column':
+        if (!Array.isArray(value)) {
+            problems.push(place + ': expected an array');
+        }
+        return;
     default:
         if (!fits(schema, value, strict)) {
             problems.push(place + ': expected ' + TYPE_NAMES[kind] + ', found ' +
@@ -395,15 +447,66 @@ function explain(schema, value, path, problems, strict, limit) {
     }
 }
 
-function checkFarthest(log, prefix, problems) {
-    if (log.farthest !== null && !(log.farthest >= 0 && log.farthest < log.qsos.length)) {
+/** The flags of a QSO: a duplicate, outside the rules' period. */
+export const DUPLICATE = 1;
+export const OUTSIDE = 2;
+
+// Whether every item of a column is of its kind, in one plain loop each (a call per item through
+// a closure would take most of the check's time on a million QSOs). Whole: integers, from 0 unless
+// signed, below `size` when it is given; else any finite number.
+function fitsColumn(values, { whole, size = null, nullable = false, signed = false }) {
+    const low = signed ? -Infinity : 0;
+    const high = size === null ? Infinity : size;
+    for (let i = 0; i < values.length; ++i) {
+        const v = values[i];
+        if (v === null) {
+            if (!nullable) {
+                return false;
+            }
+        } else if (whole ? !(Number.isInteger(v) && v >= low && v < high) : !Number.isFinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The columns of a log's QSOs: of its count, each of its kind, the indexes inside their tables.
+function checkColumns(log, prefix, problems) {
+    const q = log.qsos;
+    const n = q.count;
+    const loc = q.locators;
+    const places = loc.text.length;
+    const columns = [
+        ['line', q.line, n, { whole: true }],
+        ['call', q.call, n, { whole: true, size: q.calls.length }],
+        ['locator', q.locator, n, { whole: true, size: places }],
+        ['points', q.points, n, { whole: true, nullable: true, signed: true }],
+        ['flags', q.flags, n, { whole: true, size: 4 }],
+        ['t', q.t, n, { whole: true, nullable: true, signed: true }],
+        ['mode', q.mode, n, { whole: true, size: q.modes.length, nullable: true }],
+        ['locators.lat', loc.lat, places, { whole: false }],
+        ['locators.lon', loc.lon, places, { whole: false }],
+        ['locators.km', loc.km, places, { whole: false, nullable: true }],
+        ['locators.bearing', loc.bearing, places, { whole: false, nullable: true }],
+    ];
+    for (const [name, values, length, kind] of columns) {
+        if (values.length !== length) {
+            problems.push(prefix + 'qsos.' + name + ': ' + values.length + ' items, not ' + length);
+        } else if (!fitsColumn(values, kind)) {
+            problems.push(prefix + 'qsos.' + name + ': an item out of its kind or range');
+        }
+    }
+    if (q.tBase === null && q.t.some((t) => t !== null)) {
+        problems.push(prefix + 'qsos.t: times without tBase');
+    }
+    if (log.farthest !== null && !(log.farthest >= 0 && log.farthest < n)) {
         problems.push(prefix + 'farthest: ' + log.farthest + ' is not an index of qsos');
     }
 }
 
 /**
  * Checks a parsed data document's shape once, as it comes: the rest of the page takes it as
- * given. Returns what is wrong, each problem with its place (e.g. "qsos[3].lat"); none when the
+ * given. Returns what is wrong, each problem with its place (e.g. "qsos.locator"); none when the
  * document has its shape.
  * @param {unknown} value
  * @param {{strict?: boolean, limit?: number}} [options] strict: fields the shape does not name
@@ -423,14 +526,83 @@ export function validateDocument(value, options = {}) {
             problems.push('the document: not of its shape');
         }
     } else if (schema === stationSchema) {
-        value.bands.forEach((band, i) => checkFarthest(band, 'bands[' + i + '].', problems));
+        value.bands.forEach((band, i) => checkColumns(band, 'bands[' + i + '].', problems));
         if (value.bands.length !== value.table.bands.length) {
             problems.push('table.bands: not one row per band');
         }
     } else if (value.loaded) {
-        checkFarthest(value, '', problems);
+        checkColumns(value, '', problems);
     }
     return problems;
+}
+
+// The columns as the page reads them: typed arrays, the steps and offsets added up.
+function openColumns(q) {
+    const n = q.count;
+    const line = new Uint32Array(n);
+    const t = new Float64Array(n);
+    const points = new Float64Array(n);
+    const mode = new Int32Array(n);
+    let at = 0;
+    for (let i = 0; i < n; ++i) {
+        at += q.line[i];
+        line[i] = at;
+        const time = q.t[i];
+        t[i] = time === null ? NaN : q.tBase + time;
+        const p = q.points[i];
+        points[i] = p === null ? NaN : p;
+        const m = q.mode[i];
+        mode[i] = m === null ? -1 : m;
+    }
+    return { count: n, line, call: Uint32Array.from(q.call), locator: Uint32Array.from(q.locator),
+             points, flags: Uint8Array.from(q.flags), t, mode, calls: q.calls, modes: q.modes,
+             locators: q.locators };
+}
+
+/**
+ * A document that passed validateDocument made ready for the page: each log's QSO columns as a
+ * QsoTable. Changes the document in place, and returns it.
+ * @param {MapDocument|StationDocument} data
+ */
+export function openDocument(data) {
+    if (data.loaded === true) {
+        for (const log of Array.isArray(data.bands) ? data.bands : [data]) {
+            log.qsos = openColumns(log.qsos);
+        }
+    }
+    return data;
+}
+
+const orNull = (value) => (Number.isNaN(value) ? null : value);
+
+/**
+ * The QSO at `index` of a table as one object, made when a tooltip or a list needs it.
+ * @param {QsoTable} table
+ * @param {number} index
+ * @returns {Qso}
+ */
+export function qsoAt(table, index) {
+    const locator = table.locator[index];
+    const flags = table.flags[index];
+    const mode = table.mode[index];
+    const qso = {
+        index,
+        line: table.line[index],
+        call: table.calls[table.call[index]],
+        locator: table.locators.text[locator],
+        lat: table.locators.lat[locator],
+        lon: table.locators.lon[locator],
+        km: table.locators.km[locator],
+        points: orNull(table.points[index]),
+        duplicate: (flags & DUPLICATE) !== 0,
+        t: orNull(table.t[index]),
+        mode: mode < 0 ? null : table.modes[mode],
+        bearing: table.locators.bearing[locator],
+    };
+    if (flags & OUTSIDE) {
+        qso.outside = true;
+    }
+    return qso;
 }
 
 /**

@@ -6,10 +6,10 @@
 // The page downloads nothing itself: it keeps each item under a number and rings the window
 // with a request of its own origin naming that number; the window, when it shows this page,
 // takes the item with torvixTake(number).
-import { get } from './data.js';
+import { get, qsoAt } from './data.js';
 import { $ } from './dom.js';
 import { formatClock, isNumber, text, two, utc } from './format.js';
-import { counts } from './model.js';
+import { countsAt } from './model.js';
 
 /** The request that rings the window, next to the page. */
 export const ASK_FILE = 'demande';
@@ -199,6 +199,19 @@ export function bestDxLines(data) {
     return [DX_COLUMNS.join('\t'), ...best.map((dx) => dxLine(dx, text(data.band)))];
 }
 
+// The first QSO that counts of a DX's call, locator and distance, or null.
+function findQso(table, dx) {
+    const { calls, locators } = table;
+    for (let i = 0; i < table.count; ++i) {
+        const locator = table.locator[i];
+        if (calls[table.call[i]] === dx.call && locators.text[locator] === dx.locator &&
+            locators.km[locator] === dx.km && countsAt(table, i)) {
+            return qsoAt(table, i);
+        }
+    }
+    return null;
+}
+
 /**
  * The best DX of each direction (the sectors of the rose, from north clockwise), as
  * bestDxLines has them; the date and mode are those of the QSO the DX is.
@@ -209,8 +222,7 @@ export function directionDxLines(data) {
     const lines = [DX_COLUMNS.join('\t')];
     for (const { best: dx } of rose) {
         if (dx) {
-            const qso = data.qsos.find((q) => q.call === dx.call && q.locator === dx.locator &&
-                                              q.km === dx.km && counts(q));
+            const qso = findQso(data.qsos, dx);
             lines.push(dxLine({ ...dx, t: qso ? qso.t : null, mode: qso ? qso.mode : null },
                               text(data.band)));
         }

@@ -519,17 +519,20 @@ export function createLocatorMap() {
     // The slider over the contest's time: from the first QSO worked to the last, by the minute,
     // at the end (the whole log) when a log opens; hidden for a log without times.
     function setUpTimeline(model) {
-        const times = model.loaded ? state.data.qsos.map((q) => q.t).filter(isNumber) : [];
-        const slider = $('time-slider');
-        $('timeline').hidden = times.length === 0;
-        if (times.length === 0) {
-            return;
-        }
+        const times = model.loaded ? model.table.t : [];
         // A loop, not Math.min(...times): a million arguments pass the engine's stack.
         let first = Infinity, last = -Infinity;
-        for (const t of times) {
-            first = Math.min(first, t);
-            last = Math.max(last, t);
+        for (let i = 0; i < times.length; ++i) {
+            const t = times[i];
+            if (isNumber(t)) {
+                first = Math.min(first, t);
+                last = Math.max(last, t);
+            }
+        }
+        const slider = $('time-slider');
+        $('timeline').hidden = first === Infinity;
+        if (first === Infinity) {
+            return;
         }
         slider.min = String(first);
         slider.max = String(first + Math.ceil((last - first) / 60) * 60);
@@ -689,7 +692,7 @@ export function createLocatorMap() {
         }
         const dot = event.target.closest ? event.target.closest('.qso-dot') : null;
         if (dot && view.clusters[Number(dot.dataset.cluster)]) {
-            showTooltip(event, clusterText(view.clusters[Number(dot.dataset.cluster)],
+            showTooltip(event, clusterText(view.clusters[Number(dot.dataset.cluster)], model.table,
                                            model.farthest));
             return;
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the map's tooltips: a QSO in full, QSOs a line each, a square's locators.
+import { qsoAt } from './data.js';
 import { counted, formatBearing, formatClock, formatDateTime, formatInteger, formatKm, isNumber,
          text } from './format.js';
 
@@ -9,10 +10,12 @@ const NAMES_PER_ROW = 5;
 
 /**
  * @typedef {import('./data.js').Qso} Qso
+ * @typedef {import('./data.js').QsoTable} QsoTable
  * @typedef {{title: string, rows: string[]}} TooltipText
  */
 
 const modeText = (qso) => (typeof qso.mode === 'string' && qso.mode !== '' ? qso.mode : '—');
+const isFarthest = (qso, farthest) => farthest !== null && qso.index === farthest.index;
 const pointsText = (qso) => (isNumber(qso.points) ? counted(qso.points, 'point', 'points') : '—');
 
 /**
@@ -32,7 +35,7 @@ export function qsoDetails(qso, farthest) {
     } else if (qso.outside) {
         rows.push('Hors période : ne compte pas');
     }
-    if (qso === farthest) {
+    if (isFarthest(qso, farthest)) {
         rows.push('Le QSO le plus lointain');
     }
     return rows;
@@ -52,7 +55,7 @@ export function qsoLine(qso, farthest) {
     } else if (qso.outside) {
         row += ' (hors période)';
     }
-    if (qso === farthest) {
+    if (isFarthest(qso, farthest)) {
         row += ' : le plus lointain';
     }
     return row;
@@ -61,20 +64,31 @@ export function qsoLine(qso, farthest) {
 /**
  * A dot's tooltip: its QSO in full, or its QSOs a line each, at most MAX_TOOLTIP_ROWS.
  * @param {import('./model.js').Cluster} cluster
+ * @param {QsoTable} table the QSOs its groups index
  * @param {Qso|null} farthest
  * @returns {TooltipText}
  */
-export function clusterText(cluster, farthest) {
-    const qsos = cluster.groups.flatMap((group) => group.qsos);
-    if (qsos.length === 1) {
-        return { title: text(qsos[0].call), rows: qsoDetails(qsos[0], farthest) };
+export function clusterText(cluster, table, farthest) {
+    const count = cluster.groups.reduce((sum, group) => sum + group.qsos.length, 0);
+    // The objects of the QSOs shown alone.
+    const shown = [];
+    for (const group of cluster.groups) {
+        for (const index of group.qsos) {
+            if (shown.length === MAX_TOOLTIP_ROWS) {
+                break;
+            }
+            shown.push(qsoAt(table, index));
+        }
+    }
+    if (count === 1) {
+        return { title: text(shown[0].call), rows: qsoDetails(shown[0], farthest) };
     }
     const title = (cluster.groups.length === 1
-        ? cluster.groups[0].key + ' : ' + qsos.length + ' QSO'
-        : qsos.length + ' QSO dans ' + cluster.groups.length + ' locators') + ' (heures UTC)';
-    const rows = qsos.slice(0, MAX_TOOLTIP_ROWS).map((qso) => qsoLine(qso, farthest));
-    if (qsos.length > MAX_TOOLTIP_ROWS) {
-        rows.push('… et ' + counted(qsos.length - MAX_TOOLTIP_ROWS, 'autre QSO', 'autres QSO'));
+        ? cluster.groups[0].key + ' : ' + count + ' QSO'
+        : count + ' QSO dans ' + cluster.groups.length + ' locators') + ' (heures UTC)';
+    const rows = shown.map((qso) => qsoLine(qso, farthest));
+    if (count > MAX_TOOLTIP_ROWS) {
+        rows.push('… et ' + counted(count - MAX_TOOLTIP_ROWS, 'autre QSO', 'autres QSO'));
     }
     return { title, rows };
 }

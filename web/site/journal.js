@@ -6,7 +6,7 @@
 // the only requests are for the site's own files. The map and the plots are saved as PNG and the
 // DX lists copied by the browser itself, where the window's page hands them to the window.
 import { fillCheck } from './map/check.js';
-import { LAND_FILE, get, readLand, validateDocument } from './map/data.js';
+import { LAND_FILE, get, openDocument, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { bestDxLines, directionDxLines, fileName, mapImage, plotImage } from './map/export.js';
 import { text } from './map/format.js';
@@ -119,12 +119,18 @@ function start() {
     // Shows the log of the list at `index`.
     function showLog(index) {
         const started = performance.now();
-        const problems = validateDocument(logs[index].data);
-        if (problems.length > 0) {
-            console.error(logs[index].name + ': ' + problems.join('; '));
+        const log = logs[index];
+        if (!log.problems) { // checked and opened once, when first shown
+            log.problems = validateDocument(log.data);
+            if (log.problems.length === 0) {
+                openDocument(log.data);
+            }
+        }
+        if (log.problems.length > 0) {
+            console.error(log.name + ': ' + log.problems.join('; '));
             showLoadError();
         } else {
-            show(logs[index].data);
+            show(log.data);
         }
         window.torvixTimings = { shown: performance.now() - started };
     }

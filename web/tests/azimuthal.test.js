@@ -6,13 +6,13 @@ import { ANTIPODE_KM, MAX_KM_SCALE, distanceAndBearing, dragAzimuthal, frameAzim
          makeAzimuthalView, minimumKmScale, project, projectLand, ringStep, unproject,
          zoomAzimuthal } from '../map/azimuthal.js';
 import { KM_PER_DEGREE } from '../map/view.js';
-import { readDocument } from './documents.js';
+import { qsoList, readDocument, readOpened } from './documents.js';
 
 const size = { width: 800, height: 500 };
 // Every QSO for which the program gave a distance and a bearing from the station.
 const measured = ['checked', 'map-check'].flatMap((name) => {
-    const data = readDocument(name);
-    return data.qsos.filter((q) => q.km !== null && typeof q.bearing === 'number')
+    const data = readOpened(name);
+    return qsoList(data).filter((q) => q.km !== null && typeof q.bearing === 'number')
         .map((q) => [name + ' ' + q.call + ' ' + q.locator, data.station, q]);
 });
 
@@ -82,7 +82,7 @@ describe('the antipode', () => {
 
 describe('camera', () => {
     const station = readDocument('checked').station;
-    const points = readDocument('checked').qsos.map((q) => [q.lon, q.lat]);
+    const points = qsoList(readOpened('checked')).map((q) => [q.lon, q.lat]);
 
     it('frames every QSO and the station in the box', () => {
         const v = makeAzimuthalView(frameAzimuthal(station, points, size), size);

@@ -83,9 +83,11 @@ describe('the lines at fault', () => {
     });
 
     it('stop at five hundred with a count of the rest', () => {
+        // As the program sends them: the first five hundred, and their count.
         const data = readDocument('checked');
         const line = data.check.lines[0];
-        data.check.lines = Array.from({ length: MAX_LISTED_LINES + 2 }, (_, i) => ({ ...line, line: i + 1 }));
+        data.check.lines = Array.from({ length: MAX_LISTED_LINES }, (_, i) => ({ ...line, line: i + 1 }));
+        data.check.lineCount = MAX_LISTED_LINES + 2;
         fillCheck(data);
         expect(rowsOf('bad-lines')).toHaveLength(MAX_LISTED_LINES);
         expect($('lines-more').hidden).toBe(false);
@@ -95,6 +97,7 @@ describe('the lines at fault', () => {
     it('say there are none', () => {
         const data = readDocument('checked');
         data.check.lines = [];
+        data.check.lineCount = 0;
         fillCheck(data);
         expect($('bad-lines').hidden).toBe(true);
         expect($('lines-none').hidden).toBe(false);
@@ -183,10 +186,12 @@ describe('the log checker\'s report and a failed load', () => {
     });
 
     it('list a hundred findings of one code, then count the rest', () => {
+        // As the program sends them: the first hundred of the code, and its count.
         const data = readDocument('checked');
         const finding = data.report.findings.find((f) => f.line !== null);
-        data.report.findings = Array.from({ length: LISTED_PER_CODE + 3 },
+        data.report.findings = Array.from({ length: LISTED_PER_CODE },
                                           (_, i) => ({ ...finding, line: i + 1 }));
+        data.report.codes = [{ code: finding.code, count: LISTED_PER_CODE + 3 }];
         fillCheck(data);
         expect(groups()).toHaveLength(1);
         expect(groups()[0].querySelector('summary .count').textContent).toBe((LISTED_PER_CODE + 3) + ' fois');

@@ -19,7 +19,7 @@ describe('the documents the program writes', () => {
         // Without the log check the page has nothing to show but the header's station.
         expect(documents.unchecked.statistics).toBeNull();
         expect(documents.unchecked.check).toBeNull();
-        expect(documents.unchecked.qsos).toEqual([]);
+        expect(documents.unchecked.qsos.count).toBe(0);
         expect(documents['station-invalid'].station.lat).toBeNull();
         expect(documents['failed-io'].failure.kind).toBe('io');
     });
@@ -33,15 +33,23 @@ describe('the documents the program writes', () => {
 // A real document changed in one place, and the problem the validator must name.
 const checked = () => readDocument('checked');
 const mutations = [
-    ['a QSO without its latitude', (d) => delete d.qsos[0].lat, 'qsos[0].lat: missing'],
-    ['a latitude as text', (d) => { d.qsos[1].lat = '48.5'; }, 'qsos[1].lat: expected a number'],
-    ['a QSO time of a fraction', (d) => { d.qsos[0].t = 1.5; }, 'qsos[0].t: expected an integer'],
-    ['a duplicate flag as a number', (d) => { d.qsos[0].duplicate = 0; },
-     'qsos[0].duplicate: expected true or false'],
+    ['the locators without their latitudes', (d) => delete d.qsos.locators.lat,
+     'qsos.locators.lat: missing'],
+    ['a latitude as text', (d) => { d.qsos.locators.lat[1] = '48.5'; },
+     'qsos.locators.lat: an item out of its kind or range'],
+    ['a QSO time of a fraction', (d) => { d.qsos.t[0] = 1.5; },
+     'qsos.t: an item out of its kind or range'],
+    ['a flag past the two', (d) => { d.qsos.flags[0] = 4; },
+     'qsos.flags: an item out of its kind or range'],
+    ['a call past the calls', (d) => { d.qsos.call[2] = d.qsos.calls.length; },
+     'qsos.call: an item out of its kind or range'],
+    ['a column a QSO short', (d) => d.qsos.points.pop(), 'qsos.points: 4 items, not 5'],
+    ['a locator without its distance', (d) => d.qsos.locators.km.pop(), 'qsos.locators.km: '],
+    ['times without their base', (d) => { d.qsos.tBase = null; }, 'qsos.t: times without tBase'],
     ['no QSO list', (d) => delete d.qsos, 'qsos: missing'],
-    ['the QSO list as an object', (d) => { d.qsos = {}; }, 'qsos: expected an array'],
+    ['the QSO list as an array', (d) => { d.qsos = []; }, 'qsos: expected an object'],
     ['a null station', (d) => { d.station = null; }, 'station: expected an object'],
-    ['the farthest past the list', (d) => { d.farthest = d.qsos.length; },
+    ['the farthest past the list', (d) => { d.farthest = d.qsos.count; },
      'farthest: 5 is not an index of qsos'],
     ['statistics without hours', (d) => delete d.statistics.hours, 'statistics.hours: missing'],
     ['an hour without its score', (d) => delete d.statistics.hours[0].score,
@@ -60,6 +68,9 @@ const mutations = [
      'check.claims.points.claimed: expected a string'],
     ['a finding without its level', (d) => delete d.report.findings[0].level,
      'report.findings[0].level: missing'],
+    ['a code\'s count as text', (d) => { d.report.codes[0].count = '3'; },
+     'report.codes[0].count: expected an integer'],
+    ['no count of the lines at fault', (d) => delete d.check.lineCount, 'check.lineCount: missing'],
     ['loaded as a string', (d) => { d.loaded = 'true'; }, 'loaded: expected true'],
 ];
 
@@ -89,11 +100,11 @@ describe('validateDocument', () => {
 
     it('lets fields it does not know through unless strict', () => {
         const document = checked();
-        document.qsos[0].extra = 1;
+        document.qsos.extra = 1;
         document.newSection = {};
         expect(validateDocument(document)).toEqual([]);
         expect(validateDocument(document, { strict: true })).toEqual([
-            'qsos[0].extra: not in the schema', 'newSection: not in the schema']);
+            'qsos.extra: not in the schema', 'newSection: not in the schema']);
     });
 
     it.each([
@@ -113,9 +124,8 @@ describe('validateDocument', () => {
 
     it('stops at its limit of problems', () => {
         const document = checked();
-        for (const qso of document.qsos) {
-            qso.lat = null;
-            qso.lon = null;
+        for (const finding of document.report.findings) {
+            finding.level = null;
         }
         expect(validateDocument(document, { limit: 3 })).toHaveLength(3);
     });

@@ -5,6 +5,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DUPLICATE, OUTSIDE, openDocument, qsoAt } from '../map/data.js';
 
 export const webDir = join(dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -32,6 +33,57 @@ export const readDocument = (name) => {
     }
     return document;
 };
+
+/** One document the program wrote, opened as the page opens it (openDocument). */
+export const readOpened = (name) => openDocument(readDocument(name));
+
+/** Every QSO of an opened document, each as one object (qsoAt). */
+export const qsoList = (data) => Array.from({ length: data.qsos.count }, (_, i) => qsoAt(data.qsos, i));
+
+/**
+ * QSOs given one object each (the fields of a Qso), as the program sends them: columns, each
+ * text once.
+ * @param {object[]} qsos
+ */
+export function columnsOf(qsos) {
+    const intern = (texts) => {
+        const index = new Map();
+        return [texts, (text) => {
+            if (!index.has(text)) {
+                index.set(text, texts.length);
+                texts.push(text);
+            }
+            return index.get(text);
+        }];
+    };
+    const [calls, call] = intern([]);
+    const [modes, mode] = intern([]);
+    const locators = { text: [], lat: [], lon: [], km: [], bearing: [] };
+    const [, locator] = intern(locators.text);
+    const times = qsos.map((q) => q.t).filter((t) => typeof t === 'number');
+    const tBase = times.length > 0 ? times[0] : null;
+    let line = 0;
+    const columns = { count: qsos.length, line: [], call: [], locator: [], points: [], flags: [],
+                      tBase, t: [], mode: [], calls, modes, locators };
+    for (const q of qsos) {
+        columns.line.push(q.line - line);
+        line = q.line;
+        columns.call.push(call(q.call));
+        const known = locators.text.length;
+        columns.locator.push(locator(q.locator));
+        if (locators.text.length > known) {
+            locators.lat.push(q.lat);
+            locators.lon.push(q.lon);
+            locators.km.push(q.km ?? null);
+            locators.bearing.push(q.bearing ?? null);
+        }
+        columns.points.push(q.points ?? null);
+        columns.flags.push((q.duplicate ? DUPLICATE : 0) | (q.outside ? OUTSIDE : 0));
+        columns.t.push(typeof q.t === 'number' ? q.t - tBase : null);
+        columns.mode.push(typeof q.mode === 'string' ? mode(q.mode) : null);
+    }
+    return columns;
+}
 
 /** Puts the map page's body (web/map.html) into the test's document. */
 export function loadPageBody() {

@@ -2,7 +2,7 @@
 // What the page hands to the window: the DX lists' text in their column order, the items kept
 // for the window and taken once, and the file names offered.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { readDocument } from './documents.js';
+import { readDocument, readOpened } from './documents.js';
 
 const requests = vi.hoisted(() => []);
 vi.mock('../map/data.js', async (importOriginal) => ({
@@ -19,7 +19,7 @@ afterEach(() => {
 describe('the DX lists as text', () => {
     // tests/data/map-check.edi: PBand=432 MHz, dated 6 September 2025; OZ1AAA is worked twice,
     // at 14:02 and again (a duplicate) at 14:30.
-    const data = readDocument('map-check');
+    const data = readOpened('map-check');
     const header = 'Indicatif\tLocator\tkm\tDate (UTC)\tHeure (UTC)\tBande\tMode';
 
     it('has its columns in a fixed order', () => {
@@ -58,7 +58,7 @@ describe('the DX lists as text', () => {
     });
 
     it('is only the header without statistics', () => {
-        const unchecked = { ...readDocument('map-check'), statistics: null };
+        const unchecked = { ...readOpened('map-check'), statistics: null };
         expect(bestDxLines(unchecked)).toEqual([header]);
         expect(directionDxLines(unchecked)).toEqual([header]);
     });

@@ -2,8 +2,9 @@
 // The page's locator geometry, against known squares and against the positions the program
 // wrote for each QSO's locator.
 import { describe, expect, it } from 'vitest';
+import { openDocument } from '../map/data.js';
 import { fieldName, gridSpans, squareCorner, squareName, wrapLongitude } from '../map/maidenhead.js';
-import { readDocuments } from './documents.js';
+import { qsoList, readDocuments } from './documents.js';
 
 describe('squares', () => {
     it.each([
@@ -28,10 +29,12 @@ describe('squares', () => {
 
     it('places every QSO the program placed in its own locator\'s square', () => {
         let seen = 0;
-        for (const document of Object.values(readDocuments())) {
-            for (const qso of document.qsos || []) {
-                expect(squareName(qso.lon, qso.lat)).toBe(qso.locator.slice(0, 4).toUpperCase());
-                ++seen;
+        for (const document of Object.values(readDocuments()).map(openDocument)) {
+            for (const band of document.bands || (document.qsos ? [document] : [])) {
+                for (const qso of qsoList(band)) {
+                    expect(squareName(qso.lon, qso.lat)).toBe(qso.locator.slice(0, 4).toUpperCase());
+                    ++seen;
+                }
             }
         }
         expect(seen).toBeGreaterThan(10);

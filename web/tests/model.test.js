@@ -2,14 +2,16 @@
 // What the map makes of a document: its locators, squares, station and farthest QSO, and the dots
 // that pile up drawn as one.
 import { describe, expect, it } from 'vitest';
+import { openDocument } from '../map/data.js';
 import { CLUSTER_CELL, buildModel, clusterGroups } from '../map/model.js';
 import { frameAround, makeView } from '../map/view.js';
-import { readDocument } from './documents.js';
+import { columnsOf, qsoList, readDocument, readOpened } from './documents.js';
 
 const qso = (fields) => ({ line: 1, call: 'F1AAA', locator: 'JN18EQ', lat: 48.7, lon: 2.4, km: 10,
                            points: 11, duplicate: false, ...fields });
-const documentOf = (qsos, fields = {}) => ({
-    ...readDocument('unchecked'), qsos, farthest: null, statistics: null, ...fields,
+// A document of these QSOs, opened as the page opens it.
+const documentOf = (qsos, fields = {}) => openDocument({
+    ...readDocument('unchecked'), qsos: columnsOf(qsos), farthest: null, statistics: null, ...fields,
 });
 
 describe('buildModel', () => {
@@ -19,14 +21,14 @@ describe('buildModel', () => {
     });
 
     it('takes the squares\' figures from the statistics when the load made them', () => {
-        const data = readDocument('checked');
+        const data = readOpened('checked');
         const model = buildModel(data);
         const fromStatistics = Object.fromEntries(data.statistics.squares.list.map((s) =>
             [s.name, [s.qsos, s.locators]]));
         expect(Object.fromEntries([...model.squares.values()].map((s) => [s.name, [s.qsos, s.locators]])))
             .toEqual(fromStatistics);
-        expect(model.farthest).toBe(data.qsos[data.farthest]);
-        expect(model.farthestGroup.key).toBe(data.qsos[data.farthest].locator.toUpperCase());
+        expect(model.farthest).toEqual(qsoList(data)[data.farthest]);
+        expect(model.farthestGroup.key).toBe(qsoList(data)[data.farthest].locator.toUpperCase());
         expect(model.stationLocator).toBe('JN18DQ');
     });
 
@@ -61,14 +63,14 @@ describe('buildModel', () => {
         ['half way, the duplicate worked', '14:30', ['JO55', 'JO62', 'JO65'], false],
         ['at the last', '14:44', ['IO91', 'JO22', 'JO55', 'JO62', 'JO65'], true],
     ])('shows the squares and QSOs worked by a time: %s', (what, clock, squares, farthest) => {
-        const data = readDocument('map-check');
+        const data = readOpened('map-check');
         const [hours, minutes] = clock.split(':').map(Number);
         const until = Date.UTC(2025, 8, 6, hours, minutes) / 1000;
         const model = buildModel(data, until);
         expect([...model.squares.keys()].sort()).toEqual(squares);
-        const qsos = [...model.groups.values()].flatMap((g) => g.qsos);
+        const qsos = [...model.groups.values()].flatMap((g) => [...g.qsos]).map((i) => qsoList(data)[i]);
         expect(qsos.every((q) => q.t <= until)).toBe(true);
-        expect(qsos).toHaveLength(data.qsos.filter((q) => q.t <= until).length);
+        expect(qsos).toHaveLength(qsoList(data).filter((q) => q.t <= until).length);
         expect(model.farthest !== null).toBe(farthest);
         // The duplicate counts in no square.
         for (const square of model.squares.values()) {
@@ -77,7 +79,7 @@ describe('buildModel', () => {
     });
 
     it('has no station mark without a valid station locator', () => {
-        const model = buildModel(readDocument('station-invalid'));
+        const model = buildModel(readOpened('station-invalid'));
         expect(model.station).toBeNull();
         expect(model.points.length).toBeGreaterThan(0);
     });

@@ -4,7 +4,7 @@
 // functions the window calls.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DATA_FILE, LAND_FILE } from '../map/data.js';
-import { loadPageBody, readDocument } from './documents.js';
+import { loadPageBody, qsoList, readDocument, readOpened } from './documents.js';
 
 const requests = vi.hoisted(() => []);
 vi.mock('../map/data.js', async (importOriginal) => ({
@@ -27,7 +27,7 @@ beforeEach(async () => {
     globalThis.topojson = { feature: () => ({ features: [] }) };
     vi.resetModules();
     await import('../map.js');
-    // The land first, then the page asks for the log.
+    // The land and the log asked for together; the log is shown once the land is in.
     answer(LAND_FILE, 'resolve', { objects: { land: {} } });
     await vi.waitFor(() => expect(pending(DATA_FILE)).toHaveLength(1));
 });
@@ -48,7 +48,8 @@ describe('the page', () => {
         expect($('message').hidden).toBe(true);
         expect($('load-error').hidden).toBe(true);
         expect(document.body.dataset.tab).toBe('map');
-        expect(Object.keys(window.torvixTimings)).toEqual(['map', 'rest', 'total', 'sinceRequest']);
+        expect(Object.keys(window.torvixTimings)).toEqual(['map', 'rest', 'total', 'sinceRequest',
+                                                         'received', 'opened']);
         expect($('adif-export').hidden).toBe(false);
     });
 
@@ -73,7 +74,7 @@ describe('the page', () => {
     it.each([
         ['a document of the wrong shape', 'resolve', () => {
             const data = readDocument('checked');
-            delete data.qsos[0].lat;
+            delete data.qsos.locators.lat;
             return data;
         }],
         ['a request that failed', 'reject', () => new Error('404')],
@@ -87,7 +88,7 @@ describe('the page', () => {
         expect($('adif-export').hidden).toBe(true);
         expect(logged).toHaveBeenCalledTimes(how === 'resolve' ? 1 : 0);
         if (how === 'resolve') {
-            expect(logged.mock.calls[0][0]).toContain('qsos[0].lat: missing');
+            expect(logged.mock.calls[0][0]).toContain('qsos.locators.lat: missing');
         }
     });
 
@@ -159,8 +160,9 @@ describe('the azimuthal map', () => {
     const at = (element, ...names) => names.map((name) => Number(element.getAttribute(name)));
 
     it('puts each QSO at its true distance and bearing from the station', async () => {
-        const data = readDocument('checked');
-        answer(DATA_FILE, 'resolve', data);
+        const data = readOpened('checked');
+        const qsos = qsoList(data);
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
         await vi.waitFor(() => expect(state()).toBe('shown'));
         expect($('map').dataset.kind).toBe('locators');
         $('kind-azimuthal').click();
@@ -176,7 +178,7 @@ describe('the azimuthal map', () => {
             const [, x, y] = /^M([-\d.]+) ([-\d.]+)/.exec(mark).map(Number);
             return [x, y + 6];
         })();
-        const byLocator = new Map(data.qsos.map((q) => [q.locator.toUpperCase(), q]));
+        const byLocator = new Map(qsos.map((q) => [q.locator.toUpperCase(), q]));
         const single = dots().filter((dot) => !dot.classList.contains('cluster'));
         expect(single.length).toBeGreaterThan(2);
         for (const dot of single) {
@@ -190,7 +192,7 @@ describe('the azimuthal map', () => {
         }
         // The best DX drawn, with its line from the station.
         expect(document.querySelector('#qso-dots .farthest').dataset.locator)
-            .toBe(data.qsos[data.farthest].locator.toUpperCase());
+            .toBe(qsos[data.farthest].locator.toUpperCase());
         expect($('farthest-line')).not.toBeNull();
         // Rings every 100 km at this zoom, labelled; the compass round the station.
         const labels = [...document.querySelectorAll('#rings .ring-label')].map((t) => t.textContent);
@@ -202,7 +204,7 @@ describe('the azimuthal map', () => {
         const far = document.querySelector('#qso-dots .farthest');
         far.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: 5, clientY: 5 }));
         const azimuthalTip = $('tooltip').textContent;
-        expect(azimuthalTip).toContain(data.qsos[data.farthest].call);
+        expect(azimuthalTip).toContain(qsos[data.farthest].call);
         $('kind-locators').click();
         expect(document.querySelectorAll('#rings *')).toHaveLength(0);
         expect(document.querySelectorAll('#squares rect').length).toBeGreaterThan(0);
@@ -247,11 +249,10 @@ describe('the contest\'s time on the map', () => {
     const dotCount = () => document.querySelectorAll('#qso-dots .qso-dot').length;
 
     it('shows the squares and QSOs as they were worked, with the time', async () => {
-        const data = readDocument('map-check');
-        answer(DATA_FILE, 'resolve', data);
+        answer(DATA_FILE, 'resolve', readDocument('map-check'));
         await vi.waitFor(() => expect(state()).toBe('shown'));
         expect($('timeline').hidden).toBe(false);
-        const times = data.qsos.map((q) => q.t);
+        const times = qsoList(readOpened('map-check')).map((q) => q.t);
         const first = Math.min(...times);
         expect(Number($('time-slider').min)).toBe(first);
         expect(Number($('time-slider').max)).toBeGreaterThanOrEqual(Math.max(...times));

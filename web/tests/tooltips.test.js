@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the map's tooltips.
 import { describe, expect, it } from 'vitest';
+import { openDocument } from '../map/data.js';
 import { MAX_TOOLTIP_ROWS, clusterText, qsoDetails, qsoLine, squareText } from '../map/tooltips.js';
+import { columnsOf, readDocument } from './documents.js';
 
 const t = Date.UTC(2025, 8, 6, 14, 2) / 1000;
-const full = { call: 'G4RFR', locator: 'IO80WR', km: 612.34, points: 613, duplicate: false, t,
+const full = { index: 0, call: 'G4RFR', locator: 'IO80WR', km: 612.34, points: 613, duplicate: false, t,
                mode: 'SSB', bearing: 307.2 };
 // A load without the log check: no time, mode or bearing.
-const bare = { call: 'F1AAA', locator: 'JN18EQ', km: null, points: null, duplicate: true };
+const bare = { index: 1, call: 'F1AAA', locator: 'JN18EQ', km: null, points: null, duplicate: true };
 
 describe('a QSO', () => {
     it('in full', () => {
@@ -21,7 +23,7 @@ describe('a QSO', () => {
 
     it('on a line', () => {
         expect(qsoLine(full, null)).toBe('G4RFR · IO80WR · 612,3 km · 613 points · 307° · 14:02 · SSB');
-        expect(qsoLine({ ...full, points: 1 }, full))
+        expect(qsoLine({ ...full, index: 2, points: 1 }, full))
             .toBe('G4RFR · IO80WR · 612,3 km · 1 point · 307° · 14:02 · SSB');
         expect(qsoLine(bare, null))
             .toBe('F1AAA · JN18EQ · distance inconnue · — · — · — · — (doublon)');
@@ -29,23 +31,36 @@ describe('a QSO', () => {
 });
 
 describe('a dot', () => {
+    // Fifteen QSOs C0 to C14 in a table, ten in IO80WR and five in IO80WS; a group of the first
+    // `count` of a locator's.
+    const qsos = Array.from({ length: 15 }, (_, i) => ({ ...full, index: undefined, line: 10 + i,
+                                                         call: 'C' + i,
+                                                         locator: i < 10 ? 'IO80WR' : 'IO80WS' }));
+    const { qsos: table } = openDocument({ ...readDocument('unchecked'), qsos: columnsOf(qsos) });
     const group = (key, count) => ({
-        key, qsos: Array.from({ length: count }, (_, i) => ({ ...full, call: 'C' + i, locator: key })),
+        key, qsos: qsos.map((q, i) => (q.locator === key ? i : -1)).filter((i) => i >= 0)
+            .slice(0, count),
     });
 
     it('of one QSO shows it in full', () => {
-        const text = clusterText({ groups: [group('IO80WR', 1)] }, null);
-        expect(text.title).toBe('C0');
-        expect(text.rows[0]).toBe('Locator : IO80WR');
+        const text = clusterText({ groups: [group('IO80WS', 1)] }, table, null);
+        expect(text.title).toBe('C10');
+        expect(text.rows).toEqual(qsoDetails({ ...full, index: 10, locator: 'IO80WS' }, null));
+        // The farthest said as such.
+        expect(clusterText({ groups: [group('IO80WS', 1)] }, table, { index: 10 }).rows.at(-1))
+            .toBe('Le QSO le plus lointain');
     });
 
     it('of several locators lists their QSOs, at most a dozen', () => {
-        const text = clusterText({ groups: [group('IO80WR', 10), group('IO80WS', 5)] }, null);
+        const text = clusterText({ groups: [group('IO80WR', 10), group('IO80WS', 5)] }, table, null);
         expect(text.title).toBe('15 QSO dans 2 locators (heures UTC)');
         expect(text.rows).toHaveLength(MAX_TOOLTIP_ROWS + 1);
+        expect(text.rows[0]).toBe('C0 · IO80WR · 612,3 km · 613 points · 307° · 14:02 · SSB');
+        expect(text.rows[MAX_TOOLTIP_ROWS - 1]).toMatch(/^C11 · IO80WS/);
         expect(text.rows.at(-1)).toBe('… et 3 autres QSO');
-        expect(clusterText({ groups: [group('IO80WR', 13)] }, null).rows.at(-1)).toBe('… et 1 autre QSO');
-        expect(clusterText({ groups: [group('IO80WR', 2)] }, null).title)
+        expect(clusterText({ groups: [group('IO80WR', 10), group('IO80WS', 3)] }, table, null)
+            .rows.at(-1)).toBe('… et 1 autre QSO');
+        expect(clusterText({ groups: [group('IO80WR', 2)] }, table, null).title)
             .toBe('IO80WR : 2 QSO (heures UTC)');
     });
 });
