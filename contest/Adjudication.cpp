@@ -44,9 +44,108 @@ bool ByTime(const Entry& x, const Entry& y) {
     return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
 }
 
+// The values two logs of a QSO compare, each made a number once from its line, so that the
+// comparisons read no line: equal numbers are equal texts (ignoring case; serials by value as
+// SameSerial reads them). A text none of these numbers holds is kLong*, and is compared from its
+// line, as written.
+constexpr std::uint16_t kLongShort = 0xFFFF;
+constexpr std::uint16_t kEmptySerial = 0xFFFE;
+constexpr std::uint32_t kLongLocator = 0xFFFFFFFF;
+constexpr std::uint32_t kEmptyLocator = 0xFFFFFFFE;
+
+unsigned DigitOf(char c) {
+    return static_cast<unsigned>(c - '0');
+}
+
+// A report: empty is 0; one byte; two or three bytes after one or two digits ("59", "599",
+// "59+"), in upper case.
+std::uint16_t ReportCode(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(ToUpperAscii(text[i])));
+    };
+    switch (text.size()) {
+    case 0:
+        return 0;
+    case 1:
+        return static_cast<std::uint16_t>(1 + byte(0));
+    case 2:
+        if (IsDigit(text[0])) {
+            return static_cast<std::uint16_t>(257 + DigitOf(text[0]) * 256 + byte(1));
+        }
+        break;
+    case 3:
+        if (IsDigit(text[0]) && IsDigit(text[1])) {
+            return static_cast<std::uint16_t>(
+                2817 + (DigitOf(text[0]) * 10 + DigitOf(text[1])) * 256 + byte(2));
+        }
+        break;
+    default:
+        break;
+    }
+    return kLongShort;
+}
+
+// A serial: its value when it is digits below kEmptySerial, kEmptySerial when empty.
+std::uint16_t SerialCode(std::string_view text) {
+    if (text.empty()) {
+        return kEmptySerial;
+    }
+    const auto value = Digits(text);
+    return value && *value < kEmptySerial ? static_cast<std::uint16_t>(*value) : kLongShort;
+}
+
+// A six-character locator of letters and digits as a locator has them (AA00AA to ZZ99ZZ), in
+// upper case, as a number below 26 * 26 * 10 * 10 * 26 * 26; kEmptyLocator when empty.
+std::uint32_t LocatorCode(std::string_view text) {
+    if (text.empty()) {
+        return kEmptyLocator;
+    }
+    const auto letter = [](char c) -> int {
+        const char u = ToUpperAscii(c);
+        return u >= 'A' && u <= 'Z' ? u - 'A' : -1;
+    };
+    if (text.size() != 6 || letter(text[0]) < 0 || letter(text[1]) < 0 || !IsDigit(text[2]) ||
+        !IsDigit(text[3]) || letter(text[4]) < 0 || letter(text[5]) < 0) {
+        return kLongLocator;
+    }
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const bool digit = i == 2 || i == 3;
+        code = code * (digit ? 10 : 26) +
+               static_cast<std::uint32_t>(digit ? text[i] - '0' : letter(text[i]));
+    }
+    return code;
+}
+
+// The locator a LocatorCode below kEmptyLocator holds, in upper case.
+std::array<char, 6> LocatorOfCode(std::uint32_t code) {
+    std::array<char, 6> text{};
+    for (std::size_t i = 6; i-- > 0;) {
+        const bool digit = i == 2 || i == 3;
+        const std::uint32_t base = digit ? 10 : 26;
+        text[i] = static_cast<char>((digit ? '0' : 'A') + code % base);
+        code /= base;
+    }
+    return text;
+}
+
+// What a QSO line sent and received, as those numbers: 12 bytes a line.
+struct LineValues {
+    std::uint32_t locator = kLongLocator;                     // field 10
+    std::uint16_t sentReport = kLongShort, sentSerial = kLongShort; // fields 5 and 6
+    std::uint16_t report = kLongShort, serial = kLongShort;         // fields 7 and 8
+};
+static_assert(sizeof(LineValues) == 12);
+
+// Field k of a QSO line without its blanks, as TrimQsoLine gives it, the others not split.
+std::string_view FieldOfLine(std::string_view line, std::size_t k) {
+    return TrimBlanks(QsoField(line, k));
+}
+
 // What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
     TrimmedQso q;
+    LineValues values;
     std::int32_t stamp = 0;
     std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
     LineState state = LineState::Fit;
@@ -226,6 +325,12 @@ public:
         }
         stamps_.assign(firstLine_.back(), kNoStamp);
         states_.assign(firstLine_.back(), 0);
+        values_.resize(firstLine_.back());
+        ownLocators_.resize(logs);
+        if (rules_.multiplier == Multiplier::Countries && references_ != nullptr &&
+            !references_->countries.empty()) {
+            countries_.resize(firstLine_.back());
+        }
         const std::size_t threads = StretchCount(logs, 1);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
@@ -283,7 +388,7 @@ private:
     // Line k of log a as the cross-check reads it: when, the station named, the line checks.
     LineFacts Facts(std::size_t a, std::size_t k) const {
         const ContestLog& log = Log(a);
-        LineFacts f{TrimQsoLine(log.QsoText(k))};
+        LineFacts f{TrimQsoLine(log.QsoText(k)), {}};
         const TrimmedQso& q = f.q;
         const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
         const std::string_view call = q.Field(3);
@@ -313,6 +418,9 @@ private:
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
         f.incomplete = q.Field(7).empty() || q.Field(8).empty();
+        f.values = LineValues{LocatorCode(q.Field(10)), ReportCode(q.Field(5)),
+                              SerialCode(q.Field(6)), ReportCode(q.Field(7)),
+                              SerialCode(q.Field(8))};
         return f;
     }
 
@@ -341,9 +449,14 @@ private:
         return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
-    TrimmedQso LineOf(std::uint32_t line) const {
+    std::string_view TextOf(std::uint32_t line) const {
         const std::uint32_t log = LogOfLine(line);
-        return TrimQsoLine(Log(log).QsoText(line - firstLine_[log]));
+        return Log(log).QsoText(line - firstLine_[log]);
+    }
+    // Field k of a line, read from the line: for the texts a report prints, and the values
+    // LineValues does not hold.
+    std::string_view FieldOf(std::uint32_t line, std::size_t k) const {
+        return FieldOfLine(TextOf(line), k);
     }
     // A line's time with its log's clock offset taken off.
     std::int64_t Corrected(std::uint32_t line) const {
@@ -363,11 +476,16 @@ private:
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
             out.keys[k] = f.key;
             stamps_[line] = f.stamp;
+            values_[line] = f.values;
+            if (!countries_.empty()) {
+                countries_[line] = CountryKey(f.q.Field(3));
+            }
             states_[line] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(f.state) |
                                                       (f.incomplete ? kIncompleteBit : 0));
         }
         const std::string station = StationOf(log.call);
         out.stationKey = station.empty() ? 0 : TextKey(station);
+        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
     }
 
     bool InPeriod(std::int32_t stamp) const {
@@ -404,8 +522,7 @@ private:
             for (std::size_t k = 0; k < lines.keys.size(); ++k) {
                 if (lines.keys[k] != 0) {
                     named_[firstLine_[a] + k] = intern(lines.keys[k], [&] {
-                        const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-                        return StationOf(q.Field(3));
+                        return StationOf(FieldOfLine(log.QsoText(k), 3));
                     });
                 }
             }
@@ -548,10 +665,7 @@ private:
         bool serials = false;
     };
     Agreement Agree(std::uint32_t x, std::uint32_t y) const {
-        const TrimmedQso qx = LineOf(x), qy = LineOf(y);
-        const ContestLog& lx = Log(LogOfLine(x));
-        const ContestLog& ly = Log(LogOfLine(y));
-        const CopyCheck one = CheckCopy(qx, qy, ly), two = CheckCopy(qy, qx, lx);
+        const CopyCheck one = CheckCopy(x, y), two = CheckCopy(y, x);
         return {one.Differences() + two.Differences(), one.serial && two.serial};
     }
 
@@ -560,13 +674,26 @@ private:
         bool locator = true, serial = true, report = true;
         int Differences() const { return !locator + !serial + !report; }
     };
-    CopyCheck CheckCopy(const TrimmedQso& q, const TrimmedQso& sent,
-                        const ContestLog& other) const {
+    // Line q's copy against line `sent` and its log, from their LineValues; a value they do not
+    // hold is read from the lines.
+    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent) const {
         const bool lenient = rules_.incompleteQsosCount;
+        const LineValues& mine = values_[q];
+        const LineValues& theirs = values_[sent];
+        const std::uint32_t other = LogOfLine(sent);
         CopyCheck c;
-        c.locator = EqualsIgnoringCase(q.Field(10), TrimBlanks(other.checked.locator));
-        c.serial = (lenient && q.Field(8).empty()) || SameSerial(q.Field(8), sent.Field(6));
-        c.report = (lenient && q.Field(7).empty()) || EqualsIgnoringCase(q.Field(7), sent.Field(5));
+        const std::uint32_t own = ownLocators_[other];
+        c.locator = mine.locator != kLongLocator && own != kLongLocator
+                        ? mine.locator == own
+                        : EqualsIgnoringCase(FieldOf(q, 10), TrimBlanks(Log(other).checked.locator));
+        c.serial = (lenient && mine.serial == kEmptySerial) ||
+                   (mine.serial != kLongShort && theirs.sentSerial != kLongShort
+                        ? mine.serial == theirs.sentSerial
+                        : SameSerial(FieldOf(q, 8), FieldOf(sent, 6)));
+        c.report = (lenient && mine.report == 0) ||
+                   (mine.report != kLongShort && theirs.sentReport != kLongShort
+                        ? mine.report == theirs.sentReport
+                        : EqualsIgnoringCase(FieldOf(q, 7), FieldOf(sent, 5)));
         return c;
     }
 
@@ -715,7 +842,7 @@ private:
             case LineState::BadCall:
                 // Judged once the busts are looked for: a bust if a log holds the QSO.
                 out.verdict = Verdict::Invalid;
-                out.amount = Saturated(scorer_.Points(log, TrimQsoLine(log.QsoText(k)).Field(10)));
+                out.amount = Saturated(PointsOf(log, line));
                 continue;
             case LineState::Fit:
                 break;
@@ -740,15 +867,14 @@ private:
                 continue;
             }
 
-            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-            out.amount = Saturated(scorer_.Points(log, q.Field(10))); // until Total
+            out.amount = Saturated(PointsOf(log, line)); // until Total
             if (!rules_.crossCheck) {
                 out.verdict = Verdict::Confirmed; // taken as written
                 continue;
             }
             if (partner_[line] != kNone) {
                 out.other = RefOf(partner_[line]);
-                Compare(q, partner_[line], out, result, k);
+                Compare(line, partner_[line], out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
@@ -770,22 +896,21 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(const TrimmedQso& q, std::uint32_t match, AdjudicatedQso& out,
+    void Compare(std::uint32_t q, std::uint32_t match, AdjudicatedQso& out,
                  StationResult& station, std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
-        const TrimmedQso sent = LineOf(match);
-        const CopyCheck c = CheckCopy(q, sent, other);
+        const CopyCheck c = CheckCopy(q, match);
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
             station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
-            bust(Verdict::BustedLocator, Upper(q.Field(10)),
+            bust(Verdict::BustedLocator, Upper(FieldOf(q, 10)),
                  Upper(TrimBlanks(other.checked.locator)));
         } else if (!c.serial) {
-            bust(Verdict::BustedSerial, q.Field(8), sent.Field(6));
+            bust(Verdict::BustedSerial, FieldOf(q, 8), FieldOf(match, 6));
         } else if (!c.report) {
-            bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent.Field(5)));
+            bust(Verdict::BustedReport, Upper(FieldOf(q, 7)), Upper(FieldOf(match, 5)));
         } else {
             out.verdict = Verdict::Confirmed;
         }
@@ -844,14 +969,14 @@ private:
                    std::tie(distance, gap, line) < std::tie(other.distance, other.gap, other.line);
         }
     };
-    bool SentWhatWasCopied(const TrimmedQso& q, std::uint32_t y) const {
-        const CopyCheck c = CheckCopy(q, LineOf(y), Log(LogOfLine(y)));
+    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y) const {
+        const CopyCheck c = CheckCopy(q, y);
         return c.serial && (c.locator || c.report);
     }
 
     // Looks for the log whose QSO line `x` (of log `a`, copied `copied`) busted the call of.
-    Candidate BustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q, std::string_view copied,
-                     bool error, std::uint32_t copiedId) const {
+    Candidate BustOf(std::uint32_t a, std::uint32_t x, std::string_view copied, bool error,
+                     std::uint32_t copiedId) const {
         const std::uint32_t self = lines_[a].stationId;
         Candidate best;
         if (self == kNone) {
@@ -874,7 +999,7 @@ private:
                 return false;
             }
             const Candidate c{e.line, distance, gap};
-            if (!c.Beats(best) || !SentWhatWasCopied(q, e.line)) {
+            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line)) {
                 return false;
             }
             best = c;
@@ -990,8 +1115,7 @@ private:
     // Each side's call copied wrong: a free line of a log whose call is within two edits of the
     // one `x` copied, naming a call within two edits of `a`'s, at the same time, each side's
     // serial and locator or report agreeing.
-    Candidate DoubleBustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q,
-                           std::string_view copied) const {
+    Candidate DoubleBustOf(std::uint32_t a, std::uint32_t x, std::string_view copied) const {
         Candidate best;
         const std::uint32_t self = lines_[a].stationId;
         if (self == kNone) {
@@ -1028,9 +1152,8 @@ private:
                 if (!c.Beats(best)) {
                     continue;
                 }
-                const TrimmedQso other = LineOf(y);
-                const CopyCheck one = CheckCopy(q, other, Log(log));
-                const CopyCheck two = CheckCopy(other, q, Log(a));
+                const CopyCheck one = CheckCopy(x, y);
+                const CopyCheck two = CheckCopy(y, x);
                 if (one.serial && one.locator && two.serial && two.locator) {
                     best = c;
                 }
@@ -1081,13 +1204,13 @@ private:
         const auto search = [&](std::size_t a, std::uint32_t k) -> std::pair<Candidate, bool> {
             const std::uint32_t x = firstLine_[a] + k;
             const bool badCall = StateOf(x) == LineState::BadCall;
-            const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
-            const std::string copied = badCall ? Upper(q.Field(3)) : names_[named_[x]];
-            const bool error = badCall && IsErrorCall(q.Field(3));
-            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, q, copied, error,
+            const std::string_view call = badCall ? FieldOf(x, 3) : std::string_view{};
+            const std::string copied = badCall ? Upper(call) : names_[named_[x]];
+            const bool error = badCall && IsErrorCall(call);
+            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, copied, error,
                                            badCall ? kNone : named_[x]);
             if (found.line == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
-                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, q, copied);
+                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, copied);
                 return {doubled, doubled.line != kNone};
             }
             return {found, false};
@@ -1145,7 +1268,6 @@ private:
                     y = found.line;
                     doubled = again;
                 }
-                const TrimmedQso q = TrimQsoLine(log.QsoText(k));
                 partner_[x] = y;
                 partner_[y] = x;
                 Take(x);
@@ -1154,7 +1276,7 @@ private:
                 const ContestLog& other = Log(d);
                 out.verdict = Verdict::BustedCall;
                 out.other = RefOf(y);
-                station.AddBust(k, Upper(q.Field(3)), other.call);
+                station.AddBust(k, Upper(FieldOf(x, 3)), other.call);
                 // The other side, judged on its own copying of this log's line.
                 AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
                 const bool open = theirs.verdict == Verdict::NotInLog ||
@@ -1164,12 +1286,11 @@ private:
                     continue;
                 }
                 theirs.other = RefOf(x);
-                const TrimmedQso sent = LineOf(y);
                 if (doubled) {
                     theirs.verdict = Verdict::BustedCall;
-                    stations[d].AddBust(y - firstLine_[d], Upper(sent.Field(3)), log.call);
+                    stations[d].AddBust(y - firstLine_[d], Upper(FieldOf(y, 3)), log.call);
                 } else {
-                    Compare(sent, x, theirs, stations[d], y - firstLine_[d]);
+                    Compare(y, x, theirs, stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1203,7 +1324,7 @@ private:
                 out.amount = 0;
             }
             if (multiplied) {
-                const std::uint64_t key = MultiplierOf(TrimQsoLine(log.QsoText(k)));
+                const std::uint64_t key = MultiplierOf(firstLine_[a] + static_cast<std::uint32_t>(k));
                 if (key != 0) {
                     lineMultipliers.push_back(key);
                     if (counts) {
@@ -1250,23 +1371,39 @@ private:
     }
 
     // The multiplier a QSO would bring: its square or its country, as a nonzero key; 0 for none.
-    std::uint64_t MultiplierOf(const TrimmedQso& q) const {
+    std::uint64_t MultiplierOf(std::uint32_t line) const {
         switch (rules_.multiplier) {
         case Multiplier::None:
             return 0;
         case Multiplier::Squares: {
-            const auto cell = SquareCell(q.Field(10));
+            const std::uint32_t code = values_[line].locator;
+            const std::array<char, 6> text = LocatorOfCode(code);
+            const auto cell = SquareCell(code < kEmptyLocator ? std::string_view(text.data(), 6)
+                                         : code == kEmptyLocator ? std::string_view{}
+                                                                 : FieldOf(line, 10));
             return cell ? static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1) : 0;
         }
-        case Multiplier::Countries: {
-            if (references_ == nullptr || references_->countries.empty()) {
-                return 0;
-            }
-            const auto country = references_->countries.Find(ReadCall(q.Field(3)));
-            return country ? std::uint64_t{*country} + 1 : 0;
-        }
+        case Multiplier::Countries:
+            return countries_.empty() ? 0 : countries_[line];
         }
         return 0;
+    }
+
+    // The country of a call as a multiplier's key, 0 for none (countries_ is made only when the
+    // rules multiply by countries and a country table is given).
+    std::uint32_t CountryKey(std::string_view call) const {
+        const auto country = references_->countries.Find(ReadCall(call));
+        return country ? *country + 1 : 0;
+    }
+
+    // The points of line `line` of `log` by its locator.
+    std::int64_t PointsOf(const ContestLog& log, std::uint32_t line) const {
+        const std::uint32_t code = values_[line].locator;
+        if (code < kEmptyLocator) {
+            const std::array<char, 6> text = LocatorOfCode(code);
+            return scorer_.Points(log, std::string_view(text.data(), text.size()));
+        }
+        return scorer_.Points(log, code == kEmptyLocator ? std::string_view{} : FieldOf(line, 10));
     }
 
     // Ranked by section (the rules' order, else by name), then by checked score; checklogs last.
@@ -1339,6 +1476,9 @@ private:
     std::vector<std::uint32_t> bucketLog_;  // by line >> kBucketShift: the log of its first line
     std::vector<std::int32_t> stamps_;      // by line: minutes from 2000, kNoStamp
     std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
+    std::vector<LineValues> values_;        // by line: what it sent and received
+    std::vector<std::uint32_t> ownLocators_; // by log: its LocatorCode
+    std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
     std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
     std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
