@@ -14,6 +14,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
@@ -26,6 +30,7 @@
 
 namespace torvix {
 namespace {
+
 
 constexpr std::int32_t kNoStamp = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -152,10 +157,8 @@ struct LineFacts {
     bool incomplete = false; // no received report or serial
 };
 
-// What the adjudication keeps of one log: the stations its lines name, only while the index is
-// built.
+// What the adjudication keeps of one log: its station's key, then its id.
 struct LogLines {
-    std::vector<std::uint64_t> keys; // until each station has its id
     std::uint64_t stationKey = 0;
     std::uint32_t stationId = kNone;
 };
@@ -221,6 +224,15 @@ std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century
         return kNoStamp;
     }
     return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
+}
+
+// Gives the memory freed so far back to the system, where the C library keeps it for later
+// allocations otherwise: the cross-check frees large arrays (the lines' keys, the index of every
+// line) before it makes others of other sizes, and the threads' heaps would keep the holes.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The farthest a copied call may be from the station's own call to be taken as a busted copy.
@@ -326,6 +338,7 @@ public:
         stamps_.assign(firstLine_.back(), kNoStamp);
         states_.assign(firstLine_.back(), 0);
         values_.resize(firstLine_.back());
+        keys_.resize(firstLine_.back());
         ownLocators_.resize(logs);
         if (rules_.multiplier == Multiplier::Countries && references_ != nullptr &&
             !references_->countries.empty()) {
@@ -348,9 +361,16 @@ public:
         BandResult band;
         band.group = groupIndex;
         band.stations.resize(logs);
+        // Each log's judged lines made here, on one thread, where the memory the lines' keys and
+        // the index left is at hand (the threads' own heaps would grow instead).
+        ReleaseFreedMemory();
+        for (std::size_t a = 0; a < logs; ++a) {
+            band.stations[a].log = group_.logs[a];
+            band.stations[a].qsos.resize(Log(a).QsoCount());
+        }
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
-                band.stations[a] = Judge(a);
+                Judge(a, band.stations[a]);
             }
         });
         if (rules_.crossCheck) {
@@ -470,11 +490,10 @@ private:
     void ReadLines(std::size_t a) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
-        out.keys.resize(log.QsoCount());
-        for (std::size_t k = 0; k < out.keys.size(); ++k) {
+        for (std::size_t k = 0; k < log.QsoCount(); ++k) {
             const LineFacts f = Facts(a, k);
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
-            out.keys[k] = f.key;
+            keys_[line] = f.key;
             stamps_[line] = f.stamp;
             values_[line] = f.values;
             if (!countries_.empty()) {
@@ -519,15 +538,16 @@ private:
             if (lines.stationKey != 0) {
                 lines.stationId = intern(lines.stationKey, [&] { return StationOf(log.call); });
             }
-            for (std::size_t k = 0; k < lines.keys.size(); ++k) {
-                if (lines.keys[k] != 0) {
-                    named_[firstLine_[a] + k] = intern(lines.keys[k], [&] {
+            for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
+                const std::uint64_t key = keys_[firstLine_[a] + k];
+                if (key != 0) {
+                    named_[firstLine_[a] + k] = intern(key, [&] {
                         return StationOf(FieldOfLine(log.QsoText(k), 3));
                     });
                 }
             }
-            lines.keys = std::vector<std::uint64_t>(); // ({} would keep the storage)
         }
+        keys_ = std::vector<std::uint64_t>(); // ({} would keep the storage)
         logOf_.assign(names_.size(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
             const std::uint32_t id = lines_[a].stationId;
@@ -814,12 +834,9 @@ private:
 
     // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
     // its own points in `points` until Total scores the log.
-    StationResult Judge(std::size_t a) const {
+    void Judge(std::size_t a, StationResult& result) const {
         const ContestLog& log = Log(a);
         const std::uint32_t self = lines_[a].stationId;
-        StationResult result;
-        result.log = group_.logs[a];
-        result.qsos.resize(log.QsoCount());
 
         struct Worked {
             std::int32_t stamp = 0; // of the last QSO with the station that counted as new
@@ -879,7 +896,6 @@ private:
                 out.verdict = NoPartnerVerdict(called);
             }
         }
-        return result;
     }
 
     // A QSO no log pairs: not in the log of a station that sent one, else by how many logs
@@ -1332,6 +1348,22 @@ private:
                     }
                 }
             }
+            if (out.verdict == Verdict::Confirmed && log.checked.station) {
+                const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+                const std::uint32_t code = values_[line].locator;
+                const std::array<char, 6> text = LocatorOfCode(code);
+                const auto there = LocatorCentre(
+                    code < kEmptyLocator ? std::string_view(text.data(), text.size())
+                    : code == kEmptyLocator ? std::string_view{}
+                                            : FieldOf(line, 10));
+                if (there) {
+                    const double km = DistanceKm(*log.checked.station, *there);
+                    if (result.odxKm < 0 || km > result.odxKm) {
+                        result.odxQso = static_cast<std::uint32_t>(k);
+                        result.odxKm = km;
+                    }
+                }
+            }
             result.checkedQsos += counts ? 1 : 0;
             points += out.Points();
             penalties += out.Penalty();
@@ -1477,6 +1509,7 @@ private:
     std::vector<std::int32_t> stamps_;      // by line: minutes from 2000, kNoStamp
     std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
     std::vector<LineValues> values_;        // by line: what it sent and received
+    std::vector<std::uint64_t> keys_;       // by line: the named station's key, until its id
     std::vector<std::uint32_t> ownLocators_; // by log: its LocatorCode
     std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
@@ -1572,6 +1605,7 @@ ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
         throw std::length_error("concours trop grand : plus de 4 milliards de lignes de QSO");
     }
     result.bands.reserve(input.groups.size());
+    ReleaseFreedMemory(); // what reading the logs left
     for (std::size_t g = 0; g < input.groups.size(); ++g) {
         GroupJudge judge(input, input.groups[g], rules, references, result.firstQso);
         result.bands.push_back(judge.Run(g));
