@@ -31,7 +31,6 @@
 namespace torvix {
 namespace {
 
-
 constexpr std::int32_t kNoStamp = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
@@ -136,7 +135,7 @@ std::array<char, 6> LocatorOfCode(std::uint32_t code) {
 
 // What a QSO line sent and received, as those numbers: 12 bytes a line.
 struct LineValues {
-    std::uint32_t locator = kLongLocator;                     // field 10
+    std::uint32_t locator = kLongLocator;                           // field 10
     std::uint16_t sentReport = kLongShort, sentSerial = kLongShort; // fields 5 and 6
     std::uint16_t report = kLongShort, serial = kLongShort;         // fields 7 and 8
 };
@@ -438,9 +437,9 @@ private:
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
         f.incomplete = q.Field(7).empty() || q.Field(8).empty();
-        f.values = LineValues{LocatorCode(q.Field(10)), ReportCode(q.Field(5)),
-                              SerialCode(q.Field(6)), ReportCode(q.Field(7)),
-                              SerialCode(q.Field(8))};
+        f.values =
+            LineValues{LocatorCode(q.Field(10)), ReportCode(q.Field(5)), SerialCode(q.Field(6)),
+                       ReportCode(q.Field(7)), SerialCode(q.Field(8))};
         return f;
     }
 
@@ -541,9 +540,8 @@ private:
             for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
                 const std::uint64_t key = keys_[firstLine_[a] + k];
                 if (key != 0) {
-                    named_[firstLine_[a] + k] = intern(key, [&] {
-                        return StationOf(FieldOfLine(log.QsoText(k), 3));
-                    });
+                    named_[firstLine_[a] + k] =
+                        intern(key, [&] { return StationOf(FieldOfLine(log.QsoText(k), 3)); });
                 }
             }
         }
@@ -703,9 +701,10 @@ private:
         const std::uint32_t other = LogOfLine(sent);
         CopyCheck c;
         const std::uint32_t own = ownLocators_[other];
-        c.locator = mine.locator != kLongLocator && own != kLongLocator
-                        ? mine.locator == own
-                        : EqualsIgnoringCase(FieldOf(q, 10), TrimBlanks(Log(other).checked.locator));
+        c.locator =
+            mine.locator != kLongLocator && own != kLongLocator
+                ? mine.locator == own
+                : EqualsIgnoringCase(FieldOf(q, 10), TrimBlanks(Log(other).checked.locator));
         c.serial = (lenient && mine.serial == kEmptySerial) ||
                    (mine.serial != kLongShort && theirs.sentSerial != kLongShort
                         ? mine.serial == theirs.sentSerial
@@ -912,8 +911,8 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(std::uint32_t q, std::uint32_t match, AdjudicatedQso& out,
-                 StationResult& station, std::size_t k) const {
+    void Compare(std::uint32_t q, std::uint32_t match, AdjudicatedQso& out, StationResult& station,
+                 std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
         const CopyCheck c = CheckCopy(q, match);
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
@@ -1340,7 +1339,8 @@ private:
                 out.amount = 0;
             }
             if (multiplied) {
-                const std::uint64_t key = MultiplierOf(firstLine_[a] + static_cast<std::uint32_t>(k));
+                const std::uint64_t key =
+                    MultiplierOf(firstLine_[a] + static_cast<std::uint32_t>(k));
                 if (key != 0) {
                     lineMultipliers.push_back(key);
                     if (counts) {
@@ -1352,10 +1352,10 @@ private:
                 const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
                 const std::uint32_t code = values_[line].locator;
                 const std::array<char, 6> text = LocatorOfCode(code);
-                const auto there = LocatorCentre(
-                    code < kEmptyLocator ? std::string_view(text.data(), text.size())
-                    : code == kEmptyLocator ? std::string_view{}
-                                            : FieldOf(line, 10));
+                const auto there =
+                    LocatorCentre(code < kEmptyLocator ? std::string_view(text.data(), text.size())
+                                  : code == kEmptyLocator ? std::string_view{}
+                                                          : FieldOf(line, 10));
                 if (there) {
                     const double km = DistanceKm(*log.checked.station, *there);
                     if (result.odxKm < 0 || km > result.odxKm) {
@@ -1410,7 +1410,7 @@ private:
         case Multiplier::Squares: {
             const std::uint32_t code = values_[line].locator;
             const std::array<char, 6> text = LocatorOfCode(code);
-            const auto cell = SquareCell(code < kEmptyLocator ? std::string_view(text.data(), 6)
+            const auto cell = SquareCell(code < kEmptyLocator    ? std::string_view(text.data(), 6)
                                          : code == kEmptyLocator ? std::string_view{}
                                                                  : FieldOf(line, 10));
             return cell ? static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1) : 0;
@@ -1505,21 +1505,21 @@ private:
     std::vector<LogLines> lines_;          // by log of the group
     std::vector<std::uint32_t> firstLine_; // by log of the group: its first line's number
     static constexpr unsigned kBucketShift = 8;
-    std::vector<std::uint32_t> bucketLog_;  // by line >> kBucketShift: the log of its first line
-    std::vector<std::int32_t> stamps_;      // by line: minutes from 2000, kNoStamp
-    std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
-    std::vector<LineValues> values_;        // by line: what it sent and received
-    std::vector<std::uint64_t> keys_;       // by line: the named station's key, until its id
+    std::vector<std::uint32_t> bucketLog_;   // by line >> kBucketShift: the log of its first line
+    std::vector<std::int32_t> stamps_;       // by line: minutes from 2000, kNoStamp
+    std::vector<std::uint8_t> states_;       // by line: its LineState, kIncompleteBit
+    std::vector<LineValues> values_;         // by line: what it sent and received
+    std::vector<std::uint64_t> keys_;        // by line: the named station's key, until its id
     std::vector<std::uint32_t> ownLocators_; // by log: its LocatorCode
-    std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
-    std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
-    std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
-    std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
-    U64HashMap<std::uint32_t> ids_;         // by station key: its id
-    std::vector<std::string> names_;        // by station id
-    std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
-    std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
-    std::vector<std::uint32_t> starts_;     // by station id: its entries' start
+    std::vector<std::uint32_t> countries_;   // by line: its call's country key, for that multiplier
+    std::vector<std::uint32_t> named_;       // by line: the station it names, kNone
+    std::vector<std::uint32_t> partner_;     // by line: the line paired with it, kNone
+    std::vector<std::int32_t> offsets_;      // by log: its clock less its partners'
+    U64HashMap<std::uint32_t> ids_;          // by station key: its id
+    std::vector<std::string> names_;         // by station id
+    std::vector<std::uint32_t> logOf_;       // by station id: its log in the group, or kNone
+    std::vector<std::uint32_t> namingLogs_;  // by station id: the logs naming it
+    std::vector<std::uint32_t> starts_;      // by station id: its entries' start
     // By named station, then by log, then by time: every line naming a station until the lines
     // are paired, then only the free lines naming a station with a log (KeepFreeLines); and
     // those free lines by named station, then by time, made only then.
