@@ -156,6 +156,16 @@ struct LineFacts {
     bool incomplete = false; // no received report or serial
 };
 
+// A line's judgement while its band is judged, in 2 bytes: its verdict, whether it scores its
+// points, and whether its other QSO is the line paired with it or the earlier QSO it repeats.
+// Total makes each log's AdjudicatedQso of them, once the busts are found, so that the judged
+// lines of 12 bytes and the cross-check's arrays are not all held at once.
+struct Judged {
+    Verdict verdict = Verdict::Confirmed;
+    std::uint8_t flags = 0;
+    static constexpr std::uint8_t kScores = 1, kOtherIsPartner = 2, kRepeats = 4;
+};
+
 // What the adjudication keeps of one log: its station's key, then its id.
 struct LogLines {
     std::uint64_t stationKey = 0;
@@ -360,21 +370,27 @@ public:
         BandResult band;
         band.group = groupIndex;
         band.stations.resize(logs);
-        // Each log's judged lines made here, on one thread, where the memory the lines' keys and
-        // the index left is at hand (the threads' own heaps would grow instead).
-        ReleaseFreedMemory();
-        for (std::size_t a = 0; a < logs; ++a) {
-            band.stations[a].log = group_.logs[a];
-            band.stations[a].qsos.resize(Log(a).QsoCount());
-        }
+        judged_.resize(firstLine_.back());
+        repeated_.resize(logs);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
+                band.stations[a].log = group_.logs[a];
                 Judge(a, band.stations[a]);
             }
         });
         if (rules_.crossCheck) {
             FindBusts(band.stations); // without the cross-check, each line is taken as written
         }
+        // What Total reads no more: the index, the times, the states.
+        stamps_ = std::vector<std::int32_t>();
+        named_ = std::vector<std::uint32_t>();
+        states_ = std::vector<std::uint8_t>();
+        byLog_ = std::vector<Entry>();
+        entries_ = std::vector<Entry>();
+        open_ = std::vector<Entry>();
+        nextFree_ = std::vector<std::uint32_t>();
+        prevFree_ = std::vector<std::uint32_t>();
+        ReleaseFreedMemory();
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
                 Total(a, band.stations[a]);
@@ -833,7 +849,7 @@ private:
 
     // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
     // its own points in `points` until Total scores the log.
-    void Judge(std::size_t a, StationResult& result) const {
+    void Judge(std::size_t a, StationResult& result) {
         const ContestLog& log = Log(a);
         const std::uint32_t self = lines_[a].stationId;
 
@@ -842,9 +858,9 @@ private:
             std::uint32_t qso = 0;
         };
         U64HashMap<Worked> worked;
-        for (std::size_t k = 0; k < result.qsos.size(); ++k) {
-            AdjudicatedQso& out = result.qsos[k];
+        for (std::size_t k = 0; k < log.QsoCount(); ++k) {
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+            Judged& out = judged_[line];
             switch (StateOf(line)) {
             case LineState::Invalid:
                 out.verdict = Verdict::Invalid;
@@ -858,7 +874,7 @@ private:
             case LineState::BadCall:
                 // Judged once the busts are looked for: a bust if a log holds the QSO.
                 out.verdict = Verdict::Invalid;
-                out.amount = Saturated(PointsOf(log, line));
+                out.flags |= Judged::kScores;
                 continue;
             case LineState::Fit:
                 break;
@@ -874,7 +890,8 @@ private:
             if (!fresh && (!rules_.duplicateAfterMinutes ||
                            stamp - w->stamp < *rules_.duplicateAfterMinutes)) {
                 out.verdict = Verdict::Duplicate;
-                out.other = Number(result.log, w->qso);
+                out.flags |= Judged::kRepeats;
+                repeated_[a].push_back(w->qso);
                 continue;
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
@@ -883,13 +900,13 @@ private:
                 continue;
             }
 
-            out.amount = Saturated(PointsOf(log, line)); // until Total
+            out.flags |= Judged::kScores;
             if (!rules_.crossCheck) {
                 out.verdict = Verdict::Confirmed; // taken as written
                 continue;
             }
             if (partner_[line] != kNone) {
-                out.other = RefOf(partner_[line]);
+                out.flags |= Judged::kOtherIsPartner;
                 Compare(line, partner_[line], out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
@@ -911,7 +928,7 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(std::uint32_t q, std::uint32_t match, AdjudicatedQso& out, StationResult& station,
+    void Compare(std::uint32_t q, std::uint32_t match, Judged& out, StationResult& station,
                  std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
         const CopyCheck c = CheckCopy(q, match);
@@ -1194,9 +1211,8 @@ private:
         // Each log's lines no log pairs, by time, for the double busts.
         openStart_.assign(1, 0);
         for (std::size_t a = 0; a < stations.size(); ++a) {
-            for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
-                const std::uint32_t line = firstLine_[a] + k;
-                if (partner_[line] == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+            for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
+                if (partner_[line] == kNone && judged_[line].verdict == Verdict::Unique) {
                     open_.push_back(Entry{stamps_[line], line});
                 }
             }
@@ -1210,7 +1226,7 @@ private:
         // Whether line x looks for a bust: a QSO no log pairs, or a copy that is not a call.
         const auto looks = [&](std::size_t a, std::uint32_t k) {
             const std::uint32_t x = firstLine_[a] + k;
-            const Verdict v = stations[a].qsos[k].verdict;
+            const Verdict v = judged_[x].verdict;
             return partner_[x] == kNone &&
                    (StateOf(x) == LineState::BadCall || v == Verdict::NotInLog ||
                     v == Verdict::NoLogAccepted || v == Verdict::Unique);
@@ -1224,7 +1240,7 @@ private:
             const bool error = badCall && IsErrorCall(call);
             const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, copied, error,
                                            badCall ? kNone : named_[x]);
-            if (found.line == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+            if (found.line == kNone && judged_[x].verdict == Verdict::Unique) {
                 const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, copied);
                 return {doubled, doubled.line != kNone};
             }
@@ -1250,7 +1266,7 @@ private:
         ForEachStretch(
             stations.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
                 for (std::size_t a = from; a < to; ++a) {
-                    for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                    for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
                         if (looks(a, k)) {
                             const auto [found, doubled] = search(a, k);
                             if (found.line != kNone) {
@@ -1269,7 +1285,7 @@ private:
                 const std::uint32_t k = x - firstLine_[a];
                 StationResult& station = stations[a];
                 const ContestLog& log = Log(a);
-                AdjudicatedQso& out = station.qsos[k];
+                Judged& out = judged_[x];
                 if (!looks(a, k)) {
                     continue; // paired meanwhile
                 }
@@ -1290,17 +1306,17 @@ private:
                 const std::uint32_t d = LogOfLine(y);
                 const ContestLog& other = Log(d);
                 out.verdict = Verdict::BustedCall;
-                out.other = RefOf(y);
+                out.flags |= Judged::kOtherIsPartner;
                 station.AddBust(k, Upper(FieldOf(x, 3)), other.call);
                 // The other side, judged on its own copying of this log's line.
-                AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
+                Judged& theirs = judged_[y];
                 const bool open = theirs.verdict == Verdict::NotInLog ||
                                   theirs.verdict == Verdict::NoLogAccepted ||
                                   theirs.verdict == Verdict::Unique;
                 if (!open) {
                     continue;
                 }
-                theirs.other = RefOf(x);
+                theirs.flags |= Judged::kOtherIsPartner;
                 if (doubled) {
                     theirs.verdict = Verdict::BustedCall;
                     stations[d].AddBust(y - firstLine_[d], Upper(FieldOf(y, 3)), log.call);
@@ -1321,8 +1337,22 @@ private:
         const bool multiplied = rules_.multiplier != Multiplier::None;
         std::int64_t points = 0, penalties = 0, linePoints = 0;
         std::vector<std::uint64_t> multipliers, lineMultipliers;
+        result.qsos.resize(log.QsoCount());
+        std::size_t repeats = 0; // in repeated_[a]
         for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
+            {
+                const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+                const Judged judged = judged_[line];
+                out.verdict = judged.verdict;
+                out.amount =
+                    (judged.flags & Judged::kScores) != 0 ? Saturated(PointsOf(log, line)) : 0;
+                if ((judged.flags & Judged::kOtherIsPartner) != 0) {
+                    out.other = RefOf(partner_[line]);
+                } else if ((judged.flags & Judged::kRepeats) != 0) {
+                    out.other = Number(result.log, repeated_[a][repeats++]);
+                }
+            }
             const VerdictInfo& verdict = InfoOf(out.verdict);
             if (verdict.score == VerdictScore::NotCrossChecked) {
                 out.amount = 0;
@@ -1511,15 +1541,17 @@ private:
     std::vector<LineValues> values_;         // by line: what it sent and received
     std::vector<std::uint64_t> keys_;        // by line: the named station's key, until its id
     std::vector<std::uint32_t> ownLocators_; // by log: its LocatorCode
-    std::vector<std::uint32_t> countries_;   // by line: its call's country key, for that multiplier
-    std::vector<std::uint32_t> named_;       // by line: the station it names, kNone
-    std::vector<std::uint32_t> partner_;     // by line: the line paired with it, kNone
-    std::vector<std::int32_t> offsets_;      // by log: its clock less its partners'
-    U64HashMap<std::uint32_t> ids_;          // by station key: its id
-    std::vector<std::string> names_;         // by station id
-    std::vector<std::uint32_t> logOf_;       // by station id: its log in the group, or kNone
-    std::vector<std::uint32_t> namingLogs_;  // by station id: the logs naming it
-    std::vector<std::uint32_t> starts_;      // by station id: its entries' start
+    std::vector<Judged> judged_;             // by line, until Total
+    std::vector<std::vector<std::uint32_t>> repeated_; // by log: the QSOs its duplicates repeat
+    std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
+    std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
+    std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
+    std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
+    U64HashMap<std::uint32_t> ids_;         // by station key: its id
+    std::vector<std::string> names_;        // by station id
+    std::vector<std::uint32_t> logOf_;      // by station id: its log in the group, or kNone
+    std::vector<std::uint32_t> namingLogs_; // by station id: the logs naming it
+    std::vector<std::uint32_t> starts_;     // by station id: its entries' start
     // By named station, then by log, then by time: every line naming a station until the lines
     // are paired, then only the free lines naming a station with a log (KeepFreeLines); and
     // those free lines by named station, then by time, made only then.
