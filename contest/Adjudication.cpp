@@ -847,8 +847,9 @@ private:
         return static_cast<std::uint32_t>(firstQso_[log] + qso);
     }
 
-    // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
-    // its own points in `points` until Total scores the log.
+    // Classes every QSO of log `a` into judged_ (its busts' values into `result`). A QSO that
+    // passes the line checks and is no duplicate is marked to score its points, which Total
+    // works out from its locator.
     void Judge(std::size_t a, StationResult& result) {
         const ContestLog& log = Log(a);
         const std::uint32_t self = lines_[a].stationId;
