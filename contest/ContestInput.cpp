@@ -378,11 +378,14 @@ namespace {
 // log, and every change of a heap makes the kernel flush the address caches of every processor
 // the process runs on (some thousands of times for a contest of 1,000 logs). Heaps that grow by
 // a few megabytes and keep what is freed at their top change rarely; the adjudication gives the
-// memory back once the reading is over (ReleaseFreedMemory). This holds for the process.
-void KeepThreadHeaps() {
+// memory back once the reading is over (ReleaseFreedMemory). After the reading the C library's
+// defaults come back (128 KiB each), so that what the cross-check frees is not held.
+void KeepThreadHeaps(bool keep) {
 #if defined(__GLIBC__)
-    mallopt(M_TOP_PAD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, keep ? 8 << 20 : 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, keep ? 32 << 20 : 128 << 10);
+#else
+    (void)keep;
 #endif
 }
 
@@ -395,7 +398,7 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
     // Each file in a slot of its own, taken from a shared counter: the result is the same
     // whatever the number of threads and however long each log takes.
     std::vector<ReadLog> read(paths.size());
-    KeepThreadHeaps();
+    KeepThreadHeaps(true);
     std::atomic<std::size_t> next{0};
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), paths.size()));
@@ -404,6 +407,7 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
             read[i] = ReadOne(paths[i], files, options, locale);
         }
     });
+    KeepThreadHeaps(false);
 
     ContestInput input;
     std::vector<std::size_t> readable;
