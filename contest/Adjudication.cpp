@@ -14,6 +14,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "check/CallKey.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
@@ -44,19 +48,126 @@ bool ByTime(const Entry& x, const Entry& y) {
     return std::tie(x.stamp, x.line) < std::tie(y.stamp, y.line);
 }
 
+// The values two logs of a QSO compare, each made a number once from its line, so that the
+// comparisons read no line: equal numbers are equal texts (ignoring case; serials by value as
+// SameSerial reads them). A text none of these numbers holds is kLong*, and is compared from its
+// line, as written.
+constexpr std::uint16_t kLongShort = 0xFFFF;
+constexpr std::uint16_t kEmptySerial = 0xFFFE;
+constexpr std::uint32_t kLongLocator = 0xFFFFFFFF;
+constexpr std::uint32_t kEmptyLocator = 0xFFFFFFFE;
+
+unsigned DigitOf(char c) {
+    return static_cast<unsigned>(c - '0');
+}
+
+// A report: empty is 0; one byte; two or three bytes after one or two digits ("59", "599",
+// "59+"), in upper case.
+std::uint16_t ReportCode(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(ToUpperAscii(text[i])));
+    };
+    switch (text.size()) {
+    case 0:
+        return 0;
+    case 1:
+        return static_cast<std::uint16_t>(1 + byte(0));
+    case 2:
+        if (IsDigit(text[0])) {
+            return static_cast<std::uint16_t>(257 + DigitOf(text[0]) * 256 + byte(1));
+        }
+        break;
+    case 3:
+        if (IsDigit(text[0]) && IsDigit(text[1])) {
+            return static_cast<std::uint16_t>(
+                2817 + (DigitOf(text[0]) * 10 + DigitOf(text[1])) * 256 + byte(2));
+        }
+        break;
+    default:
+        break;
+    }
+    return kLongShort;
+}
+
+// A serial: its value when it is digits below kEmptySerial, kEmptySerial when empty.
+std::uint16_t SerialCode(std::string_view text) {
+    if (text.empty()) {
+        return kEmptySerial;
+    }
+    const auto value = Digits(text);
+    return value && *value < kEmptySerial ? static_cast<std::uint16_t>(*value) : kLongShort;
+}
+
+// A six-character locator of letters and digits as a locator has them (AA00AA to ZZ99ZZ), in
+// upper case, as a number below 26 * 26 * 10 * 10 * 26 * 26; kEmptyLocator when empty.
+std::uint32_t LocatorCode(std::string_view text) {
+    if (text.empty()) {
+        return kEmptyLocator;
+    }
+    const auto letter = [](char c) -> int {
+        const char u = ToUpperAscii(c);
+        return u >= 'A' && u <= 'Z' ? u - 'A' : -1;
+    };
+    if (text.size() != 6 || letter(text[0]) < 0 || letter(text[1]) < 0 || !IsDigit(text[2]) ||
+        !IsDigit(text[3]) || letter(text[4]) < 0 || letter(text[5]) < 0) {
+        return kLongLocator;
+    }
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const bool digit = i == 2 || i == 3;
+        code = code * (digit ? 10 : 26) +
+               static_cast<std::uint32_t>(digit ? text[i] - '0' : letter(text[i]));
+    }
+    return code;
+}
+
+// The locator a LocatorCode below kEmptyLocator holds, in upper case.
+std::array<char, 6> LocatorOfCode(std::uint32_t code) {
+    std::array<char, 6> text{};
+    for (std::size_t i = 6; i-- > 0;) {
+        const bool digit = i == 2 || i == 3;
+        const std::uint32_t base = digit ? 10 : 26;
+        text[i] = static_cast<char>((digit ? '0' : 'A') + code % base);
+        code /= base;
+    }
+    return text;
+}
+
+// What a QSO line sent and received, as those numbers: 12 bytes a line.
+struct LineValues {
+    std::uint32_t locator = kLongLocator;                           // field 10
+    std::uint16_t sentReport = kLongShort, sentSerial = kLongShort; // fields 5 and 6
+    std::uint16_t report = kLongShort, serial = kLongShort;         // fields 7 and 8
+};
+static_assert(sizeof(LineValues) == 12);
+
+// Field k of a QSO line without its blanks, as TrimQsoLine gives it, the others not split.
+std::string_view FieldOfLine(std::string_view line, std::size_t k) {
+    return TrimBlanks(QsoField(line, k));
+}
+
 // What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
     TrimmedQso q;
+    LineValues values;
     std::int32_t stamp = 0;
     std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
     LineState state = LineState::Fit;
     bool incomplete = false; // no received report or serial
 };
 
-// What the adjudication keeps of one log: the stations its lines name, only while the index is
-// built.
+// A line's judgement while its band is judged, in 2 bytes: its verdict, whether it scores its
+// points, and whether its other QSO is the line paired with it or the earlier QSO it repeats.
+// Total makes each log's AdjudicatedQso of them, once the busts are found, so that the judged
+// lines of 12 bytes and the cross-check's arrays are not all held at once.
+struct Judged {
+    Verdict verdict = Verdict::Confirmed;
+    std::uint8_t flags = 0;
+    static constexpr std::uint8_t kScores = 1, kOtherIsPartner = 2, kRepeats = 4;
+};
+
+// What the adjudication keeps of one log: its station's key, then its id.
 struct LogLines {
-    std::vector<std::uint64_t> keys; // until each station has its id
     std::uint64_t stationKey = 0;
     std::uint32_t stationId = kNone;
 };
@@ -122,6 +233,15 @@ std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century
         return kNoStamp;
     }
     return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
+}
+
+// Gives the memory freed so far back to the system, where the C library keeps it for later
+// allocations otherwise: the cross-check frees large arrays (the lines' keys, the index of every
+// line) before it makes others of other sizes, and the threads' heaps would keep the holes.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The farthest a copied call may be from the station's own call to be taken as a busted copy.
@@ -226,6 +346,13 @@ public:
         }
         stamps_.assign(firstLine_.back(), kNoStamp);
         states_.assign(firstLine_.back(), 0);
+        values_.resize(firstLine_.back());
+        keys_.resize(firstLine_.back());
+        ownLocators_.resize(logs);
+        if (rules_.multiplier == Multiplier::Countries && references_ != nullptr &&
+            !references_->countries.empty()) {
+            countries_.resize(firstLine_.back());
+        }
         const std::size_t threads = StretchCount(logs, 1);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
@@ -243,14 +370,27 @@ public:
         BandResult band;
         band.group = groupIndex;
         band.stations.resize(logs);
+        judged_.resize(firstLine_.back());
+        repeated_.resize(logs);
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
-                band.stations[a] = Judge(a);
+                band.stations[a].log = group_.logs[a];
+                Judge(a, band.stations[a]);
             }
         });
         if (rules_.crossCheck) {
             FindBusts(band.stations); // without the cross-check, each line is taken as written
         }
+        // What Total reads no more: the index, the times, the states.
+        stamps_ = std::vector<std::int32_t>();
+        named_ = std::vector<std::uint32_t>();
+        states_ = std::vector<std::uint8_t>();
+        byLog_ = std::vector<Entry>();
+        entries_ = std::vector<Entry>();
+        open_ = std::vector<Entry>();
+        nextFree_ = std::vector<std::uint32_t>();
+        prevFree_ = std::vector<std::uint32_t>();
+        ReleaseFreedMemory();
         ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
                 Total(a, band.stations[a]);
@@ -283,7 +423,7 @@ private:
     // Line k of log a as the cross-check reads it: when, the station named, the line checks.
     LineFacts Facts(std::size_t a, std::size_t k) const {
         const ContestLog& log = Log(a);
-        LineFacts f{TrimQsoLine(log.QsoText(k))};
+        LineFacts f{TrimQsoLine(log.QsoText(k)), {}};
         const TrimmedQso& q = f.q;
         const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
         const std::string_view call = q.Field(3);
@@ -313,6 +453,9 @@ private:
         f.key = stamp == kNoStamp ? 0 : key;
         f.state = state;
         f.incomplete = q.Field(7).empty() || q.Field(8).empty();
+        f.values =
+            LineValues{LocatorCode(q.Field(10)), ReportCode(q.Field(5)), SerialCode(q.Field(6)),
+                       ReportCode(q.Field(7)), SerialCode(q.Field(8))};
         return f;
     }
 
@@ -341,9 +484,14 @@ private:
         return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
-    TrimmedQso LineOf(std::uint32_t line) const {
+    std::string_view TextOf(std::uint32_t line) const {
         const std::uint32_t log = LogOfLine(line);
-        return TrimQsoLine(Log(log).QsoText(line - firstLine_[log]));
+        return Log(log).QsoText(line - firstLine_[log]);
+    }
+    // Field k of a line, read from the line: for the texts a report prints, and the values
+    // LineValues does not hold.
+    std::string_view FieldOf(std::uint32_t line, std::size_t k) const {
+        return FieldOfLine(TextOf(line), k);
     }
     // A line's time with its log's clock offset taken off.
     std::int64_t Corrected(std::uint32_t line) const {
@@ -357,17 +505,21 @@ private:
     void ReadLines(std::size_t a) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
-        out.keys.resize(log.QsoCount());
-        for (std::size_t k = 0; k < out.keys.size(); ++k) {
+        for (std::size_t k = 0; k < log.QsoCount(); ++k) {
             const LineFacts f = Facts(a, k);
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
-            out.keys[k] = f.key;
+            keys_[line] = f.key;
             stamps_[line] = f.stamp;
+            values_[line] = f.values;
+            if (!countries_.empty()) {
+                countries_[line] = CountryKey(f.q.Field(3));
+            }
             states_[line] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(f.state) |
                                                       (f.incomplete ? kIncompleteBit : 0));
         }
         const std::string station = StationOf(log.call);
         out.stationKey = station.empty() ? 0 : TextKey(station);
+        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
     }
 
     bool InPeriod(std::int32_t stamp) const {
@@ -401,16 +553,15 @@ private:
             if (lines.stationKey != 0) {
                 lines.stationId = intern(lines.stationKey, [&] { return StationOf(log.call); });
             }
-            for (std::size_t k = 0; k < lines.keys.size(); ++k) {
-                if (lines.keys[k] != 0) {
-                    named_[firstLine_[a] + k] = intern(lines.keys[k], [&] {
-                        const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-                        return StationOf(q.Field(3));
-                    });
+            for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
+                const std::uint64_t key = keys_[firstLine_[a] + k];
+                if (key != 0) {
+                    named_[firstLine_[a] + k] =
+                        intern(key, [&] { return StationOf(FieldOfLine(log.QsoText(k), 3)); });
                 }
             }
-            lines.keys = std::vector<std::uint64_t>(); // ({} would keep the storage)
         }
+        keys_ = std::vector<std::uint64_t>(); // ({} would keep the storage)
         logOf_.assign(names_.size(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
             const std::uint32_t id = lines_[a].stationId;
@@ -548,10 +699,7 @@ private:
         bool serials = false;
     };
     Agreement Agree(std::uint32_t x, std::uint32_t y) const {
-        const TrimmedQso qx = LineOf(x), qy = LineOf(y);
-        const ContestLog& lx = Log(LogOfLine(x));
-        const ContestLog& ly = Log(LogOfLine(y));
-        const CopyCheck one = CheckCopy(qx, qy, ly), two = CheckCopy(qy, qx, lx);
+        const CopyCheck one = CheckCopy(x, y), two = CheckCopy(y, x);
         return {one.Differences() + two.Differences(), one.serial && two.serial};
     }
 
@@ -560,13 +708,27 @@ private:
         bool locator = true, serial = true, report = true;
         int Differences() const { return !locator + !serial + !report; }
     };
-    CopyCheck CheckCopy(const TrimmedQso& q, const TrimmedQso& sent,
-                        const ContestLog& other) const {
+    // Line q's copy against line `sent` and its log, from their LineValues; a value they do not
+    // hold is read from the lines.
+    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent) const {
         const bool lenient = rules_.incompleteQsosCount;
+        const LineValues& mine = values_[q];
+        const LineValues& theirs = values_[sent];
+        const std::uint32_t other = LogOfLine(sent);
         CopyCheck c;
-        c.locator = EqualsIgnoringCase(q.Field(10), TrimBlanks(other.checked.locator));
-        c.serial = (lenient && q.Field(8).empty()) || SameSerial(q.Field(8), sent.Field(6));
-        c.report = (lenient && q.Field(7).empty()) || EqualsIgnoringCase(q.Field(7), sent.Field(5));
+        const std::uint32_t own = ownLocators_[other];
+        c.locator =
+            mine.locator != kLongLocator && own != kLongLocator
+                ? mine.locator == own
+                : EqualsIgnoringCase(FieldOf(q, 10), TrimBlanks(Log(other).checked.locator));
+        c.serial = (lenient && mine.serial == kEmptySerial) ||
+                   (mine.serial != kLongShort && theirs.sentSerial != kLongShort
+                        ? mine.serial == theirs.sentSerial
+                        : SameSerial(FieldOf(q, 8), FieldOf(sent, 6)));
+        c.report = (lenient && mine.report == 0) ||
+                   (mine.report != kLongShort && theirs.sentReport != kLongShort
+                        ? mine.report == theirs.sentReport
+                        : EqualsIgnoringCase(FieldOf(q, 7), FieldOf(sent, 5)));
         return c;
     }
 
@@ -685,23 +847,21 @@ private:
         return static_cast<std::uint32_t>(firstQso_[log] + qso);
     }
 
-    // Classes every QSO of log `a`. A QSO that passes the line checks and is no duplicate holds
-    // its own points in `points` until Total scores the log.
-    StationResult Judge(std::size_t a) const {
+    // Classes every QSO of log `a` into judged_ (its busts' values into `result`). A QSO that
+    // passes the line checks and is no duplicate is marked to score its points, which Total
+    // works out from its locator.
+    void Judge(std::size_t a, StationResult& result) {
         const ContestLog& log = Log(a);
         const std::uint32_t self = lines_[a].stationId;
-        StationResult result;
-        result.log = group_.logs[a];
-        result.qsos.resize(log.QsoCount());
 
         struct Worked {
             std::int32_t stamp = 0; // of the last QSO with the station that counted as new
             std::uint32_t qso = 0;
         };
         U64HashMap<Worked> worked;
-        for (std::size_t k = 0; k < result.qsos.size(); ++k) {
-            AdjudicatedQso& out = result.qsos[k];
+        for (std::size_t k = 0; k < log.QsoCount(); ++k) {
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+            Judged& out = judged_[line];
             switch (StateOf(line)) {
             case LineState::Invalid:
                 out.verdict = Verdict::Invalid;
@@ -715,7 +875,7 @@ private:
             case LineState::BadCall:
                 // Judged once the busts are looked for: a bust if a log holds the QSO.
                 out.verdict = Verdict::Invalid;
-                out.amount = Saturated(scorer_.Points(log, TrimQsoLine(log.QsoText(k)).Field(10)));
+                out.flags |= Judged::kScores;
                 continue;
             case LineState::Fit:
                 break;
@@ -731,7 +891,8 @@ private:
             if (!fresh && (!rules_.duplicateAfterMinutes ||
                            stamp - w->stamp < *rules_.duplicateAfterMinutes)) {
                 out.verdict = Verdict::Duplicate;
-                out.other = Number(result.log, w->qso);
+                out.flags |= Judged::kRepeats;
+                repeated_[a].push_back(w->qso);
                 continue;
             }
             *w = Worked{stamp, static_cast<std::uint32_t>(k)};
@@ -740,20 +901,18 @@ private:
                 continue;
             }
 
-            const TrimmedQso q = TrimQsoLine(log.QsoText(k));
-            out.amount = Saturated(scorer_.Points(log, q.Field(10))); // until Total
+            out.flags |= Judged::kScores;
             if (!rules_.crossCheck) {
                 out.verdict = Verdict::Confirmed; // taken as written
                 continue;
             }
             if (partner_[line] != kNone) {
-                out.other = RefOf(partner_[line]);
-                Compare(q, partner_[line], out, result, k);
+                out.flags |= Judged::kOtherIsPartner;
+                Compare(line, partner_[line], out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
         }
-        return result;
     }
 
     // A QSO no log pairs: not in the log of a station that sent one, else by how many logs
@@ -770,22 +929,21 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(const TrimmedQso& q, std::uint32_t match, AdjudicatedQso& out,
-                 StationResult& station, std::size_t k) const {
+    void Compare(std::uint32_t q, std::uint32_t match, Judged& out, StationResult& station,
+                 std::size_t k) const {
         const ContestLog& other = Log(LogOfLine(match));
-        const TrimmedQso sent = LineOf(match);
-        const CopyCheck c = CheckCopy(q, sent, other);
+        const CopyCheck c = CheckCopy(q, match);
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
             station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
-            bust(Verdict::BustedLocator, Upper(q.Field(10)),
+            bust(Verdict::BustedLocator, Upper(FieldOf(q, 10)),
                  Upper(TrimBlanks(other.checked.locator)));
         } else if (!c.serial) {
-            bust(Verdict::BustedSerial, q.Field(8), sent.Field(6));
+            bust(Verdict::BustedSerial, FieldOf(q, 8), FieldOf(match, 6));
         } else if (!c.report) {
-            bust(Verdict::BustedReport, Upper(q.Field(7)), Upper(sent.Field(5)));
+            bust(Verdict::BustedReport, Upper(FieldOf(q, 7)), Upper(FieldOf(match, 5)));
         } else {
             out.verdict = Verdict::Confirmed;
         }
@@ -844,14 +1002,14 @@ private:
                    std::tie(distance, gap, line) < std::tie(other.distance, other.gap, other.line);
         }
     };
-    bool SentWhatWasCopied(const TrimmedQso& q, std::uint32_t y) const {
-        const CopyCheck c = CheckCopy(q, LineOf(y), Log(LogOfLine(y)));
+    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y) const {
+        const CopyCheck c = CheckCopy(q, y);
         return c.serial && (c.locator || c.report);
     }
 
     // Looks for the log whose QSO line `x` (of log `a`, copied `copied`) busted the call of.
-    Candidate BustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q, std::string_view copied,
-                     bool error, std::uint32_t copiedId) const {
+    Candidate BustOf(std::uint32_t a, std::uint32_t x, std::string_view copied, bool error,
+                     std::uint32_t copiedId) const {
         const std::uint32_t self = lines_[a].stationId;
         Candidate best;
         if (self == kNone) {
@@ -874,7 +1032,7 @@ private:
                 return false;
             }
             const Candidate c{e.line, distance, gap};
-            if (!c.Beats(best) || !SentWhatWasCopied(q, e.line)) {
+            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line)) {
                 return false;
             }
             best = c;
@@ -990,8 +1148,7 @@ private:
     // Each side's call copied wrong: a free line of a log whose call is within two edits of the
     // one `x` copied, naming a call within two edits of `a`'s, at the same time, each side's
     // serial and locator or report agreeing.
-    Candidate DoubleBustOf(std::uint32_t a, std::uint32_t x, const TrimmedQso& q,
-                           std::string_view copied) const {
+    Candidate DoubleBustOf(std::uint32_t a, std::uint32_t x, std::string_view copied) const {
         Candidate best;
         const std::uint32_t self = lines_[a].stationId;
         if (self == kNone) {
@@ -1028,9 +1185,8 @@ private:
                 if (!c.Beats(best)) {
                     continue;
                 }
-                const TrimmedQso other = LineOf(y);
-                const CopyCheck one = CheckCopy(q, other, Log(log));
-                const CopyCheck two = CheckCopy(other, q, Log(a));
+                const CopyCheck one = CheckCopy(x, y);
+                const CopyCheck two = CheckCopy(y, x);
                 if (one.serial && one.locator && two.serial && two.locator) {
                     best = c;
                 }
@@ -1056,9 +1212,8 @@ private:
         // Each log's lines no log pairs, by time, for the double busts.
         openStart_.assign(1, 0);
         for (std::size_t a = 0; a < stations.size(); ++a) {
-            for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
-                const std::uint32_t line = firstLine_[a] + k;
-                if (partner_[line] == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
+            for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
+                if (partner_[line] == kNone && judged_[line].verdict == Verdict::Unique) {
                     open_.push_back(Entry{stamps_[line], line});
                 }
             }
@@ -1072,7 +1227,7 @@ private:
         // Whether line x looks for a bust: a QSO no log pairs, or a copy that is not a call.
         const auto looks = [&](std::size_t a, std::uint32_t k) {
             const std::uint32_t x = firstLine_[a] + k;
-            const Verdict v = stations[a].qsos[k].verdict;
+            const Verdict v = judged_[x].verdict;
             return partner_[x] == kNone &&
                    (StateOf(x) == LineState::BadCall || v == Verdict::NotInLog ||
                     v == Verdict::NoLogAccepted || v == Verdict::Unique);
@@ -1081,13 +1236,13 @@ private:
         const auto search = [&](std::size_t a, std::uint32_t k) -> std::pair<Candidate, bool> {
             const std::uint32_t x = firstLine_[a] + k;
             const bool badCall = StateOf(x) == LineState::BadCall;
-            const TrimmedQso q = TrimQsoLine(Log(a).QsoText(k));
-            const std::string copied = badCall ? Upper(q.Field(3)) : names_[named_[x]];
-            const bool error = badCall && IsErrorCall(q.Field(3));
-            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, q, copied, error,
+            const std::string_view call = badCall ? FieldOf(x, 3) : std::string_view{};
+            const std::string copied = badCall ? Upper(call) : names_[named_[x]];
+            const bool error = badCall && IsErrorCall(call);
+            const Candidate found = BustOf(static_cast<std::uint32_t>(a), x, copied, error,
                                            badCall ? kNone : named_[x]);
-            if (found.line == kNone && stations[a].qsos[k].verdict == Verdict::Unique) {
-                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, q, copied);
+            if (found.line == kNone && judged_[x].verdict == Verdict::Unique) {
+                const Candidate doubled = DoubleBustOf(static_cast<std::uint32_t>(a), x, copied);
                 return {doubled, doubled.line != kNone};
             }
             return {found, false};
@@ -1112,7 +1267,7 @@ private:
         ForEachStretch(
             stations.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
                 for (std::size_t a = from; a < to; ++a) {
-                    for (std::uint32_t k = 0; k < stations[a].qsos.size(); ++k) {
+                    for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
                         if (looks(a, k)) {
                             const auto [found, doubled] = search(a, k);
                             if (found.line != kNone) {
@@ -1131,7 +1286,7 @@ private:
                 const std::uint32_t k = x - firstLine_[a];
                 StationResult& station = stations[a];
                 const ContestLog& log = Log(a);
-                AdjudicatedQso& out = station.qsos[k];
+                Judged& out = judged_[x];
                 if (!looks(a, k)) {
                     continue; // paired meanwhile
                 }
@@ -1145,7 +1300,6 @@ private:
                     y = found.line;
                     doubled = again;
                 }
-                const TrimmedQso q = TrimQsoLine(log.QsoText(k));
                 partner_[x] = y;
                 partner_[y] = x;
                 Take(x);
@@ -1153,23 +1307,22 @@ private:
                 const std::uint32_t d = LogOfLine(y);
                 const ContestLog& other = Log(d);
                 out.verdict = Verdict::BustedCall;
-                out.other = RefOf(y);
-                station.AddBust(k, Upper(q.Field(3)), other.call);
+                out.flags |= Judged::kOtherIsPartner;
+                station.AddBust(k, Upper(FieldOf(x, 3)), other.call);
                 // The other side, judged on its own copying of this log's line.
-                AdjudicatedQso& theirs = stations[d].qsos[y - firstLine_[d]];
+                Judged& theirs = judged_[y];
                 const bool open = theirs.verdict == Verdict::NotInLog ||
                                   theirs.verdict == Verdict::NoLogAccepted ||
                                   theirs.verdict == Verdict::Unique;
                 if (!open) {
                     continue;
                 }
-                theirs.other = RefOf(x);
-                const TrimmedQso sent = LineOf(y);
+                theirs.flags |= Judged::kOtherIsPartner;
                 if (doubled) {
                     theirs.verdict = Verdict::BustedCall;
-                    stations[d].AddBust(y - firstLine_[d], Upper(sent.Field(3)), log.call);
+                    stations[d].AddBust(y - firstLine_[d], Upper(FieldOf(y, 3)), log.call);
                 } else {
-                    Compare(sent, x, theirs, stations[d], y - firstLine_[d]);
+                    Compare(y, x, theirs, stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1185,8 +1338,22 @@ private:
         const bool multiplied = rules_.multiplier != Multiplier::None;
         std::int64_t points = 0, penalties = 0, linePoints = 0;
         std::vector<std::uint64_t> multipliers, lineMultipliers;
+        result.qsos.resize(log.QsoCount());
+        std::size_t repeats = 0; // in repeated_[a]
         for (std::size_t k = 0; k < result.qsos.size(); ++k) {
             AdjudicatedQso& out = result.qsos[k];
+            {
+                const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+                const Judged judged = judged_[line];
+                out.verdict = judged.verdict;
+                out.amount =
+                    (judged.flags & Judged::kScores) != 0 ? Saturated(PointsOf(log, line)) : 0;
+                if ((judged.flags & Judged::kOtherIsPartner) != 0) {
+                    out.other = RefOf(partner_[line]);
+                } else if ((judged.flags & Judged::kRepeats) != 0) {
+                    out.other = Number(result.log, repeated_[a][repeats++]);
+                }
+            }
             const VerdictInfo& verdict = InfoOf(out.verdict);
             if (verdict.score == VerdictScore::NotCrossChecked) {
                 out.amount = 0;
@@ -1203,11 +1370,28 @@ private:
                 out.amount = 0;
             }
             if (multiplied) {
-                const std::uint64_t key = MultiplierOf(TrimQsoLine(log.QsoText(k)));
+                const std::uint64_t key =
+                    MultiplierOf(firstLine_[a] + static_cast<std::uint32_t>(k));
                 if (key != 0) {
                     lineMultipliers.push_back(key);
                     if (counts) {
                         multipliers.push_back(key);
+                    }
+                }
+            }
+            if (out.verdict == Verdict::Confirmed && log.checked.station) {
+                const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
+                const std::uint32_t code = values_[line].locator;
+                const std::array<char, 6> text = LocatorOfCode(code);
+                const auto there =
+                    LocatorCentre(code < kEmptyLocator ? std::string_view(text.data(), text.size())
+                                  : code == kEmptyLocator ? std::string_view{}
+                                                          : FieldOf(line, 10));
+                if (there) {
+                    const double km = DistanceKm(*log.checked.station, *there);
+                    if (result.odxKm < 0 || km > result.odxKm) {
+                        result.odxQso = static_cast<std::uint32_t>(k);
+                        result.odxKm = km;
                     }
                 }
             }
@@ -1250,23 +1434,39 @@ private:
     }
 
     // The multiplier a QSO would bring: its square or its country, as a nonzero key; 0 for none.
-    std::uint64_t MultiplierOf(const TrimmedQso& q) const {
+    std::uint64_t MultiplierOf(std::uint32_t line) const {
         switch (rules_.multiplier) {
         case Multiplier::None:
             return 0;
         case Multiplier::Squares: {
-            const auto cell = SquareCell(q.Field(10));
+            const std::uint32_t code = values_[line].locator;
+            const std::array<char, 6> text = LocatorOfCode(code);
+            const auto cell = SquareCell(code < kEmptyLocator    ? std::string_view(text.data(), 6)
+                                         : code == kEmptyLocator ? std::string_view{}
+                                                                 : FieldOf(line, 10));
             return cell ? static_cast<std::uint64_t>((*cell)[0] * 180 + (*cell)[1] + 1) : 0;
         }
-        case Multiplier::Countries: {
-            if (references_ == nullptr || references_->countries.empty()) {
-                return 0;
-            }
-            const auto country = references_->countries.Find(ReadCall(q.Field(3)));
-            return country ? std::uint64_t{*country} + 1 : 0;
-        }
+        case Multiplier::Countries:
+            return countries_.empty() ? 0 : countries_[line];
         }
         return 0;
+    }
+
+    // The country of a call as a multiplier's key, 0 for none (countries_ is made only when the
+    // rules multiply by countries and a country table is given).
+    std::uint32_t CountryKey(std::string_view call) const {
+        const auto country = references_->countries.Find(ReadCall(call));
+        return country ? *country + 1 : 0;
+    }
+
+    // The points of line `line` of `log` by its locator.
+    std::int64_t PointsOf(const ContestLog& log, std::uint32_t line) const {
+        const std::uint32_t code = values_[line].locator;
+        if (code < kEmptyLocator) {
+            const std::array<char, 6> text = LocatorOfCode(code);
+            return scorer_.Points(log, std::string_view(text.data(), text.size()));
+        }
+        return scorer_.Points(log, code == kEmptyLocator ? std::string_view{} : FieldOf(line, 10));
     }
 
     // Ranked by section (the rules' order, else by name), then by checked score; checklogs last.
@@ -1336,9 +1536,15 @@ private:
     std::vector<LogLines> lines_;          // by log of the group
     std::vector<std::uint32_t> firstLine_; // by log of the group: its first line's number
     static constexpr unsigned kBucketShift = 8;
-    std::vector<std::uint32_t> bucketLog_;  // by line >> kBucketShift: the log of its first line
-    std::vector<std::int32_t> stamps_;      // by line: minutes from 2000, kNoStamp
-    std::vector<std::uint8_t> states_;      // by line: its LineState, kIncompleteBit
+    std::vector<std::uint32_t> bucketLog_;   // by line >> kBucketShift: the log of its first line
+    std::vector<std::int32_t> stamps_;       // by line: minutes from 2000, kNoStamp
+    std::vector<std::uint8_t> states_;       // by line: its LineState, kIncompleteBit
+    std::vector<LineValues> values_;         // by line: what it sent and received
+    std::vector<std::uint64_t> keys_;        // by line: the named station's key, until its id
+    std::vector<std::uint32_t> ownLocators_; // by log: its LocatorCode
+    std::vector<Judged> judged_;             // by line, until Total
+    std::vector<std::vector<std::uint32_t>> repeated_; // by log: the QSOs its duplicates repeat
+    std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
     std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
     std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
@@ -1432,6 +1638,7 @@ ContestResult Adjudicate(const ContestInput& input, const ContestRules& rules,
         throw std::length_error("concours trop grand : plus de 4 milliards de lignes de QSO");
     }
     result.bands.reserve(input.groups.size());
+    ReleaseFreedMemory(); // what reading the logs left
     for (std::size_t g = 0; g < input.groups.size(); ++g) {
         GroupJudge judge(input, input.groups[g], rules, references, result.firstQso);
         result.bands.push_back(judge.Run(g));

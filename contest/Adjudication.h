@@ -56,6 +56,10 @@ struct StationResult {
     std::int64_t multipliers = 0;
     double lostPercent = 0;   // of the claimed score (of the score of the lines when none claimed)
     std::size_t position = 0; // in its section, from 1; 0 for a checklog
+    // The longest confirmed QSO from the station's locator, first of equal ones (km < 0: none,
+    // or the station's locator is not a valid one).
+    std::uint32_t odxQso = 0;
+    double odxKm = -1;
     // The log's clock against its partners' (their median difference), taken off before its
     // QSOs were paired; set only when beyond the rules' tolerance.
     std::optional<std::int32_t> clockOffsetMinutes;

@@ -15,6 +15,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "check/BandSection.h"
 #include "check/Callsign.h"
 #include "check/FieldReading.h"
@@ -367,6 +371,26 @@ std::size_t ContestLog::QsoLine(std::size_t qso) const {
     return qso + std::prev(after)->second;
 }
 
+namespace {
+
+// Each thread reads and checks one log after another, keeping its bytes and freeing most of what
+// the check made: by default the C library grows and trims each thread's heap a little at every
+// log, and every change of a heap makes the kernel flush the address caches of every processor
+// the process runs on (some thousands of times for a contest of 1,000 logs). Heaps that grow by
+// a few megabytes and keep what is freed at their top change rarely; the adjudication gives the
+// memory back once the reading is over (ReleaseFreedMemory). After the reading the C library's
+// defaults come back (128 KiB each), so that what the cross-check frees is not held.
+void KeepThreadHeaps(bool keep) {
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, keep ? 8 << 20 : 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, keep ? 32 << 20 : 128 << 10);
+#else
+    (void)keep;
+#endif
+}
+
+} // namespace
+
 ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileOpener& files,
                               const ContestReadOptions& options) {
     const CodePage locale = EnvironmentCodePage();
@@ -374,6 +398,7 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
     // Each file in a slot of its own, taken from a shared counter: the result is the same
     // whatever the number of threads and however long each log takes.
     std::vector<ReadLog> read(paths.size());
+    KeepThreadHeaps(true);
     std::atomic<std::size_t> next{0};
     const std::size_t threads =
         std::max<std::size_t>(1, std::min<std::size_t>(UsableProcessors(), paths.size()));
@@ -382,6 +407,7 @@ ContestInput ReadContestFiles(const std::vector<std::string>& paths, const FileO
             read[i] = ReadOne(paths[i], files, options, locale);
         }
     });
+    KeepThreadHeaps(false);
 
     ContestInput input;
     std::vector<std::size_t> readable;

@@ -172,26 +172,12 @@ struct Odx {
     double km = -1;
 };
 
-std::optional<Odx> OdxOf(const ContestLog& log, const StationResult& s) {
-    const std::optional<LatLon> own = LocatorCentre(log.checked.locator);
-    if (!own) {
+// The station's longest confirmed QSO, as the adjudication found it.
+std::optional<Odx> OdxOf(const ContestLog&, const StationResult& s) {
+    if (s.odxKm < 0) {
         return std::nullopt;
     }
-    std::optional<Odx> best;
-    for (std::size_t k = 0; k < s.qsos.size(); ++k) {
-        if (s.qsos[k].verdict != Verdict::Confirmed) {
-            continue;
-        }
-        const std::optional<LatLon> there = LocatorCentre(FieldsOf(log, k).Field(10));
-        if (!there) {
-            continue;
-        }
-        const double km = DistanceKm(*own, *there);
-        if (!best || km > best->km) {
-            best = Odx{k, km};
-        }
-    }
-    return best;
+    return Odx{s.odxQso, s.odxKm};
 }
 
 std::string_view StatusOf(InputNote::Kind kind) {
@@ -331,6 +317,10 @@ void WriteOdx(JsonWriter& json, const ContestInput& input, const BandResult& ban
 void WriteStation(JsonWriter& json, const ContestInput& input, const ContestResult& result,
                   std::size_t band, std::size_t station, const NotInLogIndex* notInLog,
                   const PathView& shown);
+
+// The stations a thread formats at a time in the JSON document, and the chunks each hands on.
+constexpr std::size_t kStationsPerStretch = 4;
+constexpr std::size_t kStationChunk = std::size_t{1} << 12;
 
 // The band's ODX table: each ranked station's longest confirmed QSO, longest first.
 void WriteOdxText(OutputBuffer& out, const ContestInput& input, const BandResult& band) {
@@ -649,26 +639,40 @@ void WriteContestJson(JsonWriter& json, const ContestInput& input, const Contest
         WriteOdx(json, input, band);
         const NotInLogIndex notInLog(input, result, b, rules.portableIsSameStation);
         json.Key("stations").BeginArray();
-        // A station per processor formatted side by side, then written in order: the same
-        // bytes as one after the other, with only a block's text held at once.
-        const std::size_t threads = StretchCount(band.stations.size(), 1);
-        const std::size_t block = threads;
-        std::vector<std::string> texts(block);
+        // Blocks of stations formatted side by side, a stretch of each block per processor,
+        // then written in order: the same bytes as one after the other, with only a block's
+        // text held at once. A block holds a few stations per processor, so that starting the
+        // threads costs little beside the formatting.
+        const std::size_t threads = StretchCount(band.stations.size(), kStationsPerStretch);
+        const std::size_t block = threads * kStationsPerStretch;
+        // Each stretch's stations in one text of its own, kept from block to block, so that
+        // the threads neither grow nor trim their heaps station after station.
+        std::vector<std::string> texts(threads);
+        std::vector<std::size_t> ends(std::min(block, band.stations.size()));
+        std::vector<std::pair<std::size_t, std::size_t>> ranges(threads); // by stretch
         for (std::size_t first = 0; first < band.stations.size(); first += block) {
             const std::size_t count = std::min(block, band.stations.size() - first);
-            ForEachStretch(count, std::min(threads, count),
-                           [&](std::size_t, std::size_t from, std::size_t to) {
-                               for (std::size_t k = from; k < to; ++k) {
-                                   texts[k].clear();
-                                   OutputBuffer text(
-                                       [&texts, k](std::string_view chunk) { texts[k] += chunk; });
-                                   JsonWriter item(text);
-                                   WriteStation(item, input, result, b, first + k, &notInLog,
-                                                shown);
-                               }
-                           });
-            for (std::size_t k = 0; k < count; ++k) {
-                json.Verbatim(texts[k]);
+            const std::size_t stretches = std::min(threads, count);
+            ForEachStretch(count, stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+                ranges[i] = {from, to};
+                std::string& text = texts[i];
+                text.clear();
+                for (std::size_t k = from; k < to; ++k) {
+                    OutputBuffer out([&text](std::string_view chunk) { text += chunk; },
+                                     kStationChunk);
+                    JsonWriter item(out);
+                    WriteStation(item, input, result, b, first + k, &notInLog, shown);
+                    out.Flush();
+                    ends[k] = text.size();
+                }
+            });
+            for (std::size_t i = 0; i < stretches; ++i) {
+                const std::string_view text = texts[i];
+                std::size_t at = 0;
+                for (std::size_t k = ranges[i].first; k < ranges[i].second; ++k) {
+                    json.Verbatim(text.substr(at, ends[k] - at));
+                    at = ends[k];
+                }
             }
         }
         json.EndArray();
