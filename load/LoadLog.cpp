@@ -51,6 +51,7 @@ std::shared_ptr<const CheckedLog> CheckWatched(WatchedBytes& watch, const LoadOp
         options.references != nullptr ? options.references : &DefaultCheckReferences();
     settings.keepQsos = options.mapPage;
     settings.namedRules = options.namedRules;
+    settings.rules = options.rules;
     const std::string_view bytes(watch.bytes.data(), watch.bytes.size());
     if (!watch.failure.empty()) {
         settings.readFailure = watch.failure;
