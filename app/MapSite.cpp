@@ -187,9 +187,10 @@ void TMapSite::DataChanged() {
     data_.reset();
 }
 
-void TMapSite::Refresh(QWebEnginePage& page) const {
+void TMapSite::Refresh(QWebEnginePage& page, bool again) const {
     if (Serves(page.url())) {
-        page.runJavaScript(u"if (typeof torvixRefresh === 'function') { torvixRefresh(); }"_s);
+        page.runJavaScript(u"if (typeof torvixRefresh === 'function') { torvixRefresh(%1); }"_s.arg(
+            again ? u"'again'"_s : QString()));
     }
 }
 

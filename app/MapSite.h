@@ -52,7 +52,8 @@ public:
     void DataChanged();
 
     // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
-    void Refresh(QWebEnginePage& page) const;
+    // `again`: the data is the log shown, judged again, which the page shows on the tab it is on.
+    void Refresh(QWebEnginePage& page, bool again = false) const;
 
     // Tells `page`, when it shows the map page, which part of the view's height (0 to 1, from
     // the top) no control of the window covers; nothing otherwise.

@@ -91,6 +91,13 @@ void TPageHandover::Take(QWebEnginePage& page, const TMapSite& site, qint64 numb
                 if (bandChosen_) {
                     bandChosen_(data);
                 }
+            } else if (kind == u"rules"_s) {
+                // A shipped name only: the window checks it and loads the log again itself.
+                if (rulesChosen_) {
+                    QTimer::singleShot(0, this, [this, data] {
+                        TApplication::Instance().RunHandler([&] { rulesChosen_(data); });
+                    });
+                }
             } else if (kind == u"png"_s) {
                 QByteArray png = QByteArray::fromBase64(data.toLatin1());
                 if (!png.startsWith(QByteArray(kPngSignature, sizeof kPngSignature - 1))) {

@@ -2,7 +2,7 @@
 // What the map page hands to the window (web/map/export.js): an image to save where the user
 // chooses, in a save dialog run through the window's dialog seam, or a text for the clipboard;
 // and what it asks the window for: the loaded log's QSOs as an ADIF file, written by the window
-// from the log it holds, saved the same way.
+// from the log it holds, saved the same way; the log judged again by other shipped rules.
 #pragma once
 
 #include <functional>
@@ -66,6 +66,12 @@ public:
     void SetBandChosen(std::function<void(const QString&)> bandChosen) {
         bandChosen_ = std::move(bandChosen);
     }
+    // What to do when the page asks for the log to be judged again by other rules: the shipped
+    // name the user chose, as the page gives it (empty: the checker's own rule). It runs once the
+    // page's answer is over.
+    void SetRulesChosen(std::function<void(const QString&)> rulesChosen) {
+        rulesChosen_ = std::move(rulesChosen);
+    }
 
 private:
     void Save(const TSaveKind& kind, const QString& name, const QByteArray& bytes);
@@ -76,6 +82,7 @@ private:
     TAdifSource adif_;
     QString folder_; // of the last file saved
     std::function<void(const QString&)> bandChosen_;
+    std::function<void(const QString&)> rulesChosen_;
 };
 
 } // namespace torvix

@@ -54,6 +54,38 @@ std::span<const ContestRules> ContestNamingRules() {
     return named;
 }
 
+// Every shipped rules file that reads, by short name, read once: the map page offers them to
+// judge the loaded log by again.
+struct ShippedChoice {
+    std::string name;
+    ContestRules rules;
+};
+const std::vector<ShippedChoice>& ShippedRulesChoice() {
+    static const std::vector<ShippedChoice> shipped = [] {
+        std::vector<ShippedChoice> all;
+        for (const std::string& name : ShippedRulesNames()) {
+            std::string ignored;
+            if (auto rules = ShippedRules(name, ignored)) {
+                all.push_back({name, std::move(*rules)});
+            }
+        }
+        return all;
+    }();
+    return shipped;
+}
+
+// The same, as the map page's document lists them.
+std::span<const OfferedRules> OfferedShippedRules() {
+    static const std::vector<OfferedRules> offered = [] {
+        std::vector<OfferedRules> all;
+        for (const ShippedChoice& choice : ShippedRulesChoice()) {
+            all.push_back({choice.name, choice.rules.name});
+        }
+        return all;
+    }();
+    return offered;
+}
+
 // A load error that the load command does not report itself: it escapes to the application's
 // standard error box, as any error escaping an event handler does.
 class LoadFailure : public std::runtime_error {
@@ -186,7 +218,7 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     // every request of that load.
     mapSite_ = new TMapSite(
         QUrl(mapAddress.trimmed(), QUrl::StrictMode), profile_,
-        [] { return MapPageJson(UnitZeroData()); }, this);
+        [] { return MapPageJson(UnitZeroData(), OfferedShippedRules()); }, this);
     WebBrowser1 = Placed(new QWebEngineView(this), u"WebBrowser1"_s, kBrowserRectangle);
     auto* page = new TBrowserPage(profile_, WebBrowser1);
     WebBrowser1->setPage(page);
@@ -209,6 +241,7 @@ TFormZero::TFormZero(TDialogs& dialogs, const FileOpener& files, const QString& 
     handover_ = new TPageHandover(
         this, dialogs_, [] { return AdifOfLoad(UnitZeroData()); }, this);
     handover_->SetBandChosen([this](const QString& choice) { ShowBandPanels(choice); });
+    handover_->SetRulesChosen([this](const QString& name) { CheckAgain(name); });
     connect(mapSite_, &TMapSite::PageAsked, this,
             [this](qint64 number) { handover_->Take(*WebBrowser1->page(), *mapSite_, number); });
 
@@ -339,6 +372,7 @@ void TFormZero::LoadBandsOf(const QStringList& paths) {
         // A refusal leaves the data areas as they were, and so the panels and the map page.
         result = LoadBands(UnitZeroData(), files, options);
         if (!result.refusal) {
+            loadedFile_.clear(); // a station's logs are not judged again
             mapSite_->DataChanged();
             ShowPanels(result.first.panels);
             OpenDialogEDI->SetFileName(paths.front());
@@ -363,6 +397,30 @@ void TFormZero::ShowBandPanels(const QString& choice) {
 
 // The load of OpenDialogEDI's file, however it was chosen.
 void TFormZero::LoadChosenFile() {
+    LoadOne(OpenDialogEDI->FileName(), RulesChoice{}, false);
+}
+
+void TFormZero::CheckAgain(const QString& name) {
+    if (loading_ || loadedFile_.isEmpty() || !UnitZeroData().bands.empty()) {
+        return;
+    }
+    RulesChoice rules{.named = false, .given = nullptr};
+    if (!name.isEmpty()) {
+        const auto& shipped = ShippedRulesChoice();
+        const auto chosen = std::find_if(shipped.begin(), shipped.end(), [&](const auto& choice) {
+            return QString::fromStdString(choice.name) == name;
+        });
+        if (chosen == shipped.end()) {
+            // Only a shipped name is taken, never a path: the page shows its log as it was.
+            mapSite_->Refresh(*WebBrowser1->page(), true);
+            return;
+        }
+        rules.given = &chosen->rules;
+    }
+    LoadOne(loadedFile_, rules, true);
+}
+
+void TFormZero::LoadOne(const QString& path, RulesChoice rules, bool again) {
     LoadResult result;
     {
         const QScopedValueRollback busy(loading_, true);
@@ -372,13 +430,18 @@ void TFormZero::LoadChosenFile() {
         LoadOptions options;
         options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
         options.files = &files_;
-        options.namedRules = ContestNamingRules();
-        result = LoadLog(UnitZeroData(), QFile::encodeName(OpenDialogEDI->FileName()).toStdString(),
-                         options);
+        if (rules.named) {
+            options.namedRules = ContestNamingRules();
+        } else {
+            options.rules = rules.given;
+        }
+        result = LoadLog(UnitZeroData(), QFile::encodeName(path).toStdString(), options);
+        loadedFile_ = path;
         ShowPanels(result.panels);
     }
-    // A view showing the map page shows the new log.
-    mapSite_->Refresh(*WebBrowser1->page());
+    // A view showing the map page shows the new log (the same log judged again: on the tab the
+    // user chose from).
+    mapSite_->Refresh(*WebBrowser1->page(), again);
 
     if (!result.error) {
         return;

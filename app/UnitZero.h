@@ -66,6 +66,13 @@ public:
     // are refused in a box that names them, and the panels and the map page stay as they were.
     // One file is LoadFile's. Nothing happens while a load runs.
     void LoadFiles(const QStringList& paths);
+    // The log loaded judged again, for this load only, by the shipped rules file `name` (its
+    // short name, such as "ok-activity"), or by the checker's own rule when `name` is empty,
+    // instead of the rules naming its contest: the same file loaded again, the panels and the map
+    // page showing that load. A name that is not a shipped one is refused (the page shows its
+    // log again as it was); nothing happens while a load runs, before any load, or after a load
+    // of several logs. The next load judges its log by the rules naming it again.
+    void CheckAgain(const QString& name);
     // The navigate action: the map pane goes to the address in ComboBoxURL, read exactly as
     // typed, which is then added to its list. An address the address policy refuses
     // (NavigableUrl) is neither loaded nor listed; no error is ever reported.
@@ -88,8 +95,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The rules a load judges its log by: those naming its contest, or `given` (none: the
+    // checker's own rule).
+    struct RulesChoice {
+        bool named = true;
+        const ContestRules* given = nullptr;
+    };
+
     void FormCreate();
     void LoadChosenFile();
+    // The load of one file; `again` when it is the log shown judged again.
+    void LoadOne(const QString& path, RulesChoice rules, bool again);
     void LoadBandsOf(const QStringList& paths);
     // The panels of the band `choice` (its index) of the station loaded; anything else changes
     // nothing.
@@ -108,6 +124,7 @@ private:
     TPageHandover* handover_;
     TFullScreenWindow* fullScreen_ = nullptr;
     bool loading_ = false;
+    QString loadedFile_; // the file of the last load of one log; empty after one of several
 };
 
 } // namespace torvix

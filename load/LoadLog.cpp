@@ -46,6 +46,7 @@ CheckSettings SettingsOf(const LoadOptions& options) {
         options.references != nullptr ? options.references : &DefaultCheckReferences();
     settings.keepQsos = options.mapPage;
     settings.namedRules = options.namedRules;
+    settings.rules = options.rules;
     return settings;
 }
 

@@ -96,6 +96,9 @@ struct LoadOptions {
     const CheckReferences* references = nullptr; // for the check; Debian's files when null
     // The rules a log is judged by when one of them names its contest (TName), as `check` does.
     std::span<const ContestRules> namedRules{};
+    // The rules the log is judged by whatever its TName names, as `check --rules` judges it;
+    // none: `namedRules`. Must outlive the load.
+    const ContestRules* rules = nullptr;
 };
 
 // Loads the log at `path` (shown as given on the summary's first line). Every panel starts empty.

@@ -28,8 +28,24 @@ void WritePosition(JsonWriter& json, const std::optional<LatLon>& where) {
     json.Key("lon").Number(where ? std::optional<double>(where->lon) : std::nullopt);
 }
 
+// The shipped rules the page may ask to judge the log by again, when the host offers it.
+void WriteOfferedRules(JsonWriter& json, std::span<const OfferedRules> offered) {
+    if (offered.empty()) {
+        return;
+    }
+    json.Key("shippedRules").BeginArray();
+    for (const OfferedRules& rules : offered) {
+        json.BeginObject();
+        json.Key("name").String(rules.name);
+        json.Key("title").String(rules.title);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 // The claims as every output writes them, and the QSO lines whose locator or points are wrong.
-void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
+void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page,
+                std::span<const OfferedRules> offered) {
     json.BeginObject();
     json.Key("stationValid").Bool(log.station.has_value());
     // The name of the contest's rules the log was judged by; null: the checker's own.
@@ -72,6 +88,7 @@ void WriteCheck(JsonWriter& json, const CheckedLog& log, CodePage page) {
     }
     json.EndArray();
     json.Key("lineCount").Integer(static_cast<std::int64_t>(atFault));
+    WriteOfferedRules(json, offered);
     json.EndObject();
 }
 
@@ -457,6 +474,7 @@ struct LogView {
     const CheckedLog* checked;
     const LogStatistics* statistics;
     const LogHeaderSummary& header;
+    std::span<const OfferedRules> offered{};
 };
 
 void WriteFailureAndReport(JsonWriter& json, const LogView& data) {
@@ -518,7 +536,7 @@ void WriteLog(JsonWriter& json, const LogView& data) {
         }
         json.EndArray();
         json.Key("check");
-        WriteCheck(json, log, data.load.codePage.page);
+        WriteCheck(json, log, data.load.codePage.page, data.offered);
         WriteFailureAndReport(json, data);
         json.EndObject();
         return;
@@ -546,7 +564,8 @@ void WriteLog(JsonWriter& json, const LogView& data) {
 
 } // namespace
 
-void WriteMapPage(JsonWriter& json, const ProgramData& data) {
+void WriteMapPage(JsonWriter& json, const ProgramData& data,
+                  std::span<const OfferedRules> offered) {
     if (!data.lastLoad) {
         json.BeginObject();
         json.Key("loaded").Bool(false);
@@ -554,7 +573,8 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
         return;
     }
     if (data.bands.empty()) {
-        WriteLog(json, {*data.lastLoad, data.checked.get(), data.statistics.get(), data.header});
+        WriteLog(json,
+                 {*data.lastLoad, data.checked.get(), data.statistics.get(), data.header, offered});
         return;
     }
     // Several bands of one station: each band's document as a load of its file alone writes it,
@@ -577,11 +597,11 @@ void WriteMapPage(JsonWriter& json, const ProgramData& data) {
     json.EndObject();
 }
 
-std::string MapPageJson(const ProgramData& data) {
+std::string MapPageJson(const ProgramData& data, std::span<const OfferedRules> offered) {
     std::string out;
     OutputBuffer buffer(AppendTo(out));
     JsonWriter json(buffer);
-    WriteMapPage(json, data);
+    WriteMapPage(json, data, offered);
     buffer.Flush();
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "load/LoadLog.h"
@@ -45,7 +46,10 @@ namespace torvix {
 //             "lines": [{"line": 57, "call": "F1AAA",  // every output, then the QSO lines
 //                        "locator": "JN18", "problems": ["locator"],  // whose locator or
 //                        "claimedPoints": "12", "computedPoints": null}],  // points are wrong,
-//             "lineCount": 1}                          // the first kListedLines, and their count
+//             "lineCount": 1,                          // the first kListedLines, and their count
+//             "shippedRules": [{"name": "ok-activity",  // only when the host offers to judge
+//                               "title": "OK Activity Contest"}]}  // the log again: the
+//                                                      // shipped rules files, by short name
 //   "failure": null,                                   // after a failed load: {"kind": "io",
 //                                                      // "message": the box's text,
 //                                                      // "statement": what failed, plainly}
@@ -74,7 +78,15 @@ namespace torvix {
 // near-miss of its identifier, every QSO line of the section whatever count it declares, blanks
 // around fields dropped, duplicates by call. A load that failed, or made no check, shows its
 // failure, the header's call and locator, and no QSO.
-void WriteMapPage(JsonWriter& json, const ProgramData& data);
+//
+// `offered`: the shipped rules the page may ask to judge a log of one file by again, written as
+// "check"'s "shippedRules"; none writes no such key (nor does a document of several bands).
+struct OfferedRules {
+    std::string name;  // the file's short name: "iaru-r1-vhf"
+    std::string title; // its contest's name, as CheckedLog::rules holds it
+};
+void WriteMapPage(JsonWriter& json, const ProgramData& data,
+                  std::span<const OfferedRules> offered = {});
 
 // The findings of one code that the document gives with their lines' texts; the page lists as
 // many.
@@ -84,6 +96,6 @@ inline constexpr std::size_t kTextsPerCode = 100;
 inline constexpr std::size_t kListedLines = 500;
 
 // The same document in one string, for the page's requests to share.
-std::string MapPageJson(const ProgramData& data);
+std::string MapPageJson(const ProgramData& data, std::span<const OfferedRules> offered = {});
 
 } // namespace torvix

@@ -7,9 +7,11 @@
 // user's locale ("fr_FR", "cs-CZ": the code page of logs the detector is unsure of) and a code
 // page name or "" (the command's --encoding); it returns the document, valid until the next call,
 // its size from torvix_result_size().
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,44 @@ const std::vector<ContestRules>& NamedShippedRules() {
         return rules;
     }();
     return named;
+}
+
+// Every shipped rules file that reads, by short name ("rules/NAME.rules"), with its rules: the
+// log page offers them to judge a log by again.
+struct ShippedFile {
+    std::string name;
+    ContestRules rules;
+};
+const std::vector<ShippedFile>& ShippedRulesFiles() {
+    static const std::vector<ShippedFile> shipped = [] {
+        std::vector<ShippedFile> files;
+        for (const EmbeddedFile& file : ReferenceFiles()) {
+            std::string_view name = file.name;
+            if (!name.starts_with("rules/") || !name.ends_with(".rules")) {
+                continue;
+            }
+            name.remove_prefix(6);
+            name.remove_suffix(6);
+            std::string ignored;
+            if (auto parsed = ParseContestRules(file.bytes, ignored)) {
+                files.push_back({std::string(name), std::move(*parsed)});
+            }
+        }
+        return files;
+    }();
+    return shipped;
+}
+
+// The same, as the map page's document lists them.
+std::span<const OfferedRules> OfferedShippedRules() {
+    static const std::vector<OfferedRules> offered = [] {
+        std::vector<OfferedRules> all;
+        for (const ShippedFile& file : ShippedRulesFiles()) {
+            all.push_back({file.name, file.rules.name});
+        }
+        return all;
+    }();
+    return offered;
 }
 
 const char* Done() {
@@ -172,21 +212,36 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_stats_json(const char* name, const char*
     return Done();
 }
 
-// The map page's document after a load of the log, as the window serves it.
+// The map page's document after a load of the log, as the window serves it. `rules`: empty, the
+// log judged by the shipped rules naming its contest; "/" (no shipped name holds one), by the
+// checker's own rule; else by the shipped file of that short name, and none is "" (no document).
 EMSCRIPTEN_KEEPALIVE const char* torvix_map_json(const char* name, const char* bytes,
                                                  std::size_t size, const char* decimalSeparator,
-                                                 const char* locale, const char* encoding) {
-    WasmFiles::Instance().SetLog(name, {bytes, size});
+                                                 const char* locale, const char* encoding,
+                                                 const char* rules) {
+    result.clear();
     LoadOptions options;
+    const std::string_view chosen = rules;
+    if (chosen.empty()) {
+        options.namedRules = NamedShippedRules();
+    } else if (chosen != "/") {
+        const auto& shipped = ShippedRulesFiles();
+        const auto file = std::find_if(shipped.begin(), shipped.end(),
+                                       [&](const ShippedFile& f) { return f.name == chosen; });
+        if (file == shipped.end()) {
+            return Done();
+        }
+        options.rules = &file->rules;
+    }
+    WasmFiles::Instance().SetLog(name, {bytes, size});
     options.decimalSeparator = decimalSeparator;
     options.files = &WasmFiles::Instance();
     options.codePage = GivenPage(encoding);
     options.localeCodePage = LocalePage(locale);
-    options.namedRules = NamedShippedRules();
     ProgramData data;
     LoadLog(data, name, options);
     WasmFiles::Instance().SetLog({}, {});
-    result = MapPageJson(data);
+    result = MapPageJson(data, OfferedShippedRules());
     result += '\n';
     return Done();
 }

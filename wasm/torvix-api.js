@@ -43,6 +43,15 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
       held.forEach((at) => module._free(at));
     }
   };
+  // The module's choice of rules: "" the naming ones, "/" the checker's own, else a shipped name.
+  const judgedBy = (rules) => (rules === null ? "" : rules === "" ? "/" : String(rules));
+  const mapDocument = (args, read) => {
+    const document = call(module._torvix_map_json, args, read);
+    if (document.length === 0) {
+      throw new Error("règles inconnues : " + args[5]);
+    }
+    return document;
+  };
   return {
     // torvix-stats --json
     panels(name, bytes, { decimalSeparator = ".", locale = "", encoding = "" } = {}) {
@@ -56,13 +65,15 @@ async function openTorvix(createTorvix, detectCharset, options = {}) {
     stats(name, bytes, { locale = "", encoding = "" } = {}) {
       return call(module._torvix_stats_json, [name, bytes, locale, encoding]);
     },
-    // The map page's document, as the window serves it after loading the log.
-    map(name, bytes, { decimalSeparator = ",", locale = "", encoding = "" } = {}) {
-      return call(module._torvix_map_json, [name, bytes, decimalSeparator, locale, encoding]);
+    // The map page's document, as the window serves it after loading the log. `rules`: null, the
+    // log judged by the shipped rules naming its contest; "", by the checker's own rule; else by
+    // the shipped rules file of that short name (an unknown one throws).
+    map(name, bytes, { decimalSeparator = ",", locale = "", encoding = "", rules = null } = {}) {
+      return mapDocument([name, bytes, decimalSeparator, locale, encoding, judgedBy(rules)], result);
     },
     // The same document as a string, decoded in place: no copy of a large document's bytes.
-    mapText(name, bytes, { decimalSeparator = ",", locale = "", encoding = "" } = {}) {
-      return call(module._torvix_map_json, [name, bytes, decimalSeparator, locale, encoding],
+    mapText(name, bytes, { decimalSeparator = ",", locale = "", encoding = "", rules = null } = {}) {
+      return mapDocument([name, bytes, decimalSeparator, locale, encoding, judgedBy(rules)],
         resultText);
     },
     // torvix-stats contest --json over `logs` ([{path, bytes}]) under the rules file's bytes,

@@ -9,7 +9,7 @@
 // torvixTake(number).
 /* global topojson */
 import { ALL_BANDS, bandOf, createBandChoice, fillBands, isStationDocument } from './map/bands.js';
-import { fillCheck, setUpLevels } from './map/check.js';
+import { fillCheck, setUpLevels, setUpRulesChoice } from './map/check.js';
 import { DATA_FILE, LAND_FILE, get, openDocument, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { handToWindow, setUpExports } from './map/export.js';
@@ -49,16 +49,18 @@ function start() {
         again: false, // a load came since it left: its answer is already old
         // The last answer: from the request to the document parsed, and its check and opening.
         arrival: { received: null, opened: null },
+        judgedAgain: false, // the last load is the log shown, judged again by other rules
     };
 
-    // Shows a document that passed validateDocument; `asked` is when it was asked for.
-    function show(data, asked) {
+    // Shows a document that passed validateDocument; `asked` is when it was asked for. `stay`:
+    // the log shown, judged again, stays on the tab and at the place the user chose from.
+    function show(data, asked, stay = false) {
         station.data = isStationDocument(data) ? data : null;
         bandChoice.set(station.data);
         if (station.data) {
             showBand(bandChoice.value, asked);
         } else {
-            showLog(data, asked);
+            showLog(data, asked, stay);
         }
     }
 
@@ -81,21 +83,24 @@ function start() {
         document.body.dataset.state = 'shown';
     }
 
-    function showLog(data, asked) {
+    function showLog(data, asked, stay = false) {
         const started = performance.now();
         const loaded = data.loaded === true ? data : null;
         hideTooltip();
         // A new log opens on the map, at the top of every pane, framed on the log.
-        tabs.select('map');
-        for (const pane of document.querySelectorAll('.pane')) {
-            pane.scrollTop = 0;
-            pane.scrollLeft = 0;
+        if (!stay) {
+            tabs.select('map');
+            for (const pane of document.querySelectorAll('.pane')) {
+                pane.scrollTop = 0;
+                pane.scrollLeft = 0;
+            }
         }
         fillSummary(loaded);
         shown.data = loaded;
         map.show(data);
         const mapDrawn = performance.now();
-        fillCheck(loaded);
+        // Only a log loaded alone is judged again: the window loads a station's bands together.
+        fillCheck(loaded, !station.data);
         const statistics = loaded ? loaded.statistics : null;
         fillStatistics(statistics);
         plots.set(statistics, loaded ? loaded.squareTimes : []);
@@ -121,18 +126,20 @@ function start() {
     }
 
     // One data request at a time: loads that come while one is on its way are shown by a single
-    // request made when it ends.
-    function refresh() {
+    // request made when it ends. `kind` 'again': the log shown, judged again.
+    function refresh(kind) {
+        requests.judgedAgain = kind === 'again';
         if (requests.requesting) {
             requests.again = true;
             return;
         }
         requests.requesting = true;
         requests.again = false;
+        const stay = requests.judgedAgain;
         const done = () => {
             requests.requesting = false;
             if (requests.again) {
-                refresh();
+                refresh(requests.judgedAgain ? 'again' : 'load');
             }
         };
         const asked = performance.now();
@@ -145,7 +152,7 @@ function start() {
                     openDocument(data);
                     requests.arrival = { received: received - asked,
                                          opened: performance.now() - received };
-                    show(data, asked);
+                    show(data, asked, stay);
                 } else {
                     console.error(DATA_FILE + ': ' + problems.join('; '));
                     showLoadError();
@@ -169,6 +176,8 @@ function start() {
     setUpFullScreen();
     setUpLevels();
     setUpExports(() => shown.data);
+    // The window judges the log again by the rules chosen, and the page shows its new document.
+    setUpRulesChoice((name) => handToWindow({ kind: 'rules', name: '', data: name }));
 
     // The program calls these: after each load while the page shows, and when the part of the
     // view left to the page changes.
@@ -178,7 +187,7 @@ function start() {
     // A page brought back from the browser's history asks again for the current log.
     window.addEventListener('pageshow', (event) => {
         if (event.persisted) {
-            refresh();
+            refresh('load');
         }
     });
 
@@ -190,7 +199,7 @@ function start() {
     // An empty map at once, then the land and the log, asked for together: the program makes the
     // log's document while the land comes and is read.
     map.show(null);
-    refresh();
+    refresh('load');
 }
 
 // The page never runs inside a frame: a page that frames it gets neither the log nor a map.

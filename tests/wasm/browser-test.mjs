@@ -136,6 +136,58 @@ try {
         }
     }
 
+    // The log judged again by other shipped rules, chosen in the check tab: the worker makes its
+    // document again, whose figures are the command's with --rules, on the tab chosen from; the
+    // log read again is judged by the rules naming it.
+    {
+        const activity = path.resolve(path.dirname(command), '../../../tests/data/ok-activity-144.edi');
+        const judged = (args) => {
+            const c = commandJson(['check', '--json', ...args, activity]);
+            return { rules: c.rules ? 'Jugé selon les règles : ' + c.rules : null,
+                     computed: [c.claims.qsos.computed, c.claims.squares.computed,
+                                c.claims.points.computed].map(String) };
+        };
+        const checkTab = () => page.evaluate(() => ({
+            rules: document.getElementById('check-rules').hidden ? null
+                : document.getElementById('check-rules').textContent,
+            computed: ['check-qsos', 'check-squares', 'check-points']
+                .map((id) => document.querySelector('#' + id + ' .computed').textContent),
+        }));
+        const shownUnder = (name, tab) => page.waitForFunction((n, t) => {
+            const select = document.getElementById('rules-choice');
+            return !document.getElementById('rules-choice-box').hidden && !select.disabled &&
+                select.value === n && document.body.dataset.state === 'shown' &&
+                document.body.dataset.tab === t;
+        }, { timeout: 60000 }, name, tab);
+        const choose = (name) => page.evaluate((n) => {
+            const select = document.getElementById('rules-choice');
+            select.value = n;
+            select.dispatchEvent(new Event('change'));
+        }, name);
+        await (await page.$('#site-file')).uploadFile(activity);
+        await shownUnder('ok-activity', 'map');
+        expectEqual('rules naming the log', await checkTab(), judged([]));
+        await page.click('#tab-check');
+        await choose('iaru-r1-vhf');
+        await shownUnder('iaru-r1-vhf', 'check');
+        expectEqual('rules chosen', await checkTab(), judged(['--rules', 'iaru-r1-vhf']));
+        await choose('');
+        await shownUnder('', 'check');
+        expectEqual('the checker\'s own rule: no rules named', (await checkTab()).rules, null);
+        await choose('ok-activity');
+        await shownUnder('ok-activity', 'check');
+        await choose('iaru-r1-vhf');
+        await shownUnder('iaru-r1-vhf', 'check');
+        await (await page.$('#site-file')).uploadFile(activity);
+        await shownUnder('ok-activity', 'map');
+        expectEqual('the log read again', await checkTab(), judged([]));
+        // The fixture shown again, for the exports below.
+        await (await page.$('#site-file')).uploadFile(fixture);
+        await page.waitForFunction((n) => document.body.dataset.state === 'shown' &&
+            document.getElementById('log-file').textContent === n, { timeout: 60000 },
+            path.basename(fixture));
+    }
+
     // The map saved by the browser itself: a PNG offered for download, of the map's size.
     const downloads = path.join(work, 'downloads');
     fs.rmSync(downloads, { recursive: true, force: true });

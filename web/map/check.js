@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The check tab: the claimed figures against the computed ones, the log checker's report by code
-// with the levels chosen, the QSO lines at fault, and what a failed load failed at.
+// The check tab: the claimed figures against the computed ones, the rules the log was judged by
+// and the chooser of other shipped rules (where the host can judge it again), the log checker's
+// report by code with the levels chosen, the QSO lines at fault, and what a failed load failed at.
 import { $ } from './dom.js';
 import { counted, formatInteger, formatKm, isNumber } from './format.js';
 
@@ -264,6 +265,89 @@ function fillReport(report, lineTexts) {
     applyLevels();
 }
 
+/** The chooser's value for the checker's own rule; any other value is a shipped file's name. */
+export const OWN_RULE = '';
+
+// The value of rules no shipped file has: no shipped name holds a '?'.
+const UNKNOWN_RULES = '?';
+
+/** The checker's own rule, as the chooser names it. */
+export const OWN_RULE_TITLE = 'Règle du programme (points en kilomètres, sans période)';
+
+/**
+ * @typedef {{value: string, label: string, selected: boolean, disabled: boolean}} RulesOption
+ */
+
+/**
+ * The chooser's options for a check: the checker's own rule, then each shipped rules file by its
+ * contest's name. Selected: the rules the log was judged by, found by that name; rules of that
+ * name that no shipped file has (rules changed since the program started) are added, selected
+ * and not choosable, so that the chooser never names other rules than those used.
+ * @param {import('./data.js').Check} check
+ * @returns {RulesOption[]}
+ */
+export function rulesOptions(check) {
+    const shipped = check.shippedRules || [];
+    const used = check.rules;
+    const options = [{ value: OWN_RULE, label: OWN_RULE_TITLE, selected: used === null,
+                       disabled: false }];
+    let found = used === null;
+    for (const { name, title } of shipped) {
+        const selected = !found && title === used;
+        found = found || selected;
+        options.push({ value: name, label: title, selected, disabled: false });
+    }
+    if (!found) {
+        options.push({ value: UNKNOWN_RULES, label: used, selected: true, disabled: true });
+    }
+    return options;
+}
+
+// What choosing other rules does; none where the host cannot judge a log again.
+const rulesChoice = { onChoose: null, select: null };
+
+/**
+ * The chooser of the rules to judge the log by again. `onChoose(name)` runs with the shipped
+ * name chosen, or OWN_RULE; null (a host that cannot judge a log again) never shows it.
+ * @param {((name: string) => void)|null} onChoose
+ */
+export function setUpRulesChoice(onChoose) {
+    rulesChoice.onChoose = onChoose;
+    const select = /** @type {HTMLSelectElement} */ ($('rules-choice'));
+    if (rulesChoice.select === select) {
+        return; // listened to already
+    }
+    rulesChoice.select = select;
+    select.addEventListener('change', () => {
+        if (rulesChoice.onChoose) {
+            // The chooser waits for the new document, which fills it again.
+            select.disabled = true;
+            rulesChoice.onChoose(select.value);
+        }
+    });
+}
+
+// The chooser, for a check the host can make again.
+function fillRulesChoice(check, canChoose) {
+    const box = $('rules-choice-box');
+    const select = /** @type {HTMLSelectElement} */ ($('rules-choice'));
+    box.hidden = !(canChoose && rulesChoice.onChoose && check && check.shippedRules);
+    select.disabled = false;
+    if (box.hidden) {
+        select.replaceChildren();
+        return;
+    }
+    const options = rulesOptions(check);
+    select.replaceChildren(...options.map((choice) => {
+        const option = document.createElement('option');
+        option.value = choice.value;
+        option.textContent = choice.label;
+        option.disabled = choice.disabled;
+        return option;
+    }));
+    select.selectedIndex = options.findIndex((choice) => choice.selected);
+}
+
 /** The boxes that choose the levels shown. */
 export function setUpLevels() {
     for (const box of levelBoxes()) {
@@ -274,8 +358,10 @@ export function setUpLevels() {
 /**
  * Fills the check tab from a document, or from none.
  * @param {LoadedDocument|null} data null before any load and when the data could not be read
+ * @param {boolean} [canChoose] whether the host can judge this log again (not one band of
+ *   several)
  */
-export function fillCheck(data) {
+export function fillCheck(data, canChoose = true) {
     const check = data ? data.check : null;
     $('check').hidden = !check;
     $('lines').hidden = !check;
@@ -289,6 +375,7 @@ export function fillCheck(data) {
         $('check-rules').hidden = !check.rules;
         fillLines(check.lines, check.lineCount);
     }
+    fillRulesChoice(check, canChoose);
     // After a failed load, what failed is said instead of the table.
     const failure = data && data.failure ? data.failure.statement : '';
     $('failure').textContent = failure;

@@ -125,6 +125,8 @@ export const LAND_FILE = 'land-50m.json';
  *             differs: boolean}} bestDx
  * @property {CheckedLine[]} lines the first of them
  * @property {number} lineCount how many there are
+ * @property {{name: string, title: string}[]} [shippedRules] the shipped rules files the host
+ *   may judge the log by again (by short name, with their contest's name); only where it can
  *
  * @typedef {{kind: string, message: string, statement: string}} Failure
  *
@@ -247,6 +249,7 @@ const checkSchema = object({
     lines: arrayOf(object({ line: integer, call: string, locator: string, problems: arrayOf(string),
                             claimedPoints: string, computedPoints: nullable(integer) })),
     lineCount: integer,
+    shippedRules: ['optional', arrayOf(object({ name: string, title: string }))],
 });
 
 const loadedSchema = object({

@@ -17,9 +17,11 @@ export const ASK_FILE = 'demande';
 /**
  * @typedef {{kind: 'png', name: string, data: string, width: number, height: number}
  *           | {kind: 'text', name: string, data: string} | {kind: 'adif'}
- *           | {kind: 'band', name: string, data: string}} Item
- *   a PNG's bytes in base64, a text, the ask for the loaded log's ADIF file, or the band the
- *   user chose (map/bands.js)
+ *           | {kind: 'band', name: string, data: string}
+ *           | {kind: 'rules', name: string, data: string}} Item
+ *   a PNG's bytes in base64, a text, the ask for the loaded log's ADIF file, the band the
+ *   user chose (map/bands.js), or the ask for the log judged again by the shipped rules named
+ *   (map/check.js)
  */
 
 const handed = { next: 1, items: new Map() };

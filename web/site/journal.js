@@ -4,8 +4,9 @@
 // core.js), so that the page stays responsive meanwhile, and shown in the map page's three tabs by
 // the window's own modules (../map/). Nothing leaves the browser: the files are read here, and
 // the only requests are for the site's own files. The map and the plots are saved as PNG and the
-// DX lists copied by the browser itself, where the window's page hands them to the window.
-import { fillCheck } from './map/check.js';
+// DX lists copied by the browser itself, where the window's page hands them to the window. The
+// check tab's chooser has the worker make the log's document again under other shipped rules.
+import { fillCheck, setUpRulesChoice } from './map/check.js';
 import { LAND_FILE, get, openDocument, readLand, validateDocument } from './map/data.js';
 import { $ } from './map/dom.js';
 import { bestDxLines, directionDxLines, fileName, mapImage, plotImage } from './map/export.js';
@@ -74,7 +75,10 @@ function start() {
             map.requestRedraw();
         }
     });
-    const logs = []; // {name, data}: the files of the last choice, each read once
+    // {name, bytes, data}: the files of the last choice, each read once; their bytes kept to judge
+    // a log again by other rules
+    const logs = [];
+    const shownIndex = { value: 0 }; // the log of the list shown
     const shown = { data: null }; // the loaded document shown, for the exports
     followSize(boxSize, (size) => {
         map.fitSize(size);
@@ -84,13 +88,16 @@ function start() {
     setUpSiteExports(() => shown.data);
     setFreeFraction(1); // no window's controls below: the page takes the whole view
 
-    function show(data) {
+    // `stay`: the log shown, judged again, stays on the tab the user chose from.
+    function show(data, stay = false) {
         const loaded = data.loaded === true ? data : null;
         hideTooltip();
-        tabs.select('map');
-        for (const pane of document.querySelectorAll('.pane')) {
-            pane.scrollTop = 0;
-            pane.scrollLeft = 0;
+        if (!stay) {
+            tabs.select('map');
+            for (const pane of document.querySelectorAll('.pane')) {
+                pane.scrollTop = 0;
+                pane.scrollLeft = 0;
+            }
         }
         fillSummary(loaded);
         shown.data = loaded;
@@ -116,21 +123,34 @@ function start() {
         map.setLand(land ? readLand(land, topojson.feature) : []);
     })();
 
-    // Shows the log of the list at `index`.
-    function showLog(index) {
+    // Shows the log of the list at `index`: its document, or `judged`, the same log judged again
+    // by other rules (not kept: the log shows as its naming rules judge it when picked again).
+    function showLog(index, judged = null) {
         const started = performance.now();
+        shownIndex.value = index;
         const log = logs[index];
-        if (!log.problems) { // checked and opened once, when first shown
-            log.problems = validateDocument(log.data);
-            if (log.problems.length === 0) {
-                openDocument(log.data);
+        let data = log.data;
+        let problems;
+        if (judged) { // a document of its own, checked and opened once
+            data = judged;
+            problems = validateDocument(data);
+            if (problems.length === 0) {
+                openDocument(data);
             }
+        } else {
+            if (!log.problems) { // checked and opened once, when first shown
+                log.problems = validateDocument(log.data);
+                if (log.problems.length === 0) {
+                    openDocument(log.data);
+                }
+            }
+            problems = log.problems;
         }
-        if (log.problems.length > 0) {
-            console.error(log.name + ': ' + log.problems.join('; '));
+        if (problems.length > 0) {
+            console.error(log.name + ': ' + problems.join('; '));
             showLoadError();
         } else {
-            show(log.data);
+            show(data, judged !== null);
         }
         window.torvixTimings = { shown: performance.now() - started };
     }
@@ -156,13 +176,14 @@ function start() {
                 if (contents.length > 1) {
                     status('Lecture des ' + contents.length + ' journaux… (' + (i + 1) + '/' + contents.length + ')');
                 }
+                // Copied to the worker, not transferred: the bytes stay to judge the log again.
                 const answer = await core.request({ kind: 'map', name, bytes: contents[i],
-                    locale: navigator.language }, [contents[i]]);
+                    locale: navigator.language });
                 if (choice !== choices) {
                     return; // a later choice is being read: this one is dropped
                 }
                 answered = performance.now();
-                loaded.push({ name, data: JSON.parse(answer.text) });
+                loaded.push({ name, bytes: contents[i], data: JSON.parse(answer.text) });
             }
             logs.splice(0, logs.length, ...loaded);
             const chooser = $('site-logs');
@@ -195,7 +216,36 @@ function start() {
         }
     }
 
-    $('site-file').addEventListener('change', (event) => read(event.target.files));
+    // The log shown, made again by the worker under the rules chosen, for as long as it is shown:
+    // a log picked in the list or read again is judged by the rules naming it.
+    setUpRulesChoice(async (rules) => {
+        const choice = choices;
+        const index = shownIndex.value;
+        const log = logs[index];
+        status('Nouveau contrôle du journal…');
+        try {
+            const answer = await core.request({ kind: 'map', name: log.name, bytes: log.bytes,
+                locale: navigator.language, rules });
+            if (choice !== choices || logs[index] !== log) {
+                return; // other files were chosen meanwhile
+            }
+            showLog(index, JSON.parse(answer.text));
+            status('');
+        } catch (error) {
+            console.error(error);
+            status('Le journal n’a pas pu être contrôlé à nouveau : ' + error.message);
+            if (choice === choices && logs[index] === log) {
+                showLog(index, shown.data); // the chooser back to the rules shown
+            }
+        }
+    });
+
+    $('site-file').addEventListener('change', (event) => {
+        // The input emptied, so that choosing the same file again reads it again.
+        const files = [...event.target.files];
+        event.target.value = '';
+        read(files);
+    });
     $('site-logs').addEventListener('change', (event) => showLog(Number(event.target.value)));
     // A file dropped anywhere on the page is read, never opened by the browser.
     document.addEventListener('dragover', (event) => {

@@ -4,7 +4,9 @@
 // worker answers with the documents: the map page's as text, decoded here from the module's
 // memory (the page has only to parse it), the contest's as bytes (transferred back). Messages,
 // each answered once with its `id`:
-//   {id, kind: 'map', name, bytes, locale}          -> {id, text}
+//   {id, kind: 'map', name, bytes, locale, rules}   -> {id, text}
+//     (rules: absent or null, those naming the log's contest; '', the checker's own rule; else
+//     a shipped rules file's short name)
 //   {id, kind: 'contest', logs: [{path, bytes}], rulesPath, rulesBytes, locale}
 //                                                   -> {id, json, verdicts} or {id, failure}
 // and {id, error} when the call throws. The worker posts {ready: true} once the module is
@@ -27,7 +29,7 @@ const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16)
 async function answer(torvix, message) {
     if (message.kind === 'map') {
         return [{ text: torvix.mapText(message.name, new Uint8Array(message.bytes),
-            { locale: message.locale }) }, []];
+            { locale: message.locale, rules: message.rules ?? null }) }, []];
     }
     if (message.kind === 'contest') {
         const digest = await crypto.subtle.digest('SHA-256', message.rulesBytes);

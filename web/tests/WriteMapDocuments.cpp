@@ -42,11 +42,31 @@ int main(int argc, char** argv) {
 
     // The shipped rules naming contests, as the window judges a log by them.
     const std::vector<torvix::ContestRules> named = torvix::ShippedRulesNamingContests();
+    // Every shipped rules file, as the window offers them to judge a log by again.
+    std::vector<torvix::OfferedRules> offered;
+    std::vector<torvix::ContestRules> shipped;
+    for (const std::string& name : torvix::ShippedRulesNames()) {
+        std::string error;
+        if (auto rules = torvix::ShippedRules(name, error)) {
+            offered.push_back({name, rules->name});
+            shipped.push_back(std::move(*rules));
+        }
+    }
+    const auto shippedNamed = [&](const char* name) -> const torvix::ContestRules* {
+        for (std::size_t k = 0; k < offered.size(); ++k) {
+            if (offered[k].name == name) {
+                return &shipped[k];
+            }
+        }
+        return nullptr;
+    };
     struct Case {
         const char* name; // of the document written
         const char* log;  // the fixture loaded; none: the document before any load
         bool checkLog;
         const torvix::CheckReferences* references;
+        bool offered = false;        // the shipped rules listed, as the window writes the document
+        const char* rules = nullptr; // a shipped file judging the log instead of the naming one
     };
     // Each way the document is written: with the log check and its statistics (countries known
     // or not), without the check, and after each kind of failed load.
@@ -58,7 +78,8 @@ int main(int argc, char** argv) {
         {"map-check", "map-check.edi", true, &known},
         {"windows-1252", "log-cp1252.edi", true, &known},
         {"station-invalid", "check-header-pwwlo-invalid.edi", true, &known},
-        {"activity-contest", "ok-activity-144.edi", true, &known},
+        {"activity-contest", "ok-activity-144.edi", true, &known, true},
+        {"activity-judged-by-iaru", "ok-activity-144.edi", true, &known, true, "iaru-r1-vhf"},
         {"failed-no-section", "error-no-section.edi", true, &known},
         {"failed-count", "error-count-blank.edi", true, &known},
         {"failed-too-many", "error-too-many.edi", true, &known},
@@ -75,9 +96,16 @@ int main(int argc, char** argv) {
             options.checkLog = c.checkLog;
             options.references = c.references;
             options.namedRules = named;
+            options.rules = c.rules != nullptr ? shippedNamed(c.rules) : nullptr;
+            if (c.rules != nullptr && options.rules == nullptr) {
+                std::fprintf(stderr, "write_map_documents: no shipped rules %s\n", c.rules);
+                return 1;
+            }
             torvix::LoadLog(data, fixtures + c.log, options);
         }
-        if (!WriteFile(output + c.name + ".json", torvix::MapPageJson(data))) {
+        const std::string document =
+            c.offered ? torvix::MapPageJson(data, offered) : torvix::MapPageJson(data);
+        if (!WriteFile(output + c.name + ".json", document)) {
             std::fprintf(stderr, "write_map_documents: cannot write %s%s.json\n", output.c_str(),
                          c.name);
             return 1;

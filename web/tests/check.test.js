@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The check tab rendered into the page's own DOM (web/map.html) from documents the program wrote.
 import { beforeEach, describe, expect, it } from 'vitest';
-import { LISTED_PER_CODE, MAX_LISTED_LINES, fieldText, fillCheck, gapText, groupFindings, problemText,
-         setUpLevels } from '../map/check.js';
+import { LISTED_PER_CODE, MAX_LISTED_LINES, OWN_RULE, OWN_RULE_TITLE, fieldText, fillCheck, gapText,
+         groupFindings, problemText, rulesOptions, setUpLevels,
+         setUpRulesChoice } from '../map/check.js';
 import { cellsOf, loadPageBody, readDocument, rowsOf } from './documents.js';
 
 const $ = (id) => document.getElementById(id);
@@ -11,6 +12,7 @@ const cells = (row) => cellsOf(row).map((cell) => cell.textContent);
 beforeEach(() => {
     loadPageBody();
     setUpLevels();
+    setUpRulesChoice(null);
 });
 
 describe('the claimed figures', () => {
@@ -224,5 +226,79 @@ describe('the log checker\'s report and a failed load', () => {
         expect($('check-none').hidden).toBe(false);
         expect([$('check').hidden, $('lines').hidden, $('failure').hidden, $('report').hidden])
             .toEqual([true, true, true, true]);
+    });
+});
+
+describe('the chooser of the rules to judge the log by', () => {
+    const shipped = [{ name: 'a-rules', title: 'Concours A' }, { name: 'b-rules', title: 'Concours B' },
+                     { name: 'b-again', title: 'Concours B' }];
+    const own = { value: OWN_RULE, label: OWN_RULE_TITLE, disabled: false };
+    it.each([
+        ['the checker\'s own rule', null, [true, false, false, false]],
+        ['a shipped file, by its contest\'s name', 'Concours A', [false, true, false, false]],
+        ['the first of two files of one name', 'Concours B', [false, false, true, false]],
+    ])('select %s', (_, rules, selected) => {
+        const options = rulesOptions({ rules, shippedRules: shipped });
+        expect(options.map((o) => o.selected)).toEqual(selected);
+        expect(options[0]).toEqual({ ...own, selected: selected[0] });
+        expect(options.slice(1).map((o) => o.value)).toEqual(shipped.map((r) => r.name));
+        expect(options.slice(1).map((o) => o.label)).toEqual(shipped.map((r) => r.title));
+    });
+
+    it('name rules no shipped file has, selected and not to be chosen', () => {
+        const options = rulesOptions({ rules: 'Concours Z', shippedRules: shipped });
+        expect(options).toHaveLength(5);
+        expect(options[4]).toMatchObject({ label: 'Concours Z', selected: true, disabled: true });
+        expect(shipped.map((r) => r.name)).not.toContain(options[4].value);
+        expect(options[4].value).not.toBe(OWN_RULE);
+        expect(options.filter((o) => o.selected)).toHaveLength(1);
+    });
+
+    // The program's document: the log named by the OK Activity rules, every shipped file offered.
+    const shownOptions = () => [...$('rules-choice').options].map((o) => [o.value, o.textContent,
+                                                                         o.selected]);
+
+    it('list the shipped files, the rules in use chosen, where the host judges again', () => {
+        const asked = [];
+        setUpRulesChoice((name) => asked.push(name));
+        const data = readDocument('activity-contest');
+        fillCheck(data);
+        expect($('rules-choice-box').hidden).toBe(false);
+        expect(shownOptions()).toEqual([
+            [OWN_RULE, OWN_RULE_TITLE, false],
+            ...data.check.shippedRules.map(({ name, title }) => [name, title,
+                                                                  title === 'OK Activity Contest']),
+        ]);
+        expect(data.check.shippedRules.map((r) => r.name)).toEqual(
+            expect.arrayContaining(['iaru-r1-vhf', 'ok-activity']));
+
+        // Choosing asks the host with the shipped name only, and waits for the new document.
+        const select = $('rules-choice');
+        select.value = 'iaru-r1-vhf';
+        select.dispatchEvent(new Event('change'));
+        expect(asked).toEqual(['iaru-r1-vhf']);
+        expect(select.disabled).toBe(true);
+        const again = readDocument('activity-judged-by-iaru');
+        fillCheck(again);
+        expect(select.disabled).toBe(false);
+        expect(select.value).toBe('iaru-r1-vhf');
+        expect($('check-rules').textContent).toBe('Jugé selon les règles : ' + again.check.rules);
+        select.value = OWN_RULE;
+        select.dispatchEvent(new Event('change'));
+        expect(asked).toEqual(['iaru-r1-vhf', OWN_RULE]);
+    });
+
+    it.each([
+        ['a host that cannot judge again', false, 'activity-contest', true],
+        ['one band of several', true, 'activity-contest', false],
+        ['a document that offers no rules', true, 'checked', true],
+        ['a failed load', true, 'failed-no-section', true],
+    ])('stay hidden for %s', (_, host, name, canChoose) => {
+        if (host) {
+            setUpRulesChoice(() => {});
+        }
+        fillCheck(readDocument(name), canChoose);
+        expect($('rules-choice-box').hidden).toBe(true);
+        expect($('rules-choice').options).toHaveLength(0);
     });
 });
