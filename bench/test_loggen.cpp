@@ -337,7 +337,7 @@ const std::vector<FaultCase> kFaultCases = {
     {Fault::ExtraFields, {"qso.fields.extra"}, {}, {{"file.line-length"}}},
     {Fault::LeadingSection, {"header.identifier.after-section"}, {}, {}},
     {Fault::UnmarkedRepeats, {"qso.duplicate.unmarked"}, {}, {kClaims}},
-    {Fault::KilometreClaims, {"qso.points.differs", "claim.points.differs"}, {}, {kClaims}},
+    {Fault::KilometreClaims, {"qso.points.kilometres", "claim.points.differs"}, {}, {kClaims}},
     {Fault::RoundedKilometres, {"qso.points.rounded"}, {}, {kClaims}},
     {Fault::HeaderCodePage, {"file.characters"}, {}, {}},
 };

@@ -163,6 +163,9 @@ constexpr RuleInfo kRules[] = {
     {Rule::PointsRounded, W, "qso.points.rounded", 11,
      "{lines} ligne(s) ont un point de plus que la règle, les kilomètres arrondis au lieu "
      "d'être tronqués : {firstLines}."},
+    {Rule::PointsKilometres, W, "qso.points.kilometres", 11,
+     "{lines} ligne(s) ont les points d'un concours au kilomètre, non ceux des règles du "
+     "concours : {firstLines}."},
     {Rule::FlagInvalid, E, "qso.flag.invalid", kGiven,
      "{fieldLabel} « {value} » : {allowedFlag} ou rien est attendu."},
     // The other form: marked new but worked before.

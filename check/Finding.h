@@ -89,6 +89,7 @@ enum class Rule : std::uint8_t {
     PointsInvalid,
     PointsDiffer,
     PointsRounded,
+    PointsKilometres,
     FlagInvalid,
     NewExchangeFlag,
     NewSquareFlag,

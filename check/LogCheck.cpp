@@ -269,7 +269,7 @@ struct StretchResult {
     std::array<std::vector<FirstSeen>, 3> firsts; // exchanges, squares, countries
     std::array<bool, 3> flagUsed{};               // fields 12, 13, 14 say N somewhere
     LatestTime latest; // from the stretches before, then through this one's lines
-    LineGroup outsideDates, extraFields, roundedPoints; // told once for all their lines
+    LineGroup outsideDates, extraFields, roundedPoints, kilometrePoints; // told once for all
     LineGroup outsidePeriod;
     LineGroup unmarkedRepeats;     // told once when the log repeats its stations
     bool homeSquareWorked = false; // a counted QSO in the station's own square
@@ -610,9 +610,11 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
                 {.text = l.call, .number = static_cast<std::int64_t>(l.firstLine)});
         }
     }
+    std::optional<std::int64_t> kmPoints; // what the kilometre rule gives, for a claim made by it
     if (l.locator6 && c_.station) {
         l.km = locators_.Of(l.locator).km;
         l.base = QsoPoints(*l.km);
+        kmPoints = l.base;
     }
     if (c_.rules != nullptr) {
         switch (c_.rules->scoring) {
@@ -651,6 +653,9 @@ void StretchChecker::CheckDuplicateAndPoints(LineFacts& l, const TrimmedQso& q) 
             if (byKm && l.km &&
                 (*l.claimed == rounded || *l.claimed == rounded * c_.bandMultiplier)) {
                 out_.roundedPoints.Add(line);
+            } else if (!byKm && kmPoints && (*l.claimed == *kmPoints || *l.claimed == rounded)) {
+                // A logger set up for a kilometre contest: one cause for all its lines.
+                out_.kilometrePoints.Add(line);
             } else {
                 Add(Rule::PointsDiffer, line, {.text = q.Field(11), .number = *l.expected});
             }
@@ -754,7 +759,8 @@ struct CheckRun {
     std::vector<StretchResult> parts;
     // The stretches joined.
     LineTally longLines, badBytes, otherLineEnds, blanks;
-    LineGroup outsideDates, extraFields, roundedPoints, outsidePeriod, unmarkedRepeats;
+    LineGroup outsideDates, extraFields, roundedPoints, kilometrePoints, outsidePeriod,
+        unmarkedRepeats;
     std::string_view periodText; // the period the QSOs are held to, as the finding shows it
     bool homeSquareWorked = false;
     std::int64_t counted = 0, points = 0;
@@ -1264,6 +1270,7 @@ void JoinStretches(CheckRun& run) {
         run.outsideDates.Join(part.outsideDates);
         run.extraFields.Join(part.extraFields);
         run.roundedPoints.Join(part.roundedPoints);
+        run.kilometrePoints.Join(part.kilometrePoints);
         run.outsidePeriod.Join(part.outsidePeriod);
         run.unmarkedRepeats.Join(part.unmarkedRepeats);
         run.homeSquareWorked = run.homeSquareWorked || part.homeSquareWorked;
@@ -1363,6 +1370,7 @@ void AddTallies(CheckRun& run) {
     group(Rule::DateOutside, run.outsideDates);
     group(Rule::FieldsExtra, run.extraFields);
     group(Rule::PointsRounded, run.roundedPoints);
+    group(Rule::PointsKilometres, run.kilometrePoints);
     group(Rule::DuplicatesRepeated, run.unmarkedRepeats);
     if (run.outsidePeriod.count != 0) {
         const LineGroup& g = run.outsidePeriod;

@@ -193,6 +193,8 @@ const RuleCase kRuleCases[] = {
     RuleCase{"qso-points-invalid", "qso.points.invalid", 31},
     RuleCase{"qso-points-differs", "qso.points.differs", 31},
     RuleCase{"qso-points-rounded", "qso.points.rounded", 31},
+    RuleCase{"qso-points-kilometres", "qso.points.kilometres", 15, "ref-cty.dat", "ref-master.scp",
+             "", "ok-activity"},
     RuleCase{"qso-flag-invalid", "qso.flag.invalid", 31},
     RuleCase{"qso-new-exchange-differs", "qso.new-exchange.differs", 32},
     RuleCase{"qso-new-square-differs", "qso.new-square.differs", 31},
