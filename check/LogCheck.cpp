@@ -1027,16 +1027,16 @@ void CheckQsoSection(CheckRun& run) {
 
 // ---- The QSO lines in stretches.
 
-// The minutes from 2000 of a QSO line's date and time, when both are real.
+// The minutes from 2000 of a QSO line's date and time, when both are real. The time is read as
+// the line's fields are (SplitQsoLine): a field that no ';' ends, but the last, is empty.
 std::optional<std::int64_t> StampOf(std::string_view line, int century) {
     const auto first = line.find(';');
-    if (first == std::string_view::npos) {
+    const auto second = first == std::string_view::npos ? first : line.find(';', first + 1);
+    if (second == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto second = line.find(';', first + 1);
     const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
-    const auto minutes = MinutesOfDay(TrimBlanks(
-        line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1)));
+    const auto minutes = MinutesOfDay(TrimBlanks(line.substr(first + 1, second - first - 1)));
     if (!day || !minutes) {
         return std::nullopt;
     }
