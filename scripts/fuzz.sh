@@ -3,9 +3,6 @@
 # Builds the fuzz targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build/fuzz and runs each for a bounded time on its corpus: the hand-made seeds, the sample logs,
 # the test fixtures and the inputs of past findings. FUZZ_SECONDS sets the time per target.
-# A feature stops counting as rare for libFuzzer's schedule once 32 inputs have reached it
-# (-entropic_feature_frequency_threshold, 255 by default): its list of rare features then stays
-# short, and looking each input's features up in it no longer takes a fifth of the time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${FUZZ_SECONDS:-60}"
@@ -26,7 +23,6 @@ for target in header qso_section load check country rules contest adif; do
   echo "fuzz: fuzz_$target for ${seconds} s"
   if build/fuzz/fuzz/fuzz_"$target" "$corpus" "${seeds[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-      -entropic_feature_frequency_threshold=32 \
       -print_final_stats=1 -artifact_prefix="$runs/$target-" >"$runs/$target.log" 2>&1; then
     grep -E '^(Done |stat::number_of_executed_units|stat::peak_rss_mb)' "$runs/$target.log"
   else
