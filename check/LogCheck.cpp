@@ -1126,16 +1126,16 @@ void CheckQsoSection(CheckRun& run) {
 
 // ---- The QSO lines in stretches.
 
-// The minutes from 2000 of a QSO line's date and time, when both are real.
+// The minutes from 2000 of a QSO line's date and time, when both are real. The time is read as
+// the line's fields are (SplitQsoLine): a field that no ';' ends, but the last, is empty.
 std::optional<std::int64_t> StampOf(std::string_view line, int century) {
     const std::array<std::size_t, 3> at = FirstSeparators(line);
     const std::size_t first = at[0], second = at[1];
-    if (first == std::string_view::npos) {
+    if (second == std::string_view::npos) {
         return std::nullopt;
     }
     const auto day = QsoDay(TrimBlanks(line.substr(0, first)), century);
-    const auto minutes = MinutesOfDay(TrimBlanks(
-        line.substr(first + 1, second == std::string_view::npos ? second : second - first - 1)));
+    const auto minutes = MinutesOfDay(TrimBlanks(line.substr(first + 1, second - first - 1)));
     if (!day || !minutes) {
         return std::nullopt;
     }

@@ -15,6 +15,15 @@
 #define TORVIX_FUZZ_CHECK(condition)                                                               \
     ((condition) ? static_cast<void>(0) : ::torvix::fuzz::FailCheck(#condition, __FILE__, __LINE__))
 
+// Leaves a helper of the targets out of the coverage that leads the fuzzer: its branches tell
+// nothing of the code under test, and its comparisons on every byte would each cost a call into
+// the fuzzer's bookkeeping on every input.
+#if defined(__clang__)
+#define TORVIX_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define TORVIX_FUZZ_UNTRACED
+#endif
+
 namespace torvix::fuzz {
 
 [[noreturn]] inline void FailCheck(const char* condition, const char* file, int line) {
@@ -24,7 +33,7 @@ namespace torvix::fuzz {
 }
 
 // Well-formed UTF-8: no overlong form, no surrogate, nothing above U+10FFFF, nothing cut.
-inline bool IsValidUtf8(std::string_view s) {
+TORVIX_FUZZ_UNTRACED inline bool IsValidUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -65,7 +74,7 @@ inline bool IsValidUtf8(std::string_view s) {
 
 // The same text with every line end (CR LF, CR alone, LF alone) written as LF alone: the readers
 // must see exactly the same lines in both.
-inline std::string LfLineEnds(std::string_view s) {
+TORVIX_FUZZ_UNTRACED inline std::string LfLineEnds(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -98,7 +107,7 @@ inline void StayOnOneProcessor() {
 // A number picked from the input's bytes (FNV-1a), the same for the same input: a target that
 // checks one of several variants per input, to stay fast, picks it from this, so that every
 // variant is reached and a saved input replays the variant that failed.
-inline std::uint64_t Pick(std::string_view s) {
+TORVIX_FUZZ_UNTRACED inline std::uint64_t Pick(std::string_view s) {
     std::uint64_t h = 0xcbf29ce484222325U;
     for (const char c : s) {
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3U;

@@ -2,7 +2,8 @@
 // Fuzz target for the log checker: any bytes as a log, read as it really is and checked; the
 // layout, the report's order, its forms and the code page decision checked against their rules,
 // and the same report whatever the split into stretches, the line ends or the load it is made in
-// (one of these, or the report's forms, per input, picked from its bytes).
+// (one of these, the code page read in pieces, or the report's forms, per input, picked from its
+// bytes).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -123,23 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(Inside(log.TextOf(f), log.Bytes()));
     }
 
-    // The code page read in pieces of any size is the one read whole.
-    const torvix::CodePageDecision decision =
-        torvix::DecideCodePage(bytes, std::nullopt, torvix::CodePage::Windows1252);
-    torvix::CodePageSniffer sniffer;
-    const std::size_t piece = torvix::fuzz::ShortReadSize(bytes);
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        sniffer.Feed(bytes.substr(at, piece));
-    }
-    TORVIX_FUZZ_CHECK(sniffer.Decide(std::nullopt, torvix::CodePage::Windows1252).page ==
-                      decision.page);
-
     // One more step per input, picked from its bytes, as each costs about as much as all of the
-    // above: any split into stretches gives the same report; LF line ends give it too, but the
-    // note on line ends; the check a load makes for the map page, which sees the whole file; or,
-    // for the other inputs, the report's two forms. One at a time, so that the fuzzer moves on
-    // fast.
+    // above or more: any split into stretches gives the same report; LF line ends give it too,
+    // but the note on line ends; the code page read in pieces of any size is the one read whole;
+    // the check a load makes for the map page, which sees the whole file (one input in 32, as it
+    // costs eight checks); or the report in one of its two forms. One at a time, so that the
+    // fuzzer moves on fast.
     const std::uint64_t pick = torvix::fuzz::Pick(bytes);
+    const auto wholeDecision = [&] {
+        return torvix::DecideCodePage(bytes, std::nullopt, torvix::CodePage::Windows1252);
+    };
+    const bool mapPage = (pick >> 8) % 2 == 0;
     switch (pick % 16) {
     case 0:
     case 1:
@@ -152,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 4:
     case 5:
-    case 6:
-    case 7: {
+    case 6: {
         const std::string lf = torvix::fuzz::LfLineEnds(bytes);
         torvix::CheckSettings settings;
         settings.references = &References();
@@ -161,34 +155,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(SameReport(lfLog, log, torvix::Rule::FileLineEnds, true));
         break;
     }
-    case 8: {
-        torvix::MemoryFiles files;
-        files.Add("/fuzz/log.edi", std::string(bytes));
-        torvix::LoadOptions options;
-        options.files = &files;
-        options.references = &References();
-        options.localeCodePage = torvix::CodePage::Windows1252;
-        torvix::ProgramData program;
-        torvix::LoadLog(program, "/fuzz/log.edi", options);
-        TORVIX_FUZZ_CHECK(program.lastLoad->codePage.page == decision.page);
-        TORVIX_FUZZ_CHECK(program.checked != nullptr);
-        TORVIX_FUZZ_CHECK(SameReport(*program.checked, log));
-        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(torvix::MapPageJson(program)));
+    case 7:
+    case 8:
+    case 9:
+        if (pick % 16 != 9 || !mapPage) {
+            torvix::CodePageSniffer sniffer;
+            const std::size_t piece = torvix::fuzz::ShortReadSize(bytes);
+            for (std::size_t at = 0; at < bytes.size(); at += piece) {
+                sniffer.Feed(bytes.substr(at, piece));
+            }
+            TORVIX_FUZZ_CHECK(sniffer.Decide(std::nullopt, torvix::CodePage::Windows1252).page ==
+                              wholeDecision().page);
+        } else {
+            torvix::MemoryFiles files;
+            files.Add("/fuzz/log.edi", std::string(bytes));
+            torvix::LoadOptions options;
+            options.files = &files;
+            options.references = &References();
+            options.localeCodePage = torvix::CodePage::Windows1252;
+            torvix::ProgramData program;
+            torvix::LoadLog(program, "/fuzz/log.edi", options);
+            TORVIX_FUZZ_CHECK(program.lastLoad->codePage.page == wholeDecision().page);
+            TORVIX_FUZZ_CHECK(program.checked != nullptr);
+            TORVIX_FUZZ_CHECK(SameReport(*program.checked, log));
+            TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(torvix::MapPageJson(program)));
+        }
         break;
-    }
-    default: {
-        // Shown in the code page decided for the file, the report is valid UTF-8, as JSON and as
-        // text.
-        std::string json, text;
+    case 10:
+    case 11:
+    case 12: {
+        // Shown in the code page decided for the file, the report is valid UTF-8 as JSON.
+        std::string json;
         {
             torvix::OutputBuffer out(torvix::AppendTo(json));
             torvix::JsonWriter writer(out);
-            torvix::WriteReportJson(writer, log, decision.page);
-            torvix::OutputBuffer lines(torvix::AppendTo(text));
-            torvix::WriteReportText(lines, log, decision.page);
+            torvix::WriteReportJson(writer, log, wholeDecision().page);
         }
-        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(json) && torvix::fuzz::IsValidUtf8(text));
+        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(json));
         TORVIX_FUZZ_CHECK(json.front() == '{' && json.back() == '}');
+        break;
+    }
+    default: {
+        // And as text.
+        std::string text;
+        {
+            torvix::OutputBuffer lines(torvix::AppendTo(text));
+            torvix::WriteReportText(lines, log, wholeDecision().page);
+        }
+        TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(text));
         break;
     }
     }

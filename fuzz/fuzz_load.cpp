@@ -29,16 +29,18 @@ constexpr std::int32_t kOracleLimit = 300; // the all-pairs passes are quadratic
 
 // One input in eight, picked from its bytes, is loaded as the window loads it, with the map page's
 // statistics; the others as the default command does, without them: those statistics take most
-// of a load's time, and fuzz_check checks the map page's load on its own. The second load, in the
-// data areas kept from the last input, leaves the log check out: the panels do not depend on it.
+// of a load's time, and fuzz_check checks the map page's load on its own. Of those others, half
+// leave the log check out too, as the panels do not depend on it and fuzz_check checks it in
+// every form; so does the second load, in the data areas kept from the last input.
 LoadResult Load(ProgramData& data, std::string_view bytes, bool check = true) {
     torvix::MemoryFiles files;
     files.Add(std::string(kPath), std::string(bytes));
     torvix::LoadOptions options;
     options.decimalSeparator = std::string(kSeparator);
     options.files = &files;
-    options.mapPage = check && torvix::fuzz::Pick(bytes) % 8 == 0;
-    options.checkLog = check;
+    const std::uint64_t pick = torvix::fuzz::Pick(bytes);
+    options.mapPage = check && pick % 8 == 0;
+    options.checkLog = options.mapPage || (check && (pick >> 4) % 2 == 0);
     return torvix::LoadLog(data, std::string(kPath), options);
 }
 
@@ -191,10 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     // The program's data areas live on from one load to the next; a fresh set must see the same.
+    // Half of the inputs, picked from their bytes apart from the map page's, are loaded the second
+    // time: that load costs most of what the first does.
     static ProgramData reused;
     ProgramData fresh;
     const LoadResult result = Load(fresh, bytes);
-    TORVIX_FUZZ_CHECK(SameResult(Load(reused, bytes, false), result));
+    if ((torvix::fuzz::Pick(bytes) >> 3) % 2 == 0) {
+        TORVIX_FUZZ_CHECK(SameResult(Load(reused, bytes, false), result));
+    }
 
     const torvix::PanelLines& panels = result.panels;
     for (const auto* panel : {&panels.info, &panels.locators, &panels.squares}) {

@@ -26,7 +26,7 @@ enum class Outcome { Read, Conversion, NoSection, TooMany };
 
 // The lines of the text, one byte at a time: CR, LF and CR LF end a line, Ctrl-Z or the end of
 // the bytes end the file, and an unfinished last line counts only when it holds something.
-std::vector<std::string_view> PlainLines(std::string_view s) {
+TORVIX_FUZZ_UNTRACED std::vector<std::string_view> PlainLines(std::string_view s) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     std::size_t i = 0;
@@ -140,12 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TORVIX_FUZZ_CHECK(SameRecord(table.Record(table.StoredCount()), QsoRecord{}));
     }
 
-    // Short reads and LF-only line ends give the same table and the same outcome.
-    QsoTable shortReads = before;
-    TORVIX_FUZZ_CHECK(Read(bytes, torvix::fuzz::ShortReadSize(bytes), shortReads) == outcome);
-    TORVIX_FUZZ_CHECK(SameTable(shortReads, table));
-    QsoTable lfOnly = before;
-    TORVIX_FUZZ_CHECK(Read(torvix::fuzz::LfLineEnds(bytes), SIZE_MAX, lfOnly) == outcome);
-    TORVIX_FUZZ_CHECK(SameTable(lfOnly, table));
+    // Short reads, or LF-only line ends, give the same table and the same outcome: one of the two
+    // per input, picked from its bytes, as each costs a reading.
+    QsoTable again = before;
+    if (torvix::fuzz::Pick(bytes) % 2 == 0) {
+        TORVIX_FUZZ_CHECK(Read(bytes, torvix::fuzz::ShortReadSize(bytes), again) == outcome);
+    } else {
+        TORVIX_FUZZ_CHECK(Read(torvix::fuzz::LfLineEnds(bytes), SIZE_MAX, again) == outcome);
+    }
+    TORVIX_FUZZ_CHECK(SameTable(again, table));
     return 0;
 }

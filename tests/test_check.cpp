@@ -1025,6 +1025,29 @@ TEST(CheckReport, SameResultInAnyNumberOfStretches) {
     }
 }
 
+TEST(CheckReport, LineWithoutTimeSeparatorSetsNoLatestTimeInAnyStretch) {
+    // Line 8 ends after its time, with no ';': its time field is empty, as for every field that no
+    // ';' ends, so line 9 holds the latest time and line 10 is told against it, even when line 8
+    // ends the first of two stretches.
+    const std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\nTDate=20250906;20250907\r\n"
+                            "PBand=144 MHz\r\n[Remarks]\r\n[QSORecords;4]\r\n"
+                            "250906;1000;F1AAA;1;59;001;59;001;;JN18EQ;10;;N;N;\r\n"
+                            "250906;1100\r\n"
+                            "250906;1100;DL1ABC;1;59;002;59;002;;JO31AA;400;;N;N;\r\n"
+                            "250906;1030;G4RFR;1;59;003;59;003;;IO91AA;500;;N;N;\r\n";
+    for (const std::size_t stretches : {1U, 2U}) {
+        const CheckedLog checked = CheckLogInStretches(Bytes(log), CheckSettings{}, stretches);
+        std::vector<std::pair<std::size_t, std::int64_t>> order;
+        for (const Finding& f : checked.findings) {
+            if (f.rule == Rule::TimeOrder) {
+                order.emplace_back(f.line, f.number);
+            }
+        }
+        EXPECT_EQ(order, (std::vector<std::pair<std::size_t, std::int64_t>>{{10, 9}}))
+            << stretches << " stretches";
+    }
+}
+
 // ---- Code pages ---------------------------------------------------------------------------------
 
 struct CodePageCase {
