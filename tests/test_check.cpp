@@ -1040,7 +1040,7 @@ TEST(CheckReport, LineWithoutTimeSeparatorSetsNoLatestTimeInAnyStretch) {
         std::vector<std::pair<std::size_t, std::int64_t>> order;
         for (const Finding& f : checked.findings) {
             if (f.rule == Rule::TimeOrder) {
-                order.emplace_back(f.line, f.number);
+                order.emplace_back(f.line, checked.NumberOf(f));
             }
         }
         EXPECT_EQ(order, (std::vector<std::pair<std::size_t, std::int64_t>>{{10, 9}}))
