@@ -79,7 +79,7 @@ constexpr RuleInfo kRules[] = {
      "QSO déclarés ({key}) : {claimed} ; comptés d'après les lignes (sans doublons ni ERROR) : "
      "{computed}."},
     {Rule::ClaimPoints, W, "claim.points.differs", kKey,
-     "Points déclarés ({key}) : {claimed} ; calculés d'après les distances : {computed}."},
+     "Points déclarés ({key}) : {claimed} ; calculés d'après les lignes : {computed}."},
     {Rule::ClaimSquares, W, "claim.squares.differs", kKey,
      "Carrés déclarés ({key}) : {claimed} ; carrés distincts des lignes : {computed}."},
     {Rule::ClaimSquareBonus, W, "claim.square-bonus.differs", kKey,
