@@ -751,6 +751,7 @@ struct CheckRun {
     std::array<bool, std::size(kClaims)> wellFormed{};
     std::array<ClaimParts, std::size(kClaims)> claimParts{}; // as read, commas taken for ';'
     std::optional<std::int64_t> pointsOff; // claimed less computed points, when both known
+    std::int64_t totalMultiplier = 1;      // what the rules multiply the points by for the total
     const HeaderEntry* codxc = nullptr;
     bool dxWellFormed = false;
     std::vector<U64HashMap<std::uint32_t>> firstOfCall; // by shares of the call keys
@@ -1407,8 +1408,8 @@ CheckedClaim CheckFigure(CheckRun& run, std::size_t claim, std::optional<std::in
         run.pointsOff = *number - *computed;
     }
     // A total off by just what the points are off follows from them: told once, there.
-    const bool followsPoints =
-        claim == 8 && out.differs && run.pointsOff && *number - *computed == *run.pointsOff;
+    const bool followsPoints = claim == 8 && out.differs && run.pointsOff &&
+                               *number - *computed == *run.pointsOff * run.totalMultiplier;
     if (out.differs && !followsPoints) {
         run.Add(rule, entry->line, {.text = out.claimed, .number = *computed}, entry->key);
     }
@@ -1474,6 +1475,7 @@ void CheckClaimFigures(CheckRun& run) {
         total = pointsWorked && multipliers
                     ? std::optional<std::int64_t>(*pointsWorked * *multipliers)
                     : std::nullopt;
+        run.totalMultiplier = multipliers.value_or(1);
     }
     log.total = CheckFigure(run, 8, total, Rule::ClaimTotal);
 }

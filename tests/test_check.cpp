@@ -624,6 +624,26 @@ TEST(CheckQsoLines, CountsDuplicatesAndOrder) {
 }
 
 // One cause, one finding: the clean log with one change, and every finding it then gives.
+// In a contest whose rules multiply the points, a total off by the points' difference times
+// the multiplier follows from the points: told once, on the points. Off by more, it is told.
+TEST(CheckClaims, ATotalThatFollowsMultipliedPointsIsToldOnThePoints) {
+    std::string error;
+    const std::optional<ContestRules> rules = ShippedRules("ok-activity", error);
+    ASSERT_TRUE(rules) << error;
+    CheckSettings settings;
+    settings.rules = &*rules;
+    // 537 points claimed for 10 by the rings, three squares: 1611 claimed for 30.
+    const std::string log = ReadFixture("check-qso-points-kilometres.edi");
+    const CheckedLog follows = CheckLog(Bytes(log), settings);
+    EXPECT_TRUE(Has(follows, "claim.points.differs", 9));
+    EXPECT_FALSE(Has(follows, "claim.total.differs", 11))
+        << ::testing::PrintToString(Codes(follows));
+    std::string more = log;
+    more.replace(more.find("CToSc=1611"), 10, "CToSc=1612");
+    const CheckedLog off = CheckLog(Bytes(more), settings);
+    EXPECT_TRUE(Has(off, "claim.total.differs", 11)) << ::testing::PrintToString(Codes(off));
+}
+
 TEST(CheckClaims, OneFindingPerCause) {
     struct Case {
         const char* name;
