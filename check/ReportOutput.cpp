@@ -151,6 +151,23 @@ std::string FindingMessage(const Finding& f, const CheckedLog& log, CodePage pag
     return out;
 }
 
+void WriteFindingJson(JsonWriter& out, const Finding& f, const CheckedLog& log, CodePage page) {
+    out.BeginObject();
+    out.Key("level").String(LevelName(f.level()));
+    out.Key("code").String(InfoOf(f.rule).code);
+    out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
+    out.Key("field");
+    if (!log.KeyOf(f).empty()) {
+        out.String(DisplayText(log.KeyOf(f), page));
+    } else if (f.field != 0) {
+        out.String(QsoFieldName(f.field));
+    } else {
+        out.Null();
+    }
+    out.Key("message").String(FindingMessage(f, log, page));
+    out.EndObject();
+}
+
 void WriteReportJson(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.BeginObject();
     json.Key("errors").Integer(static_cast<std::int64_t>(log.errors));
@@ -159,21 +176,7 @@ void WriteReportJson(JsonWriter& json, const CheckedLog& log, CodePage page) {
     json.Key("findings").BeginArray();
     // A log of a million faults has a million findings: Items formats them side by side.
     json.Items(log.findings.size(), [&log, page](JsonWriter& out, std::size_t i) {
-        const Finding& f = log.findings[i];
-        out.BeginObject();
-        out.Key("level").String(LevelName(f.level()));
-        out.Key("code").String(InfoOf(f.rule).code);
-        out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
-        out.Key("field");
-        if (!log.KeyOf(f).empty()) {
-            out.String(DisplayText(log.KeyOf(f), page));
-        } else if (f.field != 0) {
-            out.String(QsoFieldName(f.field));
-        } else {
-            out.Null();
-        }
-        out.Key("message").String(FindingMessage(f, log, page));
-        out.EndObject();
+        WriteFindingJson(out, log.findings[i], log, page);
     });
     json.EndArray();
     json.EndObject();

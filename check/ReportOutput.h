@@ -17,6 +17,9 @@ namespace torvix {
 // The French message of a finding, as UTF-8.
 std::string FindingMessage(const Finding& finding, const CheckedLog& log, CodePage page);
 
+// One finding as the JSON report writes it: level, code, line, field and message.
+void WriteFindingJson(JsonWriter& out, const Finding& f, const CheckedLog& log, CodePage page);
+
 // {"errors": 1, "warnings": 2, "notes": 0,
 //  "findings": [{"level": "error", "code": "qso.time.invalid", "line": 57, "field": "time",
 //                "message": "..."}, ...]}

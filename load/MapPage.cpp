@@ -114,21 +114,7 @@ void WriteListedReport(JsonWriter& json, const CheckedLog& log, CodePage page) {
     }
     json.Key("findings").BeginArray();
     json.Items(listed.size(), [&log, &listed, page](JsonWriter& out, std::size_t i) {
-        const Finding& f = log.findings[listed[i]];
-        out.BeginObject();
-        out.Key("level").String(LevelName(f.level()));
-        out.Key("code").String(InfoOf(f.rule).code);
-        out.Key("line").Integer(f.line == 0 ? std::nullopt : std::optional<std::int64_t>(f.line));
-        out.Key("field");
-        if (!log.KeyOf(f).empty()) {
-            out.String(DisplayText(log.KeyOf(f), page));
-        } else if (f.field != 0) {
-            out.String(QsoFieldName(f.field));
-        } else {
-            out.Null();
-        }
-        out.Key("message").String(FindingMessage(f, log, page));
-        out.EndObject();
+        WriteFindingJson(out, log.findings[listed[i]], log, page);
     });
     json.EndArray();
     json.Key("codes").BeginArray();
