@@ -2,8 +2,12 @@
 // Regular-file access with POSIX calls: non-blocking open, then a check that it is a regular file.
 #include "edi/FileAccess.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,14 +26,108 @@ std::string ErrnoText(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
+// A file cut short while it is mapped (a logger writing it again) leaves pages past its new end,
+// and touching one raises SIGBUS, which would end the program. The guard's handler puts a page
+// of zeros in place of such a page, inside a mapping it knows, and marks that mapping cut: the
+// reader goes on over zeros and is told when it asks. A fault anywhere else gets the action the
+// program had before, as if there were no guard.
+struct GuardSlot {
+    std::atomic<bool> taken{false};
+    std::atomic<std::uintptr_t> begin{0}, end{0}; // begin 0: no mapping
+    std::atomic<bool> cut{false};
+};
+
+class BusErrorGuard {
+public:
+    static constexpr std::size_t kSlots = 64; // mappings held at once; more are read instead
+
+    // A slot for [begin, end), or -1 when every slot is taken.
+    static int Watch(const void* begin, std::size_t size) {
+        static std::once_flag installed;
+        std::call_once(installed, Install);
+        if (!installed_) {
+            return -1;
+        }
+        for (int i = 0; i < static_cast<int>(kSlots); ++i) {
+            GuardSlot& slot = slots_[i];
+            bool free = false;
+            if (slot.taken.compare_exchange_strong(free, true, std::memory_order_acq_rel)) {
+                slot.cut.store(false, std::memory_order_relaxed);
+                slot.end.store(reinterpret_cast<std::uintptr_t>(begin) + size,
+                               std::memory_order_relaxed);
+                slot.begin.store(reinterpret_cast<std::uintptr_t>(begin),
+                                 std::memory_order_release);
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    static void Forget(int i) {
+        slots_[i].begin.store(0, std::memory_order_release);
+        slots_[i].end.store(0, std::memory_order_relaxed);
+        slots_[i].taken.store(false, std::memory_order_release);
+    }
+
+    static bool Cut(int i) { return slots_[i].cut.load(std::memory_order_acquire); }
+
+private:
+    static void Install() {
+        page_ = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        installed_ = ::sigaction(SIGBUS, &action, &previous_) == 0;
+    }
+
+    static void OnBusError(int signal, siginfo_t* info, void* context) {
+        const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        for (GuardSlot& slot : slots_) {
+            const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+            if (begin != 0 && address >= begin &&
+                address < slot.end.load(std::memory_order_relaxed)) {
+                void* page = reinterpret_cast<void*>(address / page_ * page_);
+                if (::mmap(page, page_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                           0) != MAP_FAILED) {
+                    slot.cut.store(true, std::memory_order_release);
+                    return; // the read is made again, over zeros
+                }
+                break;
+            }
+        }
+        if ((previous_.sa_flags & SA_SIGINFO) != 0 && previous_.sa_sigaction != nullptr) {
+            previous_.sa_sigaction(signal, info, context);
+        } else if (previous_.sa_handler != SIG_DFL && previous_.sa_handler != SIG_IGN) {
+            previous_.sa_handler(signal);
+        } else {
+            // The default action: the faulting access is made again and ends the program.
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(SIGBUS, &fallback, nullptr);
+        }
+    }
+
+    static inline GuardSlot slots_[kSlots];
+    static inline struct sigaction previous_ {};
+    static inline std::uintptr_t page_ = 4096;
+    static inline bool installed_ = false;
+};
+
 // A regular file mapped read-only. Its pages are clean copies of the file's: given back with
 // MADV_DONTNEED they leave the process, and a later touch reads them again from the file cache.
 class PosixMapping final : public MappedBytes {
 public:
-    PosixMapping(void* address, std::size_t size) : address_(address), size_(size) {
+    PosixMapping(void* address, std::size_t size, int slot)
+        : address_(address), size_(size), slot_(slot) {
         bytes_ = std::string_view(static_cast<const char*>(address), size);
     }
-    ~PosixMapping() override { ::munmap(address_, size_); }
+    ~PosixMapping() override {
+        BusErrorGuard::Forget(slot_);
+        ::munmap(address_, size_);
+    }
+    bool Cut() const override { return BusErrorGuard::Cut(slot_); }
     PosixMapping(const PosixMapping&) = delete;
     PosixMapping& operator=(const PosixMapping&) = delete;
 
@@ -47,6 +145,7 @@ public:
 private:
     void* address_;
     std::size_t size_;
+    int slot_;
 };
 
 class PosixFile final : public ByteSource {
@@ -81,7 +180,13 @@ public:
         if (address == MAP_FAILED) {
             return nullptr;
         }
-        return std::make_shared<const PosixMapping>(address, size);
+        // Unguarded, a file cut short under the reader would end the program: read it instead.
+        const int slot = BusErrorGuard::Watch(address, size);
+        if (slot < 0) {
+            ::munmap(address, size);
+            return nullptr;
+        }
+        return std::make_shared<const PosixMapping>(address, size, slot);
     }
 
     // Positional reads of stretches of the buffer on several threads: a single read of tens of

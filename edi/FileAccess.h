@@ -30,6 +30,10 @@ public:
     // (the next bytes, still wanted); the one holding `from` goes too, so that a scan giving back
     // [a, b) then [b, c) leaves no page behind. Touching them again is always safe.
     virtual void Release(std::size_t from, std::size_t to) const = 0;
+    // True once a page past the file's end was touched: the file was cut short while mapped, and
+    // the bytes it lost read as zeros. A reader of the mapping asks when it is done, and gives
+    // its result up as a failed read if so.
+    virtual bool Cut() const { return false; }
 
 protected:
     std::string_view bytes_;

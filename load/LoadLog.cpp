@@ -211,10 +211,20 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
         return result;
     }
     // The locator list before the check's end: a mapped file's check runs beside it.
-    const LocatorStatistics& stats = data.locators.Compute(data.qsos);
+    const LocatorStatistics* stats = &data.locators.Compute(data.qsos);
     headerRead();
     codePage();
     CheckLoad(data, check, watch, mappedCheck, options);
+    if (mapped && mapped->Cut()) {
+        // The file was cut short while it was read: what the passes saw is not the file, as
+        // when a read fails.
+        result.error = LoadError{LoadErrorKind::Io, std::string(kIoErrorText),
+                                 "le fichier a raccourci pendant sa lecture"};
+        EmptyQsoSection(data.qsos);
+        data.checked.reset();
+        data.statistics.reset();
+        stats = &data.locators.Compute(data.qsos);
+    }
     data.lastLoad->error = result.error;
 
     const std::vector<std::string> summary = SummaryLines(data.header, data.qsos.DeclaredCount());
@@ -224,24 +234,24 @@ LoadResult LoadLog(ProgramData& data, const std::string& path, const LoadOptions
 
     data.lastLoad->tableIsItsOwn = true;
     // A log of many distinct locators has as many lines to show: made side by side.
-    panels.locators.resize(stats.locators.size());
-    ForEachStretch(stats.locators.size(), StretchCount(stats.locators.size()),
+    panels.locators.resize(stats->locators.size());
+    ForEachStretch(stats->locators.size(), StretchCount(stats->locators.size()),
                    [&](std::size_t, std::size_t from, std::size_t to) {
                        for (std::size_t k = from; k < to; ++k) {
-                           const std::string_view locator = stats.locators[k];
+                           const std::string_view locator = stats->locators[k];
                            panels.locators[k] =
                                DisplayText(locator, *page, locator.size() == kText255Capacity);
                        }
                    });
-    panels.squares.reserve(stats.squares.size() + 2);
-    for (const SquareTally& square : stats.squares) {
+    panels.squares.reserve(stats->squares.size() + 2);
+    for (const SquareTally& square : stats->squares) {
         std::string line = FormatGeneral(square.mergedLength, 6, options.decimalSeparator);
         line.append(" x ");
         AppendDisplayText(line, square.label, *page, square.labelCut);
         panels.squares.push_back(std::move(line));
     }
     panels.squares.emplace_back();
-    panels.squares.push_back(TotalLine(stats.total));
+    panels.squares.push_back(TotalLine(stats->total));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -582,6 +583,94 @@ INSTANTIATE_TEST_SUITE_P(
         MappedCase{"NoSection", "[REG1TEST;1]\nPCall=F1AB\nPWWLo=JN18DQ\n"},
         MappedCase{"LargeWithStretches", LargeLogForStretches()}),
     [](const ::testing::TestParamInfo<MappedCase>& c) { return std::string(c.param.name); });
+
+// Opens files as the system does, and cuts each one to `keep` bytes once it is mapped: a logger
+// writing the file again while it is loaded.
+class CutWhenMapped final : public FileOpener {
+public:
+    explicit CutWhenMapped(std::size_t keep) : keep_(keep) {}
+    std::unique_ptr<ByteSource> Open(const std::string& path) const override {
+        class Source final : public ByteSource {
+        public:
+            Source(std::unique_ptr<ByteSource> file, std::string path, std::size_t keep)
+                : file_(std::move(file)), path_(std::move(path)), keep_(keep) {}
+            std::size_t Read(char* buffer, std::size_t capacity) override {
+                return file_->Read(buffer, capacity);
+            }
+            std::size_t SizeHint() const override { return file_->SizeHint(); }
+            std::shared_ptr<const MappedBytes> Map() override {
+                auto mapped = file_->Map();
+                std::filesystem::resize_file(path_, keep_);
+                return mapped;
+            }
+
+        private:
+            std::unique_ptr<ByteSource> file_;
+            std::string path_;
+            std::size_t keep_;
+        };
+        return std::make_unique<Source>(SystemFiles().Open(path), path, keep_);
+    }
+
+private:
+    std::size_t keep_;
+};
+
+// A file cut short while mapped reads as zeros past its new end, and says so, where an unguarded
+// mapping would end the program; the load gives up what it read as a failed read.
+TEST(MappedLoad, AFileCutShortWhileMappedIsAFailedRead) {
+    const testing::TempDir dir;
+    const std::string path = dir.File("log.edi");
+    const std::string bytes = LargeLogForStretches();
+    ASSERT_GT(bytes.size(), std::size_t{1} << 20);
+    const auto write = [&] {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << bytes;
+    };
+
+    write();
+    {
+        const auto mapped = CutWhenMapped(4096).Open(path)->Map();
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_FALSE(mapped->Cut());
+        const std::string_view seen = mapped->Bytes();
+        EXPECT_EQ(seen.substr(0, 4096), std::string_view(bytes).substr(0, 4096));
+        EXPECT_EQ(seen.find_first_not_of('\0', 8192), std::string_view::npos);
+        EXPECT_TRUE(mapped->Cut());
+    }
+    write();
+    {
+        // Untouched past the end, a mapping is not cut: the guard answers for its own pages.
+        const auto mapped = CutWhenMapped(4096).Open(path)->Map();
+        const auto other = SystemFiles().Open(FixturePath("log-check.edi"))->Map();
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other->Bytes().find("[QSORecords"), std::string_view::npos);
+        EXPECT_FALSE(mapped->Cut());
+        EXPECT_FALSE(other->Cut());
+    }
+
+    for (const bool mapPage : {false, true}) {
+        SCOPED_TRACE(mapPage ? "with the map page" : "panels and claims");
+        write();
+        const CutWhenMapped files(bytes.size() / 2);
+        LoadOptions options;
+        options.files = &files;
+        options.mapPage = mapPage;
+        ProgramData data;
+        const LoadResult result = LoadLog(data, path, options);
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->kind, LoadErrorKind::Io);
+        EXPECT_EQ(result.error->message, kIoErrorText);
+        EXPECT_EQ(result.error->reason, "le fichier a raccourci pendant sa lecture");
+        EXPECT_EQ(data.checked, nullptr);
+        EXPECT_EQ(data.qsos.StoredCount(), 0U);
+        EXPECT_EQ(result.panels.locators, Lines{});
+    }
+    // The same file whole loads as ever.
+    write();
+    ProgramData data;
+    EXPECT_FALSE(LoadLog(data, path).error.has_value());
+}
 
 TEST(MapPage, DataOfTheLastLoad) {
     ProgramData data;
