@@ -174,16 +174,15 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
             fail(InputFailure{input.kind, input.problem});
             continue;
         }
-        ReallocBuffer<char> bytes;
+        InputLog source;
         try {
-            bytes = ReadInputBytes(input.path);
+            source = OpenInputLog(input.path);
         } catch (const IoError& e) {
             fail(InputFailure{"io", std::string("lecture impossible (") + e.what() + ")"});
             continue;
         }
-        const CodePageDecision decision =
-            DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
-        const CheckedLog log = CheckLog(std::move(bytes), settings);
+        const CodePageDecision decision = DecideCodePage(source, request.codePage, locale);
+        const CheckedLog log = CheckInputLog(std::move(source), settings);
         if (std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
             fail(std::move(*notEdi));
             continue;

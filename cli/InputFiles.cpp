@@ -47,6 +47,40 @@ ReallocBuffer<char> ReadInputBytes(const std::string& path) {
     return ReadAll(*SystemFiles().Open(path));
 }
 
+InputLog OpenInputLog(const std::string& path) {
+    InputLog log;
+    if (path == kStandardInput) {
+        log.bytes = StandardInputBytes();
+        return log;
+    }
+    const std::unique_ptr<ByteSource> source = SystemFiles().Open(path);
+    log.mapped = source->Map();
+    if (!log.mapped) {
+        log.bytes = ReadAll(*source);
+    }
+    return log;
+}
+
+CodePageDecision DecideCodePage(const InputLog& log, std::optional<CodePage> given,
+                                CodePage locale) {
+    if (!log.mapped) {
+        return DecideCodePage(log.Bytes(), given, locale);
+    }
+    ReleaseBehind behind(log.mapped.get(), 0);
+    const CodePageDecision decision =
+        DecideCodePage(log.Bytes(), given, locale, [&](std::size_t at) { behind.At(at); });
+    behind.End(log.Bytes().size());
+    return decision;
+}
+
+CheckedLog CheckInputLog(InputLog log, const CheckSettings& settings) {
+    if (!log.mapped) {
+        return CheckLog(std::move(log.bytes), settings);
+    }
+    const std::size_t size = log.mapped->Bytes().size();
+    return CheckLog(std::move(log.mapped), size, settings);
+}
+
 std::unique_ptr<ByteSource> CommandFiles::Open(const std::string& path) const {
     if (path == kStandardInput) {
         const ReallocBuffer<char>& bytes = StandardInputBytes();

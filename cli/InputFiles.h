@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "check/ContestRules.h"
+#include "check/LogCheck.h"
 #include "cli/Command.h"
 #include "edi/FileAccess.h"
+#include "util/CodePage.h"
 #include "util/ReallocBuffer.h"
 
 namespace torvix {
@@ -25,6 +27,26 @@ const ReallocBuffer<char>& StandardInputBytes();
 
 // The whole of an input: standard input for "-", else the file. Throws IoError.
 ReallocBuffer<char> ReadInputBytes(const std::string& path);
+
+// A log that check and stats read: a regular file mapped, whose pages each pass over it gives
+// back behind it, or the bytes of standard input or of a file that cannot be mapped, read whole.
+struct InputLog {
+    std::shared_ptr<const MappedBytes> mapped;
+    ReallocBuffer<char> bytes; // when not mapped
+    std::string_view Bytes() const {
+        return mapped ? mapped->Bytes() : std::string_view(bytes.data(), bytes.size());
+    }
+};
+
+// Standard input for "-", else the file, mapped when it can be. Throws IoError.
+InputLog OpenInputLog(const std::string& path);
+
+// The log's code page, decided as DecideCodePage decides it for the bytes read whole.
+CodePageDecision DecideCodePage(const InputLog& log, std::optional<CodePage> given,
+                                CodePage locale);
+
+// CheckLog of the log, on the mapping itself when there is one.
+CheckedLog CheckInputLog(InputLog log, const CheckSettings& settings);
 
 // A file opener that serves "-" from standard input (read whole on its first open, so that the
 // readers can open it again) and any other path from the file system.

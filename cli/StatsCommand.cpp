@@ -430,17 +430,16 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
             fail(input.kind, input.problem);
             continue;
         }
-        ReallocBuffer<char> bytes;
+        InputLog source;
         try {
-            bytes = ReadInputBytes(input.path);
+            source = OpenInputLog(input.path);
         } catch (const IoError& e) {
             fail("io", std::string("lecture impossible (") + e.what() + ")");
             continue;
         }
-        const CodePageDecision decision =
-            DecideCodePage({bytes.data(), bytes.size()}, request.codePage, locale);
+        const CodePageDecision decision = DecideCodePage(source, request.codePage, locale);
         const CodePage page = decision.page;
-        const CheckedLog log = CheckLog(std::move(bytes), settings);
+        const CheckedLog log = CheckInputLog(std::move(source), settings);
         if (const std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
             fail(notEdi->kind, notEdi->message);
             continue;

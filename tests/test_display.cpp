@@ -9,11 +9,13 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
+#include "util/CodePage.h"
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
 
@@ -174,6 +176,79 @@ TEST(CsvField, QuotesAndDisarmsFormulas) {
         EXPECT_EQ(CsvField(c.text), c.cell) << c.text;
     }
 }
+
+// A log of short ASCII lines whose last one ends at `at`, then `line`, then short lines again:
+// `line` begins where a decision fed in pieces of a megabyte may cut.
+std::string LinesAround(std::size_t at, const std::string& line, const std::string& lineEnd) {
+    const std::string qso = "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;";
+    std::string bytes = "[REG1TEST;1]" + lineEnd + "PCall=F6KXX" + lineEnd;
+    while (bytes.size() + 2 * (qso.size() + lineEnd.size()) <= at) {
+        bytes += qso + lineEnd;
+    }
+    bytes += std::string(at - bytes.size() - lineEnd.size(), 'x') + lineEnd;
+    bytes += line + lineEnd;
+    for (int i = 0; i < 100; ++i) {
+        bytes += qso + lineEnd;
+    }
+    return bytes;
+}
+
+struct PiecesCase {
+    const char* what;
+    std::string bytes;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class CodePageInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+// The decision fed a piece at a time, each piece given back behind it, is the decision of the
+// bytes fed whole, and the pieces end at line starts, in order, the last at the end.
+TEST_P(CodePageInPieces, DecidesAsTheWholeFile) {
+    const std::string& bytes = GetParam().bytes;
+    const CodePageDecision whole = DecideCodePage(bytes, std::nullopt, CodePage::Windows1252);
+    std::vector<std::size_t> passed;
+    const CodePageDecision pieces = DecideCodePage(
+        bytes, std::nullopt, CodePage::Windows1252, [&](std::size_t at) { passed.push_back(at); });
+    EXPECT_EQ(pieces.page, whole.page);
+    EXPECT_EQ(pieces.source, whole.source);
+    EXPECT_EQ(pieces.detected, whole.detected);
+    ASSERT_FALSE(passed.empty());
+    EXPECT_EQ(passed.back(), bytes.size());
+    for (std::size_t k = 0; k < passed.size(); ++k) {
+        EXPECT_GT(passed[k], k == 0 ? 0 : passed[k - 1]);
+        if (passed[k] < bytes.size()) {
+            const char before = bytes[passed[k] - 1];
+            EXPECT_TRUE(before == '\r' || before == '\n') << passed[k];
+            EXPECT_NE(bytes[passed[k]], '\n') << passed[k]; // a CR LF is never cut in two
+        }
+    }
+}
+
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+const std::string kCzech = "Radho\x9At\xECm u Fren\x9At\xE1tu, Beskydy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, CodePageInPieces,
+    ::testing::Values(
+        // Its 8-bit text comes past the first 64 KiB, which a line carried from one piece to
+        // the next keeps: the piece must not begin with it.
+        PiecesCase{"LongLineAtTheCut",
+                   LinesAround(kMegabyte, std::string(100000, 'x') + kCzech, "\r\n")},
+        PiecesCase{"LongLineJustAfterTheCut",
+                   LinesAround(kMegabyte + 3, std::string(70000, 'y') + kCzech, "\r\n")},
+        PiecesCase{"LongLinesOneAfterAnother",
+                   LinesAround(kMegabyte, std::string(70000, 'x') + "\r\n" +
+                                              std::string(70000, 'y') + kCzech,
+                               "\r\n")},
+        PiecesCase{"CrLfAcrossTheCut", LinesAround(kMegabyte + 1, kCzech, "\r\n")},
+        PiecesCase{"CrLineEnds", LinesAround(kMegabyte, kCzech + "\r" + kCzech, "\r")},
+        PiecesCase{"Utf8", LinesAround(kMegabyte, "Пловдив, Radhoštěm", "\n")},
+        PiecesCase{"OneLineOfMegabytes", std::string(3 * kMegabyte, 'z') + kCzech},
+        PiecesCase{"Ascii", LinesAround(2 * kMegabyte, "Paris", "\r\n")}),
+    [](const ::testing::TestParamInfo<PiecesCase>& p) { return std::string(p.param.what); });
 
 } // namespace
 } // namespace torvix

@@ -417,6 +417,43 @@ CodePageDecision DecideCodePage(std::string_view bytes, std::optional<CodePage> 
     return sniffer.Decide(given, locale);
 }
 
+namespace {
+
+// Where a piece of `bytes` fed from `from` on may end, `from + size` or later: at the start of a
+// line whose first bytes the sniffer's carry holds whole, as a single feed would see it.
+std::size_t PieceEnd(std::string_view bytes, std::size_t from, std::size_t size) {
+    std::size_t at = from + size;
+    while (at < bytes.size()) {
+        while (at < bytes.size() && !IsLineEnd(bytes[at])) {
+            ++at;
+        }
+        while (at < bytes.size() && IsLineEnd(bytes[at])) {
+            ++at;
+        }
+        const std::size_t next = bytes.find_first_of("\r\n", at);
+        if (next == std::string_view::npos || next - at < kCarryLimit) {
+            break; // the next line fits the carry (the last one needs none)
+        }
+        at = next;
+    }
+    return std::min(at, bytes.size());
+}
+
+} // namespace
+
+CodePageDecision DecideCodePage(std::string_view bytes, std::optional<CodePage> given,
+                                CodePage locale, const std::function<void(std::size_t)>& passed) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    CodePageSniffer sniffer;
+    for (std::size_t from = 0; from < bytes.size();) {
+        const std::size_t to = PieceEnd(bytes, from, kPiece);
+        sniffer.Feed(bytes.substr(from, to - from));
+        passed(to);
+        from = to;
+    }
+    return sniffer.Decide(given, locale);
+}
+
 void AppendDecoded(std::string& out, std::string_view bytes, CodePage page) {
     if (page == CodePage::Utf8) {
         out.append(bytes);

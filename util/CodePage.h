@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,12 @@ private:
 // The decision for a file held whole in memory.
 CodePageDecision DecideCodePage(std::string_view bytes, std::optional<CodePage> given,
                                 CodePage locale);
+
+// The same decision, the bytes fed a piece of about a megabyte at a time; `passed(offset)` is
+// told after each piece that the bytes before `offset` are done with, so that a mapped file's
+// pages can be given back behind the pass.
+CodePageDecision DecideCodePage(std::string_view bytes, std::optional<CodePage> given,
+                                CodePage locale, const std::function<void(std::size_t)>& passed);
 
 // Appends `bytes`, text of the 8-bit code page `page`, as UTF-8. Bytes a code page leaves
 // undefined become the control code of the same number. For CodePage::Utf8 the bytes are
