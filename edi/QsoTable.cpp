@@ -70,18 +70,18 @@ std::size_t QsoTable::NextLineStart(std::size_t end) const {
 }
 
 std::string_view QsoTable::Line(std::size_t index) const {
-    if (index >= ends_.size()) {
+    if (index >= StoredCount()) {
         return {};
     }
-    const std::size_t begin = index == 0 ? firstStart_ : NextLineStart(ends_[index - 1]);
-    return Bytes().substr(begin, static_cast<std::size_t>(ends_[index] - begin));
+    const std::size_t begin = index == 0 ? firstStart_ : NextLineStart(End(index - 1));
+    return Bytes().substr(begin, End(index) - begin);
 }
 
 void QsoTable::Release(std::size_t first, std::size_t last) const {
-    last = std::min(last, ends_.size());
+    last = std::min(last, StoredCount());
     if (mapped_ && first < last) {
-        const std::size_t begin = first == 0 ? firstStart_ : NextLineStart(ends_[first - 1]);
-        mapped_->Release(begin, ends_[last - 1]);
+        const std::size_t begin = first == 0 ? firstStart_ : NextLineStart(End(first - 1));
+        mapped_->Release(begin, End(last - 1));
     }
 }
 
@@ -107,19 +107,43 @@ void QsoTable::Clear(std::size_t firstLine) {
     bytes_.clear();
     mapped_.reset();
     mappedSize_ = 0;
-    ends_.clear();
+    narrowEnds_.clear();
+    wideEnds_.clear();
+    wide_ = false;
+    base_ = 0;
     firstStart_ = 0;
     firstLine_ = firstLine;
 }
 
 void QsoTable::AppendLine(std::string_view line) {
     Own();
-    if (ends_.empty()) {
+    if (StoredCount() == 0) {
         firstStart_ = bytes_.size();
     }
     bytes_.Append(line.data(), line.size());
-    ends_.push_back(bytes_.size());
+    FitSpan(bytes_.size());
+    PushEnd(bytes_.size());
     bytes_.push_back('\n');
+}
+
+void QsoTable::PushEnd(std::size_t end) {
+    if (wide_) {
+        wideEnds_.push_back(end);
+    } else {
+        narrowEnds_.push_back(static_cast<std::uint32_t>(end - base_));
+    }
+}
+
+void QsoTable::Widen() {
+    wideEnds_.clear();
+    wideEnds_.ReserveExactly(std::max(narrowEnds_.capacity(), narrowEnds_.size()));
+    std::uint64_t* out = wideEnds_.Reserve(narrowEnds_.size());
+    for (std::size_t i = 0; i < narrowEnds_.size(); ++i) {
+        out[i] = base_ + narrowEnds_[i];
+    }
+    wideEnds_.Commit(narrowEnds_.size());
+    narrowEnds_ = ReallocBuffer<std::uint32_t>();
+    wide_ = true;
 }
 
 namespace {
@@ -132,11 +156,13 @@ struct LineScan {
 };
 
 // Notes where each line of [from, to) ends, as a line reader splits them, until `ends` holds
-// `limit` lines. `firstStart`, when given, follows an LF passed over before the first line.
-// `release`, when given, gets back the pages the scan has passed over.
+// `limit` lines; each end is noted less `offset`. `firstStart`, when given, follows an LF passed
+// over before the first line. `release`, when given, gets back the pages the scan has passed over.
+template <typename Offset>
 LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skipLf,
-                   std::size_t limit, ReallocBuffer<std::uint64_t>& ends,
-                   std::size_t* firstStart = nullptr, const MappedBytes* release = nullptr) {
+                   std::size_t limit, ReallocBuffer<Offset>& ends, std::size_t offset,
+                   std::size_t* firstStart, const MappedBytes* release) {
+    const auto note = [&](std::size_t end) { ends.push_back(static_cast<Offset>(end - offset)); };
     std::size_t lineStart = from;
     ReleaseBehind behind(release, from);
     while (ends.size() < limit) {
@@ -157,11 +183,11 @@ LineScan ScanLines(const char* base, std::size_t from, std::size_t to, bool skip
         const auto end = static_cast<std::size_t>(hit - base);
         if (*hit == kCtrlZ) {
             if (end > lineStart) {
-                ends.push_back(end);
+                note(end);
             }
             return {end, false, true};
         }
-        ends.push_back(end);
+        note(end);
         skipLf = *hit == '\r';
         lineStart = end + 1;
     }
@@ -187,20 +213,29 @@ std::size_t AfterLineEnd(const char* base, std::size_t from, std::size_t to) {
 
 QsoTable::HeldScan QsoTable::ScanHeld(std::string_view held, std::size_t& lineStart, bool& skipLf,
                                       std::size_t count) {
+    FitSpan(held.size());
+    return wide_ ? ScanHeldInto(wideEnds_, 0, held, lineStart, skipLf, count)
+                 : ScanHeldInto(narrowEnds_, base_, held, lineStart, skipLf, count);
+}
+
+template <typename Offset>
+QsoTable::HeldScan QsoTable::ScanHeldInto(ReallocBuffer<Offset>& ends, std::size_t offset,
+                                          std::string_view held, std::size_t& lineStart,
+                                          bool& skipLf, std::size_t count) {
     // Scans of this many bytes or more are shared out among threads.
     constexpr std::size_t kSideBySide = std::size_t{16} << 20;
     constexpr std::size_t kBytesPerStretch = std::size_t{4} << 20;
     const char* const base = held.data();
     const std::size_t size = held.size();
     const MappedBytes* const release = mapped_.get();
-    if (size - lineStart >= kSideBySide && count - ends_.size() > 1) {
+    if (size - lineStart >= kSideBySide && count - ends.size() > 1) {
         // Stretches that begin right after a line end, scanned side by side and joined in
         // order: the same line ends as one scan. The pending LF is dealt with first.
         if (skipLf) {
             skipLf = false;
             if (base[lineStart] == '\n') {
                 ++lineStart;
-                if (ends_.empty()) {
+                if (ends.empty()) {
                     firstStart_ = lineStart;
                 }
             }
@@ -212,11 +247,11 @@ QsoTable::HeldScan QsoTable::ScanHeld(std::string_view held, std::size_t& lineSt
             const std::size_t nominal = lineStart + (size - lineStart) / stretches * i;
             bounds[i] = std::max(bounds[i - 1], AfterLineEnd(base, nominal, size));
         }
-        std::vector<ReallocBuffer<std::uint64_t>> parts(stretches);
+        std::vector<ReallocBuffer<Offset>> parts(stretches);
         std::vector<LineScan> scans(stretches);
         ForEachStretch(stretches, stretches, [&](std::size_t i, std::size_t, std::size_t) {
-            scans[i] = ScanLines(base, bounds[i], bounds[i + 1], false, SIZE_MAX, parts[i], nullptr,
-                                 release);
+            scans[i] = ScanLines(base, bounds[i], bounds[i + 1], false, SIZE_MAX, parts[i], offset,
+                                 nullptr, release);
         });
         for (std::size_t i = 0; i < stretches; ++i) {
             if (bounds[i] == bounds[i + 1]) {
@@ -225,12 +260,13 @@ QsoTable::HeldScan QsoTable::ScanHeld(std::string_view held, std::size_t& lineSt
             if (lineStart < bounds[i]) {
                 // A stretch begins inside a line only at a Ctrl-Z: the line ends there, and the
                 // file with it.
-                ends_.push_back(bounds[i]);
+                ends.push_back(static_cast<Offset>(bounds[i] - offset));
                 return {true, bounds[i]};
             }
-            const std::size_t take = std::min(parts[i].size(), count - ends_.size());
-            ends_.Append(parts[i].data(), take);
-            if (ends_.size() >= count) {
+            const std::size_t take = std::min(parts[i].size(), count - ends.size());
+            ends.Append(parts[i].data(), take);
+            parts[i] = ReallocBuffer<Offset>(); // joined piece by piece: none held twice
+            if (ends.size() >= count) {
                 return {true};
             }
             if (scans[i].ended) {
@@ -242,30 +278,35 @@ QsoTable::HeldScan QsoTable::ScanHeld(std::string_view held, std::size_t& lineSt
         return {false};
     }
     const LineScan scan =
-        ScanLines(base, lineStart, size, skipLf, count, ends_, &firstStart_, release);
+        ScanLines(base, lineStart, size, skipLf, count, ends, offset, &firstStart_, release);
     if (scan.ended) {
         return {true, scan.lineStart}; // the file ends here
     }
     lineStart = scan.lineStart;
     skipLf = scan.skipLf;
-    return {ends_.size() >= count};
+    return {ends.size() >= count};
 }
 
 void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& source,
                          std::size_t count) {
-    if (ends_.size() >= count) {
+    if (StoredCount() >= count) {
         return;
     }
     Own();
     // The lines are found as the bytes come, so that nothing past the last line wanted (or a
     // Ctrl-Z) is read: a read that would fail there is never made, as with a line reader.
-    std::size_t lineStart = ends_.empty() ? bytes_.size() : NextLineStart(ends_[ends_.size() - 1]);
-    if (ends_.empty()) {
+    const std::size_t stored = StoredCount();
+    std::size_t lineStart = stored == 0 ? bytes_.size() : NextLineStart(End(stored - 1));
+    if (stored == 0) {
         firstStart_ = lineStart;
     }
     // Room for the whole file at once when its size is known, so that growing never copies.
     bytes_.Reserve(std::max(buffered.size(), source.SizeHint()));
-    ends_.Reserve(count - ends_.size());
+    if (wide_) {
+        wideEnds_.Reserve(count - stored);
+    } else {
+        narrowEnds_.Reserve(count - stored);
+    }
     bytes_.Append(buffered.data(), buffered.size());
     std::size_t chunk = std::size_t{1} << 20;
     for (;;) {
@@ -284,7 +325,8 @@ void QsoTable::ReadLines(std::string_view buffered, bool skipLf, ByteSource& sou
         const std::size_t got = source.ReadLarge(into, wanted);
         if (got == 0) {
             if (lineStart < bytes_.size()) {
-                ends_.push_back(bytes_.size()); // a last line without a line end
+                FitSpan(bytes_.size());
+                PushEnd(bytes_.size()); // a last line without a line end
             }
             return;
         }
@@ -300,16 +342,22 @@ void QsoTable::ViewLines(std::shared_ptr<const MappedBytes> file, std::size_t fr
     mapped_ = std::move(file);
     mappedSize_ = bytes.size();
     firstStart_ = from;
+    base_ = from;
     if (count == 0) {
         return;
     }
-    ends_.Reserve(count);
+    FitSpan(bytes.size());
+    if (wide_) {
+        wideEnds_.Reserve(count);
+    } else {
+        narrowEnds_.Reserve(count);
+    }
     std::size_t lineStart = from;
     const HeldScan scan = ScanHeld(bytes, lineStart, skipLf, count);
     if (scan.cut != SIZE_MAX) {
         mappedSize_ = scan.cut;
     } else if (!scan.done && lineStart < bytes.size()) {
-        ends_.push_back(bytes.size()); // a last line without a line end
+        PushEnd(bytes.size()); // a last line without a line end
     }
 }
 

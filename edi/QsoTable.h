@@ -49,12 +49,18 @@ std::string_view QsoField(std::string_view line, std::size_t k);
 class QsoTable {
 public:
     static constexpr std::int32_t kCapacity = 1'000'000;
+    // Line ends are kept in 4 bytes, counted from the section's start, while the section spans
+    // at most this many bytes, and in 8 past it.
+    static constexpr std::size_t kNarrowSpan = UINT32_MAX;
+
+    // `narrowSpan` below kNarrowSpan lets a test reach the 8-byte form with a small log.
+    explicit QsoTable(std::size_t narrowSpan = kNarrowSpan) : narrowSpan_(narrowSpan) {}
 
     std::int32_t DeclaredCount() const { return declaredCount_; }
     void SetDeclaredCount(std::int32_t count) { declaredCount_ = count; }
 
     // The lines stored: the declared count, or fewer when the file ended first.
-    std::size_t StoredCount() const { return ends_.size(); }
+    std::size_t StoredCount() const { return wide_ ? wideEnds_.size() : narrowEnds_.size(); }
     // The file's line number (from 1) of the first QSO line; the others follow it.
     std::size_t FirstQsoLineNumber() const { return firstLine_; }
 
@@ -98,13 +104,32 @@ private:
     // Notes the line ends of the bytes held from `lineStart` on, until `count` are stored.
     HeldScan ScanHeld(std::string_view held, std::size_t& lineStart, bool& skipLf,
                       std::size_t count);
+    template <typename Offset>
+    HeldScan ScanHeldInto(ReallocBuffer<Offset>& ends, std::size_t offset, std::string_view held,
+                          std::size_t& lineStart, bool& skipLf, std::size_t count);
+    // Where line `index` ends in the bytes.
+    std::size_t End(std::size_t index) const {
+        return wide_ ? static_cast<std::size_t>(wideEnds_[index]) : base_ + narrowEnds_[index];
+    }
+    void PushEnd(std::size_t end);
+    // Moves to 8-byte line ends once the bytes held reach past the narrow span.
+    void FitSpan(std::size_t size) {
+        if (!wide_ && size - base_ > narrowSpan_) {
+            Widen();
+        }
+    }
+    void Widen();
     // Copies the viewed lines into the table's own buffer, for a change to them.
     void Own();
 
     ReallocBuffer<char> bytes_;                 // the QSO section's bytes, from its first line on
     std::shared_ptr<const MappedBytes> mapped_; // or the file they are in, when viewed
     std::size_t mappedSize_ = 0;                // the viewed file's bytes up to a Ctrl-Z
-    ReallocBuffer<std::uint64_t> ends_;         // where each line ends in the bytes
+    ReallocBuffer<std::uint32_t> narrowEnds_;   // where each line ends, from base_ on
+    ReallocBuffer<std::uint64_t> wideEnds_;     // or in the bytes, when wide_
+    bool wide_ = false;
+    std::size_t base_ = 0;                      // where the section starts in the bytes
+    std::size_t narrowSpan_;
     std::size_t firstStart_ = 0;                // where the first line begins in bytes_
     std::size_t firstLine_ = 0;
     std::int32_t declaredCount_ = 0;

@@ -3,17 +3,21 @@
 // the QSO section reader.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "edi/Fields.h"
+#include "edi/FileAccess.h"
 #include "edi/IniFile.h"
 #include "edi/LogHeaderSummary.h"
 #include "edi/QsoTable.h"
 #include "edi/StrToInt.h"
 #include "edi/TextLineReader.h"
+#include "faults/TempDir.h"
 #include "support/Fixtures.h"
 #include "support/MemoryFiles.h"
 
@@ -537,14 +541,31 @@ TEST(QsoSection, LargeSectionsGiveTheLinesOfALineReader) {
             expected.emplace_back(line);
         }
 
-        // Whole reads, so that tens of megabytes wait to be scanned at once.
+        // Whole reads, so that tens of megabytes wait to be scanned at once; and the file
+        // mapped. Each with line ends in 4 bytes, and in 8 from a span small enough for the
+        // lines to pass it (as a section of over 4 GiB does), on the way for the reads.
         MemoryFiles files;
         files.Add("log", log);
-        QsoTable table;
-        ReadQsoSection("log", table, files);
-        ASSERT_EQ(table.StoredCount(), expected.size()) << c.what;
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            ASSERT_EQ(table.Line(k), expected[k]) << c.what << ", line " << k;
+        const testing::TempDir dir;
+        const std::string path = dir.File("log.edi");
+        std::ofstream(path, std::ios::binary) << log;
+        for (const bool mapped : {false, true}) {
+            for (const std::size_t span : {QsoTable::kNarrowSpan, std::size_t{20} << 20}) {
+                const std::string how = std::string(mapped ? "mapped" : "read") +
+                                        (span == QsoTable::kNarrowSpan ? "" : ", 8-byte ends");
+                QsoTable table(span);
+                if (mapped) {
+                    const std::shared_ptr<const MappedBytes> file = SystemFiles().Open(path)->Map();
+                    ASSERT_NE(file, nullptr);
+                    ReadQsoSection(file, table);
+                } else {
+                    ReadQsoSection("log", table, files);
+                }
+                ASSERT_EQ(table.StoredCount(), expected.size()) << c.what << ", " << how;
+                for (std::size_t k = 0; k < expected.size(); ++k) {
+                    ASSERT_EQ(table.Line(k), expected[k]) << c.what << ", " << how << ", line " << k;
+                }
+            }
         }
     }
 }
