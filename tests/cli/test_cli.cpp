@@ -513,6 +513,56 @@ TEST(TorvixStats, StandardInputIsNamedDash) {
     EXPECT_TRUE(check.out.contains("\n-,F6KXX,145 MHz,")) << check.out.toStdString();
 }
 
+// A regular file is read through its mapping, standard input whole: both give the same reports,
+// but for the file's name, on the logs whose bytes make the reading delicate (8-bit text, a
+// byte-order mark, odd line ends, a Ctrl-Z with lines after it, a line over 64 KiB).
+TEST(TorvixStats, AFileAndTheSameBytesOnStandardInputGiveTheSameReports) {
+    QTemporaryDir dir;
+    const QByteArray qso = "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } logs[] = {
+        {"czech.edi", "[REG1TEST;1]\r\nPCall=OK1KHL\r\nPAdr1=Radho\x9At\xECm u Fren\x9At\xE1tu\r\n"
+                      "[QSORecords;1]\r\n" + qso + "\r\n"},
+        {"ctrl-z.edi", "[REG1TEST;1]\rPWWLo=JN18DQ\r[QSORecords;2]\r" + qso + "\r" + qso +
+                           "\x1A\r[REG1TEST;1]\rPCall=F9ZZZ\r"},
+        {"long-line.edi", "[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;2]\n" + qso + "\n" +
+                              QByteArray(70000, 'x') + "\xE9t\xE9;\n"},
+    };
+    QStringList paths;
+    QList<QByteArray> contents;
+    for (const auto& log : logs) {
+        paths << dir.filePath(QString::fromUtf8(log.name));
+        WriteBytes(paths.back(), log.bytes);
+        contents << log.bytes;
+    }
+    for (const char* fixture : {"check-file-bom.edi", "check-file-line-end.edi",
+                                "check-file-characters.edi", "check-clean.edi"}) {
+        paths << QDir::cleanPath(Fixture(fixture)); // as the reports show it
+        contents << FixtureBytes(fixture);
+    }
+    const QList<QStringList> commands = {
+        CheckArgs({QStringLiteral("--json")}), CheckArgs({QStringLiteral("--csv")}), CheckArgs({}),
+        {QStringLiteral("stats"), QStringLiteral("--json")}};
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        for (const QStringList& command : commands) {
+            const std::string what = (command.join(u' ') + u' ' + paths[i]).toStdString();
+            const Outcome file = RunStats(command + QStringList{paths[i]});
+            const Outcome input =
+                RunStats(command + QStringList{QStringLiteral("-")}, QStringLiteral("C.UTF-8"), {},
+                         contents[i]);
+            EXPECT_EQ(file.exitCode, input.exitCode) << what;
+            ASSERT_FALSE(file.out.isEmpty()) << what;
+            QByteArray named = input.out;
+            named.replace("\"-\"", "\"" + paths[i].toUtf8() + "\"")
+                .replace("=== - ===", "=== " + paths[i].toUtf8() + " ===")
+                .replace("\n-,", "\n" + paths[i].toUtf8() + ",");
+            EXPECT_EQ(file.out.toStdString(), named.toStdString()) << what;
+        }
+    }
+}
+
 TEST(TorvixStats, TextInTheLogsCodePageOrTheOneGiven) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("czech.edi"));
