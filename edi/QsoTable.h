@@ -128,9 +128,9 @@ private:
     ReallocBuffer<std::uint32_t> narrowEnds_;   // where each line ends, from base_ on
     ReallocBuffer<std::uint64_t> wideEnds_;     // or in the bytes, when wide_
     bool wide_ = false;
-    std::size_t base_ = 0;                      // where the section starts in the bytes
+    std::size_t base_ = 0; // where the section starts in the bytes
     std::size_t narrowSpan_;
-    std::size_t firstStart_ = 0;                // where the first line begins in bytes_
+    std::size_t firstStart_ = 0; // where the first line begins in bytes_
     std::size_t firstLine_ = 0;
     std::int32_t declaredCount_ = 0;
 };

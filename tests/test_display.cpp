@@ -210,8 +210,8 @@ TEST_P(CodePageInPieces, DecidesAsTheWholeFile) {
     const std::string& bytes = GetParam().bytes;
     const CodePageDecision whole = DecideCodePage(bytes, std::nullopt, CodePage::Windows1252);
     std::vector<std::size_t> passed;
-    const CodePageDecision pieces = DecideCodePage(
-        bytes, std::nullopt, CodePage::Windows1252, [&](std::size_t at) { passed.push_back(at); });
+    const CodePageDecision pieces = DecideCodePage(bytes, std::nullopt, CodePage::Windows1252,
+                                                   [&](std::size_t at) { passed.push_back(at); });
     EXPECT_EQ(pieces.page, whole.page);
     EXPECT_EQ(pieces.source, whole.source);
     EXPECT_EQ(pieces.detected, whole.detected);
@@ -240,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"LongLineJustAfterTheCut",
                    LinesAround(kMegabyte + 3, std::string(70000, 'y') + kCzech, "\r\n")},
         PiecesCase{"LongLinesOneAfterAnother",
-                   LinesAround(kMegabyte, std::string(70000, 'x') + "\r\n" +
-                                              std::string(70000, 'y') + kCzech,
+                   LinesAround(kMegabyte,
+                               std::string(70000, 'x') + "\r\n" + std::string(70000, 'y') + kCzech,
                                "\r\n")},
         PiecesCase{"CrLfAcrossTheCut", LinesAround(kMegabyte + 1, kCzech, "\r\n")},
         PiecesCase{"CrLineEnds", LinesAround(kMegabyte, kCzech + "\r" + kCzech, "\r")},

@@ -563,7 +563,8 @@ TEST(QsoSection, LargeSectionsGiveTheLinesOfALineReader) {
                 }
                 ASSERT_EQ(table.StoredCount(), expected.size()) << c.what << ", " << how;
                 for (std::size_t k = 0; k < expected.size(); ++k) {
-                    ASSERT_EQ(table.Line(k), expected[k]) << c.what << ", " << how << ", line " << k;
+                    ASSERT_EQ(table.Line(k), expected[k])
+                        << c.what << ", " << how << ", line " << k;
                 }
             }
         }

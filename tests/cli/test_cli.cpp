@@ -524,7 +524,8 @@ TEST(TorvixStats, AFileAndTheSameBytesOnStandardInputGiveTheSameReports) {
         QByteArray bytes;
     } logs[] = {
         {"czech.edi", "[REG1TEST;1]\r\nPCall=OK1KHL\r\nPAdr1=Radho\x9At\xECm u Fren\x9At\xE1tu\r\n"
-                      "[QSORecords;1]\r\n" + qso + "\r\n"},
+                      "[QSORecords;1]\r\n" +
+                          qso + "\r\n"},
         {"ctrl-z.edi", "[REG1TEST;1]\rPWWLo=JN18DQ\r[QSORecords;2]\r" + qso + "\r" + qso +
                            "\x1A\r[REG1TEST;1]\rPCall=F9ZZZ\r"},
         {"long-line.edi", "[REG1TEST;1]\nPWWLo=JN18DQ\n[QSORecords;2]\n" + qso + "\n" +
@@ -542,16 +543,16 @@ TEST(TorvixStats, AFileAndTheSameBytesOnStandardInputGiveTheSameReports) {
         paths << QDir::cleanPath(Fixture(fixture)); // as the reports show it
         contents << FixtureBytes(fixture);
     }
-    const QList<QStringList> commands = {
-        CheckArgs({QStringLiteral("--json")}), CheckArgs({QStringLiteral("--csv")}), CheckArgs({}),
-        {QStringLiteral("stats"), QStringLiteral("--json")}};
+    const QList<QStringList> commands = {CheckArgs({QStringLiteral("--json")}),
+                                         CheckArgs({QStringLiteral("--csv")}),
+                                         CheckArgs({}),
+                                         {QStringLiteral("stats"), QStringLiteral("--json")}};
     for (qsizetype i = 0; i < paths.size(); ++i) {
         for (const QStringList& command : commands) {
             const std::string what = (command.join(u' ') + u' ' + paths[i]).toStdString();
             const Outcome file = RunStats(command + QStringList{paths[i]});
-            const Outcome input =
-                RunStats(command + QStringList{QStringLiteral("-")}, QStringLiteral("C.UTF-8"), {},
-                         contents[i]);
+            const Outcome input = RunStats(command + QStringList{QStringLiteral("-")},
+                                           QStringLiteral("C.UTF-8"), {}, contents[i]);
             EXPECT_EQ(file.exitCode, input.exitCode) << what;
             ASSERT_FALSE(file.out.isEmpty()) << what;
             QByteArray named = input.out;
