@@ -183,6 +183,10 @@ int RunCheck(const CheckRequest& request, OutputBuffer& out) {
         }
         const CodePageDecision decision = DecideCodePage(source, request.codePage, locale);
         const CheckedLog log = CheckInputLog(std::move(source), settings);
+        if (std::optional<InputFailure> cut = CutFailure(log)) {
+            fail(std::move(*cut));
+            continue;
+        }
         if (std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
             fail(std::move(*notEdi));
             continue;

@@ -47,13 +47,13 @@ ReallocBuffer<char> ReadInputBytes(const std::string& path) {
     return ReadAll(*SystemFiles().Open(path));
 }
 
-InputLog OpenInputLog(const std::string& path) {
+InputLog OpenInputLog(const std::string& path, const FileOpener& files) {
     InputLog log;
     if (path == kStandardInput) {
         log.bytes = StandardInputBytes();
         return log;
     }
-    const std::unique_ptr<ByteSource> source = SystemFiles().Open(path);
+    const std::unique_ptr<ByteSource> source = files.Open(path);
     log.mapped = source->Map();
     if (!log.mapped) {
         log.bytes = ReadAll(*source);
@@ -79,6 +79,13 @@ CheckedLog CheckInputLog(InputLog log, const CheckSettings& settings) {
     }
     const std::size_t size = log.mapped->Bytes().size();
     return CheckLog(std::move(log.mapped), size, settings);
+}
+
+std::optional<InputFailure> CutFailure(const CheckedLog& log) {
+    if (log.mapped && log.mapped->Cut()) {
+        return InputFailure{"io", "lecture impossible (le fichier a raccourci pendant sa lecture)"};
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<ByteSource> CommandFiles::Open(const std::string& path) const {

@@ -14,6 +14,7 @@
 #include "check/LogCheck.h"
 #include "cli/Command.h"
 #include "edi/FileAccess.h"
+#include "report/CheckJson.h"
 #include "util/CodePage.h"
 #include "util/ReallocBuffer.h"
 
@@ -38,8 +39,8 @@ struct InputLog {
     }
 };
 
-// Standard input for "-", else the file, mapped when it can be. Throws IoError.
-InputLog OpenInputLog(const std::string& path);
+// Standard input for "-", else the file `files` opens, mapped when it can be. Throws IoError.
+InputLog OpenInputLog(const std::string& path, const FileOpener& files = SystemFiles());
 
 // The log's code page, decided as DecideCodePage decides it for the bytes read whole.
 CodePageDecision DecideCodePage(const InputLog& log, std::optional<CodePage> given,
@@ -47,6 +48,10 @@ CodePageDecision DecideCodePage(const InputLog& log, std::optional<CodePage> giv
 
 // CheckLog of the log, on the mapping itself when there is one.
 CheckedLog CheckInputLog(InputLog log, const CheckSettings& settings);
+
+// The failure of a log whose file was cut short while it was mapped (a logger writing it
+// again): what the check read is not the file. None otherwise.
+std::optional<InputFailure> CutFailure(const CheckedLog& log);
 
 // A file opener that serves "-" from standard input (read whole on its first open, so that the
 // readers can open it again) and any other path from the file system.

@@ -440,6 +440,10 @@ int RunStats(const StatsRequest& request, OutputBuffer& out) {
         const CodePageDecision decision = DecideCodePage(source, request.codePage, locale);
         const CodePage page = decision.page;
         const CheckedLog log = CheckInputLog(std::move(source), settings);
+        if (const std::optional<InputFailure> cut = CutFailure(log)) {
+            fail(cut->kind, cut->message);
+            continue;
+        }
         if (const std::optional<InputFailure> notEdi = NotEdiFailure(log)) {
             fail(notEdi->kind, notEdi->message);
             continue;

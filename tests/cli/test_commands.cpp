@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "cli/Command.h"
 #include "cli/HelpText.h"
+#include "cli/InputFiles.h"
 
 namespace {
 
@@ -224,6 +228,66 @@ TEST(FolderWalk, CheckFollowsLinksOnceAndReportsLoops) {
         {QStringLiteral("stats"), QStringLiteral("--json"), root.filePath(QStringLiteral("logs"))});
     EXPECT_NE(json.out.find("\"kind\":\"loop\""), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("linked/b.edi"), std::string::npos);
+}
+
+// Opens files as the system does, and cuts each to `keep` bytes once it is mapped: a logger
+// writing the log again while check or stats reads it.
+class CutWhenMapped final : public torvix::FileOpener {
+public:
+    explicit CutWhenMapped(std::size_t keep) : keep_(keep) {}
+    std::unique_ptr<torvix::ByteSource> Open(const std::string& path) const override {
+        class Source final : public torvix::ByteSource {
+        public:
+            Source(std::unique_ptr<torvix::ByteSource> file, std::string path, std::size_t keep)
+                : file_(std::move(file)), path_(std::move(path)), keep_(keep) {}
+            std::size_t Read(char* buffer, std::size_t capacity) override {
+                return file_->Read(buffer, capacity);
+            }
+            std::shared_ptr<const torvix::MappedBytes> Map() override {
+                auto mapped = file_->Map();
+                std::filesystem::resize_file(path_, keep_);
+                return mapped;
+            }
+
+        private:
+            std::unique_ptr<torvix::ByteSource> file_;
+            std::string path_;
+            std::size_t keep_;
+        };
+        return std::make_unique<Source>(torvix::SystemFiles().Open(path), path, keep_);
+    }
+
+private:
+    std::size_t keep_;
+};
+
+// check and stats read a regular file through its mapping: one cut short meanwhile is a failed
+// read, not a report on the zeros that stand for the bytes it lost; a whole one is checked.
+TEST(InputLogs, AFileCutShortWhileMappedIsAFailedRead) {
+    const QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("log.edi")).toStdString();
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[QSORecords;30000]\r\n";
+    for (int k = 0; k < 30000; ++k) {
+        log += "260606;1000;F1AB;1;59;001;59;002;;JO20XA;300;;N;;\r\n";
+    }
+    for (const bool cut : {false, true}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << log;
+        const CutWhenMapped files(cut ? 4096 : log.size());
+        torvix::InputLog input = torvix::OpenInputLog(path, files);
+        ASSERT_NE(input.mapped, nullptr);
+        const torvix::CodePageDecision decision =
+            torvix::DecideCodePage(input, std::nullopt, torvix::CodePage::Windows1252);
+        const torvix::CheckedLog checked = torvix::CheckInputLog(std::move(input), {});
+        const std::optional<torvix::InputFailure> failure = torvix::CutFailure(checked);
+        EXPECT_EQ(failure.has_value(), cut);
+        if (cut) {
+            EXPECT_EQ(failure->kind, "io");
+            EXPECT_NE(failure->message.find("raccourci"), std::string::npos) << failure->message;
+        } else {
+            EXPECT_EQ(checked.qsoLines, 30000U);
+            EXPECT_EQ(decision.page, torvix::CodePage::Utf8);
+        }
+    }
 }
 
 } // namespace
