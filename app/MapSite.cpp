@@ -188,6 +188,7 @@ std::shared_ptr<const std::string> TMapSite::Data() {
 }
 
 void TMapSite::AnswerData(QWebEngineUrlRequestJob& job, const QByteArray& type) {
+    answered_ = true;
     Handler::AddHeaders(job, false);
     job.reply(type, new SharedTextDevice(Data(), &job));
 }
@@ -198,6 +199,7 @@ void TMapSite::DataChanged() {
 
 void TMapSite::DataComing() {
     coming_ = true;
+    answeredBefore_ = answered_;
 }
 
 bool TMapSite::DataReady(std::shared_ptr<const std::string> document) {
@@ -206,15 +208,12 @@ bool TMapSite::DataReady(std::shared_ptr<const std::string> document) {
     if (data_) {
         Q_EMIT DataMade(static_cast<qsizetype>(data_->size()));
     }
-    const auto waiting = std::exchange(waiting_, {});
-    bool answered = false;
-    for (const auto& [job, type] : waiting) {
+    for (const auto& [job, type] : std::exchange(waiting_, {})) {
         if (job) { // the browser drops a request whose page went away
             AnswerData(*job, type);
-            answered = true;
         }
     }
-    return answered;
+    return answeredBefore_;
 }
 
 void TMapSite::Refresh(QWebEnginePage& page, bool again) const {

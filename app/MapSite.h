@@ -57,8 +57,8 @@ public:
     // document instead of getting the one of the data as it is.
     void DataComing();
     // That load ended with `document`, its data document (null: made from the data when first
-    // asked, as after DataChanged), which the waiting requests get. Returns whether any request
-    // was waiting for it.
+    // asked, as after DataChanged), which the waiting requests get, and every later one. Returns
+    // whether a page may still show an older document: one was asked for before DataComing.
     bool DataReady(std::shared_ptr<const std::string> document);
 
     // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
@@ -91,6 +91,8 @@ private:
     std::function<std::string()> makeData_;
     std::shared_ptr<const std::string> data_;
     bool coming_ = false;
+    bool answered_ = false;       // a data request was answered
+    bool answeredBefore_ = false; // one was answered before the coming document
     // The requests waiting for the coming document, with the type to answer them with.
     std::vector<std::pair<QPointer<QWebEngineUrlRequestJob>, QByteArray>> waiting_;
     QPointer<QWebEngineProfile> profile_;

@@ -503,9 +503,9 @@ void TFormZero::StartingLoadEnded() {
     if (!outcome.error && !refused) {
         UnitZeroData() = std::move(outcome.data);
     }
-    // The page asked for its data before the load ended got this load's document: it need not
-    // ask again.
-    const bool pageHasIt = mapSite_->DataReady(std::move(outcome.document));
+    // A page that asks for its data from now on, or asked since the load began, gets this
+    // load's document: told to ask again, it would drop the answer on its way and ask twice.
+    const bool olderShown = mapSite_->DataReady(std::move(outcome.document));
     if (outcome.error) {
         std::rethrow_exception(outcome.error);
     }
@@ -515,9 +515,9 @@ void TFormZero::StartingLoadEnded() {
     }
     if (paths.size() == 1) {
         OpenDialogEDI->SetFileName(paths.front());
-        ShowOne(paths.front(), outcome.one, false, !pageHasIt);
+        ShowOne(paths.front(), outcome.one, false, olderShown);
     } else {
-        ShowBands(paths, outcome.bands, !pageHasIt);
+        ShowBands(paths, outcome.bands, olderShown);
     }
 }
 

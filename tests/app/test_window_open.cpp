@@ -332,27 +332,39 @@ private Q_SLOTS:
 
     // The command line's logs load while the window and its page start, and show as LoadFiles
     // shows them: the panels, the boxes, the map page. The page, which asks for its data before
-    // the load ends, waits for that load's document, made once, and needs not ask again.
+    // the load ends, waits for that load's document, made once, and needs not ask again; a load
+    // that ends before the window is made shows alike.
     void startingLoadShowsAsLoadFiles_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<int>("boxes");
-        QTest::newRow("a log") << QStringList{FixturePath("log-crlf.edi")} << 0;
+        QTest::addColumn<bool>("endsFirst");
+        QTest::newRow("a log") << QStringList{FixturePath("log-crlf.edi")} << 0 << false;
+        QTest::newRow("a log, its load ended before the window")
+            << QStringList{FixturePath("log-crlf.edi")} << 0 << true;
         QTest::newRow("a station's bands")
-            << QStringList{FixturePath("station-144.edi"), FixturePath("station-432.edi")} << 0;
+            << QStringList{FixturePath("station-144.edi"), FixturePath("station-432.edi")} << 0
+            << false;
         QTest::newRow("two logs of one band")
-            << QStringList{FixturePath("log-crlf.edi"), FixturePath("log-lf.edi")} << 1;
-        QTest::newRow("no QSO section") << QStringList{FixturePath("error-no-section.edi")} << 1;
+            << QStringList{FixturePath("log-crlf.edi"), FixturePath("log-lf.edi")} << 1 << false;
+        QTest::newRow("no QSO section")
+            << QStringList{FixturePath("error-no-section.edi")} << 1 << false;
         QTest::newRow("count not a number")
-            << QStringList{FixturePath("error-count-blank.edi")} << 1;
-        QTest::newRow("no such file") << QStringList{folder_.filePath(u"absent.edi"_s)} << 1;
+            << QStringList{FixturePath("error-count-blank.edi")} << 1 << false;
+        QTest::newRow("no such file")
+            << QStringList{folder_.filePath(u"absent.edi"_s)} << 1 << false;
     }
     void startingLoadShowsAsLoadFiles() {
         QFETCH(QStringList, paths);
         QFETCH(int, boxes);
+        QFETCH(bool, endsFirst);
         form_.reset();
         GatedFiles files;
         const auto let = qScopeGuard([&files] { files.Let(); }); // a failure must not hang
         std::unique_ptr<TStartingLoad> load = TFormZero::StartLoading(paths, files);
+        if (endsFirst) {
+            files.Let();
+            QVERIFY(RunUntil([&load] { return load->Done(); }, kPageTimeout));
+        }
         TFormZero form(dialogs_);
         int dataAsked = 0;
         connect(&form.MapSite(), &TMapSite::RequestAnswered, &form,
@@ -362,14 +374,17 @@ private Q_SLOTS:
         QSignalSpy made(&form.MapSite(), &TMapSite::DataMade);
         form.show();
         form.ShowWhenLoaded(std::move(load));
-        QVERIFY(RunUntil([&dataAsked] { return dataAsked == 1; }, kPageTimeout));
-        // Meanwhile the window is busy: the load command does nothing, the page waits.
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        QVERIFY(dialogs_.fileDialogs.empty());
-        QCOMPARE(LinesOf(form.MemoInfo), QStringList());
-        QCOMPARE(Evaluate(*form.WebBrowser1->page(), u"document.body.dataset.state"_s).toString(),
-                 u"loading"_s);
-        files.Let();
+        if (!endsFirst) {
+            QVERIFY(RunUntil([&dataAsked] { return dataAsked == 1; }, kPageTimeout));
+            // Meanwhile the window is busy: the load command does nothing, the page waits.
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            QVERIFY(dialogs_.fileDialogs.empty());
+            QCOMPARE(LinesOf(form.MemoInfo), QStringList());
+            QCOMPARE(
+                Evaluate(*form.WebBrowser1->page(), u"document.body.dataset.state"_s).toString(),
+                u"loading"_s);
+            files.Let();
+        }
         const QString pageShows = PageShows(*form.WebBrowser1->page());
         QVERIFY(
             RunUntil([&] { return dialogs_.boxes.size() == std::size_t(boxes); }, kPageTimeout));
