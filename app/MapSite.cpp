@@ -104,8 +104,11 @@ private:
             job.fail(QWebEngineUrlRequestJob::RequestDenied);
             return false;
         case MapSiteRules::Answer::Kind::Data:
-            AddHeaders(job, false);
-            job.reply(answer.type, new SharedTextDevice(site_.Data(), &job));
+            if (site_.coming_) {
+                site_.waiting_.emplace_back(&job, answer.type);
+            } else {
+                site_.AnswerData(job, answer.type);
+            }
             return true;
         case MapSiteRules::Answer::Kind::Ask:
             AddHeaders(job, false);
@@ -126,6 +129,7 @@ private:
         return true;
     }
 
+public:
     static void AddHeaders([[maybe_unused]] QWebEngineUrlRequestJob& job,
                            [[maybe_unused]] bool isPage) {
         // Qt before 6.6 gives a scheme handler no way to add headers; there the interceptor and
@@ -183,8 +187,33 @@ std::shared_ptr<const std::string> TMapSite::Data() {
     return data_;
 }
 
+void TMapSite::AnswerData(QWebEngineUrlRequestJob& job, const QByteArray& type) {
+    answered_ = true;
+    Handler::AddHeaders(job, false);
+    job.reply(type, new SharedTextDevice(Data(), &job));
+}
+
 void TMapSite::DataChanged() {
     data_.reset();
+}
+
+void TMapSite::DataComing() {
+    coming_ = true;
+    answeredBefore_ = answered_;
+}
+
+bool TMapSite::DataReady(std::shared_ptr<const std::string> document) {
+    coming_ = false;
+    data_ = std::move(document);
+    if (data_) {
+        Q_EMIT DataMade(static_cast<qsizetype>(data_->size()));
+    }
+    for (const auto& [job, type] : std::exchange(waiting_, {})) {
+        if (job) { // the browser drops a request whose page went away
+            AnswerData(*job, type);
+        }
+    }
+    return answeredBefore_;
 }
 
 void TMapSite::Refresh(QWebEnginePage& page, bool again) const {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +18,7 @@
 
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineUrlRequestJob;
 
 namespace torvix {
 
@@ -50,6 +53,13 @@ public:
     // The data changed (a load ended): the next request for the data document makes it again.
     // Requests under way finish with the document they started with.
     void DataChanged();
+    // A load runs off this thread: until DataReady, requests for the data document wait for its
+    // document instead of getting the one of the data as it is.
+    void DataComing();
+    // That load ended with `document`, its data document (null: made from the data when first
+    // asked, as after DataChanged), which the waiting requests get, and every later one. Returns
+    // whether a page may still show an older document: one was asked for before DataComing.
+    bool DataReady(std::shared_ptr<const std::string> document);
 
     // Asks `page` to show the current data again when it shows the map page; nothing otherwise.
     // `again`: the data is the log shown, judged again, which the page shows on the tab it is on.
@@ -75,10 +85,16 @@ private:
     class Handler;
 
     std::shared_ptr<const std::string> Data();
+    void AnswerData(QWebEngineUrlRequestJob& job, const QByteArray& type);
 
     MapSiteRules rules_;
     std::function<std::string()> makeData_;
     std::shared_ptr<const std::string> data_;
+    bool coming_ = false;
+    bool answered_ = false;       // a data request was answered
+    bool answeredBefore_ = false; // one was answered before the coming document
+    // The requests waiting for the coming document, with the type to answer them with.
+    std::vector<std::pair<QPointer<QWebEngineUrlRequestJob>, QByteArray>> waiting_;
     QPointer<QWebEngineProfile> profile_;
     std::unique_ptr<Interceptor> interceptor_;
     std::unique_ptr<Handler> handler_;

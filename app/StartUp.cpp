@@ -14,11 +14,11 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
-#include <QTimer>
 
 #include "app/Application.h"
 #include "app/MapSite.h"
 #include "app/MessageBoxes.h"
+#include "app/StartingLoad.h"
 #include "app/UnitZero.h"
 #include "load/ErrorText.h"
 
@@ -196,8 +196,13 @@ QString ApplicationErrorText(const std::exception_ptr& error, const QString& mod
 int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
                const std::function<void(TFormZero&)>& started, const QStringList& files) {
     std::unique_ptr<TFormZero> form;
+    std::unique_ptr<TStartingLoad> load;
     try {
         checkBrowser();
+        // The logs load while the window and its browser start.
+        if (!files.isEmpty()) {
+            load = TFormZero::StartLoading(files);
+        }
         form = std::make_unique<TFormZero>(app.Dialogs());
     } catch (...) {
         const QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -206,11 +211,8 @@ int RunProgram(TApplication& app, const std::function<void()>& checkBrowser,
         return 1;
     }
     form->show();
-    if (!files.isEmpty()) {
-        // Once the window is up, as if the files had been dropped on it.
-        QTimer::singleShot(0, form.get(), [&form, files] {
-            TApplication::Instance().RunHandler([&form, &files] { form->LoadFiles(files); });
-        });
+    if (load) {
+        form->ShowWhenLoaded(std::move(load));
     }
     if (started) {
         started(*form);

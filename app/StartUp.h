@@ -66,7 +66,8 @@ QString ApplicationErrorText(const std::exception_ptr& error, const QString& mod
 // When `checkBrowser` or the window's creation fails, no window shows: the "Erreur d'application"
 // box names the error and the result is 1. `started` (for tests and tools) runs once the window
 // is shown, before the event loop. The `files` of the command line are loaded as
-// TFormZero::LoadFiles does, once the event loop runs.
+// TFormZero::LoadFiles loads them, from before the window is made (TFormZero::StartLoading), and
+// shown once the event loop runs and their load has ended.
 int RunProgram(TApplication& app, const std::function<void()>& checkBrowser = CheckBrowserComponent,
                const std::function<void(TFormZero&)>& started = {}, const QStringList& files = {});
 

@@ -37,10 +37,11 @@
 #include "app/MessageBoxes.h"
 #include "app/OpenDialog.h"
 #include "app/PageHandover.h"
+#include "app/StartingLoad.h"
 #include "app/TypedAddress.h"
 #include "check/ContestRules.h"
-#include "load/LoadBands.h"
 #include "load/MapPage.h"
+#include "util/CodePage.h"
 
 using namespace Qt::StringLiterals;
 
@@ -283,6 +284,9 @@ TFormZero::~TFormZero() {
     // that may hold the view).
     delete WebBrowser1;
     delete fullScreen_;
+    if (starting_) {
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 double TFormZero::FreeViewFraction() const {
@@ -355,35 +359,49 @@ void TFormZero::LoadFiles(const QStringList& paths) {
     }
 }
 
+LoadOptions TFormZero::Options(const FileOpener& files, RulesChoice rules) {
+    LoadOptions options;
+    options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
+    options.files = &files;
+    if (rules.named) {
+        options.namedRules = ContestNamingRules();
+    } else {
+        options.rules = rules.given;
+    }
+    return options;
+}
+
 // The load of several logs of one station, or their refusal.
 void TFormZero::LoadBandsOf(const QStringList& paths) {
     BandsLoadResult result;
     {
         const QScopedValueRollback busy(loading_, true);
         const WaitCursor wait;
-        LoadOptions options;
-        options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
-        options.files = &files_;
-        options.namedRules = ContestNamingRules();
         std::vector<std::string> files;
         for (const QString& path : paths) {
             files.push_back(QFile::encodeName(path).toStdString());
         }
         // A refusal leaves the data areas as they were, and so the panels and the map page.
-        result = LoadBands(UnitZeroData(), files, options);
+        result = LoadBands(UnitZeroData(), files, Options(files_, RulesChoice{}));
         if (!result.refusal) {
-            loadedFile_.clear(); // a station's logs are not judged again
             mapSite_->DataChanged();
-            ShowPanels(result.first.panels);
-            OpenDialogEDI->SetFileName(paths.front());
         }
     }
+    ShowBands(paths, result, true);
+}
+
+void TFormZero::ShowBands(const QStringList& paths, const BandsLoadResult& result, bool refresh) {
     if (result.refusal) {
         ShowStopBox(dialogs_, QString::fromUtf16(kErrorBoxCaption),
                     QString::fromStdString(*result.refusal));
         return;
     }
-    mapSite_->Refresh(*WebBrowser1->page());
+    loadedFile_.clear(); // a station's logs are not judged again
+    ShowPanels(result.first.panels);
+    OpenDialogEDI->SetFileName(paths.front());
+    if (refresh) {
+        mapSite_->Refresh(*WebBrowser1->page());
+    }
 }
 
 void TFormZero::ShowBandPanels(const QString& choice) {
@@ -427,22 +445,83 @@ void TFormZero::LoadOne(const QString& path, RulesChoice rules, bool again) {
         const WaitCursor wait;
         // Whatever the load leaves in the data areas, the map page's data is made again from it.
         const auto dataChanged = qScopeGuard([this] { mapSite_->DataChanged(); });
-        LoadOptions options;
-        options.decimalSeparator = QLocale::system().decimalPoint().toStdString();
-        options.files = &files_;
-        if (rules.named) {
-            options.namedRules = ContestNamingRules();
-        } else {
-            options.rules = rules.given;
-        }
-        result = LoadLog(UnitZeroData(), QFile::encodeName(path).toStdString(), options);
-        loadedFile_ = path;
-        ShowPanels(result.panels);
+        result =
+            LoadLog(UnitZeroData(), QFile::encodeName(path).toStdString(), Options(files_, rules));
     }
+    ShowOne(path, result, again, true);
+}
+
+void TFormZero::ShowOne(const QString& path, const LoadResult& result, bool again, bool refresh) {
+    loadedFile_ = path;
+    ShowPanels(result.panels);
     // A view showing the map page shows the new log (the same log judged again: on the tab the
     // user chose from).
-    mapSite_->Refresh(*WebBrowser1->page(), again);
+    if (refresh) {
+        mapSite_->Refresh(*WebBrowser1->page(), again);
+    }
+    ShowLoadError(result);
+}
 
+std::unique_ptr<TStartingLoad> TFormZero::StartLoading(const QStringList& paths,
+                                                       const FileOpener& files) {
+    std::vector<std::string> names;
+    for (const QString& path : paths) {
+        names.push_back(QFile::encodeName(path).toStdString());
+    }
+    LoadOptions options = Options(files, RulesChoice{});
+    // Read here rather than on the load's thread, which must not read the environment while
+    // the browser may change it.
+    options.localeCodePage = EnvironmentCodePage();
+    return std::make_unique<TStartingLoad>(
+        std::move(names), std::move(options),
+        [](const ProgramData& data) { return MapPageJson(data, OfferedShippedRules()); });
+}
+
+void TFormZero::ShowWhenLoaded(std::unique_ptr<TStartingLoad> load) {
+    starting_ = std::move(load);
+    loading_ = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    mapSite_->DataComing();
+    const auto ended = [this] {
+        TApplication::Instance().RunHandler([this] { StartingLoadEnded(); });
+    };
+    if (starting_->Done()) {
+        QTimer::singleShot(0, this, ended);
+    } else {
+        connect(starting_.get(), &TStartingLoad::Finished, this, ended);
+    }
+}
+
+void TFormZero::StartingLoadEnded() {
+    // Deleted once back in the event loop: this runs inside its signal.
+    TStartingLoad* load = starting_.release();
+    load->deleteLater();
+    QGuiApplication::restoreOverrideCursor();
+    loading_ = false;
+    TStartingLoad::Outcome& outcome = load->Result();
+    const bool refused = outcome.bands.refusal.has_value();
+    if (!outcome.error && !refused) {
+        UnitZeroData() = std::move(outcome.data);
+    }
+    // A page that asks for its data from now on, or asked since the load began, gets this
+    // load's document: told to ask again, it would drop the answer on its way and ask twice.
+    const bool olderShown = mapSite_->DataReady(std::move(outcome.document));
+    if (outcome.error) {
+        std::rethrow_exception(outcome.error);
+    }
+    QStringList paths;
+    for (const std::string& path : load->Paths()) {
+        paths << QFile::decodeName(path.c_str());
+    }
+    if (paths.size() == 1) {
+        OpenDialogEDI->SetFileName(paths.front());
+        ShowOne(paths.front(), outcome.one, false, olderShown);
+    } else {
+        ShowBands(paths, outcome.bands, olderShown);
+    }
+}
+
+void TFormZero::ShowLoadError(const LoadResult& result) {
     if (!result.error) {
         return;
     }

@@ -2,11 +2,14 @@
 // The unit UnitZero: the main window TFormZero with its load command and its map pane.
 #pragma once
 
+#include <memory>
+
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
 #include "app/UnitZeroData.h"
+#include "load/LoadBands.h"
 #include "load/LoadLog.h"
 
 class QComboBox;
@@ -23,6 +26,7 @@ class TFullScreenWindow;
 class TMapSite;
 class TOpenDialog;
 class TPageHandover;
+class TStartingLoad;
 
 // The address the map pane opens at start-up, a build setting (TORVIX_DEFAULT_MAP_ADDRESS).
 QString DefaultMapAddress();
@@ -66,6 +70,15 @@ public:
     // are refused in a box that names them, and the panels and the map page stay as they were.
     // One file is LoadFile's. Nothing happens while a load runs.
     void LoadFiles(const QStringList& paths);
+    // The load of the command line's logs, as LoadFiles loads them, started on a thread of its
+    // own before the window exists, so that it runs while the window and its browser start;
+    // `files` opens them.
+    static std::unique_ptr<TStartingLoad> StartLoading(const QStringList& paths,
+                                                       const FileOpener& files = SystemFiles());
+    // Shows `load` once it ends, with the panels, boxes and map page that LoadFiles shows; until
+    // then the window is as while any load runs, and the map page's requests for its data wait
+    // for it. Call before the event loop runs, on a window that has loaded nothing.
+    void ShowWhenLoaded(std::unique_ptr<TStartingLoad> load);
     // The log loaded judged again, for this load only, by the shipped rules file `name` (its
     // short name, such as "ok-activity"), or by the checker's own rule when `name` is empty,
     // instead of the rules naming its contest: the same file loaded again, the panels and the map
@@ -102,11 +115,21 @@ private:
         const ContestRules* given = nullptr;
     };
 
+    // What a load of the window reads its logs with.
+    static LoadOptions Options(const FileOpener& files, RulesChoice rules);
+
     void FormCreate();
     void LoadChosenFile();
     // The load of one file; `again` when it is the log shown judged again.
     void LoadOne(const QString& path, RulesChoice rules, bool again);
+    // Its ending: the panels, then the map page, then the box the load ended with, if any.
+    // `refresh`: tell the map page, which has not got the new data yet.
+    void ShowOne(const QString& path, const LoadResult& result, bool again, bool refresh);
+    void ShowLoadError(const LoadResult& result);
     void LoadBandsOf(const QStringList& paths);
+    // Its ending: the panels and the map page, or the box refusing the logs.
+    void ShowBands(const QStringList& paths, const BandsLoadResult& result, bool refresh);
+    void StartingLoadEnded();
     // The panels of the band `choice` (its index) of the station loaded; anything else changes
     // nothing.
     void ShowBandPanels(const QString& choice);
@@ -124,6 +147,7 @@ private:
     TPageHandover* handover_;
     TFullScreenWindow* fullScreen_ = nullptr;
     bool loading_ = false;
+    std::unique_ptr<TStartingLoad> starting_; // the command line's load, until it ends
     QString loadedFile_; // the file of the last load of one log; empty after one of several
 };
 

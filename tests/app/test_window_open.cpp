@@ -2,7 +2,9 @@
 // Opening a log without the file dialog: a file on the program's command line and a file dropped
 // on the window load as the load command does after the file's choice (the same panels, the same
 // boxes); and the command line itself: the file, help, version, usage errors.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -17,15 +19,20 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 
 #include "WindowTest.h"
 #include "app/Application.h"
+#include "app/MapSite.h"
 #include "app/OpenDialog.h"
 #include "app/StartUp.h"
+#include "app/StartingLoad.h"
 #include "app/UnitZero.h"
 #include "load/ErrorText.h"
 #include "load/LoadLog.h"
@@ -76,6 +83,49 @@ std::unique_ptr<QMimeData> FileDrag(const QList<QUrl>& urls) {
 }
 
 constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+constexpr int kPageTimeout = 60'000; // only to stop a hang
+
+// Opens files as the system does, but only once let: a load waits at its first file until then.
+class GatedFiles final : public FileOpener {
+public:
+    void Let() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        let_.notify_all();
+    }
+    std::unique_ptr<ByteSource> Open(const std::string& path) const override {
+        std::unique_lock lock(mutex_);
+        let_.wait(lock, [this] { return open_; });
+        return SystemFiles().Open(path);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable let_;
+    bool open_ = false;
+};
+
+// What the map page shows of its log, once it shows one (or says it has none).
+constexpr char16_t kPageShows[] =
+    uR"JS(document.body.dataset.state === 'loading' ? '' : [document.body.dataset.state,
+    document.getElementById('station-call').textContent,
+    document.getElementById('log-file').textContent,
+    document.querySelectorAll('#squares .square').length].join('|'))JS";
+
+QString PageShows(QWebEnginePage& page) {
+    QString shows;
+    RunUntilScript(
+        page, QString::fromUtf16(kPageShows),
+        [&shows](const QVariant& value) {
+            shows = value.toString();
+            return !shows.isEmpty();
+        },
+        kPageTimeout);
+    return shows;
+}
 
 } // namespace
 
@@ -278,6 +328,78 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(out, expected);
+    }
+
+    // The command line's logs load while the window and its page start, and show as LoadFiles
+    // shows them: the panels, the boxes, the map page. The page, which asks for its data before
+    // the load ends, waits for that load's document, made once, and needs not ask again; a load
+    // that ends before the window is made shows alike.
+    void startingLoadShowsAsLoadFiles_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("endsFirst");
+        QTest::newRow("a log") << QStringList{FixturePath("log-crlf.edi")} << 0 << false;
+        QTest::newRow("a log, its load ended before the window")
+            << QStringList{FixturePath("log-crlf.edi")} << 0 << true;
+        QTest::newRow("a station's bands")
+            << QStringList{FixturePath("station-144.edi"), FixturePath("station-432.edi")} << 0
+            << false;
+        QTest::newRow("two logs of one band")
+            << QStringList{FixturePath("log-crlf.edi"), FixturePath("log-lf.edi")} << 1 << false;
+        QTest::newRow("no QSO section")
+            << QStringList{FixturePath("error-no-section.edi")} << 1 << false;
+        QTest::newRow("count not a number")
+            << QStringList{FixturePath("error-count-blank.edi")} << 1 << false;
+        QTest::newRow("no such file")
+            << QStringList{folder_.filePath(u"absent.edi"_s)} << 1 << false;
+    }
+    void startingLoadShowsAsLoadFiles() {
+        QFETCH(QStringList, paths);
+        QFETCH(int, boxes);
+        QFETCH(bool, endsFirst);
+        form_.reset();
+        GatedFiles files;
+        const auto let = qScopeGuard([&files] { files.Let(); }); // a failure must not hang
+        std::unique_ptr<TStartingLoad> load = TFormZero::StartLoading(paths, files);
+        if (endsFirst) {
+            files.Let();
+            QVERIFY(RunUntil([&load] { return load->Done(); }, kPageTimeout));
+        }
+        TFormZero form(dialogs_);
+        int dataAsked = 0;
+        connect(&form.MapSite(), &TMapSite::RequestAnswered, &form,
+                [&dataAsked](const QUrl& url, bool) {
+                    dataAsked += url.path().endsWith(u"/donnees.json"_s) ? 1 : 0;
+                });
+        QSignalSpy made(&form.MapSite(), &TMapSite::DataMade);
+        form.show();
+        form.ShowWhenLoaded(std::move(load));
+        if (!endsFirst) {
+            QVERIFY(RunUntil([&dataAsked] { return dataAsked == 1; }, kPageTimeout));
+            // Meanwhile the window is busy: the load command does nothing, the page waits.
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            QVERIFY(dialogs_.fileDialogs.empty());
+            QCOMPARE(LinesOf(form.MemoInfo), QStringList());
+            QCOMPARE(
+                Evaluate(*form.WebBrowser1->page(), u"document.body.dataset.state"_s).toString(),
+                u"loading"_s);
+            files.Let();
+        }
+        const QString pageShows = PageShows(*form.WebBrowser1->page());
+        QVERIFY(
+            RunUntil([&] { return dialogs_.boxes.size() == std::size_t(boxes); }, kPageTimeout));
+        QTest::qWait(200); // a second request would come by now
+        const Shown shown = ShownBy(form, dialogs_);
+        QCOMPARE(dataAsked, 1);
+        QCOMPARE(made.size(), 1);
+
+        dialogs_.Reset();
+        TFormZero other(dialogs_);
+        other.show();
+        TApplication::Instance().RunHandler([&] { other.LoadFiles(paths); });
+        QCOMPARE(ShownBy(other, dialogs_), shown);
+        QCOMPARE(PageShows(*other.WebBrowser1->page()), pageShows);
+        QCOMPARE(form.OpenDialogEDI->FileName(), other.OpenDialogEDI->FileName());
     }
 
     // A log dropped anywhere on the window, even on the map pane or a panel that takes text,

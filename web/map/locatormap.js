@@ -395,6 +395,7 @@ export function createLocatorMap() {
         camera: null, // where the map looks, and how close
         view: null, // the drawing as it is now, for the pointer's tooltips
         redrawPending: false,
+        stale: false, // the map was asked to be drawn again since its last drawing
         lastDrawMs: 0, // how long the last drawing of the map took
         shifted: { x: 0, y: 0 }, // how far a drag moved the drawing since it was made
         drag: null, // the pointer dragging the map
@@ -442,18 +443,23 @@ export function createLocatorMap() {
         state.view = { v, clusters };
         state.shifted = { x: 0, y: 0 };
         $('world').removeAttribute('transform');
+        state.stale = false;
         state.lastDrawMs = performance.now() - started;
         svg.dataset.drawMs = String(Math.round(state.lastDrawMs));
     }
 
+    // The map drawn again at the next frame, unless a drawing made meanwhile already shows what
+    // was asked for: a log shown draws at once, and its tab's selection and the size its legend
+    // leaves would each draw it again.
     function requestRedraw() {
+        state.stale = true;
         if (state.redrawPending) {
             return;
         }
         state.redrawPending = true;
         requestAnimationFrame(() => {
             state.redrawPending = false;
-            if (state.model && state.camera) {
+            if (state.stale && state.model && state.camera) {
                 drawMap();
             }
         });
@@ -714,8 +720,13 @@ export function createLocatorMap() {
             state.land = polygons;
         },
         requestRedraw,
-        // The box changed size (full screen on or off): the map is framed on the log again.
-        fitSize() {
+        // The box changed size (full screen on or off): the map is framed on the log again,
+        // unless it was drawn at that size already.
+        fitSize(size) {
+            const drawn = state.view ? state.view.v : null;
+            if (drawn && size && drawn.width === size.width && drawn.height === size.height) {
+                return;
+            }
             if (state.model && state.camera) {
                 frameLog();
                 hideTooltip();

@@ -140,6 +140,45 @@ describe('the page', () => {
     });
 });
 
+describe('the map\'s drawings', () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const scale = () => Number($('map').dataset.scale);
+    // Counts the map's drawings from now on: each one sets how long it took.
+    function countDrawings() {
+        const count = { drawings: 0 };
+        new MutationObserver((records) => {
+            count.drawings += records.length;
+        }).observe($('map'), { attributes: true, attributeFilter: ['data-draw-ms'] });
+        return count;
+    }
+
+    // Its tab's selection asks for a drawing, which the drawing of the log already made.
+    it('draws a log it shows once', async () => {
+        const count = countDrawings();
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        await frame();
+        await frame();
+        expect(count.drawings).toBe(1);
+    });
+
+    // A drawing made between two asks leaves the second one to draw.
+    it('draws again what was asked after a drawing', async () => {
+        answer(DATA_FILE, 'resolve', readDocument('checked'));
+        await vi.waitFor(() => expect(state()).toBe('shown'));
+        await frame();
+        const framed = scale();
+        const count = countDrawings();
+        $('zoom-in').click();
+        $('zoom-reset').click(); // drawn at once
+        $('zoom-in').click();
+        await frame();
+        await frame();
+        expect(count.drawings).toBe(2);
+        expect(scale()).toBeCloseTo(framed * 1.6);
+    });
+});
+
 describe('torvixLayout', () => {
     it.each([[0.8, '0.8'], [1, '1'], [0.05, undefined], [0, undefined], [1.5, undefined],
              [NaN, undefined], ['0.5', undefined]])('takes %o as %o', (fraction, taken) => {

@@ -41,6 +41,13 @@ describe('the map page\'s modules', () => {
         expect(embedded).toContain(`"${name}=\${TORVIX_WEB_DIR}/${name}"`);
     });
 
+    it('are preloaded by map.html, so that the page asks for them all at once', () => {
+        const html = read(join(webDir, 'map.html'));
+        const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)]
+            .map((m) => m[1]);
+        expect(preloaded.sort()).toEqual(modules.filter((name) => name !== 'map.js'));
+    });
+
     it('start from map.html as a module script, after the libraries they use', () => {
         const html = read(join(webDir, 'map.html'));
         const scripts = [...html.matchAll(/<script ([^>]*)><\/script>/g)].map((m) => m[1]);
