@@ -278,6 +278,46 @@ CallList CallList::Parse(std::string_view bytes) {
     return list;
 }
 
+LazyCallList::LazyCallList(std::string path, std::string bytes, std::string readFailure)
+    : path_(std::move(path)), bytes_(std::move(bytes)) {
+    if (!readFailure.empty()) {
+        note_ = "Liste d'indicatifs " + path_ + " absente ou illisible (" + readFailure +
+                ") : indicatifs non comparés à la liste.";
+        bytes_.clear();
+        std::call_once(parsed_, [] {});
+    }
+}
+
+void LazyCallList::Parse() const {
+    std::call_once(parsed_, [this] {
+        calls_ = CallList::Parse(bytes_);
+        std::string().swap(bytes_);
+        if (calls_.empty()) {
+            note_ = "Liste d'indicatifs " + path_ + " vide : indicatifs non comparés à la liste.";
+        }
+    });
+}
+
+const CallList& LazyCallList::Calls() const {
+    Parse();
+    return calls_;
+}
+
+const std::string& LazyCallList::Note() const {
+    Parse();
+    return note_;
+}
+
+const CallList& CheckReferences::MasterCalls() const {
+    static const CallList kNone;
+    return master ? master->Calls() : kNone;
+}
+
+const std::string& CheckReferences::MasterCallsNote() const {
+    static const std::string kNone; // no list was loaded: nothing to tell
+    return master ? master->Note() : kNone;
+}
+
 CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::string& masterScpPath,
                                     const FileOpener& files) {
     CheckReferences refs;
@@ -293,16 +333,14 @@ CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::strin
                              ") : contrôle fait sans les pays ; il vient du paquet Debian "
                              "hamradio-files.";
     }
+    std::string bytes, failure;
     try {
-        refs.masterCalls = CallList::Parse(ReadWhole(masterScpPath, files));
-        if (refs.masterCalls.empty()) {
-            refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath +
-                                   " vide : indicatifs non comparés à la liste.";
-        }
+        bytes = ReadWhole(masterScpPath, files);
     } catch (const IoError& e) {
-        refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath + " absente ou illisible (" +
-                               e.what() + ") : indicatifs non comparés à la liste.";
+        failure = e.what();
     }
+    refs.master =
+        std::make_shared<const LazyCallList>(masterScpPath, std::move(bytes), std::move(failure));
     return refs;
 }
 

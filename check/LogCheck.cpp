@@ -531,8 +531,8 @@ void StretchChecker::CheckCall(LineFacts& l) {
     }
     if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
         const CallParts parts = ReadCall(l.call);
-        if (c_.activeCalls && !c_.refs->masterCalls.empty() &&
-            !c_.refs->masterCalls.Contains(parts.base)) {
+        if (c_.activeCalls && !c_.refs->MasterCalls().empty() &&
+            !c_.refs->MasterCalls().Contains(parts.base)) {
             Add(Rule::CallNotListed, l.line, {.text = l.call});
         }
         if (!c_.refs->countries.empty() && l.facts.country == 0 && !l.facts.noEntity) {
@@ -1384,9 +1384,10 @@ void AddTallies(CheckRun& run) {
         run.Add(Rule::CountriesUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
     }
-    if (run.settings.activeCalls && (refs == nullptr || !refs->masterCallsNote.empty())) {
+    if (run.settings.activeCalls && (refs == nullptr || !refs->MasterCallsNote().empty())) {
         run.Add(Rule::CallListUnavailable, 0, {}, {},
-                refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
+                refs == nullptr ? std::string("aucune liste d'indicatifs")
+                                : refs->MasterCallsNote());
     }
 }
 

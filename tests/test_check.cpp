@@ -889,8 +889,8 @@ TEST(CheckCountries, BadReferenceFilesLeaveTheCheckWithoutThem) {
         EXPECT_EQ(refs.countries.empty(), std::strlen(c.countriesNote) != 0) << c.cty;
         EXPECT_NE(refs.countriesNote.find(c.countriesNote), std::string::npos)
             << refs.countriesNote;
-        EXPECT_NE(refs.masterCallsNote.find(c.callsNote), std::string::npos)
-            << refs.masterCallsNote;
+        EXPECT_NE(refs.MasterCallsNote().find(c.callsNote), std::string::npos)
+            << refs.MasterCallsNote();
         const CheckedLog log = Check(clean, &refs);
         EXPECT_EQ(Has(log, "countries.unavailable", 0), std::strlen(c.countriesNote) != 0);
         EXPECT_EQ(Has(log, "calls.unavailable", 0), std::strlen(c.callsNote) != 0);
@@ -906,7 +906,7 @@ TEST(CheckCountries, DebiansFilesReadWhole) {
         GTEST_SKIP() << refs.countriesNote; // hamradio-files is not installed here
     }
     EXPECT_GT(refs.countries.size(), 300U);
-    EXPECT_GT(refs.masterCalls.size(), 10000U);
+    EXPECT_GT(refs.MasterCalls().size(), 10000U);
     const auto germany = refs.countries.Find(ReadCall("OE/DL8MEK/P"));
     ASSERT_TRUE(germany.has_value());
     EXPECT_EQ(refs.countries.At(*germany).prefix, "OE");
