@@ -1614,7 +1614,7 @@ CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings) {
 namespace {
 
 CheckedLog CheckHeld(CheckedLog log, const CheckSettings& settings, std::size_t stretches) {
-    log.layout = ReadLogLayout(log.Bytes(), log.mapped.get());
+    log.layout = ReadLogLayout(log.Bytes(), log.mapped.get(), std::max<std::size_t>(1, stretches));
     CheckRun run(log, settings);
     CheckFileAndIdentifier(run);
     CheckHeaderKeys(run);

@@ -12,6 +12,7 @@
 #include "util/Ascii.h"
 #include "util/ByteScan.h"
 #include "util/EditDistance.h"
+#include "util/Parallel.h"
 
 namespace torvix {
 namespace {
@@ -77,7 +78,70 @@ bool EndsWithCrLf(std::string_view bytes, std::size_t end) {
     return end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
 }
 
-LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped) {
+namespace {
+
+// The QSO lines of one stretch of the QSO section, read side by side with the others: each
+// stretch starts at a line start and numbers its lines from 1; the first line starting with '['
+// ends the section, and the lines from it on are read in file order with the rest.
+struct SectionStretch {
+    std::vector<QsoLineSpan> qsos;
+    LineTally longLines, badBytes, otherLineEnds; // of its blank lines
+    std::size_t lines = 0;                        // before `stop`
+    std::size_t stop = std::string_view::npos;    // where a line starting with '[' starts
+};
+
+// Reads the lines of [from, to) of the QSO section. `to` is a line start or the end of the bytes.
+void ReadSectionStretch(std::string_view bytes, std::size_t from, std::size_t to,
+                        const MappedBytes* mapped, SectionStretch& out) {
+    const char* const base = bytes.data();
+    ReleaseBehind behind(mapped, from);
+    std::size_t at = from;
+    std::size_t lineNumber = 0;
+    out.qsos.reserve((to - from) / 48 + 16);
+    while (at < to) {
+        behind.At(at);
+        const char* hit = scan::FindLineEnd(base + at, base + bytes.size());
+        const auto end = static_cast<std::size_t>(hit - base);
+        const std::string_view line = bytes.substr(at, end - at);
+        const std::string_view text = TrimBlanks(line);
+        if (!text.empty() && text.front() == '[') {
+            out.stop = at;
+            break;
+        }
+        ++lineNumber;
+        const bool crLf = EndsWithCrLf(bytes, end);
+        if (!text.empty()) {
+            out.qsos.push_back(QsoLineSpan{at, static_cast<std::uint32_t>(line.size()),
+                                           static_cast<std::uint32_t>(lineNumber)});
+        } else {
+            // A blank line: counted as the lines outside the section are.
+            if (line.size() > kMaxLineLength) {
+                out.longLines.Add(lineNumber, line.size());
+            }
+            if (!AllFormatBytes(line)) {
+                out.badBytes.Add(lineNumber);
+            }
+            if (!crLf && end != bytes.size()) {
+                out.otherLineEnds.Add(lineNumber);
+            }
+        }
+        at = crLf ? end + 2 : end + 1;
+    }
+    out.lines = lineNumber;
+    behind.End(std::min(at, to));
+}
+
+// A tally of a stretch whose lines are numbered from 1, joined after `lines` lines before it.
+void JoinShifted(LineTally& into, LineTally later, std::size_t lines) {
+    if (later.count != 0) {
+        later.first += lines;
+    }
+    into.Join(later);
+}
+
+} // namespace
+
+LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped, std::size_t stretches) {
     LogLayout layout;
     bytes = bytes.substr(0, bytes.find(kCtrlZ));
     layout.bytes = bytes;
@@ -87,7 +151,6 @@ LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped) {
         layout.byteOrderMark = true;
         at = kBom.size();
     }
-    layout.qsos.reserve(bytes.size() / 48);
 
     // Leading: in another section before the identifier, whose lines are not the header's.
     enum class Part { BeforeHeader, Leading, Header, Remarks, Qsos, After };
@@ -95,7 +158,73 @@ LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped) {
     std::size_t lineNumber = 0;
     const char* const base = bytes.data();
     ReleaseBehind behind(mapped, 0);
+    bool sectionRead = false;
     while (at < bytes.size()) {
+        if (part == Part::Qsos && !sectionRead) {
+            // The QSO section, the bulk of a log: in stretches on every processor, each from a
+            // line start (past a LF, which always ends a line), joined in file order.
+            sectionRead = true;
+            behind.End(at);
+            if (stretches == 0) {
+                stretches = StretchCount((bytes.size() - at) / 48, 1U << 16);
+            }
+            std::vector<std::size_t> starts(stretches + 1, bytes.size());
+            starts[0] = at;
+            for (std::size_t i = 1; i < stretches; ++i) {
+                const std::size_t guess =
+                    std::max(starts[i - 1], at + (bytes.size() - at) / stretches * i);
+                const std::size_t lf = bytes.find('\n', guess);
+                starts[i] = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            }
+            std::vector<SectionStretch> read(stretches);
+            ForEachStretch(
+                stretches, stretches, [&](std::size_t, std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        ReadSectionStretch(bytes, starts[i], starts[i + 1], mapped, read[i]);
+                    }
+                });
+            // The stretches up to the first that meets a '[' line, which ends the section.
+            std::size_t used = 0, spans = 0;
+            while (used < stretches) {
+                spans += read[used].qsos.size();
+                if (read[used++].stop != std::string_view::npos) {
+                    break;
+                }
+            }
+            if (used == 1) {
+                layout.qsos = std::move(read[0].qsos);
+                for (QsoLineSpan& span : layout.qsos) {
+                    span.line += static_cast<std::uint32_t>(lineNumber);
+                }
+            } else {
+                layout.qsos.resize(spans);
+            }
+            std::vector<std::size_t> linesBefore(used), spansBefore(used);
+            for (std::size_t i = 0; i < used; ++i) {
+                linesBefore[i] = lineNumber;
+                spansBefore[i] = layout.qsos.size() - spans;
+                lineNumber += read[i].lines;
+                spans -= read[i].qsos.size();
+                JoinShifted(layout.longLines, read[i].longLines, linesBefore[i]);
+                JoinShifted(layout.badBytes, read[i].badBytes, linesBefore[i]);
+                JoinShifted(layout.otherLineEnds, read[i].otherLineEnds, linesBefore[i]);
+            }
+            if (used > 1) {
+                ForEachStretch(used, used, [&](std::size_t, std::size_t from, std::size_t to) {
+                    for (std::size_t i = from; i < to; ++i) {
+                        const auto shift = static_cast<std::uint32_t>(linesBefore[i]);
+                        QsoLineSpan* into = layout.qsos.data() + spansBefore[i];
+                        for (const QsoLineSpan& span : read[i].qsos) {
+                            *into++ = QsoLineSpan{span.begin, span.size, span.line + shift};
+                        }
+                        std::vector<QsoLineSpan>().swap(read[i].qsos);
+                    }
+                });
+            }
+            at = read[used - 1].stop != std::string_view::npos ? read[used - 1].stop : bytes.size();
+            behind = ReleaseBehind(mapped, at);
+            continue;
+        }
         behind.At(at);
         const char* hit = scan::FindLineEnd(base + at, base + bytes.size());
         const auto end = static_cast<std::size_t>(hit - base);
@@ -104,15 +233,9 @@ LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped) {
         const bool lastLine = end == bytes.size();
         const bool crLf = EndsWithCrLf(bytes, end);
         const std::size_t next = crLf ? end + 2 : end + 1;
-        const std::size_t lineStart = at;
         at = next;
 
         const std::string_view text = TrimBlanks(line);
-        if (part == Part::Qsos && !text.empty() && text.front() != '[') {
-            layout.qsos.push_back(QsoLineSpan{lineStart, static_cast<std::uint32_t>(line.size()),
-                                              static_cast<std::uint32_t>(lineNumber)});
-            continue;
-        }
         // Lines outside the QSO section: the check counts the QSO lines' faults itself.
         if (line.size() > kMaxLineLength) {
             layout.longLines.Add(lineNumber, line.size());

@@ -475,6 +475,50 @@ TEST(CheckSection, HeaderReadUnderANearMissOfItsIdentifier) {
     EXPECT_EQ(other.layout.identifier, IdentifierKind::Missing);
 }
 
+TEST(CheckSection, ReadInStretchesAsInOne) {
+    // Blank lines of every kind, lone CR and LF ends, a section that ends the QSO lines midway
+    // and lines after it: wherever the stretches start, the layout is the same.
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[Remarks]\r\n[QSORecords;40]\r\n";
+    for (int k = 0; k < 60; ++k) {
+        const std::string end = k % 7 == 3 ? "\n" : k % 11 == 5 ? "\r" : "\r\n";
+        log += "250906;14" + std::to_string(10 + k % 50) + ";F1AAA;1;59;001;59;001;;JN18EQ;7;;;;" +
+               end;
+        if (k % 5 == 0) {
+            log += k % 10 == 0 ? "   \r\n" : std::string(80, '\t') + "\n";
+        }
+        if (k == 13) {
+            log += " \xE9\r\n";
+        }
+        if (k == 40) {
+            log += "  [Other;1]\r\n";
+        }
+    }
+    log += "[END;Logger]"; // no line end
+    const LogLayout one = ReadLogLayout(log, nullptr, 1);
+    ASSERT_EQ(one.qsos.size(), 42U); // 41 up to the section, and the line of a bad byte
+    ASSERT_EQ(one.otherSections.size(), 1U);
+    ASSERT_NE(one.longLines.count, 0U);
+    const auto same = [](const LineTally& a, const LineTally& b) {
+        return a.count == b.count && a.first == b.first && a.longest == b.longest;
+    };
+    for (std::size_t stretches = 2; stretches <= 24; ++stretches) {
+        const LogLayout many = ReadLogLayout(log, nullptr, stretches);
+        ASSERT_EQ(many.qsos.size(), one.qsos.size()) << stretches;
+        for (std::size_t k = 0; k < one.qsos.size(); ++k) {
+            EXPECT_TRUE(many.qsos[k].begin == one.qsos[k].begin &&
+                        many.qsos[k].size == one.qsos[k].size &&
+                        many.qsos[k].line == one.qsos[k].line)
+                << stretches << " stretches, QSO " << k;
+        }
+        EXPECT_EQ(many.lineCount, one.lineCount) << stretches;
+        EXPECT_TRUE(same(many.longLines, one.longLines)) << stretches;
+        EXPECT_TRUE(same(many.badBytes, one.badBytes)) << stretches;
+        EXPECT_TRUE(same(many.otherLineEnds, one.otherLineEnds)) << stretches;
+        ASSERT_EQ(many.otherSections.size(), 1U) << stretches;
+        EXPECT_EQ(many.otherSections[0].line, one.otherSections[0].line) << stretches;
+    }
+}
+
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
 
 // A logger's own section before the identifier: the header under it is read all the same.
