@@ -174,7 +174,7 @@ bool OutsidePeriod(const Context& c, std::int64_t stamp) {
 // The day of a QSO's YYMMDD date, in the contest's century.
 std::optional<std::int32_t> QsoDay(std::string_view yymmdd, int century) {
     const auto digits = yymmdd.size() == 6 ? Digits(yymmdd) : std::nullopt;
-    return digits ? CalendarDay(std::to_string(century * 1000000 + *digits)) : std::nullopt;
+    return digits ? CalendarDayOf(std::int64_t{century} * 1000000 + *digits) : std::nullopt;
 }
 
 // The latest QSO time so far and its first line: a QSO before it is out of order.

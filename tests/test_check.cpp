@@ -22,11 +22,13 @@
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
+#include "edi/QsoTable.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"
 #include "support/LogBuilder.h"
 #include "support/MemoryFiles.h"
+#include "util/Ascii.h"
 #include "util/CodePage.h"
 #include "util/DisplayText.h"
 
@@ -520,6 +522,37 @@ TEST(CheckSection, ReadInStretchesAsInOne) {
 }
 
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
+
+TEST(CheckFields, TrimmedAsSplitWhereverTheSeparatorsFall) {
+    // Against SplitQsoLine's fields and a plain count, on lines whose ';' fall on both sides of
+    // 64 bytes, short of fifteen fields and past them.
+    const std::string wide(60, 'A');
+    const std::string lines[] = {
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;",
+        " 250906 ; 1400;F1AAA ;1;59;001;59;001;;JN18EQ;7;;;;",
+        "250906;1400;F1AAA;1;59",
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;; ",
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;D;;extra; ",
+        wide + ";" + wide + ";B;C;D;E;F;G;H;I;J;K;L;M;N ;O;P",
+        std::string(63, 'x') + ";" + std::string(64, 'y') + ";;;;;;;;;;;;; z ",
+        std::string(64, ';'),
+        std::string(130, ';'),
+        "",
+        "   ",
+    };
+    for (const std::string& line : lines) {
+        const TrimmedQso q = TrimQsoLine(line);
+        const auto raw = SplitQsoLine(line);
+        bool blanks = false;
+        for (std::size_t k = 0; k < kQsoFieldCount; ++k) {
+            EXPECT_EQ(q.fields[k], TrimBlanks(raw[k])) << line << " field " << k + 1;
+            blanks = blanks || raw[k].size() != TrimBlanks(raw[k]).size();
+        }
+        EXPECT_EQ(q.separators, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')))
+            << line;
+        EXPECT_EQ(q.hadBlanks, blanks) << line;
+    }
+}
 
 // A logger's own section before the identifier: the header under it is read all the same.
 TEST(CheckSection, HeaderReadAfterALeadingSection) {
