@@ -6,6 +6,7 @@
 
 #include "check/CallKey.h"
 
+#include <algorithm>
 #include <array>
 
 #include "util/Ascii.h"
@@ -27,7 +28,11 @@ std::string ReadWhole(const std::string& path, const FileOpener& files) {
 
 // The first line of `bytes`, taken off them with its line end (CR, LF or CR LF).
 std::string_view NextLine(std::string_view& bytes) {
-    const auto end = bytes.find_first_of("\r\n");
+    // A plain search for either byte: find_first_of would call memchr on its set for every byte.
+    const auto hit =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const auto end =
+        hit == bytes.end() ? std::string_view::npos : static_cast<std::size_t>(hit - bytes.begin());
     const std::string_view line = bytes.substr(0, end);
     std::size_t skip = end == std::string_view::npos ? bytes.size() : end + 1;
     if (end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() &&
@@ -207,7 +212,11 @@ CountryTable CountryTable::Parse(std::string_view bytes, std::string& error) {
         for (;;) {
             const auto comma = list.find(',');
             std::string_view token = TrimBlanks(list.substr(0, comma));
-            token = token.substr(0, token.find_first_of("([<{~"));
+            // Up to its overrides; a plain search, as find_first_of calls memchr for every byte.
+            const auto overrides = std::find_if(token.begin(), token.end(), [](char c) {
+                return c == '(' || c == '[' || c == '<' || c == '{' || c == '~';
+            });
+            token = token.substr(0, static_cast<std::size_t>(overrides - token.begin()));
             const bool exact = !token.empty() && token.front() == '=';
             if (exact) {
                 token.remove_prefix(1);
