@@ -131,6 +131,27 @@ void ReadSectionStretch(std::string_view bytes, std::size_t from, std::size_t to
     behind.End(std::min(at, to));
 }
 
+// Where the log ends: at its first Ctrl-Z, or at the end of the bytes. Searched in stretches side
+// by side, each giving back the mapped pages behind it: the search is the first to touch the
+// pages of a mapped file, which on one thread took as long as the rest of the layout.
+std::size_t EndOfLog(std::string_view bytes, const MappedBytes* mapped, std::size_t stretches) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    stretches = std::max<std::size_t>(1, std::min(stretches, bytes.size() / kStep));
+    std::vector<std::size_t> found(stretches, bytes.size());
+    ForEachStretch(bytes.size(), stretches, [&](std::size_t i, std::size_t from, std::size_t to) {
+        ReleaseBehind behind(mapped, from);
+        for (std::size_t at = from; at < to; at += kStep) {
+            const std::size_t size = std::min(kStep, to - at);
+            if (const void* hit = std::memchr(bytes.data() + at, kCtrlZ, size)) {
+                found[i] = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+                break;
+            }
+            behind.At(at + size);
+        }
+    });
+    return *std::min_element(found.begin(), found.end());
+}
+
 // A tally of a stretch whose lines are numbered from 1, joined after `lines` lines before it.
 void JoinShifted(LineTally& into, LineTally later, std::size_t lines) {
     if (later.count != 0) {
@@ -143,7 +164,9 @@ void JoinShifted(LineTally& into, LineTally later, std::size_t lines) {
 
 LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped, std::size_t stretches) {
     LogLayout layout;
-    bytes = bytes.substr(0, bytes.find(kCtrlZ));
+    bytes = bytes.substr(
+        0, EndOfLog(bytes, mapped,
+                    stretches != 0 ? stretches : StretchCount(bytes.size() / 48, 1U << 16)));
     layout.bytes = bytes;
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     std::size_t at = 0;

@@ -521,6 +521,26 @@ TEST(CheckSection, ReadInStretchesAsInOne) {
     }
 }
 
+TEST(CheckSection, EndsAtTheFirstCtrlZWhateverTheStretches) {
+    // Megabytes of lines, so that the search for the end is split: a Ctrl-Z in the second and
+    // another in the third megabyte; the log ends at the first.
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[Remarks]\r\n[QSORecords;1]\r\n";
+    const std::string line = "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+    while (log.size() < (std::size_t{7} << 19)) {
+        log += line;
+    }
+    const std::size_t first = (std::size_t{3} << 19) / line.size() * line.size();
+    log[first + 4] = '\x1A';
+    log[(std::size_t{5} << 19)] = '\x1A';
+    const LogLayout one = ReadLogLayout(log, nullptr, 1);
+    EXPECT_EQ(one.bytes.size(), first + 4);
+    for (const std::size_t stretches : {2U, 3U, 7U}) {
+        const LogLayout many = ReadLogLayout(log, nullptr, stretches);
+        EXPECT_EQ(many.bytes.size(), one.bytes.size()) << stretches;
+        EXPECT_EQ(many.qsos.size(), one.qsos.size()) << stretches;
+    }
+}
+
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
 
 TEST(CheckFields, TrimmedAsSplitWhereverTheSeparatorsFall) {
