@@ -214,35 +214,30 @@ LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped, std::
                     break;
                 }
             }
+            // The stretches' lines copied in order into room made for them all, each stretch's
+            // given back once copied: the pages of the whole are taken as the copy reaches them,
+            // so the two never stand in full side by side.
             if (used == 1) {
                 layout.qsos = std::move(read[0].qsos);
                 for (QsoLineSpan& span : layout.qsos) {
                     span.line += static_cast<std::uint32_t>(lineNumber);
                 }
             } else {
-                layout.qsos.resize(spans);
+                layout.qsos.reserve(spans);
             }
-            std::vector<std::size_t> linesBefore(used), spansBefore(used);
             for (std::size_t i = 0; i < used; ++i) {
-                linesBefore[i] = lineNumber;
-                spansBefore[i] = layout.qsos.size() - spans;
-                lineNumber += read[i].lines;
-                spans -= read[i].qsos.size();
-                JoinShifted(layout.longLines, read[i].longLines, linesBefore[i]);
-                JoinShifted(layout.badBytes, read[i].badBytes, linesBefore[i]);
-                JoinShifted(layout.otherLineEnds, read[i].otherLineEnds, linesBefore[i]);
-            }
-            if (used > 1) {
-                ForEachStretch(used, used, [&](std::size_t, std::size_t from, std::size_t to) {
-                    for (std::size_t i = from; i < to; ++i) {
-                        const auto shift = static_cast<std::uint32_t>(linesBefore[i]);
-                        QsoLineSpan* into = layout.qsos.data() + spansBefore[i];
-                        for (const QsoLineSpan& span : read[i].qsos) {
-                            *into++ = QsoLineSpan{span.begin, span.size, span.line + shift};
-                        }
-                        std::vector<QsoLineSpan>().swap(read[i].qsos);
+                if (used > 1) {
+                    const auto shift = static_cast<std::uint32_t>(lineNumber);
+                    for (const QsoLineSpan& span : read[i].qsos) {
+                        layout.qsos.push_back(
+                            QsoLineSpan{span.begin, span.size, span.line + shift});
                     }
-                });
+                    std::vector<QsoLineSpan>().swap(read[i].qsos);
+                }
+                JoinShifted(layout.longLines, read[i].longLines, lineNumber);
+                JoinShifted(layout.badBytes, read[i].badBytes, lineNumber);
+                JoinShifted(layout.otherLineEnds, read[i].otherLineEnds, lineNumber);
+                lineNumber += read[i].lines;
             }
             at = read[used - 1].stop != std::string_view::npos ? read[used - 1].stop : bytes.size();
             behind = ReleaseBehind(mapped, at);
