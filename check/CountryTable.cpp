@@ -6,6 +6,7 @@
 
 #include "check/CallKey.h"
 
+#include <algorithm>
 #include <array>
 
 #include "util/Ascii.h"
@@ -27,7 +28,11 @@ std::string ReadWhole(const std::string& path, const FileOpener& files) {
 
 // The first line of `bytes`, taken off them with its line end (CR, LF or CR LF).
 std::string_view NextLine(std::string_view& bytes) {
-    const auto end = bytes.find_first_of("\r\n");
+    // A plain search for either byte: find_first_of would call memchr on its set for every byte.
+    const auto hit =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const auto end =
+        hit == bytes.end() ? std::string_view::npos : static_cast<std::size_t>(hit - bytes.begin());
     const std::string_view line = bytes.substr(0, end);
     std::size_t skip = end == std::string_view::npos ? bytes.size() : end + 1;
     if (end != std::string_view::npos && bytes[end] == '\r' && end + 1 < bytes.size() &&
@@ -207,7 +212,11 @@ CountryTable CountryTable::Parse(std::string_view bytes, std::string& error) {
         for (;;) {
             const auto comma = list.find(',');
             std::string_view token = TrimBlanks(list.substr(0, comma));
-            token = token.substr(0, token.find_first_of("([<{~"));
+            // Up to its overrides; a plain search, as find_first_of calls memchr for every byte.
+            const auto overrides = std::find_if(token.begin(), token.end(), [](char c) {
+                return c == '(' || c == '[' || c == '<' || c == '{' || c == '~';
+            });
+            token = token.substr(0, static_cast<std::size_t>(overrides - token.begin()));
             const bool exact = !token.empty() && token.front() == '=';
             if (exact) {
                 token.remove_prefix(1);
@@ -278,6 +287,46 @@ CallList CallList::Parse(std::string_view bytes) {
     return list;
 }
 
+LazyCallList::LazyCallList(std::string path, std::string bytes, std::string readFailure)
+    : path_(std::move(path)), bytes_(std::move(bytes)) {
+    if (!readFailure.empty()) {
+        note_ = "Liste d'indicatifs " + path_ + " absente ou illisible (" + readFailure +
+                ") : indicatifs non comparés à la liste.";
+        bytes_.clear();
+        std::call_once(parsed_, [] {});
+    }
+}
+
+void LazyCallList::Parse() const {
+    std::call_once(parsed_, [this] {
+        calls_ = CallList::Parse(bytes_);
+        std::string().swap(bytes_);
+        if (calls_.empty()) {
+            note_ = "Liste d'indicatifs " + path_ + " vide : indicatifs non comparés à la liste.";
+        }
+    });
+}
+
+const CallList& LazyCallList::Calls() const {
+    Parse();
+    return calls_;
+}
+
+const std::string& LazyCallList::Note() const {
+    Parse();
+    return note_;
+}
+
+const CallList& CheckReferences::MasterCalls() const {
+    static const CallList kNone;
+    return master ? master->Calls() : kNone;
+}
+
+const std::string& CheckReferences::MasterCallsNote() const {
+    static const std::string kNone; // no list was loaded: nothing to tell
+    return master ? master->Note() : kNone;
+}
+
 CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::string& masterScpPath,
                                     const FileOpener& files) {
     CheckReferences refs;
@@ -293,16 +342,14 @@ CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::strin
                              ") : contrôle fait sans les pays ; il vient du paquet Debian "
                              "hamradio-files.";
     }
+    std::string bytes, failure;
     try {
-        refs.masterCalls = CallList::Parse(ReadWhole(masterScpPath, files));
-        if (refs.masterCalls.empty()) {
-            refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath +
-                                   " vide : indicatifs non comparés à la liste.";
-        }
+        bytes = ReadWhole(masterScpPath, files);
     } catch (const IoError& e) {
-        refs.masterCallsNote = "Liste d'indicatifs " + masterScpPath + " absente ou illisible (" +
-                               e.what() + ") : indicatifs non comparés à la liste.";
+        failure = e.what();
     }
+    refs.master =
+        std::make_shared<const LazyCallList>(masterScpPath, std::move(bytes), std::move(failure));
     return refs;
 }
 

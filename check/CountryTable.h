@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The countries of callsigns, from a country file in the cty.dat layout (Debian's hamradio-files
 // package), and the list of active contest calls of its MASTER.SCP. Both are read once per run
-// into hash tables: a look-up is a few probes, never a search of the file.
+// into hash tables: a look-up is a few probes, never a search of the file. The list's table is
+// made on its first look-up, as only a check of the active calls asks for it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,13 +89,33 @@ private:
     CallStringMap calls_;
 };
 
+// The list of active calls of one file: its bytes read at once (so that a missing file is told
+// as soon as the references are loaded), its table made from them on the first look.
+class LazyCallList {
+public:
+    LazyCallList(std::string path, std::string bytes, std::string readFailure);
+    const CallList& Calls() const;
+    const std::string& Note() const; // French; empty when the list was read and holds calls
+
+private:
+    void Parse() const;
+
+    std::string path_;
+    mutable std::once_flag parsed_;
+    mutable std::string bytes_; // given back once parsed
+    mutable CallList calls_;
+    mutable std::string note_;
+};
+
 // The reference files of a check run, read once. A file that is missing or bad leaves its table
 // empty with the reason in its note, and the check goes on without it.
 struct CheckReferences {
     CountryTable countries;
     std::string countriesNote; // French; empty when the table was read
-    CallList masterCalls;
-    std::string masterCallsNote;
+    std::shared_ptr<const LazyCallList> master;
+
+    const CallList& MasterCalls() const;
+    const std::string& MasterCallsNote() const;
 };
 
 CheckReferences LoadCheckReferences(const std::string& ctyPath, const std::string& masterScpPath,

@@ -2,19 +2,40 @@
 #include "check/FieldReading.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "util/Ascii.h"
+#include "util/Bits.h"
+#include "util/ByteScan.h"
 
 namespace torvix {
 
 TrimmedQso TrimQsoLine(std::string_view line) {
+    // The fields as SplitQsoLine gives them (field k ends at the k-th ';', the last at the next
+    // ';' or the line's end, and text that no ';' ends is dropped unless it is the last field),
+    // and every ';' counted, in one walk of a mask of each 64 bytes.
     TrimmedQso out;
-    const auto raw = SplitQsoLine(line);
-    out.separators = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
-    for (std::size_t k = 0; k < kQsoFieldCount; ++k) {
-        out.fields[k] = TrimBlanks(raw[k]);
-        out.hadBlanks = out.hadBlanks || out.fields[k].size() != raw[k].size();
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    std::size_t begin = 0;
+    std::size_t k = 0;
+    const auto take = [&](std::size_t end) {
+        const std::string_view raw(p + begin, end - begin);
+        out.fields[k] = TrimBlanks(raw);
+        out.hadBlanks = out.hadBlanks || out.fields[k].size() != raw.size();
+        begin = end + 1;
+        ++k;
+    };
+    for (std::size_t from = 0; from < size; from += 64) {
+        std::uint64_t mask = scan::MatchMask(p + from, std::min<std::size_t>(64, size - from), ';');
+        out.separators += static_cast<std::size_t>(std::popcount(mask));
+        for (; mask != 0 && k < kQsoFieldCount; mask = ClearLowestSetBit(mask)) {
+            take(from + LowestSetBit(mask));
+        }
+    }
+    if (k == kQsoFieldCount - 1) {
+        take(size);
     }
     return out;
 }
@@ -35,17 +56,21 @@ std::optional<std::int64_t> Digits(std::string_view text, std::size_t maxDigits)
 
 std::optional<std::int32_t> CalendarDay(std::string_view yyyymmdd) {
     const auto value = yyyymmdd.size() == 8 ? Digits(yyyymmdd) : std::nullopt;
-    if (!value) {
+    return value ? CalendarDayOf(*value) : std::nullopt;
+}
+
+std::optional<std::int32_t> CalendarDayOf(std::int64_t value) {
+    if (value < 0 || value > 99999999) {
         return std::nullopt;
     }
     const std::chrono::year_month_day day{
-        std::chrono::year{static_cast<int>(*value / 10000)},
-        std::chrono::month{static_cast<unsigned>(*value / 100 % 100)},
-        std::chrono::day{static_cast<unsigned>(*value % 100)}};
+        std::chrono::year{static_cast<int>(value / 10000)},
+        std::chrono::month{static_cast<unsigned>(value / 100 % 100)},
+        std::chrono::day{static_cast<unsigned>(value % 100)}};
     if (day.year() < std::chrono::year{1900} || !day.ok()) {
         return std::nullopt;
     }
-    return static_cast<std::int32_t>(*value);
+    return static_cast<std::int32_t>(value);
 }
 
 std::int64_t DaysFrom2000(std::int32_t yyyymmdd) {

@@ -31,6 +31,9 @@ std::optional<std::int64_t> Digits(std::string_view text, std::size_t maxDigits 
 // A calendar day written YYYYMMDD, as the number YYYYMMDD, when the day exists.
 std::optional<std::int32_t> CalendarDay(std::string_view yyyymmdd);
 
+// The same of a number YYYYMMDD of at most eight digits.
+std::optional<std::int32_t> CalendarDayOf(std::int64_t yyyymmdd);
+
 // Days from 1 January 2000 to a valid YYYYMMDD day (negative before it).
 std::int64_t DaysFrom2000(std::int32_t yyyymmdd);
 

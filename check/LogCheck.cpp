@@ -55,34 +55,35 @@ std::size_t ShareOf(std::uint64_t key, std::size_t shares) {
     return static_cast<std::size_t>(MixBits(key) >> 32) % shares;
 }
 
-// Where a QSO line's first three ';' are (npos for those it lacks): from one mask of its first
-// 64 bytes, where a usual line has them, else by a search past them.
-std::array<std::size_t, 3> FirstSeparators(std::string_view line) {
-    constexpr std::size_t kMasked = 64;
-    std::array<std::size_t, 3> at{std::string_view::npos, std::string_view::npos,
-                                  std::string_view::npos};
-    std::uint64_t mask =
-        scan::MatchMask(line.data(), std::min<std::size_t>(kMasked, line.size()), ';');
+// Where a QSO line's first three ';' are (npos for those it lacks): from masks of 32 bytes at a
+// time, the first of which holds them on a usual line.
+using Separators = std::array<std::size_t, 3>;
+
+Separators FirstSeparators(std::string_view line) {
+    constexpr std::size_t kMasked = 32;
+    Separators at{std::string_view::npos, std::string_view::npos, std::string_view::npos};
     std::size_t k = 0;
-    for (; k < at.size() && mask != 0; ++k, mask = ClearLowestSetBit(mask)) {
-        at[k] = LowestSetBit(mask);
-    }
-    for (; k < at.size() && line.size() > kMasked; ++k) {
-        at[k] = line.find(';', k == 0 ? kMasked : std::max(at[k - 1] + 1, kMasked));
-        if (at[k] == std::string_view::npos) {
-            break;
+    for (std::size_t from = 0; from < line.size() && k < at.size(); from += kMasked) {
+        std::uint64_t mask =
+            scan::MatchMask(line.data() + from, std::min(kMasked, line.size() - from), ';');
+        for (; k < at.size() && mask != 0; ++k, mask = ClearLowestSetBit(mask)) {
+            at[k] = from + LowestSetBit(mask);
         }
     }
     return at;
 }
 
-// The call field (the third) of a QSO line, without splitting the others.
-std::string_view CallField(std::string_view line) {
-    const std::array<std::size_t, 3> at = FirstSeparators(line);
+// The call field (the third) of a QSO line whose first separators are `at`, without splitting
+// the others.
+std::string_view CallField(std::string_view line, const Separators& at) {
     if (at[2] == std::string_view::npos) {
         return {};
     }
     return TrimBlanks(line.substr(at[1] + 1, at[2] - at[1] - 1));
+}
+
+std::string_view CallField(std::string_view line) {
+    return CallField(line, FirstSeparators(line));
 }
 
 // A QSO line's call as the check keys it: the whole call in upper case, and the station's (without
@@ -174,7 +175,7 @@ bool OutsidePeriod(const Context& c, std::int64_t stamp) {
 // The day of a QSO's YYMMDD date, in the contest's century.
 std::optional<std::int32_t> QsoDay(std::string_view yymmdd, int century) {
     const auto digits = yymmdd.size() == 6 ? Digits(yymmdd) : std::nullopt;
-    return digits ? CalendarDay(std::to_string(century * 1000000 + *digits)) : std::nullopt;
+    return digits ? CalendarDayOf(std::int64_t{century} * 1000000 + *digits) : std::nullopt;
 }
 
 // The latest QSO time so far and its first line: a QSO before it is out of order.
@@ -531,8 +532,8 @@ void StretchChecker::CheckCall(LineFacts& l) {
     }
     if (l.firstOfCall && l.facts.plausible && c_.refs != nullptr) {
         const CallParts parts = ReadCall(l.call);
-        if (c_.activeCalls && !c_.refs->masterCalls.empty() &&
-            !c_.refs->masterCalls.Contains(parts.base)) {
+        if (c_.activeCalls && !c_.refs->MasterCalls().empty() &&
+            !c_.refs->MasterCalls().Contains(parts.base)) {
             Add(Rule::CallNotListed, l.line, {.text = l.call});
         }
         if (!c_.refs->countries.empty() && l.facts.country == 0 && !l.facts.noEntity) {
@@ -1129,8 +1130,7 @@ void CheckQsoSection(CheckRun& run) {
 
 // The minutes from 2000 of a QSO line's date and time, when both are real. The time is read as
 // the line's fields are (SplitQsoLine): a field that no ';' ends, but the last, is empty.
-std::optional<std::int64_t> StampOf(std::string_view line, int century) {
-    const std::array<std::size_t, 3> at = FirstSeparators(line);
+std::optional<std::int64_t> StampOf(std::string_view line, const Separators& at, int century) {
     const std::size_t first = at[0], second = at[1];
     if (second == std::string_view::npos) {
         return std::nullopt;
@@ -1161,15 +1161,16 @@ void FindFirstOfEachCall(CheckRun& run, std::size_t stretches) {
         for (std::size_t k = from; k < to; ++k) {
             behind.At(layout.qsos[k].begin);
             const std::string_view text = layout.QsoText(layout.qsos[k]);
+            const Separators at = FirstSeparators(text);
             bool outside = false;
             // The time, for the latest one (the last stretch's holds no line to) and the period.
             if (i + 1 < stretches || period) {
-                if (const auto stamp = StampOf(text, run.context.century)) {
+                if (const auto stamp = StampOf(text, at, run.context.century)) {
                     latestOf[i].Take(*stamp, layout.qsos[k].line, [](std::size_t) {});
                     outside = OutsidePeriod(run.context, *stamp);
                 }
             }
-            const std::string_view call = CallField(text);
+            const std::string_view call = CallField(text, at);
             if (call.empty() || IsErrorCall(call)) {
                 continue;
             }
@@ -1243,7 +1244,7 @@ void CheckQsoLines(CheckRun& run, std::size_t stretches) {
         part.latest = run.latestBefore[i];
         StretchChecker checker(run.context, part);
         for (auto& level : part.findings) {
-            level.reserve(to - from); // a finding a line at most, mostly: pages taken as used
+            level.reserve((to - from) / 64 + 16); // grown when many lines have findings
         }
         const auto& qsos = run.layout.qsos;
         ReleaseBehind behind(run.log.mapped.get(), from < to ? qsos[from].begin : 0);
@@ -1384,9 +1385,10 @@ void AddTallies(CheckRun& run) {
         run.Add(Rule::CountriesUnavailable, 0, {}, {},
                 refs == nullptr ? std::string("aucun fichier des pays") : refs->countriesNote);
     }
-    if (run.settings.activeCalls && (refs == nullptr || !refs->masterCallsNote.empty())) {
+    if (run.settings.activeCalls && (refs == nullptr || !refs->MasterCallsNote().empty())) {
         run.Add(Rule::CallListUnavailable, 0, {}, {},
-                refs == nullptr ? std::string("aucune liste d'indicatifs") : refs->masterCallsNote);
+                refs == nullptr ? std::string("aucune liste d'indicatifs")
+                                : refs->MasterCallsNote());
     }
 }
 
@@ -1613,7 +1615,7 @@ CheckedLog CheckLog(ReallocBuffer<char> bytes, const CheckSettings& settings) {
 namespace {
 
 CheckedLog CheckHeld(CheckedLog log, const CheckSettings& settings, std::size_t stretches) {
-    log.layout = ReadLogLayout(log.Bytes(), log.mapped.get());
+    log.layout = ReadLogLayout(log.Bytes(), log.mapped.get(), std::max<std::size_t>(1, stretches));
     CheckRun run(log, settings);
     CheckFileAndIdentifier(run);
     CheckHeaderKeys(run);

@@ -99,8 +99,11 @@ constexpr bool IsFormatByte(char c) {
 // Whether every byte of a line is in the format's character set.
 bool AllFormatBytes(std::string_view line);
 
-// `mapped`, when the bytes are a mapped file's, gets back the pages the scan has passed over.
-LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped = nullptr);
+// `mapped`, when the bytes are a mapped file's, gets back the pages the scan has passed over. The
+// QSO section is read in `stretches` side by side (0: by the processors and the size), joined in
+// file order: the result is the same for any number of them.
+LogLayout ReadLogLayout(std::string_view bytes, const MappedBytes* mapped = nullptr,
+                        std::size_t stretches = 0);
 
 // How a line ends at `end` (where its line end starts): false unless it is CR LF.
 bool EndsWithCrLf(std::string_view bytes, std::size_t end);

@@ -22,11 +22,13 @@
 #include "check/FieldReading.h"
 #include "check/LogCheck.h"
 #include "check/ReportOutput.h"
+#include "edi/QsoTable.h"
 #include "load/LoadLog.h"
 #include "load/MapPage.h"
 #include "support/Fixtures.h"
 #include "support/LogBuilder.h"
 #include "support/MemoryFiles.h"
+#include "util/Ascii.h"
 #include "util/CodePage.h"
 #include "util/DisplayText.h"
 
@@ -475,7 +477,102 @@ TEST(CheckSection, HeaderReadUnderANearMissOfItsIdentifier) {
     EXPECT_EQ(other.layout.identifier, IdentifierKind::Missing);
 }
 
+TEST(CheckSection, ReadInStretchesAsInOne) {
+    // Blank lines of every kind, lone CR and LF ends, a section that ends the QSO lines midway
+    // and lines after it: wherever the stretches start, the layout is the same.
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[Remarks]\r\n[QSORecords;40]\r\n";
+    for (int k = 0; k < 60; ++k) {
+        const std::string end = k % 7 == 3 ? "\n" : k % 11 == 5 ? "\r" : "\r\n";
+        log += "250906;14" + std::to_string(10 + k % 50) + ";F1AAA;1;59;001;59;001;;JN18EQ;7;;;;" +
+               end;
+        if (k % 5 == 0) {
+            log += k % 10 == 0 ? "   \r\n" : std::string(80, '\t') + "\n";
+        }
+        if (k == 13) {
+            log += " \xE9\r\n";
+        }
+        if (k == 40) {
+            log += "  [Other;1]\r\n";
+        }
+    }
+    log += "[END;Logger]"; // no line end
+    const LogLayout one = ReadLogLayout(log, nullptr, 1);
+    ASSERT_EQ(one.qsos.size(), 42U); // 41 up to the section, and the line of a bad byte
+    ASSERT_EQ(one.otherSections.size(), 1U);
+    ASSERT_NE(one.longLines.count, 0U);
+    const auto same = [](const LineTally& a, const LineTally& b) {
+        return a.count == b.count && a.first == b.first && a.longest == b.longest;
+    };
+    for (std::size_t stretches = 2; stretches <= 24; ++stretches) {
+        const LogLayout many = ReadLogLayout(log, nullptr, stretches);
+        ASSERT_EQ(many.qsos.size(), one.qsos.size()) << stretches;
+        for (std::size_t k = 0; k < one.qsos.size(); ++k) {
+            EXPECT_TRUE(many.qsos[k].begin == one.qsos[k].begin &&
+                        many.qsos[k].size == one.qsos[k].size &&
+                        many.qsos[k].line == one.qsos[k].line)
+                << stretches << " stretches, QSO " << k;
+        }
+        EXPECT_EQ(many.lineCount, one.lineCount) << stretches;
+        EXPECT_TRUE(same(many.longLines, one.longLines)) << stretches;
+        EXPECT_TRUE(same(many.badBytes, one.badBytes)) << stretches;
+        EXPECT_TRUE(same(many.otherLineEnds, one.otherLineEnds)) << stretches;
+        ASSERT_EQ(many.otherSections.size(), 1U) << stretches;
+        EXPECT_EQ(many.otherSections[0].line, one.otherSections[0].line) << stretches;
+    }
+}
+
+TEST(CheckSection, EndsAtTheFirstCtrlZWhateverTheStretches) {
+    // Megabytes of lines, so that the search for the end is split: a Ctrl-Z in the second and
+    // another in the third megabyte; the log ends at the first.
+    std::string log = "[REG1TEST;1]\r\nPWWLo=JN18DQ\r\n[Remarks]\r\n[QSORecords;1]\r\n";
+    const std::string line = "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;\r\n";
+    while (log.size() < (std::size_t{7} << 19)) {
+        log += line;
+    }
+    const std::size_t first = (std::size_t{3} << 19) / line.size() * line.size();
+    log[first + 4] = '\x1A';
+    log[(std::size_t{5} << 19)] = '\x1A';
+    const LogLayout one = ReadLogLayout(log, nullptr, 1);
+    EXPECT_EQ(one.bytes.size(), first + 4);
+    for (const std::size_t stretches : {2U, 3U, 7U}) {
+        const LogLayout many = ReadLogLayout(log, nullptr, stretches);
+        EXPECT_EQ(many.bytes.size(), one.bytes.size()) << stretches;
+        EXPECT_EQ(many.qsos.size(), one.qsos.size()) << stretches;
+    }
+}
+
 // ---- Fields, calls, bands, sections -------------------------------------------------------------
+
+TEST(CheckFields, TrimmedAsSplitWhereverTheSeparatorsFall) {
+    // Against SplitQsoLine's fields and a plain count, on lines whose ';' fall on both sides of
+    // 64 bytes, short of fifteen fields and past them.
+    const std::string wide(60, 'A');
+    const std::string lines[] = {
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;",
+        " 250906 ; 1400;F1AAA ;1;59;001;59;001;;JN18EQ;7;;;;",
+        "250906;1400;F1AAA;1;59",
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;; ",
+        "250906;1400;F1AAA;1;59;001;59;001;;JN18EQ;7;;;;D;;extra; ",
+        wide + ";" + wide + ";B;C;D;E;F;G;H;I;J;K;L;M;N ;O;P",
+        std::string(63, 'x') + ";" + std::string(64, 'y') + ";;;;;;;;;;;;; z ",
+        std::string(64, ';'),
+        std::string(130, ';'),
+        "",
+        "   ",
+    };
+    for (const std::string& line : lines) {
+        const TrimmedQso q = TrimQsoLine(line);
+        const auto raw = SplitQsoLine(line);
+        bool blanks = false;
+        for (std::size_t k = 0; k < kQsoFieldCount; ++k) {
+            EXPECT_EQ(q.fields[k], TrimBlanks(raw[k])) << line << " field " << k + 1;
+            blanks = blanks || raw[k].size() != TrimBlanks(raw[k]).size();
+        }
+        EXPECT_EQ(q.separators, static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')))
+            << line;
+        EXPECT_EQ(q.hadBlanks, blanks) << line;
+    }
+}
 
 // A logger's own section before the identifier: the header under it is read all the same.
 TEST(CheckSection, HeaderReadAfterALeadingSection) {
@@ -889,8 +986,8 @@ TEST(CheckCountries, BadReferenceFilesLeaveTheCheckWithoutThem) {
         EXPECT_EQ(refs.countries.empty(), std::strlen(c.countriesNote) != 0) << c.cty;
         EXPECT_NE(refs.countriesNote.find(c.countriesNote), std::string::npos)
             << refs.countriesNote;
-        EXPECT_NE(refs.masterCallsNote.find(c.callsNote), std::string::npos)
-            << refs.masterCallsNote;
+        EXPECT_NE(refs.MasterCallsNote().find(c.callsNote), std::string::npos)
+            << refs.MasterCallsNote();
         const CheckedLog log = Check(clean, &refs);
         EXPECT_EQ(Has(log, "countries.unavailable", 0), std::strlen(c.countriesNote) != 0);
         EXPECT_EQ(Has(log, "calls.unavailable", 0), std::strlen(c.callsNote) != 0);
@@ -906,7 +1003,7 @@ TEST(CheckCountries, DebiansFilesReadWhole) {
         GTEST_SKIP() << refs.countriesNote; // hamradio-files is not installed here
     }
     EXPECT_GT(refs.countries.size(), 300U);
-    EXPECT_GT(refs.masterCalls.size(), 10000U);
+    EXPECT_GT(refs.MasterCalls().size(), 10000U);
     const auto germany = refs.countries.Find(ReadCall("OE/DL8MEK/P"));
     ASSERT_TRUE(germany.has_value());
     EXPECT_EQ(refs.countries.At(*germany).prefix, "OE");
