@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A contest as the manager receives it: the EDI logs of one or more folders, read with the log
-// checker, grouped by band and contest date, one log kept per call and band, every file that was
-// left out reported with its reason.
+// A contest as the manager receives it: the EDI logs of one or more folders, read as the log
+// checker reads their layout and header, grouped by band and contest date, one log kept per call
+// and band, every file that was left out reported with its reason.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +32,10 @@ struct QsoPlaces {
 
 struct ContestLog {
     std::string path; // as shown: absolute
-    // The log as the checker read it: bytes, header, claims, QSO lines. Once compacted (as
-    // ReadContest leaves every log), its findings are dropped and its QSO lines' places are in
-    // `places` only: read them through QsoCount, QsoText and QsoLine.
+    // The log as a contest reads it: its bytes, its layout and header, the station's call and
+    // locator, and the claims as written (their `computed` unset: the checker's work on the lines,
+    // its findings and figures, is not done). Once compacted (as ReadContest leaves every log),
+    // its QSO lines' places are in `places` only: read them through QsoCount, QsoText and QsoLine.
     CheckedLog checked;
     QsoPlaces places;
     bool compact = false;
