@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -146,9 +149,40 @@ std::string_view FieldOfLine(std::string_view line, std::size_t k) {
     return TrimBlanks(QsoField(line, k));
 }
 
+// What a QSO line's call gives the cross-check, read once per call text a stretch of logs
+// meets, calls recurring from log to log.
+struct CallReading {
+    std::string station;    // as the rules see it (StationText)
+    std::uint64_t key = 0;  // its TextKey; 0 for ERROR or a call without a callsign's form
+    bool plausible = false; // the call has a callsign's form
+    bool counts = true;     // the rules' list of calls, if any, holds it
+};
+
+// The readings of the calls a stretch of logs has met, and the stations in the order they first
+// appear in it (each log's own, then those its lines name), so that the group gives its ids in
+// the order one pass over every log would.
+struct StretchCalls {
+    U64HashMap<std::uint32_t> byCall; // by the call's ExactCallKey: its reading in `calls`
+    std::vector<CallReading> calls;
+    U64HashMap<NoValue> stations;                                 // the keys met
+    std::vector<std::pair<std::uint64_t, std::string>> firstSeen; // key and name, in order
+
+    void Meet(std::uint64_t key, std::string_view name) {
+        if (key != 0 && stations.Insert(key).second) {
+            firstSeen.emplace_back(key, name);
+        }
+    }
+};
+
+// The minutes from 2000 at which a log's QSO dates start, worked out once for each date written
+// (most lines repeat the one before).
+struct DayMinutes {
+    std::string_view date; // YYMMDD as written
+    std::int32_t minutes = 0;
+};
+
 // What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
-    TrimmedQso q;
     LineValues values;
     std::int32_t stamp = 0;
     std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
@@ -218,21 +252,30 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-// The minutes from 2000 of a QSO's date (YYMMDD in the century given) and time, or kNoStamp.
-std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century) {
-    if (yymmdd.size() != 6 || !Digits(yymmdd)) {
+// The minutes from 2000 of a QSO's date (YYMMDD in the century given) and time, or kNoStamp;
+// `day` holds the last date read.
+std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century, DayMinutes& day) {
+    if (yymmdd.size() != 6) {
         return kNoStamp;
     }
-    std::array<char, 8> text{};
-    text[0] = static_cast<char>('0' + century / 10 % 10);
-    text[1] = static_cast<char>('0' + century % 10);
-    std::copy(yymmdd.begin(), yymmdd.end(), text.begin() + 2);
-    const auto day = CalendarDay({text.data(), text.size()});
+    if (yymmdd != day.date) {
+        day.date = yymmdd;
+        day.minutes = kNoStamp;
+        if (Digits(yymmdd)) {
+            std::array<char, 8> text{};
+            text[0] = static_cast<char>('0' + century / 10 % 10);
+            text[1] = static_cast<char>('0' + century % 10);
+            std::copy(yymmdd.begin(), yymmdd.end(), text.begin() + 2);
+            if (const auto calendar = CalendarDay({text.data(), text.size()})) {
+                day.minutes = static_cast<std::int32_t>(DaysFrom2000(*calendar) * 1440);
+            }
+        }
+    }
     const auto minutes = MinutesOfDay(hhmm);
-    if (!day || !minutes) {
+    if (day.minutes == kNoStamp || !minutes) {
         return kNoStamp;
     }
-    return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
+    return day.minutes + *minutes;
 }
 
 // Gives the memory freed so far back to the system, where the C library keeps it for later
@@ -354,12 +397,13 @@ public:
             countries_.resize(firstLine_.back());
         }
         const std::size_t threads = StretchCount(logs, 1);
-        ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        std::vector<StretchCalls> met(threads);
+        ForEachStretchOfLines(threads, [&](std::size_t i, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
-                ReadLines(a);
+                ReadLines(a, met[i]);
             }
         });
-        Intern();
+        Intern(met);
         BuildIndex(threads);
         offsets_.assign(logs, 0);
         FindClockOffsets(threads);
@@ -420,24 +464,49 @@ private:
         return StationText(call, rules_.portableIsSameStation, rules_.portableSuffixes, plausible);
     }
 
-    // Line k of log a as the cross-check reads it: when, the station named, the line checks.
-    LineFacts Facts(std::size_t a, std::size_t k) const {
-        const ContestLog& log = Log(a);
-        LineFacts f{TrimQsoLine(log.QsoText(k)), {}};
-        const TrimmedQso& q = f.q;
-        const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
-        const std::string_view call = q.Field(3);
-        std::uint64_t key = 0;
-        bool plausible = false;
+    // What a call names, and whether the rules count it.
+    CallReading ReadingOf(std::string_view call) const {
+        CallReading r;
         if (!IsErrorCall(call)) {
-            const std::string station = StationOf(call, &plausible);
-            if (plausible) {
-                key = TextKey(station);
+            r.station = StationOf(call, &r.plausible);
+            if (r.plausible) {
+                r.key = TextKey(r.station);
+                r.counts = CallCounts(call);
             }
         }
+        return r;
+    }
+
+    // The reading of a call, from those the stretch has met when its text has an exact key (the
+    // upper-case calls logs write); any other is read again each time.
+    const CallReading& ReadingOf(std::string_view call, StretchCalls& met,
+                                 CallReading& other) const {
+        const auto exact = ExactCallKey(call);
+        if (!exact) {
+            other = ReadingOf(call);
+            return other;
+        }
+        auto [at, fresh] = met.byCall.Insert(*exact);
+        if (fresh) {
+            *at = static_cast<std::uint32_t>(met.calls.size());
+            met.calls.push_back(ReadingOf(call));
+        }
+        return met.calls[*at];
+    }
+
+    // Line k of log a as the cross-check reads it: when, the station named, the line checks.
+    LineFacts Facts(const QsoFields& q, const ContestLog& log, DayMinutes& day,
+                    StretchCalls& met) const {
+        LineFacts f;
+        const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log), day);
+        const std::string_view call = q.Field(3);
+        CallReading unmet;
+        const CallReading& reading = ReadingOf(call, met, unmet);
+        const bool plausible = reading.plausible;
+        const std::uint64_t key = reading.key;
         LineState state = LineState::Fit;
         if (stamp == kNoStamp || !IsValidLocator6(q.Field(10)) || (!plausible && call.empty()) ||
-            (plausible && !CallCounts(call))) {
+            (plausible && !reading.counts)) {
             state = LineState::Invalid;
         } else if (!InPeriod(stamp)) {
             state = plausible ? LineState::OutOfPeriod : LineState::Invalid;
@@ -451,6 +520,9 @@ private:
         }
         f.stamp = stamp;
         f.key = stamp == kNoStamp ? 0 : key;
+        if (f.key != 0) {
+            met.Meet(f.key, reading.station);
+        }
         f.state = state;
         f.incomplete = q.Field(7).empty() || q.Field(8).empty();
         f.values =
@@ -484,6 +556,23 @@ private:
         return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
+
+    // Runs work(i, from, to) over `count` stretches of the group's logs [from, to) that hold
+    // about as many lines each: logs of a few QSOs and of thousands are worked side by side.
+    void ForEachStretchOfLines(
+        std::size_t count,
+        const std::function<void(std::size_t, std::size_t, std::size_t)>& work) const {
+        const std::size_t logs = lines_.size();
+        const auto logFrom = [&](std::size_t line) { // the first log starting at or after it
+            return static_cast<std::size_t>(
+                std::lower_bound(firstLine_.begin(), std::prev(firstLine_.end()), line) -
+                firstLine_.begin());
+        };
+        ForEachStretch(firstLine_.back(), count,
+                       [&](std::size_t i, std::size_t from, std::size_t to) {
+                           work(i, i == 0 ? 0 : logFrom(from), i + 1 == count ? logs : logFrom(to));
+                       });
+    }
     std::string_view TextOf(std::uint32_t line) const {
         const std::uint32_t log = LogOfLine(line);
         return Log(log).QsoText(line - firstLine_[log]);
@@ -502,24 +591,27 @@ private:
     }
     bool Incomplete(std::uint32_t line) const { return (states_[line] & kIncompleteBit) != 0; }
 
-    void ReadLines(std::size_t a) {
+    void ReadLines(std::size_t a, StretchCalls& met) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
+        const std::string station = StationOf(log.call);
+        out.stationKey = station.empty() ? 0 : TextKey(station);
+        met.Meet(out.stationKey, station);
+        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
+        DayMinutes day;
         for (std::size_t k = 0; k < log.QsoCount(); ++k) {
-            const LineFacts f = Facts(a, k);
+            const QsoFields q = log.QsoFieldsOf(k);
+            const LineFacts f = Facts(q, log, day, met);
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
             keys_[line] = f.key;
             stamps_[line] = f.stamp;
             values_[line] = f.values;
             if (!countries_.empty()) {
-                countries_[line] = CountryKey(f.q.Field(3));
+                countries_[line] = CountryKey(q.Field(3));
             }
             states_[line] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(f.state) |
                                                       (f.incomplete ? kIncompleteBit : 0));
         }
-        const std::string station = StationOf(log.call);
-        out.stationKey = station.empty() ? 0 : TextKey(station);
-        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
     }
 
     bool InPeriod(std::int32_t stamp) const {
@@ -536,31 +628,29 @@ private:
         return stamp >= start && stamp < start + rules_.PeriodMinutes(*bandRule_);
     }
 
-    // Gives each station named or logging an id, in the order the logs name them.
-    void Intern() {
-        const auto intern = [&](std::uint64_t key, const auto& name) {
-            auto [id, fresh] = ids_.Insert(key);
-            if (fresh) {
-                *id = static_cast<std::uint32_t>(names_.size());
-                names_.push_back(name());
-            }
-            return *id;
-        };
-        named_.assign(firstLine_.back(), kNone);
-        for (std::size_t a = 0; a < lines_.size(); ++a) {
-            LogLines& lines = lines_[a];
-            const ContestLog& log = Log(a);
-            if (lines.stationKey != 0) {
-                lines.stationId = intern(lines.stationKey, [&] { return StationOf(log.call); });
-            }
-            for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
-                const std::uint64_t key = keys_[firstLine_[a] + k];
-                if (key != 0) {
-                    named_[firstLine_[a] + k] =
-                        intern(key, [&] { return StationOf(FieldOfLine(log.QsoText(k), 3)); });
+    // Gives each station named or logging an id, in the order the logs name them: the stretches'
+    // stations in their order, then each line its station's id.
+    void Intern(std::vector<StretchCalls>& met) {
+        for (StretchCalls& stretch : met) {
+            for (auto& [key, name] : stretch.firstSeen) {
+                auto [id, fresh] = ids_.Insert(key);
+                if (fresh) {
+                    *id = static_cast<std::uint32_t>(names_.size());
+                    names_.push_back(std::move(name));
                 }
             }
+            stretch = StretchCalls();
         }
+        for (LogLines& lines : lines_) {
+            lines.stationId = IdOf(lines.stationKey);
+        }
+        named_.resize(firstLine_.back());
+        ForEachStretch(named_.size(), met.size(),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t line = from; line < to; ++line) {
+                               named_[line] = IdOf(keys_[line]);
+                           }
+                       });
         keys_ = std::vector<std::uint64_t>(); // ({} would keep the storage)
         logOf_.assign(names_.size(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
@@ -698,8 +788,9 @@ private:
         int differences = 0;
         bool serials = false;
     };
-    Agreement Agree(std::uint32_t x, std::uint32_t y) const {
-        const CopyCheck one = CheckCopy(x, y), two = CheckCopy(y, x);
+    Agreement Agree(std::uint32_t x, std::uint32_t xLog, std::uint32_t y,
+                    std::uint32_t yLog) const {
+        const CopyCheck one = CheckCopy(x, y, yLog), two = CheckCopy(y, x, xLog);
         return {one.Differences() + two.Differences(), one.serial && two.serial};
     }
 
@@ -708,13 +799,12 @@ private:
         bool locator = true, serial = true, report = true;
         int Differences() const { return !locator + !serial + !report; }
     };
-    // Line q's copy against line `sent` and its log, from their LineValues; a value they do not
-    // hold is read from the lines.
-    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent) const {
+    // Line q's copy against line `sent` and its log `other`, from their LineValues; a value
+    // they do not hold is read from the lines.
+    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent, std::uint32_t other) const {
         const bool lenient = rules_.incompleteQsosCount;
         const LineValues& mine = values_[q];
         const LineValues& theirs = values_[sent];
-        const std::uint32_t other = LogOfLine(sent);
         CopyCheck c;
         const std::uint32_t own = ownLocators_[other];
         c.locator =
@@ -735,9 +825,13 @@ private:
     // Pairs the lines of every two stations one to one: those within `window` minutes of each
     // other, the clock offsets taken off, by how many values disagree, then by time. `strict`
     // pairs only lines whose serials agree both ways (for the clock offsets).
+    // Each log pairs its lines with those of the logs after it: the first logs have the most
+    // to do, so each thread takes the next log left; every pair of logs is worked by one thread,
+    // whichever it is, on lines no other pair touches.
     void MatchAll(std::size_t threads, std::int32_t window, bool strict,
                   std::vector<std::uint32_t>& partner) const {
-        ForEachStretch(lines_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        std::atomic<std::size_t> next{0};
+        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
             std::vector<std::uint32_t> stations;
             struct Edge {
                 int differences;
@@ -745,7 +839,7 @@ private:
                 std::uint32_t x, y;
             };
             std::vector<Edge> edges;
-            for (std::size_t a = from; a < to; ++a) {
+            for (std::size_t a = next++; a < lines_.size(); a = next++) {
                 const std::uint32_t self = lines_[a].stationId;
                 if (self == kNone || logOf_[self] != a) {
                     continue;
@@ -781,7 +875,8 @@ private:
                              ++at, ++taken) {
                             Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line};
                             if (strict || mine.size() > 1 || theirs.size() > 1) {
-                                const Agreement agreement = Agree(e.x, e.y);
+                                const Agreement agreement =
+                                    Agree(e.x, static_cast<std::uint32_t>(a), e.y, b);
                                 if (strict && !agreement.serials) {
                                     continue;
                                 }
@@ -931,8 +1026,9 @@ private:
     // A bust's values go to `station`, as line `k`'s.
     void Compare(std::uint32_t q, std::uint32_t match, Judged& out, StationResult& station,
                  std::size_t k) const {
-        const ContestLog& other = Log(LogOfLine(match));
-        const CopyCheck c = CheckCopy(q, match);
+        const std::uint32_t otherLog = LogOfLine(match);
+        const ContestLog& other = Log(otherLog);
+        const CopyCheck c = CheckCopy(q, match, otherLog);
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
             station.AddBust(k, copied, expected);
@@ -1002,8 +1098,8 @@ private:
                    std::tie(distance, gap, line) < std::tie(other.distance, other.gap, other.line);
         }
     };
-    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y) const {
-        const CopyCheck c = CheckCopy(q, y);
+    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y, std::uint32_t yLog) const {
+        const CopyCheck c = CheckCopy(q, y, yLog);
         return c.serial && (c.locator || c.report);
     }
 
@@ -1026,13 +1122,13 @@ private:
             return error ? kBustedCallDistance
                          : EditDistance(copied, names_[other], kBustedCallDistance);
         };
-        const auto consider = [&](const Entry& e, std::size_t distance) {
+        const auto consider = [&](const Entry& e, std::uint32_t log, std::size_t distance) {
             const std::int64_t gap = std::abs(Corrected(e.line) - t);
             if (gap > tolerance || partner_[e.line] != kNone) {
                 return false;
             }
             const Candidate c{e.line, distance, gap};
-            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line)) {
+            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line, log)) {
                 return false;
             }
             best = c;
@@ -1048,9 +1144,10 @@ private:
                              [](std::int64_t v, const Entry& e) { return v < e.stamp; });
         if (static_cast<std::size_t>(last - first) <= namingLogs_[self]) {
             for (auto e = first; e != last; ++e) {
-                const std::size_t distance = distanceOf(LogOfLine(e->line));
+                const std::uint32_t log = LogOfLine(e->line);
+                const std::size_t distance = distanceOf(log);
                 if (distance <= kBustedCallDistance) {
-                    consider(*e, distance);
+                    consider(*e, log, distance);
                 }
             }
             return best;
@@ -1077,7 +1174,7 @@ private:
             for (std::uint32_t at = NextFree(near), tries = 0;
                  at < to && byLog_[at].stamp <= own + tolerance && tries < kCandidates;
                  at = NextFree(at + 1), ++tries) {
-                consider(byLog_[at], distance);
+                consider(byLog_[at], log, distance);
             }
             // Backwards a minute at a time, the first free line of each.
             const auto minuteStart = [&](std::int64_t stamp) {
@@ -1091,7 +1188,7 @@ private:
                  tries < kCandidates;
                  ++tries) {
                 const std::uint32_t minute = minuteStart(byLog_[at].stamp);
-                consider(byLog_[NextFree(minute)], distance);
+                consider(byLog_[NextFree(minute)], log, distance);
                 at = minute > from ? PrevFree(minute - 1) : kNone;
             }
         }
@@ -1185,8 +1282,8 @@ private:
                 if (!c.Beats(best)) {
                     continue;
                 }
-                const CopyCheck one = CheckCopy(x, y);
-                const CopyCheck two = CheckCopy(y, x);
+                const CopyCheck one = CheckCopy(x, y, log);
+                const CopyCheck two = CheckCopy(y, x, a);
                 if (one.serial && one.locator && two.serial && two.locator) {
                     best = c;
                 }

@@ -352,6 +352,15 @@ std::vector<std::string> ContestDays(const std::vector<ReadLog>& read,
 
 } // namespace
 
+QsoFields FieldsOfQso(std::string_view line) {
+    const auto raw = SplitQsoLine(line);
+    QsoFields out;
+    for (std::size_t k = 0; k < out.fields.size(); ++k) {
+        out.fields[k] = TrimBlanks(raw[k]);
+    }
+    return out;
+}
+
 void CompactContestLog(ContestLog& log) {
     CheckedLog& checked = log.checked;
     checked.findings = FindingList();

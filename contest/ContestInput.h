@@ -4,6 +4,7 @@
 // and band, every file that was left out reported with its reason.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,15 @@ struct QsoPlaces {
     static constexpr std::uint8_t kLongLine = 255;
 };
 
+// Fields 1 to 10 of a QSO line without the blanks around them, as TrimQsoLine gives them: all
+// a contest reads of a line.
+struct QsoFields {
+    std::array<std::string_view, 10> fields{};
+    std::string_view Field(std::size_t k) const { return fields[k - 1]; } // k from 1
+};
+
+QsoFields FieldsOfQso(std::string_view line);
+
 struct ContestLog {
     std::string path; // as shown: absolute
     // The log as a contest reads it: its bytes, its layout and header, the station's call and
@@ -49,7 +59,8 @@ struct ContestLog {
 
     std::size_t QsoCount() const;
     std::string_view QsoText(std::size_t qso) const; // without its line end
-    std::size_t QsoLine(std::size_t qso) const;      // its line number in the file
+    QsoFields QsoFieldsOf(std::size_t qso) const { return FieldsOfQso(QsoText(qso)); }
+    std::size_t QsoLine(std::size_t qso) const; // its line number in the file
 };
 
 // Keeps of a checked log what a contest reads: the QSO lines' places made small, the findings
