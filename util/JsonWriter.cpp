@@ -100,6 +100,16 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 }
 
 JsonWriter& JsonWriter::DisplayString(std::string_view bytes) {
+    // Printable ASCII shows as itself in every code page and needs no escape: the usual call,
+    // locator or report is written as it is.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; })) {
+        BeforeValue();
+        buffer_.push_back('"');
+        buffer_.append(bytes);
+        buffer_.push_back('"');
+        return *this;
+    }
     scratch_.clear();
     AppendDisplayText(scratch_, bytes, codePage_);
     return String(scratch_);

@@ -58,9 +58,9 @@ private:
     void BeforeValue();
 
     OutputBuffer& out_;
-    std::string& buffer_;       // out_'s own, appended to in place
-    std::string scratch_;       // the display text of the string being written
-    std::vector<bool> hasItem_; // per open container: a value was written in it already
+    std::string& buffer_;               // out_'s own, appended to in place
+    std::string scratch_;               // the display text of the string being written
+    std::vector<std::uint8_t> hasItem_; // per open container: a value was written in it already
     bool afterKey_ = false;
     CodePage codePage_ = CodePage::Utf8;
 };
