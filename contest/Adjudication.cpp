@@ -405,10 +405,10 @@ public:
         });
         Intern(met);
         BuildIndex(threads);
+        BuildPairLines(threads);
         offsets_.assign(logs, 0);
         FindClockOffsets(threads);
-        std::fill(partner_.begin(), partner_.end(), kNone);
-        MatchAll(threads, rules_.toleranceMinutes, false, partner_);
+        PairLines(threads);
         KeepFreeLines(threads);
 
         BandResult band;
@@ -781,30 +781,23 @@ private:
         return SpanOf(first, last);
     }
 
-    // How many of the values each side copied differ from what the other sent (serial, report,
-    // locator, both ways), and whether both serials agree. An empty received value is not
-    // compared when the rules count incomplete QSOs.
-    struct Agreement {
-        int differences = 0;
-        bool serials = false;
-    };
-    Agreement Agree(std::uint32_t x, std::uint32_t xLog, std::uint32_t y,
-                    std::uint32_t yLog) const {
-        const CopyCheck one = CheckCopy(x, y, yLog), two = CheckCopy(y, x, xLog);
-        return {one.Differences() + two.Differences(), one.serial && two.serial};
-    }
-
     // What line `q` copied against what the other line `sent` and its log say was sent.
     struct CopyCheck {
         bool locator = true, serial = true, report = true;
         int Differences() const { return !locator + !serial + !report; }
+        std::uint8_t Bits() const {
+            return static_cast<std::uint8_t>(int{locator} | int{serial} << 1 | int{report} << 2);
+        }
+        static CopyCheck OfBits(std::uint8_t bits) {
+            return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        }
     };
-    // Line q's copy against line `sent` and its log `other`, from their LineValues; a value
-    // they do not hold is read from the lines.
-    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent, std::uint32_t other) const {
+    // Line q's copy (`mine`, its values) against line `sent` (`theirs`) and its log `other`; a
+    // value the LineValues do not hold is read from the lines. An empty received value is not
+    // compared when the rules count incomplete QSOs.
+    CopyCheck CheckCopy(std::uint32_t q, const LineValues& mine, std::uint32_t sent,
+                        const LineValues& theirs, std::uint32_t other) const {
         const bool lenient = rules_.incompleteQsosCount;
-        const LineValues& mine = values_[q];
-        const LineValues& theirs = values_[sent];
         CopyCheck c;
         const std::uint32_t own = ownLocators_[other];
         c.locator =
@@ -821,62 +814,143 @@ private:
                         : EqualsIgnoringCase(FieldOf(q, 7), FieldOf(sent, 5)));
         return c;
     }
+    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent, std::uint32_t other) const {
+        return CheckCopy(q, values_[q], sent, values_[sent], other);
+    }
 
-    // Pairs the lines of every two stations one to one: those within `window` minutes of each
-    // other, the clock offsets taken off, by how many values disagree, then by time. `strict`
-    // pairs only lines whose serials agree both ways (for the clock offsets).
-    // Each log pairs its lines with those of the logs after it: the first logs have the most
-    // to do, so each thread takes the next log left; every pair of logs is worked by one thread,
-    // whichever it is, on lines no other pair touches.
-    void MatchAll(std::size_t threads, std::int32_t window, bool strict,
-                  std::vector<std::uint32_t>& partner) const {
-        std::atomic<std::size_t> next{0};
-        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
-            std::vector<std::uint32_t> stations;
-            struct Edge {
-                int differences;
-                std::int64_t gap;
-                std::uint32_t x, y;
-            };
-            std::vector<Edge> edges;
-            for (std::size_t a = next++; a < lines_.size(); a = next++) {
+    // The lines the pairing weighs, by pair of logs: in the bucket of log `lo`, the lines of
+    // `lo` naming the station of each later log `hi`, then those of `hi` naming `lo`'s, each
+    // run by time. Their values come with them, so that a pair of logs is read at one place.
+    struct PairLine {
+        std::uint32_t pair = 0; // 2 * hi for a line of lo, 2 * hi + 1 for a line of hi
+        std::int32_t stamp = 0;
+        std::uint32_t line = 0;
+        LineValues values;
+    };
+    void BuildPairLines(std::size_t threads) {
+        const std::size_t logs = lines_.size();
+        // The lines of a log pair for its station when it is the first of the group's logs of
+        // it, with those of the first log of the station they name.
+        const auto forEach = [&](std::size_t from, std::size_t to, const auto& f) {
+            for (std::size_t a = from; a < to; ++a) {
                 const std::uint32_t self = lines_[a].stationId;
                 if (self == kNone || logOf_[self] != a) {
                     continue;
                 }
-                stations.clear();
                 for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
                     const std::uint32_t id = named_[line];
-                    if (id != kNone && logOf_[id] != kNone && logOf_[id] > a) {
-                        stations.push_back(id);
+                    const std::uint32_t b = id == kNone ? kNone : logOf_[id];
+                    if (b != kNone && b != a) {
+                        f(static_cast<std::uint32_t>(a), b, line);
                     }
                 }
-                std::sort(stations.begin(), stations.end());
-                stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
-                for (const std::uint32_t id : stations) {
-                    const std::uint32_t b = logOf_[id];
-                    const std::span<const Entry> mine = RunOf(id, static_cast<std::uint32_t>(a));
-                    const std::span<const Entry> theirs = RunOf(self, b);
-                    if (theirs.empty()) {
+            }
+        };
+        // Each stretch places its lines after those of the stretches before it, as BuildIndex
+        // does, then each bucket is sorted.
+        std::vector<std::vector<std::uint32_t>> at(threads);
+        ForEachStretchOfLines(threads, [&](std::size_t s, std::size_t from, std::size_t to) {
+            at[s].assign(logs, 0);
+            forEach(from, to, [&](std::uint32_t a, std::uint32_t b, std::uint32_t) {
+                ++at[s][std::min(a, b)];
+            });
+        });
+        pairStart_.assign(logs + 1, 0);
+        std::uint32_t total = 0;
+        for (std::size_t lo = 0; lo < logs; ++lo) {
+            pairStart_[lo] = total;
+            for (std::size_t s = 0; s < threads; ++s) {
+                const std::uint32_t count = at[s][lo];
+                at[s][lo] = total;
+                total += count;
+            }
+        }
+        pairStart_[logs] = total;
+        pairLines_.resize(total);
+        ForEachStretchOfLines(threads, [&](std::size_t s, std::size_t from, std::size_t to) {
+            forEach(from, to, [&](std::uint32_t a, std::uint32_t b, std::uint32_t line) {
+                const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+                pairLines_[at[s][lo]++] =
+                    PairLine{2 * hi + (a == hi ? 1U : 0U), stamps_[line], line, values_[line]};
+            });
+        });
+        std::atomic<std::size_t> next{0};
+        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+            for (std::size_t lo = next++; lo < logs; lo = next++) {
+                std::sort(pairLines_.begin() + pairStart_[lo],
+                          pairLines_.begin() + pairStart_[lo + 1],
+                          [](const PairLine& x, const PairLine& y) {
+                              return std::tie(x.pair, x.stamp, x.line) <
+                                     std::tie(y.pair, y.stamp, y.line);
+                          });
+            }
+        });
+    }
+
+    // How many of the values each side copied differ from what the other sent (serial, report,
+    // locator, both ways), whether both serials agree, and each side's copy.
+    struct Agreement {
+        int differences = 0;
+        bool serials = false;
+        CopyCheck one, two; // what x copied of y, and y of x
+    };
+
+    // Pairs the lines of every two stations one to one: those within `window` minutes of each
+    // other, the clock offsets taken off, by how many values disagree, then by time. Each pair is
+    // handed to found(x, y, lo, hi, agreement), x of log lo and y of the later log hi. `strict`
+    // pairs only lines whose serials agree both ways (for the clock offsets).
+    // The first logs have the most pairs, so each thread takes the next log left; every pair of
+    // logs is worked by one thread, whichever it is, on lines no other pair touches.
+    template <typename Found>
+    void MatchAll(std::size_t threads, std::int32_t window, bool strict, const Found& found) const {
+        std::atomic<std::size_t> next{0};
+        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+            struct Edge {
+                int differences;
+                std::int64_t gap;
+                std::uint32_t x, y; // the lines
+                std::uint32_t i, j; // their places in their runs
+            };
+            std::vector<Edge> edges;
+            std::vector<std::uint8_t> taken;
+            for (std::size_t lo = next++; lo < lines_.size(); lo = next++) {
+                const auto a = static_cast<std::uint32_t>(lo);
+                const auto bucketEnd = pairLines_.begin() + pairStart_[lo + 1];
+                for (auto run = pairLines_.begin() + pairStart_[lo]; run != bucketEnd;) {
+                    const std::uint32_t hi = run->pair / 2;
+                    const auto split = std::find_if(
+                        run, bucketEnd, [&](const PairLine& e) { return e.pair != 2 * hi; });
+                    const auto stop = std::find_if(
+                        split, bucketEnd, [&](const PairLine& e) { return e.pair != 2 * hi + 1; });
+                    const std::span<const PairLine> mine = SpanOf(run, split);
+                    const std::span<const PairLine> theirs = SpanOf(split, stop);
+                    run = stop;
+                    if (mine.empty() || theirs.empty()) {
                         continue;
                     }
-                    const std::int64_t shift = std::int64_t{offsets_[b]} - offsets_[a];
+                    const std::int64_t shift = std::int64_t{offsets_[hi]} - offsets_[a];
+                    const auto agree = [&](const PairLine& x, const PairLine& y) {
+                        const CopyCheck one = CheckCopy(x.line, x.values, y.line, y.values, hi);
+                        const CopyCheck two = CheckCopy(y.line, y.values, x.line, x.values, a);
+                        return Agreement{one.Differences() + two.Differences(),
+                                         one.serial && two.serial, one, two};
+                    };
                     edges.clear();
                     // Each line of `mine` against the lines of `theirs` in its window; past a
                     // few candidates each, the nearest in time only, so that many lines in one
                     // minute cost no more than a sort.
                     for (std::uint32_t i = 0; i < mine.size(); ++i) {
-                        const std::int64_t t = mine[i].stamp + shift; // on b's clock
+                        const std::int64_t t = mine[i].stamp + shift; // on hi's clock
                         auto at = std::lower_bound(
                             theirs.begin(), theirs.end(), t - window,
-                            [](const Entry& e, std::int64_t x) { return e.stamp < x; });
-                        for (int taken = 0;
-                             at != theirs.end() && at->stamp <= t + window && taken < kCandidates;
-                             ++at, ++taken) {
-                            Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line};
+                            [](const PairLine& e, std::int64_t x) { return e.stamp < x; });
+                        for (int tried = 0;
+                             at != theirs.end() && at->stamp <= t + window && tried < kCandidates;
+                             ++at, ++tried) {
+                            const auto j = static_cast<std::uint32_t>(at - theirs.begin());
+                            Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line, i, j};
                             if (strict || mine.size() > 1 || theirs.size() > 1) {
-                                const Agreement agreement =
-                                    Agree(e.x, static_cast<std::uint32_t>(a), e.y, b);
+                                const Agreement agreement = agree(mine[i], *at);
                                 if (strict && !agreement.serials) {
                                     continue;
                                 }
@@ -889,10 +963,13 @@ private:
                         return std::tie(x.differences, x.gap, x.x, x.y) <
                                std::tie(y.differences, y.gap, y.x, y.y);
                     });
+                    taken.assign(mine.size() + theirs.size(), 0);
                     for (const Edge& e : edges) {
-                        if (partner[e.x] == kNone && partner[e.y] == kNone) {
-                            partner[e.x] = e.y;
-                            partner[e.y] = e.x;
+                        std::uint8_t& x = taken[e.i];
+                        std::uint8_t& y = taken[mine.size() + e.j];
+                        if (x == 0 && y == 0) {
+                            x = y = 1;
+                            found(mine[e.i], theirs[e.j], a, hi, agree(mine[e.i], theirs[e.j]));
                         }
                     }
                 }
@@ -904,9 +981,17 @@ private:
     // agree both ways within an hour, then once more with the partners' offsets taken off. A log
     // of fewer such QSOs keeps its clock.
     void FindClockOffsets(std::size_t threads) {
-        std::vector<std::uint32_t>& pairs = partner_; // until the lines are paired for good
-        pairs.assign(firstLine_.back(), kNone);
-        MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true, pairs);
+        struct ClockPair {
+            std::int32_t gap = 0; // the line's time less its partner's
+            std::uint32_t partnerLog = kNone;
+        };
+        std::vector<ClockPair> pairs(firstLine_.back());
+        MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true,
+                 [&](const PairLine& x, const PairLine& y, std::uint32_t lo, std::uint32_t hi,
+                     const Agreement&) {
+                     pairs[x.line] = {x.stamp - y.stamp, hi};
+                     pairs[y.line] = {y.stamp - x.stamp, lo};
+                 });
         for (int round = 0; round < 2; ++round) {
             std::vector<std::int32_t> next(lines_.size(), 0);
             ForEachStretch(
@@ -915,9 +1000,9 @@ private:
                     for (std::size_t a = from; a < to; ++a) {
                         gaps.clear();
                         for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
-                            if (pairs[line] != kNone) {
-                                gaps.push_back(std::int64_t{stamps_[line]} -
-                                               Corrected(pairs[line]));
+                            const ClockPair& p = pairs[line];
+                            if (p.partnerLog != kNone) {
+                                gaps.push_back(std::int64_t{p.gap} + offsets_[p.partnerLog]);
                             }
                         }
                         if (gaps.size() < kOffsetQsos) {
@@ -931,6 +1016,22 @@ private:
                 });
             offsets_ = std::move(next);
         }
+    }
+
+    // The lines paired for good, with what each copied of the other.
+    void PairLines(std::size_t threads) {
+        partner_.assign(firstLine_.back(), kNone);
+        copied_.resize(firstLine_.back());
+        MatchAll(threads, rules_.toleranceMinutes, false,
+                 [&](const PairLine& x, const PairLine& y, std::uint32_t, std::uint32_t,
+                     const Agreement& agreement) {
+                     partner_[x.line] = y.line;
+                     partner_[y.line] = x.line;
+                     copied_[x.line] = agreement.one.Bits();
+                     copied_[y.line] = agreement.two.Bits();
+                 });
+        pairLines_ = std::vector<PairLine>();
+        pairStart_ = std::vector<std::uint32_t>();
     }
 
     std::uint32_t RefOf(std::uint32_t line) const {
@@ -1003,7 +1104,7 @@ private:
             }
             if (partner_[line] != kNone) {
                 out.flags |= Judged::kOtherIsPartner;
-                Compare(line, partner_[line], out, result, k);
+                Compare(line, partner_[line], CopyCheck::OfBits(copied_[line]), out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
@@ -1024,18 +1125,15 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(std::uint32_t q, std::uint32_t match, Judged& out, StationResult& station,
-                 std::size_t k) const {
-        const std::uint32_t otherLog = LogOfLine(match);
-        const ContestLog& other = Log(otherLog);
-        const CopyCheck c = CheckCopy(q, match, otherLog);
+    void Compare(std::uint32_t q, std::uint32_t match, const CopyCheck& c, Judged& out,
+                 StationResult& station, std::size_t k) const {
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
             station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
             bust(Verdict::BustedLocator, Upper(FieldOf(q, 10)),
-                 Upper(TrimBlanks(other.checked.locator)));
+                 Upper(TrimBlanks(Log(LogOfLine(match)).checked.locator)));
         } else if (!c.serial) {
             bust(Verdict::BustedSerial, FieldOf(q, 8), FieldOf(match, 6));
         } else if (!c.report) {
@@ -1419,7 +1517,8 @@ private:
                     theirs.verdict = Verdict::BustedCall;
                     stations[d].AddBust(y - firstLine_[d], Upper(FieldOf(y, 3)), log.call);
                 } else {
-                    Compare(y, x, theirs, stations[d], y - firstLine_[d]);
+                    Compare(y, x, CheckCopy(y, x, static_cast<std::uint32_t>(a)), theirs,
+                            stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1644,6 +1743,9 @@ private:
     std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
     std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
+    std::vector<std::uint8_t> copied_;      // by line paired: its CopyCheck of its partner
+    std::vector<PairLine> pairLines_;       // until the lines are paired
+    std::vector<std::uint32_t> pairStart_;  // by log: its bucket's start in pairLines_
     std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
     U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id
