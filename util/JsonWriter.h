@@ -55,7 +55,14 @@ private:
     // A writer of array items alone, the first without a comma before it: one block's share.
     JsonWriter(OutputBuffer& out, ArrayItemsTag);
 
+    // Whether a comma goes before the value about to be written (which it counts), the chunk
+    // before it handed on when full; BeforeValue writes that comma.
+    bool Separator();
     void BeforeValue();
+    // A value's bytes; a text's between quotes, with `after` (a key's ':'), when it needs no
+    // escape.
+    void Put(std::string_view bytes);
+    void PutQuoted(std::string_view text, std::string_view after);
 
     OutputBuffer& out_;
     std::string& buffer_;               // out_'s own, appended to in place
