@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -146,9 +149,40 @@ std::string_view FieldOfLine(std::string_view line, std::size_t k) {
     return TrimBlanks(QsoField(line, k));
 }
 
+// What a QSO line's call gives the cross-check, read once per call text a stretch of logs
+// meets, calls recurring from log to log.
+struct CallReading {
+    std::string station;    // as the rules see it (StationText)
+    std::uint64_t key = 0;  // its TextKey; 0 for ERROR or a call without a callsign's form
+    bool plausible = false; // the call has a callsign's form
+    bool counts = true;     // the rules' list of calls, if any, holds it
+};
+
+// The readings of the calls a stretch of logs has met, and the stations in the order they first
+// appear in it (each log's own, then those its lines name), so that the group gives its ids in
+// the order one pass over every log would.
+struct StretchCalls {
+    U64HashMap<std::uint32_t> byCall; // by the call's ExactCallKey: its reading in `calls`
+    std::vector<CallReading> calls;
+    U64HashMap<NoValue> stations;                                 // the keys met
+    std::vector<std::pair<std::uint64_t, std::string>> firstSeen; // key and name, in order
+
+    void Meet(std::uint64_t key, std::string_view name) {
+        if (key != 0 && stations.Insert(key).second) {
+            firstSeen.emplace_back(key, name);
+        }
+    }
+};
+
+// The minutes from 2000 at which a log's QSO dates start, worked out once for each date written
+// (most lines repeat the one before).
+struct DayMinutes {
+    std::string_view date; // YYMMDD as written
+    std::int32_t minutes = 0;
+};
+
 // What the adjudication reads of a QSO line when the logs are first read.
 struct LineFacts {
-    TrimmedQso q;
     LineValues values;
     std::int32_t stamp = 0;
     std::uint64_t key = 0; // the named station's key; 0 when the call is unusable
@@ -218,21 +252,30 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-// The minutes from 2000 of a QSO's date (YYMMDD in the century given) and time, or kNoStamp.
-std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century) {
-    if (yymmdd.size() != 6 || !Digits(yymmdd)) {
+// The minutes from 2000 of a QSO's date (YYMMDD in the century given) and time, or kNoStamp;
+// `day` holds the last date read.
+std::int32_t StampOf(std::string_view yymmdd, std::string_view hhmm, int century, DayMinutes& day) {
+    if (yymmdd.size() != 6) {
         return kNoStamp;
     }
-    std::array<char, 8> text{};
-    text[0] = static_cast<char>('0' + century / 10 % 10);
-    text[1] = static_cast<char>('0' + century % 10);
-    std::copy(yymmdd.begin(), yymmdd.end(), text.begin() + 2);
-    const auto day = CalendarDay({text.data(), text.size()});
+    if (yymmdd != day.date) {
+        day.date = yymmdd;
+        day.minutes = kNoStamp;
+        if (Digits(yymmdd)) {
+            std::array<char, 8> text{};
+            text[0] = static_cast<char>('0' + century / 10 % 10);
+            text[1] = static_cast<char>('0' + century % 10);
+            std::copy(yymmdd.begin(), yymmdd.end(), text.begin() + 2);
+            if (const auto calendar = CalendarDay({text.data(), text.size()})) {
+                day.minutes = static_cast<std::int32_t>(DaysFrom2000(*calendar) * 1440);
+            }
+        }
+    }
     const auto minutes = MinutesOfDay(hhmm);
-    if (!day || !minutes) {
+    if (day.minutes == kNoStamp || !minutes) {
         return kNoStamp;
     }
-    return static_cast<std::int32_t>(DaysFrom2000(*day) * 1440 + *minutes);
+    return day.minutes + *minutes;
 }
 
 // Gives the memory freed so far back to the system, where the C library keeps it for later
@@ -354,17 +397,18 @@ public:
             countries_.resize(firstLine_.back());
         }
         const std::size_t threads = StretchCount(logs, 1);
-        ForEachStretch(logs, threads, [&](std::size_t, std::size_t from, std::size_t to) {
+        std::vector<StretchCalls> met(threads);
+        ForEachStretchOfLines(threads, [&](std::size_t i, std::size_t from, std::size_t to) {
             for (std::size_t a = from; a < to; ++a) {
-                ReadLines(a);
+                ReadLines(a, met[i]);
             }
         });
-        Intern();
+        Intern(met);
         BuildIndex(threads);
+        BuildPairLines(threads);
         offsets_.assign(logs, 0);
         FindClockOffsets(threads);
-        std::fill(partner_.begin(), partner_.end(), kNone);
-        MatchAll(threads, rules_.toleranceMinutes, false, partner_);
+        PairLines(threads);
         KeepFreeLines(threads);
 
         BandResult band;
@@ -420,24 +464,49 @@ private:
         return StationText(call, rules_.portableIsSameStation, rules_.portableSuffixes, plausible);
     }
 
-    // Line k of log a as the cross-check reads it: when, the station named, the line checks.
-    LineFacts Facts(std::size_t a, std::size_t k) const {
-        const ContestLog& log = Log(a);
-        LineFacts f{TrimQsoLine(log.QsoText(k)), {}};
-        const TrimmedQso& q = f.q;
-        const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log));
-        const std::string_view call = q.Field(3);
-        std::uint64_t key = 0;
-        bool plausible = false;
+    // What a call names, and whether the rules count it.
+    CallReading ReadingOf(std::string_view call) const {
+        CallReading r;
         if (!IsErrorCall(call)) {
-            const std::string station = StationOf(call, &plausible);
-            if (plausible) {
-                key = TextKey(station);
+            r.station = StationOf(call, &r.plausible);
+            if (r.plausible) {
+                r.key = TextKey(r.station);
+                r.counts = CallCounts(call);
             }
         }
+        return r;
+    }
+
+    // The reading of a call, from those the stretch has met when its text has an exact key (the
+    // upper-case calls logs write); any other is read again each time.
+    const CallReading& ReadingOf(std::string_view call, StretchCalls& met,
+                                 CallReading& other) const {
+        const auto exact = ExactCallKey(call);
+        if (!exact) {
+            other = ReadingOf(call);
+            return other;
+        }
+        auto [at, fresh] = met.byCall.Insert(*exact);
+        if (fresh) {
+            *at = static_cast<std::uint32_t>(met.calls.size());
+            met.calls.push_back(ReadingOf(call));
+        }
+        return met.calls[*at];
+    }
+
+    // Line k of log a as the cross-check reads it: when, the station named, the line checks.
+    LineFacts Facts(const QsoFields& q, const ContestLog& log, DayMinutes& day,
+                    StretchCalls& met) const {
+        LineFacts f;
+        const std::int32_t stamp = StampOf(q.Field(1), q.Field(2), CenturyOf(log), day);
+        const std::string_view call = q.Field(3);
+        CallReading unmet;
+        const CallReading& reading = ReadingOf(call, met, unmet);
+        const bool plausible = reading.plausible;
+        const std::uint64_t key = reading.key;
         LineState state = LineState::Fit;
         if (stamp == kNoStamp || !IsValidLocator6(q.Field(10)) || (!plausible && call.empty()) ||
-            (plausible && !CallCounts(call))) {
+            (plausible && !reading.counts)) {
             state = LineState::Invalid;
         } else if (!InPeriod(stamp)) {
             state = plausible ? LineState::OutOfPeriod : LineState::Invalid;
@@ -451,6 +520,9 @@ private:
         }
         f.stamp = stamp;
         f.key = stamp == kNoStamp ? 0 : key;
+        if (f.key != 0) {
+            met.Meet(f.key, reading.station);
+        }
         f.state = state;
         f.incomplete = q.Field(7).empty() || q.Field(8).empty();
         f.values =
@@ -484,6 +556,23 @@ private:
         return log;
     }
     std::uint32_t QsoOfLine(std::uint32_t line) const { return line - firstLine_[LogOfLine(line)]; }
+
+    // Runs work(i, from, to) over `count` stretches of the group's logs [from, to) that hold
+    // about as many lines each: logs of a few QSOs and of thousands are worked side by side.
+    void ForEachStretchOfLines(
+        std::size_t count,
+        const std::function<void(std::size_t, std::size_t, std::size_t)>& work) const {
+        const std::size_t logs = lines_.size();
+        const auto logFrom = [&](std::size_t line) { // the first log starting at or after it
+            return static_cast<std::size_t>(
+                std::lower_bound(firstLine_.begin(), std::prev(firstLine_.end()), line) -
+                firstLine_.begin());
+        };
+        ForEachStretch(firstLine_.back(), count,
+                       [&](std::size_t i, std::size_t from, std::size_t to) {
+                           work(i, i == 0 ? 0 : logFrom(from), i + 1 == count ? logs : logFrom(to));
+                       });
+    }
     std::string_view TextOf(std::uint32_t line) const {
         const std::uint32_t log = LogOfLine(line);
         return Log(log).QsoText(line - firstLine_[log]);
@@ -502,24 +591,27 @@ private:
     }
     bool Incomplete(std::uint32_t line) const { return (states_[line] & kIncompleteBit) != 0; }
 
-    void ReadLines(std::size_t a) {
+    void ReadLines(std::size_t a, StretchCalls& met) {
         const ContestLog& log = Log(a);
         LogLines& out = lines_[a];
+        const std::string station = StationOf(log.call);
+        out.stationKey = station.empty() ? 0 : TextKey(station);
+        met.Meet(out.stationKey, station);
+        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
+        DayMinutes day;
         for (std::size_t k = 0; k < log.QsoCount(); ++k) {
-            const LineFacts f = Facts(a, k);
+            const QsoFields q = log.QsoFieldsOf(k);
+            const LineFacts f = Facts(q, log, day, met);
             const std::uint32_t line = firstLine_[a] + static_cast<std::uint32_t>(k);
             keys_[line] = f.key;
             stamps_[line] = f.stamp;
             values_[line] = f.values;
             if (!countries_.empty()) {
-                countries_[line] = CountryKey(f.q.Field(3));
+                countries_[line] = CountryKey(q.Field(3));
             }
             states_[line] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(f.state) |
                                                       (f.incomplete ? kIncompleteBit : 0));
         }
-        const std::string station = StationOf(log.call);
-        out.stationKey = station.empty() ? 0 : TextKey(station);
-        ownLocators_[a] = LocatorCode(TrimBlanks(log.checked.locator));
     }
 
     bool InPeriod(std::int32_t stamp) const {
@@ -536,31 +628,29 @@ private:
         return stamp >= start && stamp < start + rules_.PeriodMinutes(*bandRule_);
     }
 
-    // Gives each station named or logging an id, in the order the logs name them.
-    void Intern() {
-        const auto intern = [&](std::uint64_t key, const auto& name) {
-            auto [id, fresh] = ids_.Insert(key);
-            if (fresh) {
-                *id = static_cast<std::uint32_t>(names_.size());
-                names_.push_back(name());
-            }
-            return *id;
-        };
-        named_.assign(firstLine_.back(), kNone);
-        for (std::size_t a = 0; a < lines_.size(); ++a) {
-            LogLines& lines = lines_[a];
-            const ContestLog& log = Log(a);
-            if (lines.stationKey != 0) {
-                lines.stationId = intern(lines.stationKey, [&] { return StationOf(log.call); });
-            }
-            for (std::uint32_t k = 0; k < firstLine_[a + 1] - firstLine_[a]; ++k) {
-                const std::uint64_t key = keys_[firstLine_[a] + k];
-                if (key != 0) {
-                    named_[firstLine_[a] + k] =
-                        intern(key, [&] { return StationOf(FieldOfLine(log.QsoText(k), 3)); });
+    // Gives each station named or logging an id, in the order the logs name them: the stretches'
+    // stations in their order, then each line its station's id.
+    void Intern(std::vector<StretchCalls>& met) {
+        for (StretchCalls& stretch : met) {
+            for (auto& [key, name] : stretch.firstSeen) {
+                auto [id, fresh] = ids_.Insert(key);
+                if (fresh) {
+                    *id = static_cast<std::uint32_t>(names_.size());
+                    names_.push_back(std::move(name));
                 }
             }
+            stretch = StretchCalls();
         }
+        for (LogLines& lines : lines_) {
+            lines.stationId = IdOf(lines.stationKey);
+        }
+        named_.resize(firstLine_.back());
+        ForEachStretch(named_.size(), met.size(),
+                       [&](std::size_t, std::size_t from, std::size_t to) {
+                           for (std::size_t line = from; line < to; ++line) {
+                               named_[line] = IdOf(keys_[line]);
+                           }
+                       });
         keys_ = std::vector<std::uint64_t>(); // ({} would keep the storage)
         logOf_.assign(names_.size(), kNone);
         for (std::size_t a = 0; a < lines_.size(); ++a) {
@@ -691,30 +781,23 @@ private:
         return SpanOf(first, last);
     }
 
-    // How many of the values each side copied differ from what the other sent (serial, report,
-    // locator, both ways), and whether both serials agree. An empty received value is not
-    // compared when the rules count incomplete QSOs.
-    struct Agreement {
-        int differences = 0;
-        bool serials = false;
-    };
-    Agreement Agree(std::uint32_t x, std::uint32_t y) const {
-        const CopyCheck one = CheckCopy(x, y), two = CheckCopy(y, x);
-        return {one.Differences() + two.Differences(), one.serial && two.serial};
-    }
-
     // What line `q` copied against what the other line `sent` and its log say was sent.
     struct CopyCheck {
         bool locator = true, serial = true, report = true;
         int Differences() const { return !locator + !serial + !report; }
+        std::uint8_t Bits() const {
+            return static_cast<std::uint8_t>(int{locator} | int{serial} << 1 | int{report} << 2);
+        }
+        static CopyCheck OfBits(std::uint8_t bits) {
+            return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        }
     };
-    // Line q's copy against line `sent` and its log, from their LineValues; a value they do not
-    // hold is read from the lines.
-    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent) const {
+    // Line q's copy (`mine`, its values) against line `sent` (`theirs`) and its log `other`; a
+    // value the LineValues do not hold is read from the lines. An empty received value is not
+    // compared when the rules count incomplete QSOs.
+    CopyCheck CheckCopy(std::uint32_t q, const LineValues& mine, std::uint32_t sent,
+                        const LineValues& theirs, std::uint32_t other) const {
         const bool lenient = rules_.incompleteQsosCount;
-        const LineValues& mine = values_[q];
-        const LineValues& theirs = values_[sent];
-        const std::uint32_t other = LogOfLine(sent);
         CopyCheck c;
         const std::uint32_t own = ownLocators_[other];
         c.locator =
@@ -731,57 +814,143 @@ private:
                         : EqualsIgnoringCase(FieldOf(q, 7), FieldOf(sent, 5)));
         return c;
     }
+    CopyCheck CheckCopy(std::uint32_t q, std::uint32_t sent, std::uint32_t other) const {
+        return CheckCopy(q, values_[q], sent, values_[sent], other);
+    }
 
-    // Pairs the lines of every two stations one to one: those within `window` minutes of each
-    // other, the clock offsets taken off, by how many values disagree, then by time. `strict`
-    // pairs only lines whose serials agree both ways (for the clock offsets).
-    void MatchAll(std::size_t threads, std::int32_t window, bool strict,
-                  std::vector<std::uint32_t>& partner) const {
-        ForEachStretch(lines_.size(), threads, [&](std::size_t, std::size_t from, std::size_t to) {
-            std::vector<std::uint32_t> stations;
-            struct Edge {
-                int differences;
-                std::int64_t gap;
-                std::uint32_t x, y;
-            };
-            std::vector<Edge> edges;
+    // The lines the pairing weighs, by pair of logs: in the bucket of log `lo`, the lines of
+    // `lo` naming the station of each later log `hi`, then those of `hi` naming `lo`'s, each
+    // run by time. Their values come with them, so that a pair of logs is read at one place.
+    struct PairLine {
+        std::uint32_t pair = 0; // 2 * hi for a line of lo, 2 * hi + 1 for a line of hi
+        std::int32_t stamp = 0;
+        std::uint32_t line = 0;
+        LineValues values;
+    };
+    void BuildPairLines(std::size_t threads) {
+        const std::size_t logs = lines_.size();
+        // The lines of a log pair for its station when it is the first of the group's logs of
+        // it, with those of the first log of the station they name.
+        const auto forEach = [&](std::size_t from, std::size_t to, const auto& f) {
             for (std::size_t a = from; a < to; ++a) {
                 const std::uint32_t self = lines_[a].stationId;
                 if (self == kNone || logOf_[self] != a) {
                     continue;
                 }
-                stations.clear();
                 for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
                     const std::uint32_t id = named_[line];
-                    if (id != kNone && logOf_[id] != kNone && logOf_[id] > a) {
-                        stations.push_back(id);
+                    const std::uint32_t b = id == kNone ? kNone : logOf_[id];
+                    if (b != kNone && b != a) {
+                        f(static_cast<std::uint32_t>(a), b, line);
                     }
                 }
-                std::sort(stations.begin(), stations.end());
-                stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
-                for (const std::uint32_t id : stations) {
-                    const std::uint32_t b = logOf_[id];
-                    const std::span<const Entry> mine = RunOf(id, static_cast<std::uint32_t>(a));
-                    const std::span<const Entry> theirs = RunOf(self, b);
-                    if (theirs.empty()) {
+            }
+        };
+        // Each stretch places its lines after those of the stretches before it, as BuildIndex
+        // does, then each bucket is sorted.
+        std::vector<std::vector<std::uint32_t>> at(threads);
+        ForEachStretchOfLines(threads, [&](std::size_t s, std::size_t from, std::size_t to) {
+            at[s].assign(logs, 0);
+            forEach(from, to, [&](std::uint32_t a, std::uint32_t b, std::uint32_t) {
+                ++at[s][std::min(a, b)];
+            });
+        });
+        pairStart_.assign(logs + 1, 0);
+        std::uint32_t total = 0;
+        for (std::size_t lo = 0; lo < logs; ++lo) {
+            pairStart_[lo] = total;
+            for (std::size_t s = 0; s < threads; ++s) {
+                const std::uint32_t count = at[s][lo];
+                at[s][lo] = total;
+                total += count;
+            }
+        }
+        pairStart_[logs] = total;
+        pairLines_.resize(total);
+        ForEachStretchOfLines(threads, [&](std::size_t s, std::size_t from, std::size_t to) {
+            forEach(from, to, [&](std::uint32_t a, std::uint32_t b, std::uint32_t line) {
+                const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+                pairLines_[at[s][lo]++] =
+                    PairLine{2 * hi + (a == hi ? 1U : 0U), stamps_[line], line, values_[line]};
+            });
+        });
+        std::atomic<std::size_t> next{0};
+        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+            for (std::size_t lo = next++; lo < logs; lo = next++) {
+                std::sort(pairLines_.begin() + pairStart_[lo],
+                          pairLines_.begin() + pairStart_[lo + 1],
+                          [](const PairLine& x, const PairLine& y) {
+                              return std::tie(x.pair, x.stamp, x.line) <
+                                     std::tie(y.pair, y.stamp, y.line);
+                          });
+            }
+        });
+    }
+
+    // How many of the values each side copied differ from what the other sent (serial, report,
+    // locator, both ways), whether both serials agree, and each side's copy.
+    struct Agreement {
+        int differences = 0;
+        bool serials = false;
+        CopyCheck one, two; // what x copied of y, and y of x
+    };
+
+    // Pairs the lines of every two stations one to one: those within `window` minutes of each
+    // other, the clock offsets taken off, by how many values disagree, then by time. Each pair is
+    // handed to found(x, y, lo, hi, agreement), x of log lo and y of the later log hi. `strict`
+    // pairs only lines whose serials agree both ways (for the clock offsets).
+    // The first logs have the most pairs, so each thread takes the next log left; every pair of
+    // logs is worked by one thread, whichever it is, on lines no other pair touches.
+    template <typename Found>
+    void MatchAll(std::size_t threads, std::int32_t window, bool strict, const Found& found) const {
+        std::atomic<std::size_t> next{0};
+        ForEachStretch(threads, threads, [&](std::size_t, std::size_t, std::size_t) {
+            struct Edge {
+                int differences;
+                std::int64_t gap;
+                std::uint32_t x, y; // the lines
+                std::uint32_t i, j; // their places in their runs
+            };
+            std::vector<Edge> edges;
+            std::vector<std::uint8_t> taken;
+            for (std::size_t lo = next++; lo < lines_.size(); lo = next++) {
+                const auto a = static_cast<std::uint32_t>(lo);
+                const auto bucketEnd = pairLines_.begin() + pairStart_[lo + 1];
+                for (auto run = pairLines_.begin() + pairStart_[lo]; run != bucketEnd;) {
+                    const std::uint32_t hi = run->pair / 2;
+                    const auto split = std::find_if(
+                        run, bucketEnd, [&](const PairLine& e) { return e.pair != 2 * hi; });
+                    const auto stop = std::find_if(
+                        split, bucketEnd, [&](const PairLine& e) { return e.pair != 2 * hi + 1; });
+                    const std::span<const PairLine> mine = SpanOf(run, split);
+                    const std::span<const PairLine> theirs = SpanOf(split, stop);
+                    run = stop;
+                    if (mine.empty() || theirs.empty()) {
                         continue;
                     }
-                    const std::int64_t shift = std::int64_t{offsets_[b]} - offsets_[a];
+                    const std::int64_t shift = std::int64_t{offsets_[hi]} - offsets_[a];
+                    const auto agree = [&](const PairLine& x, const PairLine& y) {
+                        const CopyCheck one = CheckCopy(x.line, x.values, y.line, y.values, hi);
+                        const CopyCheck two = CheckCopy(y.line, y.values, x.line, x.values, a);
+                        return Agreement{one.Differences() + two.Differences(),
+                                         one.serial && two.serial, one, two};
+                    };
                     edges.clear();
                     // Each line of `mine` against the lines of `theirs` in its window; past a
                     // few candidates each, the nearest in time only, so that many lines in one
                     // minute cost no more than a sort.
                     for (std::uint32_t i = 0; i < mine.size(); ++i) {
-                        const std::int64_t t = mine[i].stamp + shift; // on b's clock
+                        const std::int64_t t = mine[i].stamp + shift; // on hi's clock
                         auto at = std::lower_bound(
                             theirs.begin(), theirs.end(), t - window,
-                            [](const Entry& e, std::int64_t x) { return e.stamp < x; });
-                        for (int taken = 0;
-                             at != theirs.end() && at->stamp <= t + window && taken < kCandidates;
-                             ++at, ++taken) {
-                            Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line};
+                            [](const PairLine& e, std::int64_t x) { return e.stamp < x; });
+                        for (int tried = 0;
+                             at != theirs.end() && at->stamp <= t + window && tried < kCandidates;
+                             ++at, ++tried) {
+                            const auto j = static_cast<std::uint32_t>(at - theirs.begin());
+                            Edge e{0, std::abs(at->stamp - t), mine[i].line, at->line, i, j};
                             if (strict || mine.size() > 1 || theirs.size() > 1) {
-                                const Agreement agreement = Agree(e.x, e.y);
+                                const Agreement agreement = agree(mine[i], *at);
                                 if (strict && !agreement.serials) {
                                     continue;
                                 }
@@ -794,10 +963,13 @@ private:
                         return std::tie(x.differences, x.gap, x.x, x.y) <
                                std::tie(y.differences, y.gap, y.x, y.y);
                     });
+                    taken.assign(mine.size() + theirs.size(), 0);
                     for (const Edge& e : edges) {
-                        if (partner[e.x] == kNone && partner[e.y] == kNone) {
-                            partner[e.x] = e.y;
-                            partner[e.y] = e.x;
+                        std::uint8_t& x = taken[e.i];
+                        std::uint8_t& y = taken[mine.size() + e.j];
+                        if (x == 0 && y == 0) {
+                            x = y = 1;
+                            found(mine[e.i], theirs[e.j], a, hi, agree(mine[e.i], theirs[e.j]));
                         }
                     }
                 }
@@ -809,9 +981,17 @@ private:
     // agree both ways within an hour, then once more with the partners' offsets taken off. A log
     // of fewer such QSOs keeps its clock.
     void FindClockOffsets(std::size_t threads) {
-        std::vector<std::uint32_t>& pairs = partner_; // until the lines are paired for good
-        pairs.assign(firstLine_.back(), kNone);
-        MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true, pairs);
+        struct ClockPair {
+            std::int32_t gap = 0; // the line's time less its partner's
+            std::uint32_t partnerLog = kNone;
+        };
+        std::vector<ClockPair> pairs(firstLine_.back());
+        MatchAll(threads, kOffsetWindow + rules_.toleranceMinutes, true,
+                 [&](const PairLine& x, const PairLine& y, std::uint32_t lo, std::uint32_t hi,
+                     const Agreement&) {
+                     pairs[x.line] = {x.stamp - y.stamp, hi};
+                     pairs[y.line] = {y.stamp - x.stamp, lo};
+                 });
         for (int round = 0; round < 2; ++round) {
             std::vector<std::int32_t> next(lines_.size(), 0);
             ForEachStretch(
@@ -820,9 +1000,9 @@ private:
                     for (std::size_t a = from; a < to; ++a) {
                         gaps.clear();
                         for (std::uint32_t line = firstLine_[a]; line < firstLine_[a + 1]; ++line) {
-                            if (pairs[line] != kNone) {
-                                gaps.push_back(std::int64_t{stamps_[line]} -
-                                               Corrected(pairs[line]));
+                            const ClockPair& p = pairs[line];
+                            if (p.partnerLog != kNone) {
+                                gaps.push_back(std::int64_t{p.gap} + offsets_[p.partnerLog]);
                             }
                         }
                         if (gaps.size() < kOffsetQsos) {
@@ -836,6 +1016,22 @@ private:
                 });
             offsets_ = std::move(next);
         }
+    }
+
+    // The lines paired for good, with what each copied of the other.
+    void PairLines(std::size_t threads) {
+        partner_.assign(firstLine_.back(), kNone);
+        copied_.resize(firstLine_.back());
+        MatchAll(threads, rules_.toleranceMinutes, false,
+                 [&](const PairLine& x, const PairLine& y, std::uint32_t, std::uint32_t,
+                     const Agreement& agreement) {
+                     partner_[x.line] = y.line;
+                     partner_[y.line] = x.line;
+                     copied_[x.line] = agreement.one.Bits();
+                     copied_[y.line] = agreement.two.Bits();
+                 });
+        pairLines_ = std::vector<PairLine>();
+        pairStart_ = std::vector<std::uint32_t>();
     }
 
     std::uint32_t RefOf(std::uint32_t line) const {
@@ -908,7 +1104,7 @@ private:
             }
             if (partner_[line] != kNone) {
                 out.flags |= Judged::kOtherIsPartner;
-                Compare(line, partner_[line], out, result, k);
+                Compare(line, partner_[line], CopyCheck::OfBits(copied_[line]), out, result, k);
             } else {
                 out.verdict = NoPartnerVerdict(called);
             }
@@ -929,17 +1125,15 @@ private:
 
     // What this log copied against what the other station sent: the first wrong value decides.
     // A bust's values go to `station`, as line `k`'s.
-    void Compare(std::uint32_t q, std::uint32_t match, Judged& out, StationResult& station,
-                 std::size_t k) const {
-        const ContestLog& other = Log(LogOfLine(match));
-        const CopyCheck c = CheckCopy(q, match);
+    void Compare(std::uint32_t q, std::uint32_t match, const CopyCheck& c, Judged& out,
+                 StationResult& station, std::size_t k) const {
         const auto bust = [&](Verdict verdict, std::string_view copied, std::string_view expected) {
             out.verdict = verdict;
             station.AddBust(k, copied, expected);
         };
         if (!c.locator) {
             bust(Verdict::BustedLocator, Upper(FieldOf(q, 10)),
-                 Upper(TrimBlanks(other.checked.locator)));
+                 Upper(TrimBlanks(Log(LogOfLine(match)).checked.locator)));
         } else if (!c.serial) {
             bust(Verdict::BustedSerial, FieldOf(q, 8), FieldOf(match, 6));
         } else if (!c.report) {
@@ -1002,8 +1196,8 @@ private:
                    std::tie(distance, gap, line) < std::tie(other.distance, other.gap, other.line);
         }
     };
-    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y) const {
-        const CopyCheck c = CheckCopy(q, y);
+    bool SentWhatWasCopied(std::uint32_t q, std::uint32_t y, std::uint32_t yLog) const {
+        const CopyCheck c = CheckCopy(q, y, yLog);
         return c.serial && (c.locator || c.report);
     }
 
@@ -1026,13 +1220,13 @@ private:
             return error ? kBustedCallDistance
                          : EditDistance(copied, names_[other], kBustedCallDistance);
         };
-        const auto consider = [&](const Entry& e, std::size_t distance) {
+        const auto consider = [&](const Entry& e, std::uint32_t log, std::size_t distance) {
             const std::int64_t gap = std::abs(Corrected(e.line) - t);
             if (gap > tolerance || partner_[e.line] != kNone) {
                 return false;
             }
             const Candidate c{e.line, distance, gap};
-            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line)) {
+            if (!c.Beats(best) || !SentWhatWasCopied(x, e.line, log)) {
                 return false;
             }
             best = c;
@@ -1048,9 +1242,10 @@ private:
                              [](std::int64_t v, const Entry& e) { return v < e.stamp; });
         if (static_cast<std::size_t>(last - first) <= namingLogs_[self]) {
             for (auto e = first; e != last; ++e) {
-                const std::size_t distance = distanceOf(LogOfLine(e->line));
+                const std::uint32_t log = LogOfLine(e->line);
+                const std::size_t distance = distanceOf(log);
                 if (distance <= kBustedCallDistance) {
-                    consider(*e, distance);
+                    consider(*e, log, distance);
                 }
             }
             return best;
@@ -1077,7 +1272,7 @@ private:
             for (std::uint32_t at = NextFree(near), tries = 0;
                  at < to && byLog_[at].stamp <= own + tolerance && tries < kCandidates;
                  at = NextFree(at + 1), ++tries) {
-                consider(byLog_[at], distance);
+                consider(byLog_[at], log, distance);
             }
             // Backwards a minute at a time, the first free line of each.
             const auto minuteStart = [&](std::int64_t stamp) {
@@ -1091,7 +1286,7 @@ private:
                  tries < kCandidates;
                  ++tries) {
                 const std::uint32_t minute = minuteStart(byLog_[at].stamp);
-                consider(byLog_[NextFree(minute)], distance);
+                consider(byLog_[NextFree(minute)], log, distance);
                 at = minute > from ? PrevFree(minute - 1) : kNone;
             }
         }
@@ -1185,8 +1380,8 @@ private:
                 if (!c.Beats(best)) {
                     continue;
                 }
-                const CopyCheck one = CheckCopy(x, y);
-                const CopyCheck two = CheckCopy(y, x);
+                const CopyCheck one = CheckCopy(x, y, log);
+                const CopyCheck two = CheckCopy(y, x, a);
                 if (one.serial && one.locator && two.serial && two.locator) {
                     best = c;
                 }
@@ -1322,7 +1517,8 @@ private:
                     theirs.verdict = Verdict::BustedCall;
                     stations[d].AddBust(y - firstLine_[d], Upper(FieldOf(y, 3)), log.call);
                 } else {
-                    Compare(y, x, theirs, stations[d], y - firstLine_[d]);
+                    Compare(y, x, CheckCopy(y, x, static_cast<std::uint32_t>(a)), theirs,
+                            stations[d], y - firstLine_[d]);
                 }
             }
         }
@@ -1547,6 +1743,9 @@ private:
     std::vector<std::uint32_t> countries_;  // by line: its call's country key, for that multiplier
     std::vector<std::uint32_t> named_;      // by line: the station it names, kNone
     std::vector<std::uint32_t> partner_;    // by line: the line paired with it, kNone
+    std::vector<std::uint8_t> copied_;      // by line paired: its CopyCheck of its partner
+    std::vector<PairLine> pairLines_;       // until the lines are paired
+    std::vector<std::uint32_t> pairStart_;  // by log: its bucket's start in pairLines_
     std::vector<std::int32_t> offsets_;     // by log: its clock less its partners'
     U64HashMap<std::uint32_t> ids_;         // by station key: its id
     std::vector<std::string> names_;        // by station id

@@ -25,6 +25,7 @@
 #include "check/Resubmissions.h"
 #include "edi/FileAccess.h"
 #include "edi/QsoTable.h"
+#include "geo/Maidenhead.h"
 #include "util/Ascii.h"
 #include "util/FolderWalk.h"
 #include "util/Parallel.h"
@@ -141,6 +142,55 @@ std::string NoSpaces(std::string_view call) {
     return out;
 }
 
+const HeaderEntry* HeaderEntryOf(const LogLayout& layout, std::string_view key) {
+    for (const HeaderEntry& entry : layout.header) {
+        if (EqualsIgnoringCase(entry.key, key)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// A claim's first part as the checker reads it: the header's first line of the key, its parts
+// split at ';', or at ',' for a claim of several parts written with commas whose parts are
+// digits (CQSOs=9,2).
+CheckedClaim ClaimAsWritten(const LogLayout& layout, std::string_view key, std::size_t parts) {
+    CheckedClaim claim;
+    const HeaderEntry* entry = HeaderEntryOf(layout, key);
+    if (entry == nullptr) {
+        return claim;
+    }
+    claim.key = entry->key;
+    const ClaimParts split = SplitClaim(entry->value);
+    const ClaimParts commas = SplitClaim(entry->value, ',');
+    const auto wellFormed = [parts](const ClaimParts& c) {
+        return c.count != 0 && c.count <= parts && Digits(c.parts[0]) &&
+               std::all_of(c.parts.begin() + 1, c.parts.begin() + std::min(c.count, c.parts.size()),
+                           [](std::string_view p) { return p.empty() || Digits(p); });
+    };
+    claim.claimed = split.count == 1 && commas.count > 1 && parts > 1 && wellFormed(commas)
+                        ? commas.parts[0]
+                        : split.parts[0];
+    return claim;
+}
+
+// What a contest reads of a log: where its lines lie, its header, and the claims the reports
+// compare with the cross-check's figures. The checker's work on the lines (findings, distances,
+// figures) would be dropped at once: it is not done.
+CheckedLog ReadForContest(ReallocBuffer<char> bytes) {
+    CheckedLog log;
+    log.bytes = std::move(bytes);
+    log.layout = ReadLogLayout(log.Bytes());
+    log.call = log.HeaderValue("PCall");
+    log.locator = log.HeaderValue("PWWLo");
+    log.station = LocatorCentre(log.locator);
+    log.qsoLines = log.layout.qsos.size();
+    log.qsos = ClaimAsWritten(log.layout, "CQSOs", 2);
+    log.points = ClaimAsWritten(log.layout, "CQSOP", 1);
+    log.total = ClaimAsWritten(log.layout, "CToSc", 1);
+    return log;
+}
+
 ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestReadOptions& options,
                 CodePage locale) {
     ReadLog out;
@@ -160,10 +210,8 @@ ReadLog ReadOne(const std::string& path, const FileOpener& files, const ContestR
     ContestLog log;
     log.path = path;
     log.codePage = DecideCodePage({bytes.data(), bytes.size()}, options.codePage, locale).page;
-    CheckSettings settings;
-    settings.references = options.references; // none: only findings, dropped here, use them
     try {
-        log.checked = CheckLog(std::move(bytes), settings);
+        log.checked = ReadForContest(std::move(bytes));
     } catch (const std::bad_alloc&) {
         out.note = Note(InputNote::Kind::Unreadable, path,
                         "lecture impossible (mémoire insuffisante pour ce fichier)");
@@ -303,6 +351,15 @@ std::vector<std::string> ContestDays(const std::vector<ReadLog>& read,
 }
 
 } // namespace
+
+QsoFields FieldsOfQso(std::string_view line) {
+    const auto raw = SplitQsoLine(line);
+    QsoFields out;
+    for (std::size_t k = 0; k < out.fields.size(); ++k) {
+        out.fields[k] = TrimBlanks(raw[k]);
+    }
+    return out;
+}
 
 void CompactContestLog(ContestLog& log) {
     CheckedLog& checked = log.checked;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A contest as the manager receives it: the EDI logs of one or more folders, read with the log
-// checker, grouped by band and contest date, one log kept per call and band, every file that was
-// left out reported with its reason.
+// A contest as the manager receives it: the EDI logs of one or more folders, read as the log
+// checker reads their layout and header, grouped by band and contest date, one log kept per call
+// and band, every file that was left out reported with its reason.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,11 +31,21 @@ struct QsoPlaces {
     static constexpr std::uint8_t kLongLine = 255;
 };
 
+// Fields 1 to 10 of a QSO line without the blanks around them, as TrimQsoLine gives them: all
+// a contest reads of a line.
+struct QsoFields {
+    std::array<std::string_view, 10> fields{};
+    std::string_view Field(std::size_t k) const { return fields[k - 1]; } // k from 1
+};
+
+QsoFields FieldsOfQso(std::string_view line);
+
 struct ContestLog {
     std::string path; // as shown: absolute
-    // The log as the checker read it: bytes, header, claims, QSO lines. Once compacted (as
-    // ReadContest leaves every log), its findings are dropped and its QSO lines' places are in
-    // `places` only: read them through QsoCount, QsoText and QsoLine.
+    // The log as a contest reads it: its bytes, its layout and header, the station's call and
+    // locator, and the claims as written (their `computed` unset: the checker's work on the lines,
+    // its findings and figures, is not done). Once compacted (as ReadContest leaves every log),
+    // its QSO lines' places are in `places` only: read them through QsoCount, QsoText and QsoLine.
     CheckedLog checked;
     QsoPlaces places;
     bool compact = false;
@@ -48,7 +59,8 @@ struct ContestLog {
 
     std::size_t QsoCount() const;
     std::string_view QsoText(std::size_t qso) const; // without its line end
-    std::size_t QsoLine(std::size_t qso) const;      // its line number in the file
+    QsoFields QsoFieldsOf(std::size_t qso) const { return FieldsOfQso(QsoText(qso)); }
+    std::size_t QsoLine(std::size_t qso) const; // its line number in the file
 };
 
 // Keeps of a checked log what a contest reads: the QSO lines' places made small, the findings

@@ -31,12 +31,24 @@ VerdictCounts CountsOf(const StationResult& station) {
     return counts;
 }
 
-TrimmedQso FieldsOf(const ContestLog& log, std::size_t qso) {
-    return TrimQsoLine(log.QsoText(qso));
+QsoFields FieldsOf(const ContestLog& log, std::size_t qso) {
+    return log.QsoFieldsOf(qso);
 }
 
 std::size_t LineOf(const ContestLog& log, std::size_t qso) {
     return log.QsoLine(qso);
+}
+
+// QsoTimeText of a line already split.
+std::string TimeText(const ContestLog& log, const QsoFields& f) {
+    std::string out;
+    if (f.Field(1).size() == 6 && log.date.size() >= 2) {
+        out = log.date.substr(0, 2);
+    }
+    out += f.Field(1);
+    out += ' ';
+    out += f.Field(2);
+    return out;
 }
 
 // Text of a log as every output shows it: in its file's code page, with the characters that
@@ -206,12 +218,12 @@ void WriteOther(JsonWriter& json, const ContestInput& input, const ContestResult
         return;
     }
     const ContestLog& other = input.logs[ref->log];
-    const TrimmedQso f = FieldsOf(other, ref->qso);
+    const QsoFields f = FieldsOf(other, ref->qso);
     json.SetCodePage(other.codePage);
     json.BeginObject();
     json.Key("file").DisplayString(shown(other.path));
     json.Key("line").Integer(static_cast<std::int64_t>(LineOf(other, ref->qso)));
-    json.Key("time").String(QsoTimeText(other, ref->qso));
+    json.Key("time").String(TimeText(other, f));
     json.Key("call").DisplayString(f.Field(3));
     json.Key("locator").DisplayString(f.Field(10));
     json.Key("sentRst").DisplayString(f.Field(5));
@@ -298,7 +310,7 @@ void WriteOdx(JsonWriter& json, const ContestInput& input, const BandResult& ban
     json.Key("odx").BeginArray();
     for (const Row& row : rows) {
         const ContestLog& log = input.logs[row.station->log];
-        const TrimmedQso f = FieldsOf(log, row.odx.qso);
+        const QsoFields f = FieldsOf(log, row.odx.qso);
         json.SetCodePage(log.codePage);
         json.BeginObject();
         json.Key("call").String(CallOf(log));
@@ -307,7 +319,7 @@ void WriteOdx(JsonWriter& json, const ContestInput& input, const BandResult& ban
         json.Key("other").DisplayString(f.Field(3));
         json.Key("otherLocator").DisplayString(f.Field(10));
         json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, row.odx.qso)));
-        json.Key("time").String(QsoTimeText(log, row.odx.qso));
+        json.Key("time").String(TimeText(log, f));
         json.EndObject();
     }
     json.EndArray();
@@ -341,13 +353,13 @@ void WriteOdxText(OutputBuffer& out, const ContestInput& input, const BandResult
     out.Append("Indicatif    Locator        km  Station contactée  Locator  Heure\n");
     for (const auto& [s, odx] : rows) {
         const ContestLog& log = input.logs[s->log];
-        const TrimmedQso f = FieldsOf(log, odx.qso);
+        const QsoFields f = FieldsOf(log, odx.qso);
         out.Append(Padded(CallOf(log), 12)).Append(" ");
         out.Append(Padded(Decoded(log, log.checked.locator), 8)).Append(" ");
         out.Append(RightAligned(std::to_string(std::llround(odx.km)), 7)).Append("  ");
         out.Append(Padded(Decoded(log, f.Field(3)), 17)).Append("  ");
         out.Append(Padded(Decoded(log, f.Field(10)), 7)).Append("  ");
-        out.Append(QsoTimeText(log, odx.qso)).Append("\n");
+        out.Append(TimeText(log, f)).Append("\n");
     }
 }
 
@@ -448,15 +460,7 @@ NotInLogIndex::NotInLogIndex(const ContestInput& input, const ContestResult& res
 }
 
 std::string QsoTimeText(const ContestLog& log, std::size_t qso) {
-    const TrimmedQso f = FieldsOf(log, qso);
-    std::string out;
-    if (f.Field(1).size() == 6 && log.date.size() >= 2) {
-        out = log.date.substr(0, 2);
-    }
-    out += f.Field(1);
-    out += ' ';
-    out += f.Field(2);
-    return out;
+    return TimeText(log, FieldsOf(log, qso));
 }
 
 void WriteVerdictsJson(JsonWriter& json) {
@@ -495,11 +499,11 @@ void WriteStation(JsonWriter& json, const ContestInput& input, const ContestResu
         if (!InfoOf(q.verdict).listed) {
             continue;
         }
-        const TrimmedQso f = FieldsOf(log, k);
+        const QsoFields f = FieldsOf(log, k);
         json.SetCodePage(log.codePage);
         json.BeginObject();
         json.Key("line").Integer(static_cast<std::int64_t>(LineOf(log, k)));
-        json.Key("time").String(QsoTimeText(log, k));
+        json.Key("time").String(TimeText(log, f));
         json.Key("call").DisplayString(f.Field(3));
         json.Key("locator").DisplayString(f.Field(10));
         json.Key("verdict").String(VerdictCode(q.verdict));
@@ -734,9 +738,9 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
         if (!InfoOf(q.verdict).detailed) {
             continue;
         }
-        const TrimmedQso f = FieldsOf(log, k);
+        const QsoFields f = FieldsOf(log, k);
         out.Append("  ligne ").Append(std::to_string(LineOf(log, k))).Append(", ");
-        out.Append(QsoTimeText(log, k)).Append(", ").Append(Decoded(log, f.Field(3)));
+        out.Append(TimeText(log, f)).Append(", ").Append(Decoded(log, f.Field(3)));
         out.Append(kNbsp).Append(": ").Append(InfoOf(q.verdict).label);
         const std::string_view copied = s.CopiedOf(k), expected = s.ExpectedOf(k);
         if (!copied.empty() || !expected.empty()) {
@@ -751,7 +755,7 @@ void WriteStationText(OutputBuffer& out, const ContestInput& input, const Contes
         out.Append("\n");
         if (const std::optional<QsoRef> ref = result.OtherOf(q)) {
             const ContestLog& other = input.logs[ref->log];
-            const TrimmedQso g = FieldsOf(other, ref->qso);
+            const QsoFields g = FieldsOf(other, ref->qso);
             if (q.verdict == Verdict::Duplicate) {
                 out.Append("    déjà contacté ligne ");
             } else {

@@ -53,12 +53,15 @@ struct LogText {
     std::string band = "144 MHz";
     std::string section = "SINGLE";
     std::string tdate = "20260502;20260503";
+    std::string locator = "JN18AA";
+    std::string moreHeader; // lines after PSect, each ending in CR LF
     std::vector<std::string> qsos = {"260502;1400;DL0XX;1;59;001;59;001;;JO40AA;600;;N;N;"};
 
     std::string Text() const {
         std::string out = "[REG1TEST;1]\r\nTName=Essai\r\nTDate=" + tdate + "\r\nPCall=" + call +
-                          "\r\nPWWLo=JN18AA\r\nPBand=" + band + "\r\nPSect=" + section +
-                          "\r\n[Remarks]\r\n[QSORecords;" + std::to_string(qsos.size()) + "]\r\n";
+                          "\r\nPWWLo=" + locator + "\r\nPBand=" + band + "\r\nPSect=" + section +
+                          "\r\n" + moreHeader + "[Remarks]\r\n[QSORecords;" +
+                          std::to_string(qsos.size()) + "]\r\n";
         for (const std::string& qso : qsos) {
             out += qso + "\r\n";
         }
@@ -665,6 +668,51 @@ TEST(ContestFolders, KeptLogsGiveTheQsoLinesAsTheCheckerFoundThem) {
         EXPECT_EQ(log.QsoLine(k), lines[k]) << k;
     }
     EXPECT_EQ(log.QsoText(1), longQso);
+}
+
+// A contest reads a log's header as the checker does: the station, and the claims the reports set
+// against the cross-check, taken as the checker takes their first part (CQSOs=9,2 read as 9;2).
+TEST(ContestFolders, TheHeaderIsReadAsTheCheckerReadsIt) {
+    struct Case {
+        std::string locator, moreHeader;
+    };
+    const std::vector<Case> cases = {
+        {"JN18AA", ""},
+        {"JN18AA", "CQSOs=12;1\r\nCQSOP=3400\r\nCToSc=3400\r\n"},
+        {"jn18aa", "CQSOs= 9,2 \r\nCQSOP=1,5\r\nCToSc=12,5\r\n"},
+        {"JN18", "CQSOs=9,x\r\nCToSc=\r\n"},
+        {"", "CQSOs=9,2,1\r\nCQSOP=;;\r\n"},
+        {"JN18AA", "CQSOs=9,2;1\r\ncqsos=5\r\nCQSOs=6\r\n"},
+        {"JN18AA", "CQSOs=,2\r\nCToSc= 7 ; 1\r\n"},
+        {"ZZ99ZZ", "CQSOs=;;\r\nCQSOP=\r\n"},
+    };
+    for (const Case& c : cases) {
+        LogText text;
+        text.locator = c.locator;
+        text.moreHeader = c.moreHeader;
+        const std::string bytes = text.Text();
+        MemoryFiles files;
+        files.Add("/c/a.edi", bytes);
+        const ContestInput input = ReadContestFiles({"/c/a.edi"}, files, Options());
+        ASSERT_EQ(input.logs.size(), 1U) << Describe(input);
+        const CheckedLog& read = input.logs[0].checked;
+        ReallocBuffer<char> copy;
+        copy.Append(bytes.data(), bytes.size());
+        const CheckedLog checked = CheckLog(std::move(copy));
+        SCOPED_TRACE(c.locator + " " + c.moreHeader);
+        EXPECT_EQ(read.call, checked.call);
+        EXPECT_EQ(read.locator, checked.locator);
+        ASSERT_EQ(read.station.has_value(), checked.station.has_value());
+        if (read.station) {
+            EXPECT_EQ(read.station->lat, checked.station->lat);
+            EXPECT_EQ(read.station->lon, checked.station->lon);
+        }
+        EXPECT_EQ(read.qsoLines, checked.qsoLines);
+        for (const auto claim : {&CheckedLog::qsos, &CheckedLog::points, &CheckedLog::total}) {
+            EXPECT_EQ((read.*claim).key, (checked.*claim).key);
+            EXPECT_EQ((read.*claim).claimed, (checked.*claim).claimed);
+        }
+    }
 }
 
 // The same contest read on every processor and on one gives the same result.

@@ -18,6 +18,8 @@
 #include "util/CodePage.h"
 #include "util/CsvField.h"
 #include "util/DisplayText.h"
+#include "util/JsonWriter.h"
+#include "util/OutputBuffer.h"
 
 namespace torvix {
 namespace {
@@ -41,6 +43,26 @@ TEST_P(Display, HiddenCharactersShowAsEscapes) {
     std::string appended = "x";
     AppendDisplayText(appended, c.bytes, c.mayBeCut);
     EXPECT_EQ(appended, "x" + c.shown);
+}
+
+// A JSON document holds each text as shown in its code page, whether the writer takes it as it
+// is (printable ASCII) or through its display text: the bytes a reference writer makes of it.
+TEST_P(Display, JsonStringsHoldTheShownText) {
+    const DisplayCase& c = GetParam();
+    if (c.mayBeCut) {
+        return; // the writer shows whole texts
+    }
+    for (const CodePage page : {CodePage::Utf8, CodePage::Windows1250, CodePage::Iso8859_5}) {
+        std::string written;
+        {
+            OutputBuffer out(AppendTo(written));
+            JsonWriter json(out);
+            json.SetCodePage(page);
+            json.BeginArray().DisplayString(c.bytes).EndArray();
+        }
+        const std::string shown = DisplayText(c.bytes, page);
+        EXPECT_EQ(written, "[" + nlohmann::json(shown).dump() + "]") << CodePageName(page);
+    }
 }
 
 // Each case names what it shows; "\\u" in a shown text is the escape's backslash.
@@ -149,6 +171,21 @@ TEST(DisplayedLog, ShowsTheOverrideAsAnEscapeEverywhere) {
 
 // Every CSV text cell: quoted when it holds a separator, inert when a spreadsheet would take it
 // for a formula.
+// The writer's commas, keys (escaped as strings are) and values around texts of every kind.
+TEST(JsonWriter, PlacesCommasAndEscapes) {
+    std::string written;
+    {
+        OutputBuffer out(AppendTo(written));
+        JsonWriter json(out);
+        json.BeginObject().Key("a").Integer(-12).Key("b\"c").BeginArray();
+        json.String("").String("plain").String("q\"b\\t\tn\nr\r\x01").DisplayString("F6ABC");
+        json.DisplayString("~ \x7F").Null().Bool(false).Number(2.5).BeginObject().EndObject();
+        json.EndArray().Key("").Integer(std::optional<std::int64_t>{}).EndObject();
+    }
+    EXPECT_EQ(written, R"({"a":-12,"b\"c":["","plain","q\"b\\t\tn\nr\r\u0001","F6ABC",)"
+                       R"("~ \\u007F",null,false,2.5,{}],"":null})");
+}
+
 TEST(CsvField, QuotesAndDisarmsFormulas) {
     struct Case {
         const char* text;

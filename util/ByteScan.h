@@ -50,7 +50,8 @@ constexpr bool NeedsJsonEscape(char c) {
 
 // The first byte in [first, last) that a JSON string must escape, or last.
 inline const char* FindJsonEscape(const char* first, const char* last) {
-    return std::find_if(first, last, NeedsJsonEscape);
+    // (a lambda, not the function's address, so that the test is inlined)
+    return std::find_if(first, last, [](char c) { return NeedsJsonEscape(c); });
 }
 
 } // namespace scalar

@@ -12,24 +12,56 @@
 
 namespace torvix {
 
-void JsonWriter::BeforeValue() {
+bool JsonWriter::Separator() {
     out_.FlushIfFull();
     if (afterKey_) {
         afterKey_ = false;
-        return;
+        return false;
     }
-    if (!hasItem_.empty()) {
-        if (hasItem_.back()) {
-            buffer_.push_back(',');
-        }
-        hasItem_.back() = true;
+    if (hasItem_.empty()) {
+        return false;
+    }
+    const bool comma = hasItem_.back() != 0;
+    hasItem_.back() = 1;
+    return comma;
+}
+
+void JsonWriter::BeforeValue() {
+    if (Separator()) {
+        buffer_.push_back(',');
     }
 }
 
+// Each piece of a value is appended in one step, its comma with it: the string's own appends are
+// calls into the C++ library, one per push.
+void JsonWriter::Put(std::string_view bytes) {
+    const bool comma = Separator();
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + comma + bytes.size());
+    char* out = buffer_.data() + at;
+    if (comma) {
+        *out++ = ',';
+    }
+    std::copy(bytes.begin(), bytes.end(), out);
+}
+
+void JsonWriter::PutQuoted(std::string_view text, std::string_view after) {
+    const bool comma = Separator();
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + comma + text.size() + 2 + after.size());
+    char* out = buffer_.data() + at;
+    if (comma) {
+        *out++ = ',';
+    }
+    *out++ = '"';
+    out = std::copy(text.begin(), text.end(), out);
+    *out++ = '"';
+    std::copy(after.begin(), after.end(), out);
+}
+
 JsonWriter& JsonWriter::BeginObject() {
-    BeforeValue();
-    buffer_.push_back('{');
-    hasItem_.push_back(false);
+    Put("{");
+    hasItem_.push_back(0);
     return *this;
 }
 
@@ -40,9 +72,8 @@ JsonWriter& JsonWriter::EndObject() {
 }
 
 JsonWriter& JsonWriter::BeginArray() {
-    BeforeValue();
-    buffer_.push_back('[');
-    hasItem_.push_back(false);
+    Put("[");
+    hasItem_.push_back(0);
     return *this;
 }
 
@@ -53,14 +84,22 @@ JsonWriter& JsonWriter::EndArray() {
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
-    String(name);
-    buffer_.push_back(':');
+    if (scan::FindJsonEscape(name.data(), name.data() + name.size()) == name.data() + name.size()) {
+        PutQuoted(name, ":");
+    } else {
+        String(name);
+        buffer_.push_back(':');
+    }
     afterKey_ = true;
     return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    if (scan::FindJsonEscape(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+        PutQuoted(text, {});
+        return *this;
+    }
     BeforeValue();
     buffer_.push_back('"');
     const char* plain = text.data();
@@ -100,16 +139,22 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 }
 
 JsonWriter& JsonWriter::DisplayString(std::string_view bytes) {
+    // Printable ASCII shows as itself in every code page and needs no escape: the usual call,
+    // locator or report is written as it is.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; })) {
+        PutQuoted(bytes, {});
+        return *this;
+    }
     scratch_.clear();
     AppendDisplayText(scratch_, bytes, codePage_);
     return String(scratch_);
 }
 
 JsonWriter& JsonWriter::Integer(std::int64_t value) {
-    BeforeValue();
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer_.append(digits, result.ptr);
+    Put({digits, static_cast<std::size_t>(result.ptr - digits)});
     return *this;
 }
 
@@ -121,22 +166,19 @@ JsonWriter& JsonWriter::Number(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) {
         return Null();
     }
-    BeforeValue();
     char digits[32];
     const int size = std::snprintf(digits, sizeof digits, "%.15g", *value);
-    buffer_.append(digits, static_cast<std::size_t>(size));
+    Put({digits, static_cast<std::size_t>(size)});
     return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool value) {
-    BeforeValue();
-    buffer_.append(value ? "true" : "false");
+    Put(value ? "true" : "false");
     return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
-    BeforeValue();
-    buffer_.append("null");
+    Put("null");
     return *this;
 }
 

@@ -55,12 +55,19 @@ private:
     // A writer of array items alone, the first without a comma before it: one block's share.
     JsonWriter(OutputBuffer& out, ArrayItemsTag);
 
+    // Whether a comma goes before the value about to be written (which it counts), the chunk
+    // before it handed on when full; BeforeValue writes that comma.
+    bool Separator();
     void BeforeValue();
+    // A value's bytes; a text's between quotes, with `after` (a key's ':'), when it needs no
+    // escape.
+    void Put(std::string_view bytes);
+    void PutQuoted(std::string_view text, std::string_view after);
 
     OutputBuffer& out_;
-    std::string& buffer_;       // out_'s own, appended to in place
-    std::string scratch_;       // the display text of the string being written
-    std::vector<bool> hasItem_; // per open container: a value was written in it already
+    std::string& buffer_;               // out_'s own, appended to in place
+    std::string scratch_;               // the display text of the string being written
+    std::vector<std::uint8_t> hasItem_; // per open container: a value was written in it already
     bool afterKey_ = false;
     CodePage codePage_ = CodePage::Utf8;
 };
