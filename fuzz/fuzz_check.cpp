@@ -5,6 +5,7 @@
 // (one of these, the code page read in pieces, or the report's forms, per input, picked from its
 // bytes).
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,14 +128,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One more step per input, picked from its bytes, as each costs about as much as all of the
     // above or more: any split into stretches gives the same report; LF line ends give it too,
     // but the note on line ends; the code page read in pieces of any size is the one read whole;
-    // the check a load makes for the map page, which sees the whole file (one input in 32, as it
-    // costs eight checks); or the report in one of its two forms. One at a time, so that the
-    // fuzzer moves on fast.
+    // the check a load makes for the map page, which sees the whole file (one input in 64, as it
+    // costs eight checks; fuzz_load makes the map page's statistics more often); or the report in
+    // one of its two forms. One at a time, so that the fuzzer moves on fast.
     const std::uint64_t pick = torvix::fuzz::Pick(bytes);
     const auto wholeDecision = [&] {
         return torvix::DecideCodePage(bytes, std::nullopt, torvix::CodePage::Windows1252);
     };
-    const bool mapPage = (pick >> 8) % 2 == 0;
+    const bool mapPage = (pick >> 8) % 4 == 0;
+    // The report's forms are shown in the code page decided for the file on half of their inputs,
+    // in one the user gives on the others: any page, whatever the bytes. The decision costs more
+    // than either form.
+    constexpr torvix::CodePage kPages[] = {
+        torvix::CodePage::Utf8,        torvix::CodePage::Windows1250, torvix::CodePage::Windows1251,
+        torvix::CodePage::Windows1252, torvix::CodePage::Iso8859_1,   torvix::CodePage::Iso8859_2,
+        torvix::CodePage::Iso8859_5};
+    const auto shownPage = [&] {
+        return (pick >> 12) % 2 == 0 ? wholeDecision().page
+                                     : kPages[(pick >> 13) % std::size(kPages)];
+    };
     switch (pick % 16) {
     case 0:
     case 1:
@@ -184,12 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 10:
     case 11:
     case 12: {
-        // Shown in the code page decided for the file, the report is valid UTF-8 as JSON.
+        // Shown in any code page, the report is valid UTF-8 as JSON.
         std::string json;
         {
             torvix::OutputBuffer out(torvix::AppendTo(json));
             torvix::JsonWriter writer(out);
-            torvix::WriteReportJson(writer, log, wholeDecision().page);
+            torvix::WriteReportJson(writer, log, shownPage());
         }
         TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(json));
         TORVIX_FUZZ_CHECK(json.front() == '{' && json.back() == '}');
@@ -200,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string text;
         {
             torvix::OutputBuffer lines(torvix::AppendTo(text));
-            torvix::WriteReportText(lines, log, wholeDecision().page);
+            torvix::WriteReportText(lines, log, shownPage());
         }
         TORVIX_FUZZ_CHECK(torvix::fuzz::IsValidUtf8(text));
         break;
