@@ -184,7 +184,6 @@ int RunContest(const ContestRequest& request, OutputBuffer& out) {
 
     ContestReadOptions options;
     options.codePage = request.codePage;
-    options.references = references;
     options.maxFiles = request.maxFiles;
     options.rules = &*rules;
     std::vector<std::string> folders;

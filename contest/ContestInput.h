@@ -103,8 +103,6 @@ struct ContestInput {
 
 struct ContestReadOptions {
     std::optional<CodePage> codePage; // --encoding: every log's; detected otherwise
-    // For the checker: its findings alone use them, and a contest drops those; none is enough.
-    const CheckReferences* references = nullptr;
     std::size_t maxFiles = 100'000;      // ReadContest reads none when the folders hold more
     const ContestRules* rules = nullptr; // their monthly day groups the logs; none: by overlap
 };

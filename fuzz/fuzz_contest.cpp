@@ -18,17 +18,6 @@
 
 namespace {
 
-const torvix::CheckReferences& References() {
-    static const torvix::CheckReferences refs = [] {
-        torvix::MemoryFiles files;
-        files.Add("/cty.dat", "France:                   14:  27:  EU:   46.00:    -2.00:    "
-                              "-1.0:  F:\n    F,TM;\n");
-        files.Add("/master.scp", "F1AAA\n");
-        return torvix::LoadCheckReferences("/cty.dat", "/master.scp", files);
-    }();
-    return refs;
-}
-
 std::vector<std::string> Pieces(std::string_view bytes) {
     std::vector<std::string> pieces;
     constexpr std::string_view kCut = "\n@@@\n";
@@ -53,7 +42,6 @@ torvix::ContestInput Read(const std::vector<std::string>& pieces,
         files.Add(paths.back(), pieces[i]);
     }
     torvix::ContestReadOptions options;
-    options.references = &References();
     return torvix::ReadContestFiles(paths, files, options);
 }
 

@@ -31,20 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-const CheckReferences& References() {
-    static const CheckReferences refs = [] {
-        MemoryFiles files;
-        files.Add("/cty.dat", "France:                   14:  27:  EU:   46.00:    -2.00:    "
-                              "-1.0:  F:\n    F,TM;\n");
-        files.Add("/master.scp", "F1AAA\n");
-        return LoadCheckReferences("/cty.dat", "/master.scp", files);
-    }();
-    return refs;
-}
-
 ContestReadOptions Options() {
     ContestReadOptions options;
-    options.references = &References();
     return options;
 }
 

@@ -278,7 +278,6 @@ EMSCRIPTEN_KEEPALIVE const char* torvix_contest_json(const char* rulesPath, cons
         rules->multiplier == Multiplier::Countries ? &DefaultCheckReferences() : nullptr;
     ContestReadOptions options;
     options.codePage = GivenPage(encoding);
-    options.references = references;
     options.rules = &*rules; // the contest day follows the rules' period, as the command's
     ContestInput input =
         ReadContestFiles(WasmFiles::Instance().ContestPaths(), WasmFiles::Instance(), options);
