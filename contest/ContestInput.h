@@ -102,7 +102,7 @@ struct ContestInput {
 };
 
 struct ContestReadOptions {
-    std::optional<CodePage> codePage; // --encoding: every log's; detected otherwise
+    std::optional<CodePage> codePage;    // --encoding: every log's; detected otherwise
     std::size_t maxFiles = 100'000;      // ReadContest reads none when the folders hold more
     const ContestRules* rules = nullptr; // their monthly day groups the logs; none: by overlap
 };
