@@ -366,8 +366,14 @@ private:
     void CountQso(const LineFacts& l);
 
     void Add(Rule rule, std::size_t line, const FindingValues& values = {}) {
-        out_.findings[static_cast<std::size_t>(InfoOf(rule).level)].push_back(
-            c_.maker->Make(rule, line, values));
+        auto& found = out_.findings[static_cast<std::size_t>(InfoOf(rule).level)];
+        if (found.size() == found.capacity()) {
+            // Past the first guess, room for a finding a line at once: its pages are taken only
+            // as they are written, and a log with findings on most lines is copied once rather
+            // than at every doubling, which held two copies at the peak.
+            found.reserve(std::max(2 * found.capacity(), out_.to - out_.from));
+        }
+        found.push_back(c_.maker->Make(rule, line, values));
     }
     // Puts the findings of the line just checked in report order.
     void OrderLine(const std::array<std::size_t, 3>& before) {
